@@ -1,0 +1,223 @@
+#define SQLITE_HAS_CODEC 1
+#include "DatabaseFile.h"
+
+#include "CipherDriver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace {
+
+QString table(const char* name, const QStringList& columns, const QString& unique = QString())
+{
+    QStringList declared;
+    for (const QString& column : columns) {
+        QString declaration = QLatin1Char('"') + column + QStringLiteral("\" TEXT");
+        if (column == unique)
+            declaration += QStringLiteral(" NOT NULL UNIQUE");
+        declared << declaration;
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(name), declared.join(QStringLiteral(", ")));
+}
+
+QStringList split(const char* columns)
+{
+    return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+const char* const CalibrationColumns =
+    "Name Operator Time Number Mode SerialNumber ScanInterval ScanRate SignalMode IP_COM Port_BaudRate "
+    "FieldMode FieldSerialNumber FieldCOM FieldBaudRate CriteriaType CriteriaSerialNumber CriteriaCOM "
+    "CriteriaBaudRate CriteriaRange CriteriaWire CriteriaA CriteriaB CriteriaC CriteriaD CriteriaR0 CriteriaA4 "
+    "CriteriaB4 ProbeNumber CalibrationTemp Delay StabilityTemp StabilityTime CriteriaStability Offset "
+    "PosterioriOffset CalibrationTime PriorName ConfigName ChannelNumber ChannelLabel ChannelState ChannelOffset";
+
+const char* const CalibrationDataColumns = "Name Number Batch State Time CriteriaTemp Values";
+
+// The rows a first start needs. Every other key is created empty by its
+// first reader.
+const std::pair<const char*, const char*> FirstSettings[] = {
+    {"AppName", DatabaseFile::AppName},
+    {"DataAccuracy", "2"},
+    {"LockScreenTime", "10"},
+    {"SystemLanguage", "中文"},
+    {"CorporateName", ""},
+    {"UserVerification", "false"},
+    {"AutoBackup", "false"},
+    {"BackupCycle", "7"},
+    {"BackupPath", ""},
+    {"Field_Mode", "手动"},
+    {"Field_COM", ""},
+    {"Field_BaudRate", "9600"},
+    {"Field_TempState", "false"},
+    {"Field_SetTemp", "0.000"},
+    {"Field_TempUnit", "℃"},
+    {"Field_StabilityAccuracy", "0.100"},
+    {"Field_StabilityTime", "10"},
+    {"Criteria_Type", "手动"},
+    {"Criteria_COM", ""},
+    {"Criteria_BaudRate", "9600"},
+    {"Criteria_Range", "PT385"},
+    {"Criteria_Wire", "四线制"},
+    {"Criteria_R0", "100.000000"},
+    {"Criteria_A4", "0.000000"},
+    {"Criteria_B4", "0.000000"},
+    {"Criteria_A", "0.000000"},
+    {"Criteria_B", "0.000000"},
+    {"Criteria_C", "0.000000"},
+    {"Criteria_D", "0.000000"},
+};
+
+bool setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString connectionName(const QString& name)
+{
+    return name.isEmpty() ? QLatin1String(QSqlDatabase::defaultConnection) : name;
+}
+
+bool fill(sqlite3* db)
+{
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    for (const QString& statement : DatabaseFile::schema()) {
+        if (sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+    }
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO SystemSet VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (const auto& [name, data] : FirstSettings) {
+        sqlite3_reset(insert);
+        sqlite3_bind_text(insert, 1, name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, data, -1, SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            ok = false;
+            break;
+        }
+    }
+    sqlite3_finalize(insert);
+    return ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+QStringList DatabaseFile::schema()
+{
+    QStringList user = split("Name Password Rights State RegistrationTime ExpirationDate ErrorsNumber Problem Answer "
+                             "Remarks Image PasswordCycle PasswordLong PasswordTime SQLBackups CompanyName Language "
+                             "Accuracy LockScreen AddChannel DeleteChannel SaveAcquisition DeleteAcquisition "
+                             "SaveVerify DeleteVerify AddLayout DeleteLayout Parameters PriorCalibration "
+                             "PosterioriCalibration VerificationReport PriorReport PosterioriReport "
+                             "DownloadVerification DownloadPrior DownloadPosteriori DeleteVerification DeletePrior "
+                             "DeletePosteriori ExportPDF ExportWord ExportExcel AddUser QueryUser ModifyUser "
+                             "DeleteUser ViewLog DownloadLog");
+    return {
+        table("AcquisitionDevice", split("Number Mode SerialNumber ScanInterval ScanRate ChannelConfig SignalMode "
+                                         "IP_COM Port_BaudRate")),
+        table("VerifyDevice", split("Number Name Mode SerialNumber Manufacturer Date Note")),
+        table("ChannelConfig", split("Name Time Mode Module Number ChannelNumber ChannelLabel ChannelType "
+                                     "ChannelRange ChannelWire MX_B_M MX_B_B A_C0 B_C1 C_C2 D_C3 R0_C4 A4_C5 B4_C6 "
+                                     "ChannelUnit CompensationMode CompensationValue")),
+        table("Layout", split("Name Time Number Image"), QStringLiteral("Name")),
+        table("SystemSet", split("Name Data"), QStringLiteral("Name")),
+        table("AuditLog", split("Time Operator Type Content")),
+        table("UesrManagement", user, QStringLiteral("Name")),
+        table("PriorCalibration", split(CalibrationColumns)),
+        table("PosterioriCalibration", split(CalibrationColumns)),
+        table("PriorData", split(CalibrationDataColumns)),
+        table("PosterioriData", split(CalibrationDataColumns)),
+        table("Parameters", split("Name Remarks Operator Time VerifySerialNumber Type T0 Z CalcMode CalcValue Start "
+                                  "End LayoutName DeviceNumber DeviceMode DeviceSerialNumber ScanInterval ScanRate "
+                                  "SignalMode IP_COM Port_BaudRate ChannelConfig CalibrationSource ChannelNumber "
+                                  "ChannelLabel ChannelUnit ChannelState ChannelOffset")),
+        table("ParametersData", split("Name Time Values")),
+        QStringLiteral("CREATE INDEX AuditLogTime ON AuditLog (\"Time\")"),
+        QStringLiteral("CREATE INDEX PriorDataName ON PriorData (\"Name\")"),
+        QStringLiteral("CREATE INDEX PosterioriDataName ON PosterioriData (\"Name\")"),
+        QStringLiteral("CREATE INDEX ParametersDataName ON ParametersData (\"Name\")"),
+    };
+}
+
+bool DatabaseFile::create(const QString& path, const QString& key, QString* error)
+{
+    if (QFileInfo::exists(path))
+        return setError(error, QStringLiteral("%1 exists already").arg(path));
+    if (key.isEmpty())
+        return setError(error, QStringLiteral("No database key"));
+
+    // Built under another name and renamed when complete, so a crash or a
+    // full disk never leaves a half-made database under the real name.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    sqlite3* db = nullptr;
+    const QByteArray keyBytes = key.toUtf8();
+    bool ok = sqlite3_open_v2(QFile::encodeName(building).constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK
+        && sqlite3_key(db, keyBytes.constData(), keyBytes.size()) == SQLITE_OK;
+    if (ok) {
+        sqlite3_stmt* version = nullptr;
+        ok = sqlite3_prepare_v2(db, "PRAGMA cipher_version", -1, &version, nullptr) == SQLITE_OK
+            && sqlite3_step(version) == SQLITE_ROW && sqlite3_column_bytes(version, 0) > 0;
+        sqlite3_finalize(version);
+        if (!ok)
+            setError(error, QStringLiteral("SQLCipher is not in use"));
+    }
+    if (ok) {
+        ok = fill(db);
+        if (!ok)
+            setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+    } else if (error && error->isEmpty()) {
+        setError(error, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+    }
+    ok = sqlite3_close(db) == SQLITE_OK && ok;
+    if (ok && !QFile::rename(building, path)) {
+        ok = false;
+        setError(error, QStringLiteral("%1 could not be renamed to %2").arg(building, path));
+    }
+    if (!ok) {
+        QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
+    }
+    return ok;
+}
+
+bool DatabaseFile::open(const QString& path, const QString& key, const QString& connection, QString* error)
+{
+    CipherDriver::registerDriver();
+    const QString name = connectionName(connection);
+    {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                       : QSqlDatabase::addDatabase(QLatin1String(CipherDriver::Name), name);
+        db.close();
+        db.setDatabaseName(path);
+        // Passed to open() only, so the connection object keeps no copy of
+        // the key and can never reopen itself behind the caller's back.
+        if (db.open(QString(), key))
+            return true;
+        setError(error, db.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(name);
+    return false;
+}
+
+void DatabaseFile::close(const QString& connection)
+{
+    const QString name = connectionName(connection);
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's database file: its schema, its first creation and opening
+// connections to it through the "SQLITECIPHER" driver.
+class DatabaseFile
+{
+public:
+    DatabaseFile() = delete;
+
+    static constexpr const char* DefaultFileName = "HM-773XB.db3";
+    static constexpr const char* AppName = "HM-773XB";
+
+    // The statements that make the thirteen tables and their indexes.
+    static QStringList schema();
+
+    // Creates a new encrypted file at path holding the schema and the
+    // settings rows a first start needs, and no user. Refuses an existing
+    // file; a failed creation leaves no file behind.
+    static bool create(const QString& path, const QString& key, QString* error = nullptr);
+
+    // Opens path under connectionName (the default connection when empty).
+    // A missing file is not created. On failure the connection is removed
+    // again and error holds the driver's text.
+    static bool open(const QString& path, const QString& key, const QString& connectionName = QString(),
+                     QString* error = nullptr);
+
+    // Closes and removes the connection (the default one when empty).
+    static void close(const QString& connectionName = QString());
+};

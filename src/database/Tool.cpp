@@ -1,0 +1,789 @@
+#include "Tool.h"
+
+#include "RecordRows.h"
+#include "SqlStatement.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const char* const TimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+// Statements run on the default connection without opening it: a closed
+// connection must make every statement fail, not silently reopen.
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+}
+
+bool run(const SqlStatement& statement, int* rowsAffected = nullptr)
+{
+    QSqlQuery query(connection());
+    const bool ok = statement.exec(query);
+    if (ok && rowsAffected)
+        *rowsAffected = query.numRowsAffected();
+    return ok;
+}
+
+// Writes prefix and statement after a statement ran; nothing when it failed.
+bool runLogged(const char* prefix, const SqlStatement& statement)
+{
+    const bool ok = run(statement);
+    if (ok)
+        qDebug() << prefix << statement.text();
+    return ok;
+}
+
+// Reads every row into a fresh list and hands it over only when the whole
+// select succeeded, so a failure leaves the caller's list as it was.
+template <typename Record, typename Reader>
+bool readRows(QList<Record>& list, const SqlStatement& statement, const char* failure, Reader read)
+{
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    QList<Record> rows;
+    bool ok = statement.exec(query);
+    if (ok) {
+        while (query.next())
+            rows.append(read(query));
+        ok = !query.lastError().isValid();
+    }
+    if (!ok) {
+        qDebug() << failure;
+        return false;
+    }
+    list = std::move(rows);
+    return true;
+}
+
+QString joined(const QStringList& entries)
+{
+    return entries.join(QLatin1Char(','));
+}
+
+// An entry holding "," would come back as two entries and shift every
+// parallel list of the row.
+bool refuseCommas(const char* table, std::initializer_list<const QStringList*> lists)
+{
+    for (const QStringList* entries : lists) {
+        for (const QString& entry : *entries) {
+            if (entry.contains(QLatin1Char(','))) {
+                qDebug() << "列表项含有\",\"，拒绝写入：" << table;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QString placeholders(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return text;
+}
+
+bool isCalibrationPrefix(const QString& prefix)
+{
+    return prefix == QLatin1String("Prior") || prefix == QLatin1String("Posteriori");
+}
+
+// Plain text never reaches the table: a value that is not a hash yet is
+// hashed here. An empty value stays empty, which no password matches.
+bool secured(const QString& value, QString& stored)
+{
+    if (value.isEmpty() || Tool::isPasswordHash(value)) {
+        stored = value;
+        return true;
+    }
+    stored = Tool::hashPassword(value);
+    if (stored.isEmpty()) {
+        qDebug() << "密码散列失败，拒绝写入：UesrManagement";
+        return false;
+    }
+    return true;
+}
+
+// Stored words in vocabulary order: when two share a displayed form, the
+// earlier one wins the way back.
+const char* const Vocabulary[] = {
+    QT_TRANSLATE_NOOP("QObject", "空"),         QT_TRANSLATE_NOOP("QObject", "自动"),
+    QT_TRANSLATE_NOOP("QObject", "标准"),       QT_TRANSLATE_NOOP("QObject", "其他"),
+    QT_TRANSLATE_NOOP("QObject", "全部手签"),   QT_TRANSLATE_NOOP("QObject", "首尾手签"),
+    QT_TRANSLATE_NOOP("QObject", "电子签名"),   QT_TRANSLATE_NOOP("QObject", "正常"),
+    QT_TRANSLATE_NOOP("QObject", "锁定"),       QT_TRANSLATE_NOOP("QObject", "管理员"),
+    QT_TRANSLATE_NOOP("QObject", "主管"),       QT_TRANSLATE_NOOP("QObject", "操作员"),
+    QT_TRANSLATE_NOOP("QObject", "稳定"),       QT_TRANSLATE_NOOP("QObject", "前偏差"),
+    QT_TRANSLATE_NOOP("QObject", "后偏差"),     QT_TRANSLATE_NOOP("QObject", "手动"),
+    QT_TRANSLATE_NOOP("QObject", "无效"),       QT_TRANSLATE_NOOP("QObject", "合格"),
+    QT_TRANSLATE_NOOP("QObject", "不合格"),     QT_TRANSLATE_NOOP("QObject", "未校准"),
+    QT_TRANSLATE_NOOP("QObject", "干热灭菌FH"), QT_TRANSLATE_NOOP("QObject", "湿热灭菌F0"),
+    QT_TRANSLATE_NOOP("QObject", "巴氏灭菌A0"), QT_TRANSLATE_NOOP("QObject", "冻干验证"),
+    QT_TRANSLATE_NOOP("QObject", "整个验证周期"), QT_TRANSLATE_NOOP("QObject", "最高温度>xx"),
+    QT_TRANSLATE_NOOP("QObject", "最低温度>xx"), QT_TRANSLATE_NOOP("QObject", "平均温度>xx"),
+    QT_TRANSLATE_NOOP("QObject", "串口"),       QT_TRANSLATE_NOOP("QObject", "网络"),
+    QT_TRANSLATE_NOOP("QObject", "蓝牙"),       QT_TRANSLATE_NOOP("QObject", "快速"),
+    QT_TRANSLATE_NOOP("QObject", "中速"),       QT_TRANSLATE_NOOP("QObject", "慢速"),
+    QT_TRANSLATE_NOOP("QObject", "默认"),       QT_TRANSLATE_NOOP("QObject", "铂电阻"),
+    QT_TRANSLATE_NOOP("QObject", "热电偶"),     QT_TRANSLATE_NOOP("QObject", "热敏电阻"),
+    QT_TRANSLATE_NOOP("QObject", "直流电压"),   QT_TRANSLATE_NOOP("QObject", "交流电压"),
+    QT_TRANSLATE_NOOP("QObject", "直流电流"),   QT_TRANSLATE_NOOP("QObject", "交流电流"),
+    QT_TRANSLATE_NOOP("QObject", "电阻"),       QT_TRANSLATE_NOOP("QObject", "频率"),
+    QT_TRANSLATE_NOOP("QObject", "湿度"),       QT_TRANSLATE_NOOP("QObject", "压力"),
+    QT_TRANSLATE_NOOP("QObject", "内部补偿"),   QT_TRANSLATE_NOOP("QObject", "外部补偿"),
+    QT_TRANSLATE_NOOP("QObject", "固定冷端"),   QT_TRANSLATE_NOOP("QObject", "二线制"),
+    QT_TRANSLATE_NOOP("QObject", "三线制"),     QT_TRANSLATE_NOOP("QObject", "四线制"),
+};
+static_assert(sizeof Vocabulary / sizeof Vocabulary[0] == 52, "52 stored words");
+
+QString displayed(const char* word)
+{
+    return QCoreApplication::translate("QObject", word);
+}
+
+bool isTemperatureUnit(const QString& unit)
+{
+    return unit == QStringLiteral("℃") || unit == QStringLiteral("℉");
+}
+
+int transactionDepth = 0;
+
+} // namespace
+
+// ---- acquisition and verification devices --------------------------------
+
+bool Tool::addAcquisitionDevice(const Struct_AcquisitionDevice& d)
+{
+    return runLogged("添加采集设备：",
+                     SqlStatement(QStringLiteral("insert into AcquisitionDevice values ( %1)").arg(placeholders(9)),
+                                  {QString::number(d.Number), d.Mode, d.SerialNumber, QString::number(d.ScanInterval),
+                                   d.ScanRate, d.ChannelConfig, d.SignalMode, d.IP_COM, d.Port_BaudRate}));
+}
+
+bool Tool::getAcquisitionDevice(QList<Struct_AcquisitionDevice>& devices, const QString& number)
+{
+    const char* failure = "查询AcquisitionDevice失败！";
+    if (number.isEmpty())
+        return readRows(devices, SqlStatement(QStringLiteral("select * from AcquisitionDevice")), failure,
+                        RecordRows::acquisitionDevice);
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
+    bool ok = wholeNumber.match(number).hasMatch();
+    const qlonglong key = ok ? number.toLongLong(&ok) : 0;
+    if (!ok) {
+        qDebug() << failure;
+        return false;
+    }
+    return readRows(devices, SqlStatement(QStringLiteral("select * from AcquisitionDevice where Number = ?"), {key}),
+                    failure, RecordRows::acquisitionDevice);
+}
+
+bool Tool::modifyAcquisitionDevice(const Struct_AcquisitionDevice& d)
+{
+    return runLogged("修改采集设备：",
+                     SqlStatement(QStringLiteral("UPDATE AcquisitionDevice SET ScanInterval = ?, ScanRate = ?, "
+                                                 "ChannelConfig = ?, SignalMode = ?, IP_COM = ?, Port_BaudRate = ? "
+                                                 "WHERE SerialNumber = ?"),
+                                  {QString::number(d.ScanInterval), d.ScanRate, d.ChannelConfig, d.SignalMode,
+                                   d.IP_COM, d.Port_BaudRate, d.SerialNumber}));
+}
+
+bool Tool::deleteAcquisitionDevice(const QString& serialNumber)
+{
+    return runLogged("删除采集设备：",
+                     SqlStatement(QStringLiteral("delete from AcquisitionDevice where SerialNumber = ?"), {serialNumber}));
+}
+
+bool Tool::addVerifyDevice(const Struct_VerifyDevice& d)
+{
+    return runLogged("添加验证设备：",
+                     SqlStatement(QStringLiteral("insert into VerifyDevice values ( %1)").arg(placeholders(7)),
+                                  {QString::number(d.Number), d.Name, d.Mode, d.SerialNumber, d.Manufacturer, d.Date,
+                                   d.Note}));
+}
+
+bool Tool::getVerifyDevice(QList<Struct_VerifyDevice>& devices, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from VerifyDevice"))
+        : SqlStatement(QStringLiteral("select * from VerifyDevice where Name = ?"), {name});
+    return readRows(devices, statement, "查询VerifyDevice失败！", RecordRows::verifyDevice);
+}
+
+bool Tool::getVerifyDeviceSerial(QList<Struct_VerifyDevice>& devices, const QString& serialNumber)
+{
+    return readRows(devices, SqlStatement(QStringLiteral("select * from VerifyDevice where SerialNumber = ?"), {serialNumber}),
+                    "查询VerifyDevice失败！", RecordRows::verifyDevice);
+}
+
+bool Tool::modifyVerifyDevice(const Struct_VerifyDevice& d)
+{
+    return runLogged("修改验证设备：",
+                     SqlStatement(QStringLiteral("UPDATE VerifyDevice SET Name = ?, Mode = ?, Manufacturer = ?, "
+                                                 "Date = ?, Note = ? WHERE SerialNumber = ?"),
+                                  {d.Name, d.Mode, d.Manufacturer, d.Date, d.Note, d.SerialNumber}));
+}
+
+bool Tool::deleteVerifyDevice(const QString& serialNumber)
+{
+    return runLogged("删除验证设备：",
+                     SqlStatement(QStringLiteral("delete from VerifyDevice where SerialNumber = ?"), {serialNumber}));
+}
+
+// ---- channel configurations and layouts ---------------------------------
+
+bool Tool::addChannelConfig(const Struct_ChannelConfig& c)
+{
+    SqlStatement statement(QStringLiteral("insert into ChannelConfig values ( %1)").arg(placeholders(22)));
+    statement << c.Name << c.Time << c.Mode << c.Module << QString::number(c.Number);
+    for (RecordRows::ConfigList field : RecordRows::ChannelConfigLists) {
+        if (refuseCommas("ChannelConfig", {&(c.*field)}))
+            return false;
+        statement << joined(c.*field);
+    }
+    statement << c.CompensationMode << c.CompensationValue;
+    return runLogged("添加通道配置：", statement);
+}
+
+bool Tool::getChannelConfig(QList<Struct_ChannelConfig>& configs, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from ChannelConfig"))
+        : SqlStatement(QStringLiteral("select * from ChannelConfig where Name = ?"), {name});
+    return readRows(configs, statement, "查询ChannelConfig失败！", RecordRows::channelConfig);
+}
+
+bool Tool::getChannelConfigMode(QList<Struct_ChannelConfig>& configs, const QString& model)
+{
+    return readRows(configs, SqlStatement(QStringLiteral("select * from ChannelConfig where Mode = ?"), {model}),
+                    "查询ChannelConfig失败！", RecordRows::channelConfig);
+}
+
+bool Tool::deleteChannelConfig(const QString& name)
+{
+    return runLogged("删除通道配置：", SqlStatement(QStringLiteral("delete from ChannelConfig where Name = ?"), {name}));
+}
+
+bool Tool::addLayout(const Struct_Layout& l)
+{
+    return run(SqlStatement(QStringLiteral("insert into Layout values ( ?,?,?,?)"), {l.Name, l.Time, l.Number, l.Image}));
+}
+
+bool Tool::getLayout(QList<Struct_Layout>& layouts, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from Layout"))
+        : SqlStatement(QStringLiteral("select * from Layout where Name = ?"), {name});
+    return readRows(layouts, statement, "查询Layout失败！", RecordRows::layout);
+}
+
+bool Tool::deleteLayout(const QString& name)
+{
+    return run(SqlStatement(QStringLiteral("delete from Layout where Name = ?"), {name}));
+}
+
+// ---- settings -------------------------------------------------------------
+
+namespace {
+
+// Reads the Data text of a key, inserting the key with initial when it has
+// no row yet.
+bool readSetting(const QString& name, const QString& initial, QString& data)
+{
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    if (!SqlStatement(QStringLiteral("select *from SystemSet where Name = ?"), {name}).exec(query))
+        return false;
+    if (query.next()) {
+        data = query.value(1).toString();
+        return true;
+    }
+    if (query.lastError().isValid())
+        return false;
+    query.finish();
+    if (!run(SqlStatement(QStringLiteral("insert into SystemSet values (?,?)"), {name, initial})))
+        return false;
+    data = initial;
+    return true;
+}
+
+bool writeSetting(const QString& name, const QString& data)
+{
+    int rows = 0;
+    if (!run(SqlStatement(QStringLiteral("UPDATE SystemSet SET Data = ? WHERE Name = ?"), {data, name}), &rows))
+        return false;
+    // An update of a key without a row changes nothing: saying it worked
+    // would let a caller believe a setting was stored.
+    if (rows == 0) {
+        qDebug() << "设置项不存在，未写入：" << name;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Tool::getSystemSet(const QString& name, QString& data)
+{
+    return readSetting(name, QString(), data);
+}
+
+bool Tool::getSystemSetBool(const QString& name, bool& value)
+{
+    QString data;
+    if (!readSetting(name, QStringLiteral("false"), data))
+        return false;
+    value = RecordRows::flag(data);
+    return true;
+}
+
+bool Tool::modifySystemSet(const QString& name, const QString& data)
+{
+    return writeSetting(name, data);
+}
+
+bool Tool::modifySystemSetBool(const QString& name, bool value)
+{
+    return writeSetting(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+bool Tool::ensureAppName()
+{
+    QString data;
+    return readSetting(QStringLiteral("AppName"), QStringLiteral("HM-773XB"), data);
+}
+
+// ---- audit log ------------------------------------------------------------
+
+void Tool::writeAuditLog(const QString& operatorName, const QString& type, const QString& content)
+{
+    const QString time = QDateTime::currentDateTime().toString(QLatin1String(TimeFormat));
+    if (!run(SqlStatement(QStringLiteral("insert into AuditLog values ( ?,?,?,?)"), {time, operatorName, type, content})))
+        qDebug() << "写入AuditLog失败！";
+}
+
+bool Tool::getAuditLog(QList<Struct_AuditLog>& logs, const QString& start, const QString& end,
+                       const QString& operatorName, const QString& type)
+{
+    const SqlStatement statement = start.isEmpty()
+        ? SqlStatement(QStringLiteral("select *from AuditLog"))
+        : SqlStatement(QStringLiteral("select * from AuditLog where (Time Between ? and ?) and Operator = ? "
+                                      "and Type like ?"),
+                       {start, end, operatorName, QLatin1Char('%') + type + QLatin1Char('%')});
+    return readRows(logs, statement, "查询AuditLog失败！", RecordRows::auditLog);
+}
+
+// ---- users ----------------------------------------------------------------
+
+bool Tool::addUesrManagement(const Struct_UesrManagement& u)
+{
+    QString password, answer;
+    if (!secured(u.Password, password) || !secured(u.Answer, answer))
+        return false;
+    SqlStatement statement(QStringLiteral("insert into UesrManagement values ( %1)").arg(placeholders(48)));
+    for (RecordRows::UserText field : RecordRows::UserTexts) {
+        if (field == &Tool::Struct_UesrManagement::Password)
+            statement.secret(password);
+        else if (field == &Tool::Struct_UesrManagement::Answer)
+            statement.secret(answer);
+        else
+            statement << u.*field;
+    }
+    statement << u.PasswordCycle << u.PasswordLong << u.PasswordTime;
+    for (const auto& right : RecordRows::UserRights)
+        statement << u.*(right.field);
+    return runLogged("添加用户信息：", statement);
+}
+
+bool Tool::getUesrManagement(QList<Struct_UesrManagement>& users, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from UesrManagement"))
+        : SqlStatement(QStringLiteral("select * from UesrManagement where Name = ?"), {name});
+    return readRows(users, statement, "查询UesrManagement失败！", RecordRows::user);
+}
+
+bool Tool::getUesrManagementAutograph(QList<Struct_UesrManagement>& users, const QString& image)
+{
+    return readRows(users, SqlStatement(QStringLiteral("select * from UesrManagement where Image = ?"), {image}),
+                    "查询UesrManagement失败！", RecordRows::user);
+}
+
+bool Tool::queryUesrManagement(QList<Struct_UesrManagement>& users, const QString& statement,
+                               const QVariantList& values)
+{
+    return readRows(users, SqlStatement(statement, values), "查询UesrManagement失败！", RecordRows::user);
+}
+
+bool Tool::modifyUesrManagement(const Struct_UesrManagement& u)
+{
+    QString password, answer;
+    if (!secured(u.Password, password) || !secured(u.Answer, answer))
+        return false;
+    QString sql = QStringLiteral("UPDATE UesrManagement SET Password = ?, Rights = ?, State = ?, ExpirationDate = ?, "
+                                 "ErrorsNumber = ?, Problem = ?, Answer = ?, Remarks = ?, Image = ?, "
+                                 "PasswordCycle = ?, PasswordLong = ?, PasswordTime = ?");
+    for (const auto& right : RecordRows::UserRights)
+        sql += QStringLiteral(", %1 = ?").arg(QLatin1String(right.column));
+    sql += QStringLiteral(" WHERE Name = ?");
+    SqlStatement statement(sql);
+    statement.secret(password) << u.Rights << u.State << u.ExpirationDate << u.ErrorsNumber << u.Problem;
+    statement.secret(answer) << u.Remarks << u.Image << u.PasswordCycle << u.PasswordLong << u.PasswordTime;
+    for (const auto& right : RecordRows::UserRights)
+        statement << u.*(right.field);
+    statement << u.Name;
+    return runLogged("修改用户信息：", statement);
+}
+
+bool Tool::modifyUesrManagementErrorsNumber(const QString& name, const QString& errorsNumber, const QString& state)
+{
+    if (state.isEmpty())
+        return run(SqlStatement(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber =  ? WHERE Name = ?"),
+                                {errorsNumber, name}));
+    return run(SqlStatement(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = ?, State = ? WHERE Name = ?"),
+                            {errorsNumber, state, name}));
+}
+
+bool Tool::deleteUesrManagement(const QString& name)
+{
+    return runLogged("删除用户信息：", SqlStatement(QStringLiteral("delete from UesrManagement where Name = ?"), {name}));
+}
+
+// ---- calibrations ---------------------------------------------------------
+
+bool Tool::addCalibration(const QString& prefix, const Struct_Calibration& c)
+{
+    // The prefix names a table, which cannot be bound: only the two known
+    // names are let through.
+    if (!isCalibrationPrefix(prefix))
+        return false;
+    SqlStatement statement(QStringLiteral("insert into %1Calibration values ( %2)").arg(prefix, placeholders(43)));
+    for (auto field : RecordRows::CalibrationFields)
+        statement << c.*field;
+    return runLogged("添加校准信息：", statement);
+}
+
+bool Tool::addCalibrationData(const QString& prefix, const Struct_CalibrationData& d)
+{
+    if (!isCalibrationPrefix(prefix))
+        return false;
+    SqlStatement statement(QStringLiteral("insert into %1Data values ( %2)").arg(prefix, placeholders(7)));
+    for (auto field : RecordRows::CalibrationDataFields)
+        statement << d.*field;
+    return run(statement);
+}
+
+bool Tool::getPriorCalibration(QList<Struct_Calibration>& calibrations, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from PriorCalibration"))
+        : SqlStatement(QStringLiteral("select * from PriorCalibration where Name = ?"), {name});
+    return readRows(calibrations, statement, "查询PriorCalibration失败！", RecordRows::calibration);
+}
+
+bool Tool::getPriorCalibrationConfigName(QList<Struct_Calibration>& calibrations, const QString& configName)
+{
+    return readRows(calibrations,
+                    SqlStatement(QStringLiteral("select * from PriorCalibration where ConfigName = ?"), {configName}),
+                    "查询PriorCalibration失败！", RecordRows::calibration);
+}
+
+bool Tool::getPosterioriCalibration(QList<Struct_Calibration>& calibrations, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from PosterioriCalibration"))
+        : SqlStatement(QStringLiteral("select * from PosterioriCalibration where Name = ?"), {name});
+    return readRows(calibrations, statement, "查询PosterioriCalibration失败！", RecordRows::calibration);
+}
+
+bool Tool::getPosterioriCalibrationPriorName(QList<Struct_Calibration>& calibrations, const QString& priorName)
+{
+    return readRows(calibrations,
+                    SqlStatement(QStringLiteral("select * from PosterioriCalibration where PriorName = ?"), {priorName}),
+                    "查询PosterioriCalibration失败！", RecordRows::calibration);
+}
+
+bool Tool::queryCalibration(QList<Struct_Calibration>& calibrations, const QString& statement,
+                            const QVariantList& values)
+{
+    return readRows(calibrations, SqlStatement(statement, values), "查询PriorCalibration失败！", RecordRows::calibration);
+}
+
+bool Tool::queryCalibrationData(QList<Struct_CalibrationData>& data, const QString& statement,
+                                const QVariantList& values)
+{
+    return readRows(data, SqlStatement(statement, values), "查询CalibrationData失败！", RecordRows::calibrationData);
+}
+
+bool Tool::deletePriorCalibration(const QString& name)
+{
+    return runLogged("删除验前信息：", SqlStatement(QStringLiteral("delete from PriorCalibration where Name = ?"), {name}));
+}
+
+bool Tool::deletePosterioriCalibration(const QString& name)
+{
+    return runLogged("删除验后信息：",
+                     SqlStatement(QStringLiteral("delete from PosterioriCalibration where Name = ?"), {name}));
+}
+
+bool Tool::deleteCalibrationData(const QString& prefix, const QString& name)
+{
+    if (!isCalibrationPrefix(prefix))
+        return false;
+    return runLogged("删除校准数据：",
+                     SqlStatement(QStringLiteral("delete from %1Data where Name = ?").arg(prefix), {name}));
+}
+
+// ---- verification runs ----------------------------------------------------
+
+bool Tool::addParameters(const Struct_Parameters& p)
+{
+    if (refuseCommas("Parameters", {&p.DeviceNumber, &p.DeviceMode, &p.DeviceSerialNumber, &p.SignalMode, &p.IP_COM,
+                                    &p.Port_BaudRate, &p.ChannelConfig, &p.CalibrationSource, &p.ChannelNumber,
+                                    &p.ChannelLabel, &p.ChannelUnit, &p.ChannelState, &p.ChannelOffset}))
+        return false;
+    SqlStatement statement(QStringLiteral("insert into Parameters values ( %1)").arg(placeholders(28)));
+    statement << p.Name << p.Remarks << p.Operator << p.Time << p.VerifySerialNumber << p.Type << p.T0 << p.Z
+              << p.CalcMode << p.CalcValue << p.Start << p.End << p.LayoutName << joined(p.DeviceNumber)
+              << joined(p.DeviceMode) << joined(p.DeviceSerialNumber) << p.ScanInterval << p.ScanRate
+              << joined(p.SignalMode) << joined(p.IP_COM) << joined(p.Port_BaudRate) << joined(p.ChannelConfig)
+              << joined(p.CalibrationSource) << joined(p.ChannelNumber) << joined(p.ChannelLabel)
+              << joined(p.ChannelUnit) << joined(p.ChannelState) << joined(p.ChannelOffset);
+    return runLogged("添加验证信息：", statement);
+}
+
+bool Tool::addParametersData(const Struct_ParametersData& d)
+{
+    if (refuseCommas("ParametersData", {&d.Values}))
+        return false;
+    return run(SqlStatement(QStringLiteral("insert into ParametersData values ( ?,?,?)"),
+                            {d.Name, d.Time.toString(QLatin1String(TimeFormat)), joined(d.Values)}));
+}
+
+bool Tool::getParameters(QList<Struct_Parameters>& parameters, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from Parameters"))
+        : SqlStatement(QStringLiteral("select * from Parameters where Name = ?"), {name});
+    return readRows(parameters, statement, "查询Parameters失败！", RecordRows::parameters);
+}
+
+bool Tool::getParametersData(QList<Struct_ParametersData>& data, const QString& name)
+{
+    const SqlStatement statement = name.isEmpty()
+        ? SqlStatement(QStringLiteral("select * from ParametersData"))
+        : SqlStatement(QStringLiteral("select * from ParametersData where Name = ?"), {name});
+    return readRows(data, statement, "查询ParametersData失败！", RecordRows::parametersData);
+}
+
+bool Tool::queryParameters(QList<Struct_Parameters>& parameters, const QString& statement, const QVariantList& values)
+{
+    return readRows(parameters, SqlStatement(statement, values), "查询Parameters失败！", RecordRows::parameters);
+}
+
+bool Tool::UpdataParametersEndTime(const QString& name, const QString& start, const QString& end)
+{
+    return runLogged("修改采集信息：",
+                     SqlStatement(QStringLiteral("UPDATE Parameters SET Start = ?, End = ? WHERE Name = ?"),
+                                  {start, end, name}));
+}
+
+bool Tool::deleteParameters(const QString& name)
+{
+    return runLogged("删除验证信息：", SqlStatement(QStringLiteral("delete from Parameters where Name = ?"), {name}));
+}
+
+bool Tool::deleteParametersData(const QString& name)
+{
+    return runLogged("删除验证数据：", SqlStatement(QStringLiteral("delete from ParametersData where Name = ?"), {name}));
+}
+
+// ---- transactions ---------------------------------------------------------
+
+bool Tool::runInTransaction(const std::function<bool()>& work)
+{
+    if (transactionDepth > 0)
+        return work();
+    QSqlDatabase db = connection();
+    if (!db.isOpen() || !db.transaction())
+        return false;
+    ++transactionDepth;
+    bool ok = false;
+    try {
+        ok = work();
+    } catch (...) {
+        --transactionDepth;
+        db.rollback();
+        throw;
+    }
+    --transactionDepth;
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+// ---- passwords ------------------------------------------------------------
+
+QString Tool::hashPassword(const QString& plain)
+{
+    if (sodium_init() < 0)
+        return QString();
+    QByteArray bytes = plain.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    const bool ok = crypto_pwhash_str(hash, bytes.constData(), quint64(bytes.size()),
+                                      crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        == 0;
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    return ok ? QString::fromLatin1(hash) : QString();
+}
+
+bool Tool::isPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$")) && stored.size() < int(crypto_pwhash_STRBYTES);
+}
+
+bool Tool::verifyPassword(const QString& plain, const QString& stored)
+{
+    if (stored.isEmpty() || sodium_init() < 0)
+        return false;
+    QByteArray bytes = plain.toUtf8();
+    bool ok = false;
+    if (isPasswordHash(stored)) {
+        const QByteArray hash = stored.toLatin1();
+        ok = crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) == 0;
+    } else {
+        const QByteArray legacy = stored.toUtf8();
+        ok = legacy.size() == bytes.size()
+            && sodium_memcmp(legacy.constData(), bytes.constData(), size_t(bytes.size())) == 0;
+    }
+    sodium_memzero(bytes.data(), size_t(bytes.size()));
+    return ok;
+}
+
+// ---- stored words and value lists ----------------------------------------
+
+QString Tool::TranslateText(const QString& word)
+{
+    for (const char* stored : Vocabulary) {
+        if (word == QString::fromUtf8(stored))
+            return displayed(stored);
+    }
+    return word;
+}
+
+QString Tool::UntranslateText(const QString& text)
+{
+    for (const char* stored : Vocabulary) {
+        if (text == displayed(stored))
+            return QString::fromUtf8(stored);
+    }
+    return text;
+}
+
+QStringList Tool::TranslateList(const QStringList& words)
+{
+    QStringList texts;
+    texts.reserve(words.size());
+    for (const QString& word : words)
+        texts << TranslateText(word);
+    return texts;
+}
+
+QStringList Tool::CollectionModels()
+{
+    return {QStringLiteral("7731B-VS"), QStringLiteral("7731B-TC"), QStringLiteral("7732B"), QStringLiteral("7731B-HT")};
+}
+
+QStringList Tool::CriteriaModels()
+{
+    return {QStringLiteral("OV 582C"),     QStringLiteral("FLUKE 1551"),   QStringLiteral("FLUKE 1552"),
+            QStringLiteral("FLUKE 1523"),  QStringLiteral("FLUKE 1524-1"), QStringLiteral("FLUKE 1524-2"),
+            QStringLiteral("ORVEL 3950B"), QStringLiteral("手动")};
+}
+
+QStringList Tool::FieldModels()
+{
+    return {QStringLiteral("RMHB-11"),    QStringLiteral("RMHB-12"),    QStringLiteral("RMHB-13"),
+            QStringLiteral("RMHB-14"),    QStringLiteral("RMHB-15"),    QStringLiteral("RMHB-11-R"),
+            QStringLiteral("RMHB-12-R"),  QStringLiteral("RMHB-13-R"),  QStringLiteral("RMHB-14-R"),
+            QStringLiteral("RMHB-15-R"),  QStringLiteral("RMQW-21"),    QStringLiteral("RMQW-22"),
+            QStringLiteral("RMQW-23"),    QStringLiteral("RMQW-21-R"),  QStringLiteral("RMQW-22-R"),
+            QStringLiteral("RMQW-23-R"),  QStringLiteral("FLUKE 914X"), QStringLiteral("FLUKE 914X-P"),
+            QStringLiteral("手动")};
+}
+
+QString Tool::UnitQuantity(const QString& unit)
+{
+    static const std::pair<const char*, const char*> Quantities[] = {
+        {"℃", QT_TRANSLATE_NOOP("QObject", "温度")},   {"℉", QT_TRANSLATE_NOOP("QObject", "温度")},
+        {"%RH", QT_TRANSLATE_NOOP("QObject", "湿度")}, {"psi", QT_TRANSLATE_NOOP("QObject", "压力")},
+        {"mbar", QT_TRANSLATE_NOOP("QObject", "压力")}, {"bar", QT_TRANSLATE_NOOP("QObject", "压力")},
+        {"Pa", QT_TRANSLATE_NOOP("QObject", "压力")},  {"KPa", QT_TRANSLATE_NOOP("QObject", "压力")},
+        {"MPa", QT_TRANSLATE_NOOP("QObject", "压力")}, {"mV", QT_TRANSLATE_NOOP("QObject", "电压")},
+        {"V", QT_TRANSLATE_NOOP("QObject", "电压")},   {"Ω", QT_TRANSLATE_NOOP("QObject", "电阻")},
+        {"kΩ", QT_TRANSLATE_NOOP("QObject", "电阻")},  {"MΩ", QT_TRANSLATE_NOOP("QObject", "电阻")},
+        {"μA", QT_TRANSLATE_NOOP("QObject", "电流")},  {"mA", QT_TRANSLATE_NOOP("QObject", "电流")},
+        {"A", QT_TRANSLATE_NOOP("QObject", "电流")},
+    };
+    for (const auto& [known, quantity] : Quantities) {
+        if (unit == QString::fromUtf8(known))
+            return displayed(quantity);
+    }
+    return displayed(QT_TRANSLATE_NOOP("QObject", "其他"));
+}
+
+QStringList Tool::ChartUnits(const QStringList& units)
+{
+    QStringList distinct;
+    for (const QString& unit : units) {
+        if (!distinct.contains(unit))
+            distinct << unit;
+    }
+    if (distinct.isEmpty())
+        return {QString(), QString()};
+    if (distinct.size() == 1)
+        return {distinct.first(), QString()};
+    if (distinct.size() == 2 && !isTemperatureUnit(distinct.at(0)) && isTemperatureUnit(distinct.at(1)))
+        distinct.swapItemsAt(0, 1);
+    return distinct;
+}
+
+QStringList Tool::SerialPortNames()
+{
+    QStringList names;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        names << port.portName();
+    // By character code, so COM10 sorts before COM2.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList Tool::DoubleListToText(int decimals, const QList<double>& values)
+{
+    QStringList texts;
+    texts.reserve(values.size());
+    for (double value : values)
+        texts << QString::number(value, 'f', decimals);
+    return texts;
+}
+
+QList<double> Tool::TextListToDouble(const QStringList& texts)
+{
+    QList<double> values;
+    values.reserve(texts.size());
+    for (const QString& text : texts)
+        values << text.toDouble();
+    return values;
+}

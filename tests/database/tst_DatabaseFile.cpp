@@ -1,0 +1,229 @@
+#include "DatabaseFile.h"
+#include "DatabaseFixture.h"
+#include "Tool.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+const QStringList Tables = {
+    "AcquisitionDevice", "AuditLog",         "ChannelConfig",  "Layout",    "Parameters",
+    "ParametersData",    "PosterioriCalibration", "PosterioriData", "PriorCalibration", "PriorData",
+    "SystemSet",         "UesrManagement",   "VerifyDevice",
+};
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Runs the sqlcipher shell on path with script on its standard input.
+QString shell(const QString& path, const QString& script)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (program.isEmpty())
+        return QStringLiteral("<no sqlcipher shell>");
+    QProcess process;
+    process.start(program, {path});
+    process.write(script.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return QStringLiteral("<sqlcipher shell hung>");
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+}
+
+} // namespace
+
+class tst_DatabaseFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        DatabaseFile::close();
+        QFile::remove(QStringLiteral("made.db3"));
+    }
+
+    void createdFileIsEncryptedAndOpensInTheShell()
+    {
+        QString error;
+        QVERIFY2(DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k'1"), &error), qPrintable(error));
+        QFile file(QStringLiteral("made.db3"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(16);
+        QCOMPARE(head.size(), 16);
+        QVERIFY(head != QByteArray("SQLite format 3\0", 16));
+        QVERIFY(!file.readAll().contains("AcquisitionDevice"));
+        QVERIFY(!QFile::exists(QStringLiteral("made.db3.new")));
+
+        const QString listed = shell(QStringLiteral("made.db3"),
+                                     "PRAGMA key = 'k''1';\n"
+                                     "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;\n");
+        QCOMPARE(listed.split('\n'), Tables);
+        QCOMPARE(shell(QStringLiteral("made.db3"), "PRAGMA key = 'other';\nSELECT count(*) FROM sqlite_master;\n")
+                     .contains("not a database"),
+                 true);
+    }
+
+    void createRefusesAnExistingFile()
+    {
+        QFile file(QStringLiteral("made.db3"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        QString error;
+        QVERIFY(!DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+
+    void createRefusesAnEmptyKey()
+    {
+        QVERIFY(!DatabaseFile::create(QStringLiteral("made.db3"), QString()));
+        QVERIFY(!QFile::exists(QStringLiteral("made.db3")));
+    }
+
+    void openRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("key");
+        QTest::newRow("wrong key") << QByteArray("created") << "wrong";
+        QTest::newRow("empty key") << QByteArray("created") << "";
+        QTest::newRow("missing file") << QByteArray() << "k";
+        QTest::newRow("not a database") << QByteArray("just some text, not a database at all").repeated(200) << "k";
+    }
+
+    void openRefuses()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, key);
+        const QString path = QStringLiteral("made.db3");
+        if (content == "created")
+            QVERIFY(DatabaseFile::create(path, QStringLiteral("k")));
+        else if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const QByteArray before = digest(path);
+
+        QString error;
+        QVERIFY(!DatabaseFile::open(path, key, QString(), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
+        QCOMPARE(QFile::exists(path), !content.isEmpty());
+        QCOMPARE(digest(path), before);
+    }
+
+    void newFileHoldsTheSchemaTheSettingsAndNoUser()
+    {
+        QVERIFY(DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QVERIFY(DatabaseFile::open(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+        QStringList tables = db.tables();
+        tables.sort();
+        QCOMPARE(tables, Tables);
+
+        QString value;
+        QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), value));
+        QCOMPARE(value, QStringLiteral("HM-773XB"));
+        QVERIFY(Tool::getSystemSet(QStringLiteral("SystemLanguage"), value));
+        QCOMPARE(value, QStringLiteral("中文"));
+        for (const char* key : {"LockScreenTime", "BackupCycle"}) {
+            QVERIFY(Tool::getSystemSet(QLatin1String(key), value));
+            QVERIFY2(value.toInt() > 0, key);
+        }
+        QList<Tool::Struct_UesrManagement> users{Tool::Struct_UesrManagement()};
+        QVERIFY(Tool::getUesrManagement(users, QString()));
+        QVERIFY(users.isEmpty());
+    }
+
+    // Rows are written and read by position, so the column order is part of
+    // the file format; the names are those statements use.
+    void columnOrder_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("AcquisitionDevice") << "AcquisitionDevice"
+                                           << "Number Mode SerialNumber ScanInterval ScanRate ChannelConfig SignalMode IP_COM Port_BaudRate";
+        QTest::newRow("VerifyDevice") << "VerifyDevice" << "Number Name Mode SerialNumber Manufacturer Date Note";
+        QTest::newRow("Layout") << "Layout" << "Name Time Number Image";
+        QTest::newRow("SystemSet") << "SystemSet" << "Name Data";
+        QTest::newRow("AuditLog") << "AuditLog" << "Time Operator Type Content";
+        QTest::newRow("PriorData") << "PriorData" << "Name Number Batch State Time CriteriaTemp Values";
+        QTest::newRow("PosterioriData") << "PosterioriData" << "Name Number Batch State Time CriteriaTemp Values";
+        QTest::newRow("ParametersData") << "ParametersData" << "Name Time Values";
+    }
+
+    void columnOrder()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QVERIFY(DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QVERIFY(DatabaseFile::open(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+        QStringList names;
+        while (query.next())
+            names << query.value(1).toString();
+        QCOMPARE(names.join(' '), columns);
+    }
+
+    void indexesAndUniqueNames()
+    {
+        QVERIFY(DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QVERIFY(DatabaseFile::open(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+        QVERIFY(query.exec(QStringLiteral("SELECT tbl_name, name FROM sqlite_master WHERE type = 'index' "
+                                          "AND sql IS NOT NULL")));
+        QStringList indexes;
+        while (query.next()) {
+            QSqlQuery columns(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+            QVERIFY(columns.exec(QStringLiteral("PRAGMA index_info(%1)").arg(query.value(1).toString())));
+            while (columns.next())
+                indexes << query.value(0).toString() + '.' + columns.value(2).toString();
+        }
+        indexes.sort();
+        QCOMPARE(indexes, QStringList({"AuditLog.Time", "ParametersData.Name", "PosterioriData.Name", "PriorData.Name"}));
+
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO UesrManagement (Name) VALUES ('a')")));
+        QVERIFY(!query.exec(QStringLiteral("INSERT INTO UesrManagement (Name) VALUES ('a')")));
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO Layout (Name) VALUES ('a')")));
+        QVERIFY(!query.exec(QStringLiteral("INSERT INTO Layout (Name) VALUES ('a')")));
+    }
+
+    void closedConnectionIsNotReopenedBehindTheCaller()
+    {
+        QVERIFY(DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QVERIFY(DatabaseFile::open(QStringLiteral("made.db3"), QStringLiteral("k")));
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+        QString value = QStringLiteral("before");
+        QVERIFY(!Tool::getSystemSet(QStringLiteral("AppName"), value));
+        QCOMPARE(value, QStringLiteral("before"));
+        QVERIFY(!QSqlDatabase::database().isOpen());
+    }
+
+    void namedConnectionBesideTheDefault()
+    {
+        QVERIFY(DatabaseFile::create(QStringLiteral("made.db3"), QStringLiteral("k")));
+        DatabaseFile::close(QStringLiteral("check"));
+        QVERIFY(DatabaseFile::open(QStringLiteral("made.db3"), QStringLiteral("k"), QStringLiteral("check")));
+        QVERIFY(QSqlDatabase::database(QStringLiteral("check"), false).isOpen());
+        QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
+        DatabaseFile::close(QStringLiteral("check"));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("check")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DatabaseFile)
+#include "tst_DatabaseFile.moc"
