@@ -1,0 +1,57 @@
+#include "collection/Collection.h"
+
+#include "transport/ToolComm.h"
+#include "transport/ToolCommHost.h"
+
+#include <cstring>
+
+Collection::Collection()
+    : QObject(nullptr), m_host(std::make_unique<ToolCommHost>(this))
+{
+}
+
+Collection::~Collection() = default;
+
+bool Collection::IsOpen()
+{
+    return m_host->isOpen();
+}
+
+bool Collection::CloseCSV()
+{
+    CsvFile.close();
+    return true;
+}
+
+void Collection::ClearData()
+{
+    m_host->comm()->ClearData();
+}
+
+QByteArray Collection::GetData()
+{
+    return m_host->comm()->GetData();
+}
+
+QString Collection::FloatToHex(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const QString be = QStringLiteral("%1").arg(bits, 8, 16, QLatin1Char('0'));
+    return be.mid(6, 2) + be.mid(4, 2) + be.mid(2, 2) + be.mid(0, 2);
+}
+
+float Collection::HexToFloat(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    if (text.size() < 8)
+        return 0.0f;
+    const QString be = text.mid(6, 2) + text.mid(4, 2) + text.mid(2, 2) + text.mid(0, 2);
+    bool ok = false;
+    quint32 bits = be.toUInt(&ok, 16);
+    if (!ok)
+        bits = 0;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}

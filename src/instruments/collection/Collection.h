@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class ToolCommHost;
+
+// An acquisition instrument: capability lists for the configuration pages,
+// and blocking operations (called from worker threads) that talk to the
+// instrument through the driver's own ToolComm. Log files already on disk are
+// read with OpenCSV/GetCSVData/CloseCSV without touching the transport.
+class Collection : public QObject
+{
+    Q_OBJECT
+public:
+    // One measuring channel as a channel configuration stores it. Texts stay
+    // texts (stored Chinese words for types, wiring and compensation).
+    struct Channel
+    {
+        QString Number;
+        QString Type;
+        QString Range;
+        QString Wire;
+        QString Unit;
+        QString CompensationMode;
+        QString CompensationValue;
+        QString A_C0;
+        QString B_C1;
+        QString C_C2;
+        QString D_C3;
+        QString R0_C4;
+        QString A4_C5;
+        QString B4_C6;
+        float MX_B_M = 1.0f;
+        float MX_B_B = 0.0f;
+    };
+    // MX_B_M of exactly this value marks a channel without Mx+B scaling.
+    static constexpr float NoScaling = -1000.0f;
+
+    Collection();
+    ~Collection() override;
+
+    virtual QStringList GetScanRateList() = 0;
+    virtual QStringList GetCommList() = 0;
+    virtual QStringList GetCompensationList() = 0;
+    virtual QStringList GetUnitList(QString type) = 0;
+    virtual QList<bool> GetCoefficientFlags(QString range) = 0;
+    virtual QStringList GetWireList(QString type) = 0;
+    virtual QStringList GetTypeList(int channel) = 0;
+    virtual QStringList GetRangeList(QString type) = 0;
+    virtual QStringList GetChannelList(int count, QString modules) = 0;
+    virtual int GetChannelCount(QString modules) = 0;
+    virtual bool CheckChannel(QList<Collection::Channel> channels, QString& error) = 0;
+    virtual bool Open(QString mode, QString address, QString parameter) = 0;
+    virtual bool Close() = 0;
+    virtual bool IsOpen();
+    virtual bool WriteData(QString command) = 0;
+    virtual bool ReadData(QString& reply) = 0;
+    virtual bool GetIDN(QString& id) = 0;
+    virtual bool SetTime(QDateTime time) = 0;
+    virtual bool SetScan(int interval, int count) = 0;
+    virtual bool GetPointCount(int& count) = 0;
+    virtual bool ReadScan(QStringList& values) = 0;
+    virtual bool Trigger() = 0;
+    virtual bool FetchData(QStringList& values) = 0;
+    virtual bool ReadBuffer(QStringList& values) = 0;
+    virtual bool ReadMemory(QStringList& values) = 0;
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    virtual bool SetChannel(QString speed, QList<Collection::Channel> channels) = 0;
+    virtual bool SetChannelOffset(QString channel, double offset) = 0;
+    virtual bool GetLogFiles(QStringList& names) = 0;
+    virtual bool ReadLogFile(QString name) = 0;
+    virtual bool SetAutoLog(bool on) = 0;
+    virtual bool OpenCSV(QString path, QList<Collection::Channel> channels) = 0;
+    virtual bool GetCSVData(QDateTime time, QStringList& values) = 0;
+    virtual bool CloseCSV();
+    virtual bool EnableReferenceChannel() = 0;
+    virtual bool GetReferenceData(QString& value) = 0;
+    virtual bool SetReferenceChannel(QString range, QString wire, QString A_C0, QString B_C1,
+                                     QString C_C2, QString D_C3, QString R0_C4, QString A4_C5,
+                                     QString B4_C6) = 0;
+
+    void ClearData();
+    QByteArray GetData();
+
+    // IEEE-754 single as 8 lowercase hex digits, lowest byte first.
+    static QString FloatToHex(float value);
+    // Inverse of FloatToHex; blanks are ignored, fewer than 8 digits give 0.
+    static float HexToFloat(QString text);
+
+signals:
+    void Open_signals(QString mode, QString address, int value);
+    void Write_signals(QByteArray data);
+    void Close_signals();
+
+protected:
+    ToolCommHost& host() { return *m_host; }
+
+    QFile CsvFile;
+    QList<bool> CsvColumnFlags;
+
+private:
+    std::unique_ptr<ToolCommHost> m_host;
+};

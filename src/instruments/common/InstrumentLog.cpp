@@ -1,0 +1,3 @@
+#include "common/InstrumentLog.h"
+
+Q_LOGGING_CATEGORY(lcInstruments, "hm.instruments")

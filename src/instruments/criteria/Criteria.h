@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// A reference thermometer: the value probe readings are compared with during
+// a calibration. Subclasses that own an instrument replace the operations that
+// talk to it; a plain Criteria (a type no driver serves) opens and closes
+// successfully and fails everything else without an error text.
+//
+// SourceMode tells what stands behind the object: 0 an instrument of its own,
+// 10 the reference channel of an acquisition instrument, 20 the reading of a
+// temperature source. Modes 10 and 20 (constructors over a Collection or a
+// Field) belong with the temperature-source drivers.
+class Criteria : public QObject
+{
+    Q_OBJECT
+public:
+    Criteria();
+    ~Criteria() override;
+
+    virtual bool Open(QString port, int baud);
+    virtual bool Close();
+    virtual bool ReadData(QString& reply);
+    virtual bool WriteData(QString command);
+    virtual bool GetIDN(QString& id, QString& error);
+    virtual bool SetProbe(QString range, QString wire, double A, double B, double C, double D,
+                          double R0, double A4, double B4);
+    virtual bool ReadTemperature(double& value, QString& error);
+
+    int GetSourceMode() const { return SourceMode; }
+
+protected:
+    int SourceMode = 0;
+};

@@ -1,0 +1,32 @@
+#include "criteria/CriteriaField.h"
+
+#include "field/Field.h"
+
+CriteriaField::CriteriaField(Field* field)
+    : SourceField(field)
+{
+    SourceMode = 20;
+}
+
+bool CriteriaField::GetIDN(QString& id, QString& error)
+{
+    if (!SourceField) {
+        error = Criteria::tr("未定义设备！");
+        return false;
+    }
+    return SourceField->GetIDN(id, error);
+}
+
+bool CriteriaField::SetProbe(QString, QString, double, double, double, double, double, double, double)
+{
+    return true;
+}
+
+bool CriteriaField::ReadTemperature(double& value, QString& error)
+{
+    if (!SourceField) {
+        error = Criteria::tr("未定义设备！");
+        return false;
+    }
+    return SourceField->ReadTemperature(value, error);
+}

@@ -1,0 +1,6 @@
+#include "drywell/FieldRmhbDryR.h"
+
+FieldRmhbDryR::FieldRmhbDryR()
+    : FieldRmhbDry(QStringLiteral("READ?\r\n"))
+{
+}

@@ -1,0 +1,6 @@
+#include "drywell/FieldRmhbTankR.h"
+
+FieldRmhbTankR::FieldRmhbTankR()
+    : FieldRmhbTank(QStringLiteral("r\r\n"), QStringLiteral("r:"))
+{
+}

@@ -1,0 +1,50 @@
+#include "field/Field.h"
+
+#include "common/Clock.h"
+#include "transport/TextLineReader.h"
+#include "transport/ToolCommHost.h"
+
+Field::Field()
+    : QObject(nullptr),
+      WriteFailedText(tr("写数据失败！")),
+      m_host(std::make_unique<ToolCommHost>(this)),
+      m_reader(std::make_unique<TextLineReader>(*m_host))
+{
+}
+
+Field::~Field()
+{
+    m_reader.reset();
+    m_host.reset();
+}
+
+bool Field::Open(QString port, int baud)
+{
+    return m_host->openWait(QStringLiteral("串口"), port, baud);
+}
+
+bool Field::Close()
+{
+    return m_host->closeWait();
+}
+
+bool Field::ReadData(QString& reply)
+{
+    return m_reader->readLine(reply);
+}
+
+bool Field::WriteData(QString command)
+{
+    m_reader->setLastCommand(command);
+    return m_host->send(command.toLatin1());
+}
+
+QString Field::SetpointText(double setpoint)
+{
+    return QString::number(setpoint, 'f', 2);
+}
+
+void Field::Sleep(int ms)
+{
+    Clock::instance().sleepMs(ms);
+}

@@ -1,0 +1,57 @@
+#include "field/ReplyNumber.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+const QString kNumber = QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?");
+
+const QRegularExpression& plainPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^") + kNumber + QStringLiteral("$"));
+    return re;
+}
+
+const QRegularExpression& replyPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(") + kNumber
+                                       + QStringLiteral(")\\s*(?:[A-Za-z°℃℉]{1,3})?\\s*$"));
+    return re;
+}
+
+bool toFinite(const QString& digits, double& value)
+{
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+} // namespace
+
+bool ReplyNumber::parse(const QString& text, double& value)
+{
+    const QRegularExpressionMatch m = replyPattern().match(text);
+    return m.hasMatch() && toFinite(m.captured(1), value);
+}
+
+bool ReplyNumber::parseAfter(const QString& line, const QString& prefix, double& value)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(prefix))
+        return false;
+    return parse(trimmed.mid(prefix.size()), value);
+}
+
+bool ReplyNumber::isPlainNumber(const QString& text)
+{
+    double ignored = 0;
+    return plainPattern().match(text).hasMatch() && toFinite(text, ignored);
+}
+
+QString ReplyNumber::fullPrecision(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}

@@ -1,0 +1,287 @@
+#include "fluke1586a/Collection1586A.h"
+
+#include "fluke1586a/Fluke1586ACapabilities.h"
+#include "fluke1586a/Fluke1586ALogFormat.h"
+#include "fluke1586a/Fluke1586AProtocol.h"
+#include "transport/ToolCommHost.h"
+
+
+Collection1586A::Collection1586A()
+    : m_reader(host())
+{
+}
+
+Collection1586A::~Collection1586A() = default;
+
+QStringList Collection1586A::GetScanRateList() { return Fluke1586ACapabilities::scanRates(); }
+QStringList Collection1586A::GetCommList() { return Fluke1586ACapabilities::transports(); }
+QStringList Collection1586A::GetCompensationList() { return Fluke1586ACapabilities::compensations(); }
+QStringList Collection1586A::GetUnitList(QString) { return Fluke1586ACapabilities::units(); }
+QList<bool> Collection1586A::GetCoefficientFlags(QString range) { return Fluke1586ACapabilities::coefficientFlags(range); }
+QStringList Collection1586A::GetWireList(QString type) { return Fluke1586ACapabilities::wires(type); }
+QStringList Collection1586A::GetTypeList(int channel) { return Fluke1586ACapabilities::typesOnChannel(channel); }
+QStringList Collection1586A::GetRangeList(QString type) { return Fluke1586ACapabilities::ranges(type); }
+
+QStringList Collection1586A::GetChannelList(int count, QString modules)
+{
+    return Fluke1586ACapabilities::channels(count, modules);
+}
+
+int Collection1586A::GetChannelCount(QString modules)
+{
+    return Fluke1586ACapabilities::channelCount(modules);
+}
+
+bool Collection1586A::CheckChannel(QList<Collection::Channel> channels, QString& error)
+{
+    return Fluke1586ACapabilities::checkChannels(channels, error);
+}
+
+bool Collection1586A::Open(QString mode, QString address, QString parameter)
+{
+    return host().openWait(mode, address, parameter.toInt(nullptr, 10));
+}
+
+bool Collection1586A::Close()
+{
+    return host().closeWait();
+}
+
+bool Collection1586A::WriteData(QString command)
+{
+    m_reader.setLastCommand(command);
+    return host().send(command.toLatin1());
+}
+
+bool Collection1586A::ReadData(QString& reply)
+{
+    return m_reader.readLine(reply);
+}
+
+bool Collection1586A::writeAll(const QStringList& commands)
+{
+    for (const QString& command : commands) {
+        if (!WriteData(command))
+            return false;
+    }
+    return true;
+}
+
+bool Collection1586A::GetIDN(QString& id)
+{
+    if (!WriteData(QStringLiteral("*IDN?\r\n")))
+        return false;
+    QString reply;
+    if (!ReadData(reply))
+        return false;
+    id = reply;
+    return Fluke1586AProtocol::isIdentity(reply);
+}
+
+bool Collection1586A::SetTime(QDateTime time)
+{
+    return writeAll(Fluke1586AProtocol::clockCommands(time));
+}
+
+bool Collection1586A::SetScan(int interval, int count)
+{
+    return writeAll(Fluke1586AProtocol::scanSetupCommands(interval, count));
+}
+
+bool Collection1586A::GetPointCount(int& count)
+{
+    if (!WriteData(QStringLiteral("DATA:POIN?\r\n")))
+        return false;
+    QString reply;
+    if (!ReadData(reply))
+        return false;
+    // A reply that is not a count is a failed read, not an empty memory.
+    bool ok = false;
+    const int n = reply.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return false;
+    count = n;
+    return true;
+}
+
+bool Collection1586A::readReading(int attempts, QStringList& values)
+{
+    QString reply;
+    bool got = false;
+    for (int i = 0; i < attempts && !got; ++i)
+        got = ReadData(reply);
+    if (!got)
+        return false;
+    values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
+    return true;
+}
+
+bool Collection1586A::ReadScan(QStringList& values)
+{
+    if (!WriteData(QStringLiteral("READ?\r\n")))
+        return false;
+    return readReading(ScanReplyAttempts, values);
+}
+
+bool Collection1586A::Trigger()
+{
+    return WriteData(QStringLiteral("READ?\r\n"));
+}
+
+bool Collection1586A::FetchData(QStringList& values)
+{
+    return readReading(ScanReplyAttempts, values);
+}
+
+bool Collection1586A::ReadBuffer(QStringList& values)
+{
+    if (!WriteData(QStringLiteral("DATA?\r\n")))
+        return false;
+    return readReading(1, values);
+}
+
+bool Collection1586A::ReadMemory(QStringList& values)
+{
+    if (!WriteData(QStringLiteral("DATA:READ?\r\n")))
+        return false;
+    return readReading(1, values);
+}
+
+bool Collection1586A::Start()
+{
+    return WriteData(QStringLiteral("INIT\r\n"));
+}
+
+bool Collection1586A::Stop()
+{
+    return WriteData(QStringLiteral("ABOR\r\n"));
+}
+
+bool Collection1586A::ConfigureChannel(const Collection::Channel& channel)
+{
+    QStringList commands;
+    if (!Fluke1586AProtocol::channelCommands(channel, commands))
+        return false;
+    return writeAll(commands);
+}
+
+bool Collection1586A::SetChannel(QString speed, QList<Collection::Channel> channels)
+{
+    if (!WriteData(QStringLiteral("*RST\r\n")))
+        return false;
+    if (!WriteData(Fluke1586AProtocol::rateCommand(speed)))
+        return false;
+    // The reset dropped any junction of an earlier configuration, so the flag
+    // follows this configuration only; a stale flag would shift every value.
+    ExternalJunction = !channels.isEmpty() && channels.first().CompensationMode == QStringLiteral("外部补偿");
+    if (ExternalJunction) {
+        Collection::Channel junction;
+        if (!Fluke1586AProtocol::junctionChannel(channels.first().CompensationValue, junction))
+            return false;
+        if (!ConfigureChannel(junction))
+            return false;
+    }
+    if (channels.isEmpty())
+        return false;
+    for (const Collection::Channel& channel : qAsConst(channels)) {
+        if (!ConfigureChannel(channel))
+            return false;
+    }
+    return true;
+}
+
+bool Collection1586A::SetChannelOffset(QString, double)
+{
+    return true;
+}
+
+bool Collection1586A::GetLogFiles(QStringList& names)
+{
+    if (!WriteData(Fluke1586AProtocol::logCountQuery()))
+        return false;
+    QString reply;
+    if (!ReadData(reply))
+        return false;
+    // A count that is no number is a failed read, not an empty memory.
+    bool ok = false;
+    const int count = reply.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        if (!WriteData(Fluke1586AProtocol::logNameQuery(i)))
+            return false;
+        QString name;
+        if (!ReadData(name))
+            return false;
+        names << name;
+    }
+    return true;
+}
+
+bool Collection1586A::ReadLogFile(QString name)
+{
+    return WriteData(Fluke1586AProtocol::logReadCommand(name));
+}
+
+bool Collection1586A::SetAutoLog(bool on)
+{
+    return WriteData(Fluke1586AProtocol::autoLogCommand(on));
+}
+
+bool Collection1586A::OpenCSV(QString path, QList<Collection::Channel> channels)
+{
+    QStringList numbers;
+    for (const Collection::Channel& c : qAsConst(channels))
+        numbers << c.Number;
+    CsvColumnFlags.clear();
+    if (CsvFile.isOpen())
+        CsvFile.close();
+    CsvFile.setFileName(path);
+    if (!CsvFile.open(QIODevice::ReadOnly | QIODevice::Text) || CsvFile.atEnd())
+        return false;
+    const QString header = QString::fromUtf8(CsvFile.readLine()).remove(QLatin1Char('\n'));
+    return Fluke1586ALogFormat::mapHeader(header, numbers, CsvColumnFlags);
+}
+
+bool Collection1586A::GetCSVData(QDateTime time, QStringList& values)
+{
+    values.clear();
+    if (!CsvFile.isOpen() || CsvFile.atEnd())
+        return false;
+    for (;;) {
+        QString line = QString::fromUtf8(CsvFile.readLine());
+        line.remove(QLatin1Char('\n'));
+        line.remove(QLatin1Char('\r'));
+        const QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() < CsvColumnFlags.size())
+            return false;
+        const QDateTime stamp = Fluke1586ALogFormat::recordTime(fields);
+        if (!stamp.isValid())
+            return false;
+        if (Fluke1586ALogFormat::withinWindow(stamp, time)) {
+            values = Fluke1586ALogFormat::selectedValues(fields, CsvColumnFlags);
+            return true;
+        }
+        if (CsvFile.atEnd())
+            return false;
+    }
+}
+
+bool Collection1586A::EnableReferenceChannel()
+{
+    ReferenceEnabled = true;
+    return true;
+}
+
+bool Collection1586A::GetReferenceData(QString& value)
+{
+    value = ReferenceData;
+    return true;
+}
+
+bool Collection1586A::SetReferenceChannel(QString range, QString wire, QString A_C0, QString B_C1, QString C_C2,
+                                          QString D_C3, QString R0_C4, QString A4_C5, QString B4_C6)
+{
+    return ConfigureChannel(Fluke1586AProtocol::referenceChannel(
+        range, wire, {A_C0, B_C1, C_C2, D_C3, R0_C4, A4_C5, B4_C6}));
+}

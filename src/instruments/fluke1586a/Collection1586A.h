@@ -1,0 +1,67 @@
+#pragma once
+
+#include "collection/Collection.h"
+#include "transport/TextLineReader.h"
+
+// Fluke 1586A over SCPI text, by serial port or TCP: scans read at once or
+// from the instrument's scan memory, channel configuration, the instrument's
+// own logging and its log files, and the front channel "001" as the reading
+// of a platinum-resistance reference thermometer.
+class Collection1586A : public Collection
+{
+    Q_OBJECT
+public:
+    Collection1586A();
+    ~Collection1586A() override;
+
+    QStringList GetScanRateList() override;
+    QStringList GetCommList() override;
+    QStringList GetCompensationList() override;
+    QStringList GetUnitList(QString type) override;
+    QList<bool> GetCoefficientFlags(QString range) override;
+    QStringList GetWireList(QString type) override;
+    QStringList GetTypeList(int channel) override;
+    QStringList GetRangeList(QString type) override;
+    QStringList GetChannelList(int count, QString modules) override;
+    int GetChannelCount(QString modules) override;
+    bool CheckChannel(QList<Collection::Channel> channels, QString& error) override;
+    bool Open(QString mode, QString address, QString parameter) override;
+    bool Close() override;
+    bool WriteData(QString command) override;
+    bool ReadData(QString& reply) override;
+    bool GetIDN(QString& id) override;
+    bool SetTime(QDateTime time) override;
+    bool SetScan(int interval, int count) override;
+    bool GetPointCount(int& count) override;
+    bool ReadScan(QStringList& values) override;
+    bool Trigger() override;
+    bool FetchData(QStringList& values) override;
+    bool ReadBuffer(QStringList& values) override;
+    bool ReadMemory(QStringList& values) override;
+    bool Start() override;
+    bool Stop() override;
+    bool SetChannel(QString speed, QList<Collection::Channel> channels) override;
+    bool SetChannelOffset(QString channel, double offset) override;
+    bool GetLogFiles(QStringList& names) override;
+    bool ReadLogFile(QString name) override;
+    bool SetAutoLog(bool on) override;
+    bool OpenCSV(QString path, QList<Collection::Channel> channels) override;
+    bool GetCSVData(QDateTime time, QStringList& values) override;
+    bool EnableReferenceChannel() override;
+    bool GetReferenceData(QString& value) override;
+    bool SetReferenceChannel(QString range, QString wire, QString A_C0, QString B_C1, QString C_C2,
+                             QString D_C3, QString R0_C4, QString A4_C5, QString B4_C6) override;
+
+    // A slow scan may take longer than one reply wait.
+    static constexpr int ScanReplyAttempts = 40;
+
+private:
+    bool writeAll(const QStringList& commands);
+    bool ConfigureChannel(const Collection::Channel& channel);
+    bool readReading(int attempts, QStringList& values);
+
+    TextLineReader m_reader;
+    bool ReferenceEnabled = false;
+    bool ExternalJunction = false;
+    QString ReferenceData;
+};

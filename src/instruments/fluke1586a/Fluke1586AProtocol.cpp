@@ -1,0 +1,296 @@
+#include "fluke1586a/Fluke1586AProtocol.h"
+
+#include "field/ReplyNumber.h"
+#include "fluke1586a/Fluke1586ACapabilities.h"
+
+#include <QMap>
+
+namespace {
+const QString kEnd = QStringLiteral("\r\n");
+
+QString rangeHead(const QString& prefix, const QMap<QString, QString>& texts, const QString& range)
+{
+    const auto it = texts.find(range);
+    return it == texts.end() ? QString() : prefix + it.value();
+}
+
+const QMap<QString, QString>& voltageRanges()
+{
+    static const QMap<QString, QString> m{
+        {QStringLiteral("100mV"), QStringLiteral(" 0.1,")}, {QStringLiteral("1V"), QStringLiteral(" 1,")},
+        {QStringLiteral("10V"), QStringLiteral(" 10,")},    {QStringLiteral("50V"), QStringLiteral(" 50,")},
+        {QStringLiteral("100V"), QStringLiteral(" 100,")},  {QStringLiteral("150V"), QStringLiteral(" 150,")},
+        {QStringLiteral("Auto"), QStringLiteral(":AUTO ON,")}};
+    return m;
+}
+
+const QMap<QString, QString>& currentRanges()
+{
+    static const QMap<QString, QString> m{
+        {QStringLiteral("100μA"), QStringLiteral(" 1e-04,")}, {QStringLiteral("1mA"), QStringLiteral(" 1e-03,")},
+        {QStringLiteral("10mA"), QStringLiteral(" 1e-02,")},  {QStringLiteral("100mA"), QStringLiteral(" 1e-01,")},
+        {QStringLiteral("Auto"), QStringLiteral(":AUTO ON,")}};
+    return m;
+}
+
+const QMap<QString, QString>& resistanceRanges()
+{
+    static const QMap<QString, QString> m{
+        {QStringLiteral("100Ω"), QStringLiteral(" 1e+02,")},  {QStringLiteral("1kΩ"), QStringLiteral(" 1e+03,")},
+        {QStringLiteral("10kΩ"), QStringLiteral(" 1e+04,")},  {QStringLiteral("100kΩ"), QStringLiteral(" 1e+05,")},
+        {QStringLiteral("1MΩ"), QStringLiteral(" 1e+06,")},   {QStringLiteral("10MΩ"), QStringLiteral(" 1e+07,")},
+        {QStringLiteral("Auto"), QStringLiteral(":AUTO ON,")}};
+    return m;
+}
+
+QStringList coefficientTexts(const Collection::Channel& c)
+{
+    return {c.A_C0, c.B_C1, c.C_C2, c.D_C3, c.R0_C4, c.A4_C5, c.B4_C6};
+}
+
+// The coefficients a range sends must be numbers; the others are not sent.
+bool coefficientsAreNumbers(const Collection::Channel& c)
+{
+    const QList<bool> used = Fluke1586ACapabilities::coefficientFlags(c.Range);
+    const QStringList texts = coefficientTexts(c);
+    for (int i = 0; i < texts.size(); ++i) {
+        if (used.value(i) && !ReplyNumber::isPlainNumber(texts.at(i)))
+            return false;
+    }
+    return true;
+}
+
+QStringList thermocoupleHeads(const Collection::Channel& c)
+{
+    QStringList heads{QStringLiteral("TEMP:TC:TYPE ") + c.Range + QLatin1Char(',')};
+    if (c.Range == QLatin1String("S") || c.Range == QLatin1String("R"))
+        heads << QStringLiteral("TEMP:TC:%1:COEF %2,%3,%4,%5,").arg(c.Range, c.A_C0, c.B_C1, c.C_C2, c.D_C3);
+    else if (c.Range == QLatin1String("POLY"))
+        heads << QStringLiteral("TEMP:TC:POLY:COEF ") + coefficientTexts(c).join(QLatin1Char(',')) + QLatin1Char(',');
+    if (c.Number == QLatin1String("001"))
+        return heads;
+    if (c.CompensationMode == QStringLiteral("内部补偿"))
+        heads << QStringLiteral("TEMP:TC:RJUN:TYPE INT,");
+    else if (c.CompensationMode == QStringLiteral("外部补偿"))
+        heads << QStringLiteral("TEMP:TC:RJUN:TYPE EXT,");
+    else if (c.CompensationMode == QStringLiteral("固定冷端"))
+        heads << QStringLiteral("TEMP:TC:RJUN:TYPE FIX,") << QStringLiteral("TEMP:TC:RJUN ") + c.CompensationValue + QLatin1Char(',');
+    return heads;
+}
+
+QStringList thermistorHeads(const Collection::Channel& c)
+{
+    QString p;
+    if (c.Wire == QStringLiteral("二线制"))
+        p = QStringLiteral("TEMP:THER:");
+    else if (c.Wire == QStringLiteral("四线制"))
+        p = QStringLiteral("TEMP:FTH:");
+    if (c.Range == QStringLiteral("2.252kΩ"))
+        return {p + QStringLiteral("TYPE R2K2,")};
+    if (c.Range == QStringLiteral("5kΩ"))
+        return {p + QStringLiteral("TYPE R5K,")};
+    if (c.Range == QStringLiteral("10kΩ"))
+        return {p + QStringLiteral("TYPE R10K,")};
+    if (c.Range == QStringLiteral("R(T)"))
+        return {p + QStringLiteral("TYPE RPOL,"),
+                p + QStringLiteral("RPOL:COEF %1,%2,%3,%4,").arg(c.A_C0, c.B_C1, c.C_C2, c.D_C3)};
+    return {};
+}
+
+QStringList platinumHeads(const Collection::Channel& c)
+{
+    QString p;
+    if (c.Wire == QStringLiteral("二线制"))
+        p = QStringLiteral("TEMP:RTD:");
+    else if (c.Wire == QStringLiteral("三线制"))
+        p = QStringLiteral("TEMP:TRTD:");
+    else if (c.Wire == QStringLiteral("四线制"))
+        p = QStringLiteral("TEMP:FRTD:");
+    static const QMap<QString, QString> curves{{QStringLiteral("PT385"), QStringLiteral("A385")},
+                                               {QStringLiteral("PT392"), QStringLiteral("A392")},
+                                               {QStringLiteral("CVD"), QStringLiteral("ABC")},
+                                               {QStringLiteral("ITS90"), QStringLiteral("SPRT")}};
+    const QString w = curves.value(c.Range);
+    QStringList heads{p + QStringLiteral("TYPE ") + w + QLatin1Char(',')};
+    if (c.Range == QLatin1String("PT385") || c.Range == QLatin1String("PT392") || c.Range == QLatin1String("CVD"))
+        heads << p + w + QStringLiteral(":RZER ") + c.R0_C4 + QLatin1Char(',');
+    if (c.Range == QLatin1String("CVD"))
+        heads << p + w + QStringLiteral(":COEF %1,%2,%3,").arg(c.A_C0, c.B_C1, c.C_C2);
+    if (c.Range == QLatin1String("ITS90")) {
+        heads << p + w + QStringLiteral(":RTPW ") + c.R0_C4 + QLatin1Char(',');
+        heads << p + w + QStringLiteral(":COEF:HIGH %1,%2,%3,%4,").arg(c.A_C0, c.B_C1, c.C_C2, c.D_C3);
+        heads << p + w + QStringLiteral(":COEF:LOW %1,%2,").arg(c.A4_C5, c.B4_C6);
+    }
+    return heads;
+}
+
+QStringList typeHeads(const Collection::Channel& c)
+{
+    const QString& t = c.Type;
+    if (t == QStringLiteral("热电偶"))
+        return thermocoupleHeads(c);
+    if (t == QStringLiteral("热敏电阻"))
+        return thermistorHeads(c);
+    if (t == QStringLiteral("铂电阻"))
+        return platinumHeads(c);
+    QString head;
+    if (t == QStringLiteral("直流电压"))
+        head = rangeHead(QStringLiteral("VOLT:RANG"), voltageRanges(), c.Range);
+    else if (t == QStringLiteral("交流电压"))
+        head = rangeHead(QStringLiteral("VOLT:AC:RANG"), voltageRanges(), c.Range);
+    else if (t == QStringLiteral("直流电流"))
+        head = rangeHead(QStringLiteral("CURR:RANG"), currentRanges(), c.Range);
+    else if (t == QStringLiteral("交流电流"))
+        head = rangeHead(QStringLiteral("CURR:AC:RANG"), currentRanges(), c.Range);
+    else if (t == QStringLiteral("电阻"))
+        head = rangeHead(c.Wire == QStringLiteral("四线制") ? QStringLiteral("FRES:RANG") : QStringLiteral("RES:RANG"),
+                         resistanceRanges(), c.Range);
+    else if (t == QStringLiteral("频率"))
+        head = QStringLiteral("CONF:FREQ");
+    return head.isEmpty() ? QStringList() : QStringList{head};
+}
+} // namespace
+
+QString Fluke1586AProtocol::rateCommand(const QString& speed)
+{
+    static const QMap<QString, QString> words{{QStringLiteral("快速"), QStringLiteral("FAST")},
+                                              {QStringLiteral("中速"), QStringLiteral("MED")},
+                                              {QStringLiteral("慢速"), QStringLiteral("SLOW")}};
+    return QStringLiteral("RATE ") + words.value(speed) + kEnd;
+}
+
+QStringList Fluke1586AProtocol::clockCommands(const QDateTime& time)
+{
+    return {QStringLiteral("SYST:DATE ") + time.toString(QStringLiteral("yyyy,MM,dd")) + kEnd,
+            QStringLiteral("SYST:TIME ") + time.toString(QStringLiteral("hh,mm,ss")) + kEnd};
+}
+
+QStringList Fluke1586AProtocol::scanSetupCommands(int intervalSeconds, int count)
+{
+    return {QStringLiteral("TRIG:SOUR TIM") + kEnd, QStringLiteral("TRIG:TIM %1").arg(intervalSeconds) + kEnd,
+            QStringLiteral("TRIG:COUN %1").arg(count) + kEnd, QStringLiteral("DATA:CLE") + kEnd};
+}
+
+QString Fluke1586AProtocol::autoLogCommand(bool on)
+{
+    return QStringLiteral("DATA:LOG:AUTO ") + (on ? QStringLiteral("ON") : QStringLiteral("OFF")) + kEnd;
+}
+
+QString Fluke1586AProtocol::logCountQuery()
+{
+    return QStringLiteral("MEM:LOG:NFIL?") + kEnd;
+}
+
+QString Fluke1586AProtocol::logNameQuery(int index)
+{
+    return QStringLiteral("MEM:LOG:NAME? %1").arg(index) + kEnd;
+}
+
+QString Fluke1586AProtocol::logReadCommand(const QString& name)
+{
+    return QStringLiteral("MEM:LOG:READ? \"") + name + QLatin1Char('"') + kEnd;
+}
+
+bool Fluke1586AProtocol::channelCommands(const Collection::Channel& c, QStringList& commands)
+{
+    commands.clear();
+    if (!coefficientsAreNumbers(c))
+        return false;
+    // A wiring the type does not know would leave the command without its
+    // prefix; such a channel is not sent at all.
+    const bool wired = c.Type == QStringLiteral("热敏电阻") || c.Type == QStringLiteral("铂电阻")
+                       || c.Type == QStringLiteral("电阻");
+    if (wired && !Fluke1586ACapabilities::wires(c.Type).contains(c.Wire))
+        return false;
+    if (c.Type == QStringLiteral("铂电阻") && !Fluke1586ACapabilities::ranges(c.Type).contains(c.Range))
+        return false;
+    if (c.Type == QStringLiteral("热电偶") && c.Number != QLatin1String("001")
+        && c.CompensationMode == QStringLiteral("固定冷端") && !ReplyNumber::isPlainNumber(c.CompensationValue))
+        return false;
+
+    if (c.Unit == QStringLiteral("℉"))
+        commands << QStringLiteral("UNIT:TEMP F") + kEnd;
+    else if (c.Unit == QStringLiteral("℃"))
+        commands << QStringLiteral("UNIT:TEMP C") + kEnd;
+
+    QStringList heads{QStringLiteral("ROUT:CHAN:STAT ON,")};
+    heads << typeHeads(c);
+    // The marker of a channel without scaling is no gain to send.
+    if (c.MX_B_M != Collection::NoScaling)
+        heads << QStringLiteral("CALC:SCAL:STAT ON,")
+              << QStringLiteral("CALC:SCAL:GAIN ") + scaleNumber(c.MX_B_M) + QLatin1Char(',')
+              << QStringLiteral("CALC:SCAL:OFFS ") + scaleNumber(c.MX_B_B) + QLatin1Char(',');
+    for (const QString& head : qAsConst(heads))
+        commands << head + QStringLiteral("(@") + c.Number + QLatin1Char(')') + kEnd;
+    return true;
+}
+
+bool Fluke1586AProtocol::junctionChannel(const QString& compensationValue, Collection::Channel& junction)
+{
+    const QStringList t = compensationValue.split(QLatin1Char(','));
+    if (t.size() != 10)
+        return false;
+    junction = Collection::Channel();
+    junction.Number = QStringLiteral("101");
+    junction.Type = t.at(0);
+    junction.Range = t.at(1);
+    junction.Wire = t.at(2);
+    junction.Unit = QStringLiteral("℃");
+    junction.CompensationMode = QStringLiteral("外部补偿");
+    junction.CompensationValue = QStringLiteral("0");
+    junction.A_C0 = t.at(3);
+    junction.B_C1 = t.at(4);
+    junction.C_C2 = t.at(5);
+    junction.D_C3 = t.at(6);
+    junction.R0_C4 = t.at(7);
+    junction.A4_C5 = t.at(8);
+    junction.B4_C6 = t.at(9);
+    return true;
+}
+
+Collection::Channel Fluke1586AProtocol::referenceChannel(const QString& range, const QString& wire,
+                                                         const QStringList& coefficients)
+{
+    Collection::Channel c;
+    c.Number = QStringLiteral("001");
+    c.Type = QStringLiteral("铂电阻");
+    c.Range = range;
+    c.Wire = wire;
+    c.Unit = QStringLiteral("℃");
+    c.CompensationMode = QStringLiteral("内部补偿");
+    c.CompensationValue = QStringLiteral("0");
+    c.A_C0 = coefficients.value(0);
+    c.B_C1 = coefficients.value(1);
+    c.C_C2 = coefficients.value(2);
+    c.D_C3 = coefficients.value(3);
+    c.R0_C4 = coefficients.value(4);
+    c.A4_C5 = coefficients.value(5);
+    c.B4_C6 = coefficients.value(6);
+    c.MX_B_M = 1.0f;
+    c.MX_B_B = 0.0f;
+    return c;
+}
+
+QString Fluke1586AProtocol::scaleNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QStringList Fluke1586AProtocol::splitReading(const QString& reply, bool reference, bool junction,
+                                             QString* referenceValue)
+{
+    QStringList parts = reply.split(QLatin1Char(','));
+    if (reference && !parts.isEmpty()) {
+        if (referenceValue)
+            *referenceValue = parts.first();
+        parts.removeFirst();
+    }
+    if (junction && !parts.isEmpty())
+        parts.removeFirst();
+    return parts;
+}
+
+bool Fluke1586AProtocol::isIdentity(const QString& reply)
+{
+    return reply.contains(QLatin1String("FLUKE,1586A"));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "collection/Collection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The SCPI dialogue of the Fluke 1586A without any waiting: the commands the
+// driver sends (each ended by CR LF) and the splitting of reading replies.
+class Fluke1586AProtocol
+{
+public:
+    static QString rateCommand(const QString& speed);
+    static QStringList clockCommands(const QDateTime& time);
+    static QStringList scanSetupCommands(int intervalSeconds, int count);
+    static QString autoLogCommand(bool on);
+    static QString logCountQuery();
+    static QString logNameQuery(int index);
+    static QString logReadCommand(const QString& name);
+
+    // The commands that configure one channel, in sending order. False, with
+    // `commands` empty, when a coefficient the range uses or a fixed
+    // cold-junction temperature is not a plain number (such a text would
+    // change the command or add one), or when the wiring or platinum curve
+    // is one the instrument has no command word for.
+    static bool channelCommands(const Collection::Channel& channel, QStringList& commands);
+
+    // The reference-junction channel "101" described by the compensation
+    // value of an external junction (type, range, wiring, seven
+    // coefficients). False when the description has not ten fields.
+    static bool junctionChannel(const QString& compensationValue, Collection::Channel& junction);
+
+    // The platinum-resistance reference on the front channel "001".
+    static Collection::Channel referenceChannel(const QString& range, const QString& wire,
+                                                const QStringList& coefficients);
+
+    // Gain and offset of the Mx+B scaling: 6 significant digits, shortest form.
+    static QString scaleNumber(double value);
+
+    // Splits a reading reply at "," (empty parts kept). With `reference` the
+    // first part is the reference reading and goes to `referenceValue`; with
+    // `junction` the next part is the external junction and is dropped.
+    static QStringList splitReading(const QString& reply, bool reference, bool junction,
+                                    QString* referenceValue);
+
+    static bool isIdentity(const QString& reply);
+};

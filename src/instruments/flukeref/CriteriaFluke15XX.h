@@ -1,0 +1,51 @@
+#pragma once
+
+#include "criteria/Criteria.h"
+
+#include <QStringList>
+#include <memory>
+
+class ToolCommHost;
+class TextLineReader;
+
+// Fluke thermometer readouts (1523, 1524, 1551, 1552) on a serial port. The
+// models differ only in the commands of one table row; the dialogue is one.
+class CriteriaFluke15XX : public Criteria
+{
+    Q_OBJECT
+public:
+    struct Model
+    {
+        QStringList probeCommands; // sent by SetProbe, each only after the one before went out
+        QString readCommand;
+    };
+
+    ~CriteriaFluke15XX() override;
+
+    bool Open(QString port, int baud) override;
+    bool Close() override;
+    bool ReadData(QString& reply) override;
+    bool WriteData(QString command) override;
+    bool GetIDN(QString& id, QString& error) override;
+    bool SetProbe(QString range, QString wire, double A, double B, double C, double D, double R0,
+                  double A4, double B4) override;
+    bool ReadTemperature(double& value, QString& error) override;
+
+    // The temperature in a reading line. False with the error text for an
+    // open or overloaded probe ("OL" at the end) and for a line that holds
+    // no number.
+    static bool ParseReading(const QString& line, double& value, QString& error);
+
+signals:
+    void Open_signals(QString mode, QString address, int value);
+    void Write_signals(QByteArray data);
+    void Close_signals();
+
+protected:
+    explicit CriteriaFluke15XX(const Model& model);
+
+private:
+    const Model m_model;
+    std::unique_ptr<ToolCommHost> m_host;
+    std::unique_ptr<TextLineReader> m_reader;
+};

@@ -1,0 +1,280 @@
+#include "hm7731scpi/Collection7731Scpi.h"
+
+#include "common/Clock.h"
+#include "common/NumberText.h"
+#include "common/Timing.h"
+#include "hm7731scpi/ScpiProtocol.h"
+#include "transport/ToolCommHost.h"
+
+#include <QSet>
+
+Collection7731Scpi::Collection7731Scpi()
+    : m_reader(host())
+{
+}
+
+Collection7731Scpi::~Collection7731Scpi() = default;
+
+QStringList Collection7731Scpi::GetScanRateList()
+{
+    return {QStringLiteral("默认")};
+}
+
+QStringList Collection7731Scpi::GetCommList()
+{
+    return {QStringLiteral("串口"), QStringLiteral("网络")};
+}
+
+QStringList Collection7731Scpi::GetCompensationList()
+{
+    return {QStringLiteral("内部补偿")};
+}
+
+QList<bool> Collection7731Scpi::GetCoefficientFlags(QString)
+{
+    return QList<bool>() << false << false << false << false << false << false << false;
+}
+
+double Collection7731Scpi::GetScanTime(QString, QList<Collection::Channel>)
+{
+    return 1.0;
+}
+
+bool Collection7731Scpi::CheckChannel(QList<Collection::Channel> channels, QString& error)
+{
+    if (channels.isEmpty()) {
+        error = QStringLiteral("通道未设置！");
+        return false;
+    }
+    QSet<QString> units;
+    for (const Channel& c : channels) {
+        const QString prefix = QStringLiteral("通道") + c.Number;
+        if (!GetTypeList(c.Number.toInt()).contains(c.Type)) {
+            error = prefix + QStringLiteral("类型错误！");
+            return false;
+        }
+        if (!GetRangeList(c.Type).contains(c.Range)) {
+            error = prefix + QStringLiteral("功能错误！");
+            return false;
+        }
+        if (!GetWireList(c.Type).contains(c.Wire)) {
+            error = prefix + QStringLiteral("接线线制错误！");
+            return false;
+        }
+        if (!GetUnitList(c.Type).contains(c.Unit)) {
+            error = prefix + QStringLiteral("单位错误！");
+            return false;
+        }
+        units.insert(c.Unit);
+    }
+    if (units.size() > 2) {
+        error = QStringLiteral("单位不许超过2个！");
+        return false;
+    }
+    return true;
+}
+
+bool Collection7731Scpi::Open(QString mode, QString address, QString parameter)
+{
+    if (!host().openWait(mode, address, parameter.toInt()))
+        return false;
+    if (setExchange(QStringLiteral("SYST:KLOC 1")))
+        return true;
+    host().requestClose();
+    return false;
+}
+
+bool Collection7731Scpi::WriteData(QString command)
+{
+    m_reader.setLastCommand(command);
+    return host().send(command.toLatin1());
+}
+
+bool Collection7731Scpi::ReadData(QString& reply)
+{
+    return m_reader.readLine(reply);
+}
+
+bool Collection7731Scpi::query(const QString& command, QString& reply)
+{
+    return WriteData(command + QStringLiteral("\r\n")) && ReadData(reply);
+}
+
+bool Collection7731Scpi::setExchange(const QString& command)
+{
+    QString reply;
+    return query(command, reply) && ScpiProtocol::isSetOk(reply);
+}
+
+bool Collection7731Scpi::GetIDN(QString& id)
+{
+    return query(QStringLiteral("*IDN?"), id);
+}
+
+bool Collection7731Scpi::SetTime(QDateTime time)
+{
+    return setExchange(QStringLiteral("SYST:DATE ") + ScpiProtocol::dateText(time));
+}
+
+bool Collection7731Scpi::SetScan(int, int)
+{
+    return true;
+}
+
+bool Collection7731Scpi::GetPointCount(int&)
+{
+    return false;
+}
+
+bool Collection7731Scpi::convertScan(const QString& reply, QStringList& values)
+{
+    QStringList units;
+    for (const Channel& c : Channels)
+        units << c.Unit;
+    return ScpiProtocol::scanValues(reply, units, values);
+}
+
+bool Collection7731Scpi::ReadScan(QStringList& values)
+{
+    QString reply;
+    if (!query(QStringLiteral("DATA?"), reply))
+        return false;
+    return convertScan(reply, values);
+}
+
+bool Collection7731Scpi::Trigger()
+{
+    return WriteData(QStringLiteral("DATA:OFFS?\r\n"));
+}
+
+bool Collection7731Scpi::FetchData(QStringList& values)
+{
+    QString reply;
+    bool got = false;
+    for (int i = 0; i < Timing::ScpiFetchReads && !got; ++i)
+        got = ReadData(reply);
+    if (!got)
+        return false;
+    return convertScan(reply, values);
+}
+
+bool Collection7731Scpi::ReadBuffer(QStringList&)
+{
+    return false;
+}
+
+bool Collection7731Scpi::ReadMemory(QStringList&)
+{
+    return false;
+}
+
+bool Collection7731Scpi::Start()
+{
+    return false;
+}
+
+bool Collection7731Scpi::Stop()
+{
+    return false;
+}
+
+bool Collection7731Scpi::SetAutoLog(bool on)
+{
+    return setExchange(QStringLiteral("DATA:LOG:AUTO ") + (on ? QLatin1Char('1') : QLatin1Char('0')));
+}
+
+bool Collection7731Scpi::GetLogFiles(QStringList& names)
+{
+    QString countText;
+    if (!query(QStringLiteral("MEM:LOG:NFIL?"), countText))
+        return false;
+    double count = 0;
+    if (!NumberText::extract(countText, count))
+        count = 0;
+    for (int i = 1; i <= int(count); ++i) {
+        QString name;
+        if (!query(QStringLiteral("MEM:LOG:NAME? ") + QString::number(i), name))
+            return false;
+        names << name;
+    }
+    return true;
+}
+
+bool Collection7731Scpi::ReadLogFile(QString name)
+{
+    return WriteData(QStringLiteral("MEM:LOG:READ? \"") + name + QStringLiteral("\"\r\n"));
+}
+
+bool Collection7731Scpi::EnableReferenceChannel()
+{
+    return false;
+}
+
+bool Collection7731Scpi::GetReferenceData(QString&)
+{
+    return false;
+}
+
+bool Collection7731Scpi::SetReferenceChannel(QString, QString, QString, QString, QString, QString,
+                                             QString, QString, QString)
+{
+    return false;
+}
+
+bool Collection7731Scpi::resetAndKeep(const QList<Collection::Channel>& channels)
+{
+    if (!setExchange(QStringLiteral("*RST")))
+        return false;
+    if (channels.isEmpty())
+        return false;
+    Channels = channels;
+    return true;
+}
+
+QStringList Collection7731Scpi::channelNumbers() const
+{
+    QStringList numbers;
+    for (const Channel& c : Channels)
+        numbers << c.Number;
+    return numbers;
+}
+
+bool Collection7731Scpi::enableChannels()
+{
+    QStringList ones;
+    for (int i = 0; i < Channels.size(); ++i)
+        ones << QStringLiteral("1");
+    if (!setExchange(QStringLiteral("ROUT:CHAN:STAT ") + ones.join(QLatin1Char(','))
+                     + ScpiProtocol::channelList(channelNumbers())))
+        return false;
+    Clock::instance().sleepMs(Timing::ScpiAfterEnableMs);
+    return true;
+}
+
+bool Collection7731Scpi::openCsvHeader(const QString& path, QStringList& titles)
+{
+    m_keptRow.clear();
+    if (CsvFile.isOpen())
+        return false;
+    CsvFile.setFileName(path);
+    if (!CsvFile.open(QIODevice::ReadOnly | QIODevice::Text) || CsvFile.atEnd())
+        return false;
+    QByteArray header = CsvFile.readLine();
+    while (header.endsWith('\n') || header.endsWith('\r'))
+        header.chop(1);
+    titles = QString::fromUtf8(header).split(QLatin1Char(','));
+    return true;
+}
+
+bool Collection7731Scpi::nextCsvRow(QByteArray& line)
+{
+    if (!m_keptRow.isEmpty()) {
+        line = m_keptRow;
+        m_keptRow.clear();
+        return true;
+    }
+    if (!CsvFile.isOpen() || CsvFile.atEnd())
+        return false;
+    line = CsvFile.readLine();
+    return true;
+}

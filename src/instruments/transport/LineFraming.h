@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+// Cuts one text line off the front of a receive buffer. A line may end in
+// LF, CR LF or CR alone (instruments differ). A CR that is the last byte of
+// the buffer ends the line at once; its LF, when it arrives later, is dropped
+// by the next call through `skipLeadingLf`.
+struct LineCut
+{
+    bool complete = false;   // a whole line was found
+    int consumed = 0;        // bytes to take off the buffer, terminator included
+    QByteArray line;         // without CR and LF
+    bool endedWithBareCr = false;
+};
+
+LineCut cutLine(const QByteArray& buffer, bool skipLeadingLf);

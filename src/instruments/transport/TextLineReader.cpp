@@ -1,0 +1,36 @@
+#include "transport/TextLineReader.h"
+
+#include "common/Clock.h"
+#include "common/InstrumentLog.h"
+#include "common/Timing.h"
+#include "transport/LineFraming.h"
+#include "transport/ToolComm.h"
+#include "transport/ToolCommHost.h"
+
+bool TextLineReader::readLine(QString& reply)
+{
+    ToolComm* comm = m_host.comm();
+    Clock& clock = Clock::instance();
+    for (int poll = 0; poll < Timing::LinePolls; ++poll) {
+        clock.sleepMs(Timing::LinePollMs);
+        for (;;) {
+            const LineCut cut = cutLine(comm->GetData(), m_skipLeadingLf);
+            if (!cut.complete)
+                break;
+            comm->TakeData(cut.consumed);
+            m_skipLeadingLf = cut.endedWithBareCr;
+            const QString text = QString::fromUtf8(cut.line);
+            if (!m_lastCommand.isEmpty() && text.trimmed() == m_lastCommand) {
+                m_lastCommand.clear();
+                continue;
+            }
+            if (text.isEmpty())
+                return false;
+            reply = text;
+            return true;
+        }
+    }
+    qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(comm->GetData());
+    comm->ClearData();
+    return false;
+}

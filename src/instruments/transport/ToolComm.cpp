@@ -1,0 +1,131 @@
+#include "transport/ToolComm.h"
+
+#include "common/InstrumentLog.h"
+#include "transport/SerialTransport.h"
+#include "transport/TcpTransport.h"
+#include "transport/Transport.h"
+#ifdef HM_WITH_BLE
+#include "transport/BleSeam.h"
+#endif
+
+#include <QMutexLocker>
+
+ToolComm::ToolComm(QObject* parent)
+    : QObject(parent)
+{
+#ifdef HM_WITH_BLE
+    BleSeam::resetDiscovery();
+#endif
+}
+
+ToolComm::~ToolComm()
+{
+    freeTransport();
+}
+
+#ifdef HM_WITH_BLE
+QStringList ToolComm::BleDeviceNames()
+{
+    return BleSeam::deviceNames();
+}
+#endif
+
+QByteArray ToolComm::GetData() const
+{
+    QMutexLocker lock(&DataMutex);
+    return DataBuffer;
+}
+
+void ToolComm::ClearData()
+{
+    QMutexLocker lock(&DataMutex);
+    DataBuffer.clear();
+}
+
+QByteArray ToolComm::TakeData(int count)
+{
+    QMutexLocker lock(&DataMutex);
+    QByteArray head = DataBuffer.left(count);
+    DataBuffer.remove(0, head.size());
+    return head;
+}
+
+void ToolComm::Open_slots(const QString& type, const QString& address, int value)
+{
+    if (IsOpen())
+        return;
+    // A link the peer dropped is still held; a new open replaces it.
+    freeTransport();
+    CommType = None;
+
+    Transport* t = nullptr;
+    int kind = None;
+    if (type == QStringLiteral("串口")) {
+        t = new SerialTransport(this);
+        kind = Serial;
+    } else if (type == QStringLiteral("网络")) {
+        t = new TcpTransport(this);
+        kind = Tcp;
+    }
+#ifdef HM_WITH_BLE
+    else if (type == QStringLiteral("蓝牙")) {
+        t = BleSeam::createTransport(this);
+        kind = Ble;
+    }
+#endif
+    if (!t)
+        return;
+
+    connect(t, &Transport::received, this, &ToolComm::deliver, Qt::DirectConnection);
+    connect(t, &Transport::linkStateChanged, this, &ToolComm::linkState, Qt::DirectConnection);
+    if (!t->open(address, value)) {
+        delete t;
+        return;
+    }
+    m_transport = t;
+    CommType = kind;
+    OpenState.store(true, std::memory_order_release);
+    qCDebug(lcInstruments) << "opened" << type << address << value;
+}
+
+void ToolComm::Write_slots(const QByteArray& bytes)
+{
+    if (!IsOpen() || !m_transport)
+        return;
+    qCDebug(lcInstruments).noquote() << "tx" << bytes.toHex(' ');
+    m_transport->write(bytes);
+}
+
+void ToolComm::Close_slots()
+{
+    freeTransport();
+    CommType = None;
+    OpenState.store(false, std::memory_order_release);
+}
+
+void ToolComm::deliver(const QByteArray& bytes)
+{
+    qCDebug(lcInstruments).noquote() << "rx" << bytes.toHex(' ');
+    if (EmitMode.load(std::memory_order_acquire)) {
+        emit Read_signals(bytes);
+        return;
+    }
+    QMutexLocker lock(&DataMutex);
+    DataBuffer.append(bytes);
+}
+
+void ToolComm::linkState(bool up)
+{
+    OpenState.store(up, std::memory_order_release);
+}
+
+void ToolComm::freeTransport()
+{
+    if (!m_transport)
+        return;
+    Transport* t = m_transport;
+    m_transport = nullptr;
+    t->disconnect(this);
+    t->close();
+    delete t;
+}

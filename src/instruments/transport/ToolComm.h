@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+class Transport;
+
+// The byte pipe between one instrument driver and one instrument. It lives in
+// a QThread of its own (see ToolCommHost); the driver reaches the three slots
+// only through queued signals, reads the open flag without locking and takes
+// received bytes out of the buffer under the mutex. It knows no protocol.
+//
+// Kinds are named by the stored transport words: "串口" (serial port,
+// SerialTransport), "网络" (TCP, TcpTransport) and "蓝牙" (Bluetooth LE,
+// created through BleSeam::createTransport when built with HM_WITH_BLE; without
+// it the port stays closed).
+class ToolComm : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind { None = 0, Serial = 1, Tcp = 2, Ble = 3 };
+
+    explicit ToolComm(QObject* parent = nullptr);
+    ~ToolComm() override;
+
+    bool IsOpen() const { return OpenState.load(std::memory_order_acquire); }
+    int GetCommType() const { return CommType; }
+
+    QByteArray GetData() const;
+    void ClearData();
+    // Removes and returns the first `count` bytes of the receive buffer, so a
+    // reader can take one reply and leave what follows it for the next read.
+    QByteArray TakeData(int count);
+    void SetEmitMode(bool on) { EmitMode.store(on, std::memory_order_release); }
+
+#ifdef HM_WITH_BLE
+    static QStringList BleDeviceNames();
+#endif
+
+signals:
+    void Read_signals(const QByteArray& bytes);
+
+public slots:
+    void Open_slots(const QString& type, const QString& address, int value);
+    void Write_slots(const QByteArray& bytes);
+    void Close_slots();
+
+private:
+    void deliver(const QByteArray& bytes);
+    void linkState(bool up);
+    void freeTransport();
+
+    std::atomic<bool> OpenState{false};
+    std::atomic<bool> EmitMode{false};
+    int CommType = None;
+    Transport* m_transport = nullptr;
+    QByteArray DataBuffer;
+    mutable QMutex DataMutex;
+};

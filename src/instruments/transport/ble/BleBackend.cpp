@@ -1,0 +1,3 @@
+#include "transport/ble/BleBackend.h"
+
+BleBackend::~BleBackend() = default;

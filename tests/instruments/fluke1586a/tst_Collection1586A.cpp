@@ -1,0 +1,335 @@
+// The Fluke 1586A driver against its simulator, over loopback TCP and a
+// pseudo-terminal: identification, channel set-up, immediate and triggered
+// scans, the reference channel, logging with log download and time matching.
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "criteria/CriteriaCollection.h"
+#include "fluke1586a/Collection1586A.h"
+#include "fluke1586a/Sim1586A.h"
+#include "support/Channels.h"
+#include "support/SimLink.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString TC = "热电偶";
+
+Collection::Channel thermocouple(const QString& number, const QString& mode = "内部补偿")
+{
+    Collection::Channel c = channel(number, TC, "K", "二线制", "℃");
+    c.CompensationMode = mode;
+    return c;
+}
+
+QStringList values(const QList<int>& channels, int scan)
+{
+    QStringList out;
+    for (int c : channels)
+        out << Sim1586A::valueText(c, scan);
+    return out;
+}
+} // namespace
+
+class tst_Collection1586A : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { addLinkRows(); }
+    void initTestCase() { Clock::setInstance(&m_clock); }
+    void cleanupTestCase() { Clock::setInstance(nullptr); }
+    void init();
+    void cleanup();
+
+    void identificationAndClock();
+    void setChannelSendsResetRateAndChannels();
+    void immediateScans();
+    void triggeredScansDrainTheMemory();
+    void externalJunctionFollowsEveryConfiguration();
+    void referenceChannelThroughCriteria();
+    void logDownloadAndTimeMatching();
+    void replyVariantsAndSlowScans();
+    void failures();
+
+private:
+    bool openDriver();
+    Sim1586A* sim() const { return m_sim->as<Sim1586A>(); }
+    int pointCount();
+
+    FastClock m_clock{20};
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimServer> m_sim;
+    std::unique_ptr<Collection1586A> m_driver;
+    SimLink m_link;
+};
+
+void tst_Collection1586A::init()
+{
+    QFETCH_GLOBAL(QString, link);
+    m_sim = std::make_unique<SimServer>(new Sim1586A);
+    m_link = openSimLink(*m_sim, link, m_dir);
+    QVERIFY(!m_link.mode.isEmpty());
+    m_driver = std::make_unique<Collection1586A>();
+    QVERIFY(openDriver());
+}
+
+void tst_Collection1586A::cleanup()
+{
+    if (m_driver)
+        m_driver->Close();
+    m_driver.reset();
+    m_sim.reset();
+}
+
+bool tst_Collection1586A::openDriver()
+{
+    return m_driver->Open(m_link.mode, m_link.address, m_link.parameter);
+}
+
+int tst_Collection1586A::pointCount()
+{
+    int n = -1;
+    return m_driver->GetPointCount(n) ? n : -1;
+}
+
+void tst_Collection1586A::identificationAndClock()
+{
+    QString id;
+    QVERIFY(m_driver->GetIDN(id));
+    QCOMPARE(id, QString("FLUKE,1586A,SIM1586,1.00"));
+    QVERIFY(m_driver->SetTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))));
+    QTRY_COMPARE(m_sim->requests().mid(1), (QStringList{"SYST:DATE 2024,05,01", "SYST:TIME 10,00,00"}));
+    QStringList names{"kept"};
+    QVERIFY(m_driver->GetLogFiles(names));
+    QCOMPARE(names, QStringList{"kept"});
+}
+
+void tst_Collection1586A::setChannelSendsResetRateAndChannels()
+{
+    Collection::Channel first = thermocouple("102", "外部补偿");
+    first.CompensationValue = "铂电阻,PT385,四线制,,,,,100,,";
+    QVERIFY(m_driver->SetChannel("中速", {first, channel("103", "电阻", "1kΩ", "四线制", "Ω")}));
+    QTRY_COMPARE(m_sim->requests().value(m_sim->requests().size() - 1), QString("CALC:SCAL:OFFS 0,(@103)"));
+    QCOMPARE(sim()->scanList(), (QList<int>{101, 102, 103}));
+    const QStringList r = m_sim->requests();
+    QCOMPARE(r.mid(0, 2), (QStringList{"*RST", "RATE MED"}));
+    // The junction channel is configured before the listed channels.
+    QCOMPARE(r.at(3), QString("ROUT:CHAN:STAT ON,(@101)"));
+    QVERIFY(r.indexOf("TEMP:FRTD:A385:RZER 100,(@101)") < r.indexOf("ROUT:CHAN:STAT ON,(@102)"));
+    QVERIFY(r.contains("TEMP:TC:RJUN:TYPE EXT,(@102)"));
+
+    m_sim->clearRequests();
+    QVERIFY(!m_driver->SetChannel("快速", {}));
+    QTRY_COMPARE(m_sim->requests(), (QStringList{"*RST", "RATE FAST"}));
+}
+
+void tst_Collection1586A::immediateScans()
+{
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101"), thermocouple("105"), thermocouple("201")}));
+    QStringList v;
+    QVERIFY(m_driver->ReadScan(v));
+    QCOMPARE(v, values({101, 105, 201}, 0));
+    QVERIFY(m_driver->Trigger());
+    QVERIFY(m_driver->FetchData(v));
+    QCOMPARE(v, values({101, 105, 201}, 1));
+    QVERIFY(m_driver->SetChannelOffset("101", 0.5));
+    // Without the reference switched on no value is split off.
+    QString reference = "stale";
+    QVERIFY(m_driver->GetReferenceData(reference));
+    QVERIFY(reference.isEmpty());
+}
+
+void tst_Collection1586A::triggeredScansDrainTheMemory()
+{
+    QVERIFY(m_driver->SetChannel("慢速", {thermocouple("101"), thermocouple("102")}));
+    QVERIFY(m_driver->SetScan(2, 3));
+    QVERIFY(m_driver->Start());
+    // Polled every 500 ms of instrument time, as the online run does.
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() == 3), 10000);
+    QTRY_VERIFY(!sim()->running());
+    for (int scan = 0; scan < 3; ++scan) {
+        QStringList v;
+        QVERIFY(m_driver->ReadMemory(v));
+        QCOMPARE(v, values({101, 102}, scan));
+        QCOMPARE(pointCount(), 2 - scan);
+    }
+    QStringList v;
+    QVERIFY(!m_driver->ReadMemory(v));
+
+    // DATA:CLE of a new set-up empties what an earlier run left behind.
+    QVERIFY(m_driver->SetScan(1, 0));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 2), 10000);
+    QVERIFY(m_driver->Stop());
+    QTRY_VERIFY(!sim()->running());
+    QVERIFY(m_driver->SetScan(1, 0));
+    QCOMPARE(pointCount(), 0);
+}
+
+void tst_Collection1586A::externalJunctionFollowsEveryConfiguration()
+{
+    Collection::Channel first = thermocouple("102", "外部补偿");
+    first.CompensationValue = "铂电阻,PT385,四线制,,,,,100,,";
+    QVERIFY(m_driver->SetChannel("快速", {first, thermocouple("103", "外部补偿")}));
+    QStringList v;
+    QVERIFY(m_driver->ReadScan(v));
+    QCOMPARE(v, values({102, 103}, 0));
+
+    // Without the junction the first value is a channel again.
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("102")}));
+    QVERIFY(m_driver->ReadScan(v));
+    QCOMPARE(v, values({102}, 0));
+
+    // A junction description that lacks fields is refused before any channel.
+    first.CompensationValue = "铂电阻,PT385,四线制,100";
+    m_sim->clearRequests();
+    QVERIFY(!m_driver->SetChannel("快速", {first}));
+    QTRY_COMPARE(m_sim->requests(), (QStringList{"*RST", "RATE FAST"}));
+}
+
+void tst_Collection1586A::referenceChannelThroughCriteria()
+{
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101"), thermocouple("102")}));
+    CriteriaCollection reference(m_driver.get());
+    QCOMPARE(reference.GetSourceMode(), 10);
+    QVERIFY(reference.Open(QString(), 0));
+    QVERIFY(reference.SetProbe("ITS90", "四线制", 0.0039083, -5.775e-07, -4.183e-12, 0, 25.5, -1.5e-05, 2e-06));
+    QTRY_VERIFY(m_sim->requests().contains("CALC:SCAL:OFFS 0,(@001)"));
+    QVERIFY(m_sim->requests().contains("TEMP:FRTD:SPRT:COEF:HIGH 0.0039083,-5.775e-07,-4.183e-12,0,(@001)"));
+    QVERIFY(m_sim->requests().contains("TEMP:FRTD:SPRT:RTPW 25.5,(@001)"));
+    QVERIFY(m_sim->requests().contains("TEMP:FRTD:SPRT:COEF:LOW -1.5e-05,2e-06,(@001)"));
+    QCOMPARE(sim()->scanList(), (QList<int>{1, 101, 102}));
+
+    double t = -1;
+    QString error = "untouched";
+    // No scan yet: no reference temperature, not a reading of 0.
+    QVERIFY(!reference.ReadTemperature(t, error));
+    QCOMPARE(error, QString("untouched"));
+
+    QStringList v;
+    QVERIFY(m_driver->ReadScan(v));
+    QCOMPARE(v, values({101, 102}, 0));
+    QVERIFY(reference.ReadTemperature(t, error));
+    QCOMPARE(t, Sim1586A::valueText(1, 0).toDouble());
+
+    QString id;
+    QVERIFY(reference.GetIDN(id, error));
+    QCOMPARE(id, QString("FLUKE,1586A,SIM1586,1.00"));
+}
+
+void tst_Collection1586A::logDownloadAndTimeMatching()
+{
+    QVERIFY(m_driver->SetTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0))));
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101"), thermocouple("102"), thermocouple("103")}));
+    QVERIFY(m_driver->SetAutoLog(true));
+    QVERIFY(m_driver->SetScan(1, 4));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() == 4), 10000);
+
+    QStringList names{"kept"};
+    QVERIFY(m_driver->GetLogFiles(names));
+    QCOMPARE(names, (QStringList{"kept", "LOG001"}));
+
+    QVERIFY(m_driver->ReadLogFile("LOG001"));
+    QStringList lines;
+    QString line;
+    while (m_driver->ReadData(line))
+        lines << line;
+    QCOMPARE(lines, sim()->logLines("LOG001"));
+    QCOMPARE(lines.size(), 5);
+
+    const QString path = m_dir.filePath("WiredData_0.csv");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Text));
+    out.write((lines.join("\n") + "\n").toUtf8());
+    out.close();
+
+    QVERIFY(m_driver->OpenCSV(path, {thermocouple("103"), thermocouple("101")}));
+    const QString format = "yyyy-MM-dd hh:mm:ss.zzz";
+    // Each record is found from a time up to 1000 ms away, either side.
+    const int offsets[] = {-1000, 999, 0, 600};
+    for (int scan = 0; scan < 4; ++scan) {
+        const QDateTime stamp = QDateTime::fromString(lines.at(scan + 1).section(',', 1, 1), format);
+        QVERIFY(stamp.isValid());
+        QStringList v;
+        QVERIFY(m_driver->GetCSVData(stamp.addMSecs(offsets[scan]), v));
+        QCOMPARE(v, values({101, 103}, scan)); // column order, not channel order
+    }
+    QStringList v{"stale"};
+    QVERIFY(!m_driver->GetCSVData(QDateTime::currentDateTime(), v));
+    QVERIFY(v.isEmpty());
+    QVERIFY(m_driver->CloseCSV());
+}
+
+void tst_Collection1586A::replyVariantsAndSlowScans()
+{
+    SimFaults f;
+    f.echo = true;
+    f.crOnly = true;
+    f.splitReplies = true;
+    m_sim->setFaults(f);
+    QString id;
+    QVERIFY(m_driver->GetIDN(id));
+    QCOMPARE(id, QString("FLUKE,1586A,SIM1586,1.00"));
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101")}));
+    QStringList v;
+    QVERIFY(m_driver->ReadScan(v));
+    QCOMPARE(v, values({101}, 0));
+
+    // A scan that takes longer than one reply wait is still collected.
+    f = SimFaults();
+    f.delayMs = 400;
+    m_sim->setFaults(f);
+    QVERIFY(m_driver->ReadScan(v));
+    QCOMPARE(v, values({101}, 1));
+}
+
+void tst_Collection1586A::failures()
+{
+    SimFaults f;
+    f.nonNumeric = true;
+    m_sim->setFaults(f);
+    int n = 7;
+    QVERIFY(!m_driver->GetPointCount(n));
+    QCOMPARE(n, 7);
+    QStringList files;
+    QVERIFY(!m_driver->GetLogFiles(files));
+    QVERIFY(files.isEmpty());
+
+    f = SimFaults();
+    f.silent = true;
+    m_sim->setFaults(f);
+    QString id = "untouched";
+    QVERIFY(!m_driver->GetIDN(id));
+    QCOMPARE(id, QString("untouched"));
+    QStringList names;
+    QVERIFY(!m_driver->GetLogFiles(names));
+
+    // A silent instrument gets 40 reply waits of 5 s before a scan fails.
+    {
+        FastClock fast(1000);
+        Clock::setInstance(&fast);
+        auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
+        QStringList v;
+        QVERIFY(!m_driver->ReadScan(v));
+        QVERIFY(fast.monotonicMs() >= 40 * 5000);
+        QVERIFY(fast.monotonicMs() < 41 * 5000);
+    }
+
+    m_sim->setFaults(SimFaults());
+    QVERIFY(m_driver->GetIDN(id));
+    QVERIFY(m_driver->Close());
+    QStringList v;
+    QVERIFY(!m_driver->ReadScan(v));
+    QVERIFY(!m_driver->SetChannel("快速", {thermocouple("101")}));
+    QVERIFY(!m_driver->SetScan(1, 1));
+    QVERIFY(!m_driver->Start());
+    QVERIFY(!m_driver->GetPointCount(n));
+    QVERIFY(!m_driver->SetReferenceChannel("PT385", "四线制", "", "", "", "", "100", "", ""));
+}
+
+QTEST_GUILESS_MAIN(tst_Collection1586A)
+#include "tst_Collection1586A.moc"

@@ -1,0 +1,397 @@
+// The 1586A's commands, reply splitting, capability lists, channel check and
+// log header mapping as tables of known cases.
+#include "fluke1586a/Collection1586A.h"
+#include "fluke1586a/Fluke1586ACapabilities.h"
+#include "fluke1586a/Fluke1586ALogFormat.h"
+#include "fluke1586a/Fluke1586AProtocol.h"
+#include "support/Channels.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+
+namespace {
+Collection::Channel with(Collection::Channel c, const QString& mode, const QString& value = QString(),
+                         const QStringList& coefficients = {})
+{
+    c.CompensationMode = mode;
+    c.CompensationValue = value;
+    QString* fields[] = {&c.A_C0, &c.B_C1, &c.C_C2, &c.D_C3, &c.R0_C4, &c.A4_C5, &c.B4_C6};
+    for (int i = 0; i < coefficients.size() && i < 7; ++i)
+        *fields[i] = coefficients.at(i);
+    return c;
+}
+
+QStringList lines(const QStringList& commands)
+{
+    QStringList out;
+    for (QString c : commands) {
+        if (!c.endsWith(QLatin1String("\r\n")))
+            return {QStringLiteral("missing CR LF: ") + c};
+        c.chop(2);
+        out << c;
+    }
+    return out;
+}
+
+// Unit line (if any), then the channel's heads with its list, then scaling.
+QStringList expected(const QString& unit, const QString& n, const QStringList& heads, const QString& gain = "1",
+                     const QString& offset = "0")
+{
+    QStringList out;
+    if (!unit.isEmpty())
+        out << QStringLiteral("UNIT:TEMP ") + unit;
+    QStringList all{QStringLiteral("ROUT:CHAN:STAT ON,")};
+    all << heads << QStringLiteral("CALC:SCAL:STAT ON,") << QStringLiteral("CALC:SCAL:GAIN ") + gain + ","
+        << QStringLiteral("CALC:SCAL:OFFS ") + offset + ",";
+    for (const QString& h : all)
+        out << h + "(@" + n + ")";
+    return out;
+}
+} // namespace
+
+class tst_Fluke1586AProtocol : public QObject
+{
+    Q_OBJECT
+private slots:
+    void channelCommands_data();
+    void channelCommands();
+    void refusesTextsThatAreNoNumbers_data();
+    void refusesTextsThatAreNoNumbers();
+    void junctionAndReferenceChannels();
+    void fixedCommands();
+    void splitReading_data();
+    void splitReading();
+    void channelList_data();
+    void channelList();
+    void channelCountAndTypes();
+    void checkChannels_data();
+    void checkChannels();
+    void logHeader_data();
+    void logHeader();
+    void logRecordSearch();
+};
+
+void tst_Fluke1586AProtocol::channelCommands_data()
+{
+    QTest::addColumn<Collection::Channel>("channel");
+    QTest::addColumn<QStringList>("commands");
+    const QString tc = "热电偶", th = "热敏电阻", pt = "铂电阻", two = "二线制", three = "三线制", four = "四线制";
+    const QStringList abcd{"1.5", "-2e-3", "3", "4"};
+    const QStringList seven{"1", "2", "3", "4", "25.5", "6e-5", "-7"};
+
+    QTest::newRow("thermocouple K, internal junction")
+        << with(channel("101", tc, "K", two, "℃"), "内部补偿")
+        << expected("C", "101", {"TEMP:TC:TYPE K,", "TEMP:TC:RJUN:TYPE INT,"});
+    QTest::newRow("thermocouple S, coefficients, external junction, ℉")
+        << with(channel("102", tc, "S", two, "℉"), "外部补偿", "", abcd)
+        << expected("F", "102", {"TEMP:TC:TYPE S,", "TEMP:TC:S:COEF 1.5,-2e-3,3,4,", "TEMP:TC:RJUN:TYPE EXT,"});
+    QTest::newRow("thermocouple R coefficients")
+        << with(channel("103", tc, "R", two, "℃"), "内部补偿", "", abcd)
+        << expected("C", "103", {"TEMP:TC:TYPE R,", "TEMP:TC:R:COEF 1.5,-2e-3,3,4,", "TEMP:TC:RJUN:TYPE INT,"});
+    QTest::newRow("thermocouple POLY on the front channel: no junction")
+        << with(channel("001", tc, "POLY", two, "℃"), "固定冷端", "0", seven)
+        << expected("C", "001", {"TEMP:TC:TYPE POLY,", "TEMP:TC:POLY:COEF 1,2,3,4,25.5,6e-5,-7,"});
+    QTest::newRow("thermocouple J, fixed junction")
+        << with(channel("104", tc, "J", two, "℃"), "固定冷端", "0.5")
+        << expected("C", "104", {"TEMP:TC:TYPE J,", "TEMP:TC:RJUN:TYPE FIX,", "TEMP:TC:RJUN 0.5,"});
+    QTest::newRow("thermistor 2.252k two-wire")
+        << channel("105", th, "2.252kΩ", two, "℃") << expected("C", "105", {"TEMP:THER:TYPE R2K2,"});
+    QTest::newRow("thermistor 5k two-wire")
+        << channel("105", th, "5kΩ", two, "℃") << expected("C", "105", {"TEMP:THER:TYPE R5K,"});
+    QTest::newRow("thermistor 10k four-wire")
+        << channel("106", th, "10kΩ", four, "℃") << expected("C", "106", {"TEMP:FTH:TYPE R10K,"});
+    QTest::newRow("thermistor R(T) four-wire")
+        << with(channel("107", th, "R(T)", four, "℃"), "", "", abcd)
+        << expected("C", "107", {"TEMP:FTH:TYPE RPOL,", "TEMP:FTH:RPOL:COEF 1.5,-2e-3,3,4,"});
+    QTest::newRow("platinum PT392 three-wire")
+        << with(channel("108", pt, "PT392", three, "℃"), "", "", {"", "", "", "", "100"})
+        << expected("C", "108", {"TEMP:TRTD:TYPE A392,", "TEMP:TRTD:A392:RZER 100,"});
+    QTest::newRow("platinum PT385 four-wire")
+        << with(channel("109", pt, "PT385", four, "℃"), "", "", {"junk", "", "", "", "100"})
+        << expected("C", "109", {"TEMP:FRTD:TYPE A385,", "TEMP:FRTD:A385:RZER 100,"});
+    QTest::newRow("platinum CVD two-wire")
+        << with(channel("110", pt, "CVD", two, "℃"), "", "", {"3.9083e-3", "-5.775e-7", "-4.183e-12", "", "100"})
+        << expected("C", "110", {"TEMP:RTD:TYPE ABC,", "TEMP:RTD:ABC:RZER 100,",
+                                 "TEMP:RTD:ABC:COEF 3.9083e-3,-5.775e-7,-4.183e-12,"});
+    QTest::newRow("platinum ITS90 four-wire")
+        << with(channel("001", pt, "ITS90", four, "℃"), "", "", seven)
+        << expected("C", "001", {"TEMP:FRTD:TYPE SPRT,", "TEMP:FRTD:SPRT:RTPW 25.5,",
+                                 "TEMP:FRTD:SPRT:COEF:HIGH 1,2,3,4,", "TEMP:FRTD:SPRT:COEF:LOW 6e-5,-7,"});
+    QTest::newRow("DC voltage 100mV, unit mV, scaling")
+        << channel("111", "直流电压", "100mV", two, "mV", 0.999f, -0.05f)
+        << expected("", "111", {"VOLT:RANG 0.1,"}, "0.999", "-0.05");
+    QTest::newRow("channel marked without scaling")
+        << channel("111", "直流电压", "1V", "二线制", "V", Collection::NoScaling, 5.0f)
+        << QStringList{"ROUT:CHAN:STAT ON,(@111)", "VOLT:RANG 1,(@111)"};
+    QTest::newRow("DC voltage 150V outside the list")
+        << channel("112", "直流电压", "150V", two, "V") << expected("", "112", {"VOLT:RANG 150,"});
+    QTest::newRow("DC voltage unknown range: no range head")
+        << channel("113", "直流电压", "3V", two, "V") << expected("", "113", {});
+    QTest::newRow("AC voltage auto")
+        << channel("121", "交流电压", "Auto", two, "V") << expected("", "121", {"VOLT:AC:RANG:AUTO ON,"});
+    QTest::newRow("DC current 10mA")
+        << channel("105", "直流电流", "10mA", two, "mV") << expected("", "105", {"CURR:RANG 1e-02,"});
+    QTest::newRow("AC current auto")
+        << channel("106", "交流电流", "Auto", two, "mV") << expected("", "106", {"CURR:AC:RANG:AUTO ON,"});
+    QTest::newRow("resistance 1k four-wire")
+        << channel("107", "电阻", "1kΩ", four, "Ω") << expected("", "107", {"FRES:RANG 1e+03,"});
+    QTest::newRow("resistance 10M two-wire, big gain")
+        << channel("108", "电阻", "10MΩ", two, "Ω", 2.0e6f) << expected("", "108", {"RES:RANG 1e+07,"}, "2e+06");
+    QTest::newRow("frequency: no comma before the list")
+        << channel("102", "频率", "", two, "%RH") << QStringList{"ROUT:CHAN:STAT ON,(@102)", "CONF:FREQ(@102)",
+                                                                  "CALC:SCAL:STAT ON,(@102)", "CALC:SCAL:GAIN 1,(@102)",
+                                                                  "CALC:SCAL:OFFS 0,(@102)"};
+}
+
+void tst_Fluke1586AProtocol::channelCommands()
+{
+    QFETCH(Collection::Channel, channel);
+    QFETCH(QStringList, commands);
+    QStringList sent;
+    QVERIFY(Fluke1586AProtocol::channelCommands(channel, sent));
+    QCOMPARE(lines(sent), commands);
+}
+
+void tst_Fluke1586AProtocol::refusesTextsThatAreNoNumbers_data()
+{
+    QTest::addColumn<Collection::Channel>("channel");
+    QTest::newRow("R0 with an injected command")
+        << with(channel("101", "铂电阻", "PT385", "四线制", "℃"), "", "", {"", "", "", "", "100\r\n*RST"});
+    QTest::newRow("ITS90 with a missing coefficient")
+        << with(channel("101", "铂电阻", "ITS90", "四线制", "℃"), "", "", {"1", "2", "3", "4", "25", "", "7"});
+    QTest::newRow("S coefficient with a separator")
+        << with(channel("101", "热电偶", "S", "二线制", "℃"), "内部补偿", "", {"1,2", "2", "3", "4"});
+    QTest::newRow("fixed junction that is no number")
+        << with(channel("101", "热电偶", "K", "二线制", "℃"), "固定冷端", "zero");
+    QTest::newRow("three-wire thermistor")
+        << channel("101", "热敏电阻", "5kΩ", "三线制", "℃");
+    QTest::newRow("three-wire resistance")
+        << channel("101", "电阻", "1kΩ", "三线制", "Ω");
+    QTest::newRow("platinum without wiring")
+        << with(channel("101", "铂电阻", "PT385", "", "℃"), "", "", {"", "", "", "", "100"});
+    QTest::newRow("unknown platinum curve")
+        << with(channel("101", "铂电阻", "PT1000", "四线制", "℃"), "", "", {"", "", "", "", "100"});
+    QTest::newRow("coefficient with a blank")
+        << with(channel("101", "热敏电阻", "R(T)", "二线制", "℃"), "", "", {"1", "2 ", "3", "4"});
+}
+
+void tst_Fluke1586AProtocol::refusesTextsThatAreNoNumbers()
+{
+    QFETCH(Collection::Channel, channel);
+    QStringList sent{"stale"};
+    QVERIFY(!Fluke1586AProtocol::channelCommands(channel, sent));
+    QVERIFY(sent.isEmpty());
+}
+
+void tst_Fluke1586AProtocol::junctionAndReferenceChannels()
+{
+    Collection::Channel j;
+    QVERIFY(Fluke1586AProtocol::junctionChannel("铂电阻,PT385,四线制,,,,,100,,", j));
+    QStringList sent;
+    QVERIFY(Fluke1586AProtocol::channelCommands(j, sent));
+    QCOMPARE(lines(sent), expected("C", "101", {"TEMP:FRTD:TYPE A385,", "TEMP:FRTD:A385:RZER 100,"}));
+    QVERIFY(!Fluke1586AProtocol::junctionChannel("铂电阻,PT385,四线制,100", j));
+
+    const Collection::Channel r = Fluke1586AProtocol::referenceChannel(
+        "ITS90", "四线制", {"1", "2", "3", "4", "25.5", "6", "7"});
+    QVERIFY(Fluke1586AProtocol::channelCommands(r, sent));
+    QCOMPARE(lines(sent), expected("C", "001", {"TEMP:FRTD:TYPE SPRT,", "TEMP:FRTD:SPRT:RTPW 25.5,",
+                                                "TEMP:FRTD:SPRT:COEF:HIGH 1,2,3,4,", "TEMP:FRTD:SPRT:COEF:LOW 6,7,"}));
+}
+
+void tst_Fluke1586AProtocol::fixedCommands()
+{
+    QCOMPARE(Fluke1586AProtocol::rateCommand("快速"), QString("RATE FAST\r\n"));
+    QCOMPARE(Fluke1586AProtocol::rateCommand("中速"), QString("RATE MED\r\n"));
+    QCOMPARE(Fluke1586AProtocol::rateCommand("慢速"), QString("RATE SLOW\r\n"));
+    QCOMPARE(Fluke1586AProtocol::rateCommand("默认"), QString("RATE \r\n"));
+    QCOMPARE(Fluke1586AProtocol::scanSetupCommands(10, 0),
+             (QStringList{"TRIG:SOUR TIM\r\n", "TRIG:TIM 10\r\n", "TRIG:COUN 0\r\n", "DATA:CLE\r\n"}));
+    QCOMPARE(Fluke1586AProtocol::clockCommands(QDateTime(QDate(2024, 5, 1), QTime(9, 8, 7))),
+             (QStringList{"SYST:DATE 2024,05,01\r\n", "SYST:TIME 09,08,07\r\n"}));
+    QCOMPARE(Fluke1586AProtocol::logReadCommand("LOG001"), QString("MEM:LOG:READ? \"LOG001\"\r\n"));
+    QCOMPARE(Fluke1586AProtocol::logNameQuery(2), QString("MEM:LOG:NAME? 2\r\n"));
+    QCOMPARE(Fluke1586AProtocol::autoLogCommand(false), QString("DATA:LOG:AUTO OFF\r\n"));
+    QVERIFY(Fluke1586AProtocol::isIdentity("FLUKE,1586A,123456,1.0"));
+    QVERIFY(!Fluke1586AProtocol::isIdentity("fluke,1586a,123456,1.0"));
+}
+
+void tst_Fluke1586AProtocol::splitReading_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("reference");
+    QTest::addColumn<bool>("junction");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("referenceValue");
+    QTest::newRow("reference and junction") << "21.5,22.0,23.1,24.2" << true << true
+                                            << QStringList{"23.1", "24.2"} << "21.5";
+    QTest::newRow("junction only") << "22.0,23.1" << false << true << QStringList{"23.1"} << "old";
+    QTest::newRow("empty value kept") << "1.0,,2.0" << false << false << QStringList{"1.0", "", "2.0"} << "old";
+    QTest::newRow("too short to drop twice") << "5" << true << true << QStringList{} << "5";
+}
+
+void tst_Fluke1586AProtocol::splitReading()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, reference);
+    QFETCH(bool, junction);
+    QFETCH(QStringList, values);
+    QFETCH(QString, referenceValue);
+    QString ref = "old";
+    QCOMPARE(Fluke1586AProtocol::splitReading(reply, reference, junction, &ref), values);
+    QCOMPARE(ref, referenceValue);
+}
+
+void tst_Fluke1586AProtocol::channelList_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("modules");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("last");
+    QTest::addColumn<int>("size");
+    QTest::newRow("16 on modules 1 and 3") << 16 << "1,0,1" << QStringList{"101", "301"} << QStringList{"110", "310"} << 20;
+    QTest::newRow("30 on modules 1 and 3") << 30 << "1,0,1" << QStringList{"101", "301"} << QStringList{"120", "320"} << 40;
+    QTest::newRow("all, default modules") << 0 << "" << QStringList{"101", "201"} << QStringList{"122", "222"} << 44;
+    QTest::newRow("44 is 22 per module") << 44 << "1,1" << QStringList{"101", "201"} << QStringList{"122", "222"} << 44;
+    QTest::newRow("too many falls back to 22") << 45 << "0,1" << QStringList{"201"} << QStringList{"222"} << 22;
+}
+
+void tst_Fluke1586AProtocol::channelList()
+{
+    QFETCH(int, count);
+    QFETCH(QString, modules);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, last);
+    QFETCH(int, size);
+    const QStringList list = Fluke1586ACapabilities::channels(count, modules);
+    QCOMPARE(list.size(), size);
+    const int per = size / first.size();
+    for (int m = 0; m < first.size(); ++m) {
+        QCOMPARE(list.at(m * per), first.at(m));
+        QCOMPARE(list.at(m * per + per - 1), last.at(m));
+    }
+}
+
+void tst_Fluke1586AProtocol::channelCountAndTypes()
+{
+    QCOMPARE(Fluke1586ACapabilities::channelCount("0,1,1"), 44);
+    QCOMPARE(Fluke1586ACapabilities::channelCount("0,0,0"), 0);
+    QCOMPARE(Fluke1586ACapabilities::channelCount(""), 44);
+    QCOMPARE(Fluke1586ACapabilities::typesOnChannel(121), (QStringList{"直流电压", "交流电压"}));
+    QCOMPARE(Fluke1586ACapabilities::typesOnChannel(322).size(), 2);
+    QCOMPARE(Fluke1586ACapabilities::typesOnChannel(120).size(), 9);
+    QCOMPARE(Fluke1586ACapabilities::units().size(), 14);
+}
+
+void tst_Fluke1586AProtocol::checkChannels_data()
+{
+    QTest::addColumn<QList<Collection::Channel>>("channels");
+    QTest::addColumn<QString>("error");
+    const QString pt = "铂电阻", tc = "热电偶", two = "二线制", three = "三线制", four = "四线制";
+    QTest::newRow("empty") << QList<Collection::Channel>{} << "通道未设置！";
+    QTest::newRow("thermocouple on a voltage-only channel")
+        << QList<Collection::Channel>{channel("121", tc, "K", two, "℃")} << "通道121类型错误！";
+    QTest::newRow("AC voltage has no range")
+        << QList<Collection::Channel>{channel("101", "交流电压", "Auto", two, "V")} << "通道101量程错误！";
+    QTest::newRow("frequency has no range")
+        << QList<Collection::Channel>{channel("101", "频率", "Auto", two, "V")} << "通道101量程错误！";
+    QTest::newRow("DC current has no wiring")
+        << QList<Collection::Channel>{channel("102", "直流电流", "1mA", two, "mV")} << "通道102接线线制错误！";
+    QTest::newRow("four-wire 101 takes 111")
+        << QList<Collection::Channel>{channel("101", pt, "PT385", four, "℃"), channel("111", tc, "K", two, "℃")}
+        << "通道111已被占用！";
+    QTest::newRow("three-wire on 112")
+        << QList<Collection::Channel>{channel("112", pt, "PT385", three, "℃")} << "通道112不能被设置为三线制!";
+    QTest::newRow("two units pass")
+        << QList<Collection::Channel>{channel("105", pt, "PT385", four, "℃"), channel("201", "直流电压", "1V", two, "%RH")}
+        << "";
+    QTest::newRow("three units")
+        << QList<Collection::Channel>{channel("101", tc, "K", two, "℃"), channel("102", tc, "K", two, "%RH"),
+                                      channel("103", "直流电压", "1V", two, "mV")}
+        << "单位不许超过2个！";
+    QTest::newRow("℃ and ℉")
+        << QList<Collection::Channel>{channel("101", tc, "K", two, "℃"), channel("102", tc, "K", two, "℉")}
+        << "不能同时设置两个温度单位！";
+}
+
+void tst_Fluke1586AProtocol::checkChannels()
+{
+    QFETCH(QList<Collection::Channel>, channels);
+    QFETCH(QString, error);
+    QString text = "untouched";
+    QCOMPARE(Fluke1586ACapabilities::checkChannels(channels, text), error.isEmpty());
+    QCOMPARE(text, error.isEmpty() ? QString("untouched") : error);
+}
+
+void tst_Fluke1586AProtocol::logHeader_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<bool>>("flags");
+    const QString h = "Record,Time,CH 101 (C),CH 102 (C),CH 103 (C)";
+    QTest::newRow("two of three") << h << QStringList{"101", "103"} << true << QList<bool>{false, false, true, false, true};
+    QTest::newRow("one channel missing") << h << QStringList{"101", "104"} << false << QList<bool>{false, false, true, false, false};
+    QTest::newRow("short column title") << "Record,Time,CH 101 (C),CH 1,CH 103 (C)" << QStringList{"101"} << false
+                                        << QList<bool>{false, false, true};
+    QTest::newRow("too few fields") << "Record,Time,CH 101 (C),CH 102 (C)" << QStringList{"101"} << false << QList<bool>{};
+    QTest::newRow("no record field") << "Index,Time,CH 101 (C),CH 102 (C),CH 103 (C)" << QStringList{"101"} << false
+                                     << QList<bool>{};
+}
+
+void tst_Fluke1586AProtocol::logHeader()
+{
+    QFETCH(QString, header);
+    QFETCH(QStringList, numbers);
+    QFETCH(bool, ok);
+    QFETCH(QList<bool>, flags);
+    QList<bool> selection{true};
+    QCOMPARE(Fluke1586ALogFormat::mapHeader(header, numbers, selection), ok);
+    QCOMPARE(selection, flags);
+}
+
+void tst_Fluke1586AProtocol::logRecordSearch()
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QStringList& lines) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(lines.join("\r\n").toUtf8());
+        return f.fileName();
+    };
+    QStringList log{"Record,Time,CH 101 (C),CH 102 (C),CH 103 (C)"};
+    for (int k = 0; k < 10; ++k)
+        log << QString("%1,2024-05-01 10:00:0%2.000,2%2.1,2%2.2,2%2.3").arg(k + 1).arg(k);
+    const QString path = write("log.csv", log);
+    const QList<Collection::Channel> channels{channel("101", "热电偶", "K", "二线制", "℃"),
+                                              channel("103", "热电偶", "K", "二线制", "℃")};
+    auto at = [](const QString& time) { return QDateTime::fromString("2024-05-01 " + time, "yyyy-MM-dd hh:mm:ss.zzz"); };
+
+    Collection1586A driver;
+    QStringList v;
+    QVERIFY(driver.OpenCSV(path, channels));
+    QVERIFY(driver.GetCSVData(at("10:00:00.800"), v));
+    QCOMPARE(v, (QStringList{"20.1", "20.3"}));
+    // The first record within the window wins, although a closer one follows.
+    QVERIFY(driver.GetCSVData(at("10:00:05.000"), v));
+    QCOMPARE(v, (QStringList{"24.1", "24.3"}));
+    // Records passed over are not found again.
+    QVERIFY(!driver.GetCSVData(at("10:00:02.000"), v));
+    QVERIFY(v.isEmpty());
+    QVERIFY(!driver.GetCSVData(at("10:00:09.000"), v));
+    QVERIFY(driver.CloseCSV());
+
+    const QString noMillis = write("nomillis.csv", {log.first(), "1,2024-05-01 10:00:00,20.1,20.2,20.3"});
+    QVERIFY(driver.OpenCSV(noMillis, channels));
+    QVERIFY(!driver.GetCSVData(at("10:00:00.000"), v));
+    QVERIFY(driver.CloseCSV());
+
+    QVERIFY(!driver.OpenCSV(write("empty.csv", {}), channels));
+    QVERIFY(!driver.OpenCSV(dir.filePath("missing.csv"), channels));
+    QVERIFY(driver.CloseCSV());
+}
+
+QTEST_GUILESS_MAIN(tst_Fluke1586AProtocol)
+#include "tst_Fluke1586AProtocol.moc"

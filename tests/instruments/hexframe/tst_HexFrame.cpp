@@ -1,0 +1,179 @@
+// Frames, CRCs and number encodings as tables of known values.
+#include "collection/Collection.h"
+#include "hexframe/HexFrame.h"
+#include "hexframe/ReplyCheck.h"
+#include "hm582c/Criteria582C.h"
+#include "hm7731b/Collection7731B.h"
+#include "hm7732b/Collection7732B.h"
+
+#include <QTest>
+
+using HexFrame::CrcOrder;
+using ReplyCheck::Verdict;
+Q_DECLARE_METATYPE(ReplyCheck::Verdict)
+
+class tst_HexFrame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void crc_data();
+    void crc();
+    void floats_data();
+    void floats();
+    void doubles_data();
+    void doubles();
+    void unsignedIntegers_data();
+    void unsignedIntegers();
+    void replyByCrc_data();
+    void replyByCrc();
+    void replyByLength_data();
+    void replyByLength();
+    void wireBytes();
+};
+
+void tst_HexFrame::crc_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("highFirst");
+    QTest::addColumn<QString>("lowFirst");
+    QTest::newRow("address query") << "010300010001" << "cad5" << "d5ca";
+    QTest::newRow("7731B scan speed fast") << "0106000E0003" << "08a8" << "a808";
+    QTest::newRow("7731B 16-channel scan") << "010301000020" << "ee45" << "45ee";
+    QTest::newRow("7731B identification") << "010310000005" << "0981" << "8109";
+    QTest::newRow("7731B clock 2024-03-05 14:07:09") << "011010100003061803050e0709" << "3457" << "5734";
+    QTest::newRow("blanks and case are skipped") << "01 03 00 01 00 01" << "cad5" << "d5ca";
+}
+
+void tst_HexFrame::crc()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, highFirst);
+    QFETCH(QString, lowFirst);
+    QCOMPARE(Collection7731B::Crc16(text), highFirst);
+    QCOMPARE(Collection7732B::Crc16(text), lowFirst);
+    QCOMPARE(Criteria582C::Crc16(text), lowFirst);
+}
+
+void tst_HexFrame::floats_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("hex");
+    QTest::newRow("1.0") << 1.0f << "0000803f";
+    QTest::newRow("-1.0") << -1.0f << "000080bf";
+    QTest::newRow("0.0") << 0.0f << "00000000";
+    QTest::newRow("2000") << 2000.0f << "0000fa44";
+}
+
+void tst_HexFrame::floats()
+{
+    QFETCH(float, value);
+    QFETCH(QString, hex);
+    QCOMPARE(Collection::FloatToHex(value), hex);
+    QCOMPARE(Collection::HexToFloat(hex), value);
+    // Blanks are ignored; short texts read as 0; non-hex text reads as 0.
+    QString spaced = hex;
+    for (int i = 6; i > 0; i -= 2)
+        spaced.insert(i, ' ');
+    QCOMPARE(Collection::HexToFloat(spaced), value);
+    QCOMPARE(Collection::HexToFloat(hex.left(4)), 0.0f);
+    QCOMPARE(Collection::HexToFloat("zzzzzzzz"), 0.0f);
+}
+
+void tst_HexFrame::doubles_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("hex");
+    QTest::newRow("1.0") << 1.0 << "000000000000f03f";
+    QTest::newRow("25.0") << 25.0 << "0000000000003940";
+    QTest::newRow("100.0") << 100.0 << "0000000000005940";
+    QTest::newRow("-0.5") << -0.5 << "000000000000e0bf";
+}
+
+void tst_HexFrame::doubles()
+{
+    QFETCH(double, value);
+    QFETCH(QString, hex);
+    QCOMPARE(Criteria582C::DoubleToHex(value), hex);
+    QCOMPARE(Criteria582C::HexToDouble(hex), value);
+    QCOMPARE(Criteria582C::HexToDouble(hex.left(8) + "  " + hex.mid(8)), value);
+    QCOMPARE(Criteria582C::HexToDouble(hex.left(15)), 0.0);
+}
+
+void tst_HexFrame::unsignedIntegers_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("10") << "0a000000" << 10u;
+    QTest::newRow("blanks") << "0a 00 00 00" << 10u;
+    QTest::newRow("lowest byte first") << "78563412" << 0x12345678u;
+    QTest::newRow("too short") << "0a0000" << 0u;
+}
+
+void tst_HexFrame::unsignedIntegers()
+{
+    QFETCH(QString, hex);
+    QFETCH(quint32, value);
+    QCOMPARE(Collection7732B::HexToUInt(hex), value);
+}
+
+void tst_HexFrame::replyByCrc_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<Verdict>("verdict");
+    const QString ok7732 = HexFrame::withCrc("0103010a", CrcOrder::LowFirst);
+    const QString ok7731 = HexFrame::withCrc("0103010a", CrcOrder::HighFirst);
+    QTest::newRow("too short to judge") << "0103" << "" << 0 << Verdict::Incomplete;
+    QTest::newRow("valid, low byte first") << ok7732 << "01" << 0 << Verdict::Accept;
+    QTest::newRow("valid, high byte first") << ok7731 << "01" << 1 << Verdict::Accept;
+    QTest::newRow("uppercase CRC digits") << ok7732.left(8) + ok7732.right(4).toUpper() << "01" << 0 << Verdict::Accept;
+    QTest::newRow("wrong order keeps waiting") << ok7731 << "01" << 0 << Verdict::Incomplete;
+    QTest::newRow("any address before the first identification") << HexFrame::withCrc("0503010a", CrcOrder::LowFirst)
+                                                                 << "" << 0 << Verdict::Accept;
+    QTest::newRow("other address once known") << HexFrame::withCrc("0503010a", CrcOrder::LowFirst) << "01" << 0
+                                              << Verdict::Reject;
+}
+
+void tst_HexFrame::replyByCrc()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QFETCH(int, order);
+    QFETCH(Verdict, verdict);
+    QCOMPARE(ReplyCheck::byCrc(text, address, order ? CrcOrder::HighFirst : CrcOrder::LowFirst), verdict);
+}
+
+void tst_HexFrame::replyByLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<Verdict>("verdict");
+    const QString temperature = HexFrame::withCrc("010308" + HexFrame::doubleToHex(25.0), CrcOrder::LowFirst);
+    QTest::newRow("read reply complete") << temperature << "01" << Verdict::Accept;
+    QTest::newRow("read reply short of its byte count") << temperature.left(20) << "01" << Verdict::Incomplete;
+    QTest::newRow("complete with wrong CRC") << temperature.left(22) + "0000" << "01" << Verdict::BadCrc;
+    QTest::newRow("write-one reply at 16 digits") << HexFrame::withCrc("010600190004", CrcOrder::LowFirst) << "01"
+                                                  << Verdict::Accept;
+    QTest::newRow("unknown function") << HexFrame::withCrc("018301", CrcOrder::LowFirst) << "01" << Verdict::Reject;
+    QTest::newRow("other address") << HexFrame::withCrc("020308" + HexFrame::doubleToHex(25.0), CrcOrder::LowFirst)
+                                   << "01" << Verdict::Reject;
+}
+
+void tst_HexFrame::replyByLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, address);
+    QFETCH(Verdict, verdict);
+    QCOMPARE(ReplyCheck::byLength(text, address), verdict);
+}
+
+void tst_HexFrame::wireBytes()
+{
+    QCOMPARE(HexFrame::toBytes(HexFrame::withCrc("010300010001", CrcOrder::LowFirst)),
+             QByteArray::fromHex("010300010001d5ca"));
+    QCOMPARE(HexFrame::toText(QByteArray::fromHex("0A0B")), QString("0a0b"));
+}
+
+QTEST_GUILESS_MAIN(tst_HexFrame)
+#include "tst_HexFrame.moc"

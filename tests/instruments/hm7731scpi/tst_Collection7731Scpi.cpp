@@ -1,0 +1,335 @@
+// 7731B-VS and 7731B-HT drivers against their simulator, over TCP and a pty.
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "hm7731scpi/Collection7731B_HT.h"
+#include "hm7731scpi/Collection7731B_VS.h"
+#include "hm7731scpi/SimScpi7731.h"
+#include "support/Channels.h"
+#include "support/DebugCapture.h"
+#include "support/SimLink.h"
+
+#include <QTest>
+#include <memory>
+
+namespace {
+const QString TC = QStringLiteral("热电偶");
+const QString PRESSURE = QStringLiteral("压力");
+const QString PT = QStringLiteral("铂电阻");
+const QString RH = QStringLiteral("湿度");
+const QString TWO = QStringLiteral("二线制");
+const QString FOUR = QStringLiteral("四线制");
+const QString C = QStringLiteral("℃");
+} // namespace
+
+// One simulator and one driver of the same model, opened over the row's link.
+struct Rig
+{
+    explicit Rig(bool vs)
+        : sim(new SimScpi7731(vs ? SimScpi7731::vs() : SimScpi7731::ht()))
+    {
+        if (vs)
+            driver = std::make_unique<Collection7731B_VS>();
+        else
+            driver = std::make_unique<Collection7731B_HT>();
+    }
+    bool open(const QTemporaryDir& dir)
+    {
+        QFETCH_GLOBAL(QString, link);
+        const SimLink l = openSimLink(sim, link, dir);
+        return !l.mode.isEmpty() && driver->Open(l.mode, l.address, l.parameter);
+    }
+    SimScpi7731* instrument() { return sim.as<SimScpi7731>(); }
+    void faults(void (*set)(SimFaults&))
+    {
+        SimFaults f;
+        set(f);
+        sim.setFaults(f);
+    }
+
+    SimServer sim;
+    std::unique_ptr<Collection7731Scpi> driver;
+};
+
+class tst_Collection7731Scpi : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { addLinkRows(); }
+    void init() { Clock::setInstance(&m_clock); }
+    void cleanup() { Clock::setInstance(nullptr); }
+
+    void openIdentifyClockClose_data();
+    void openIdentifyClockClose();
+    void setChannelSendsCommandsInOrder_data();
+    void setChannelSendsCommandsInOrder();
+    void scansAreConvertedByUnit();
+    void scanWithOtherValueCountFails();
+    void channelOffsetIsSent();
+    void logFilesAreListedAndDownloadedLineByLine();
+    void emptyLogListSendsNoNameQuery();
+    void replyVariantsAreRead_data();
+    void replyVariantsAreRead();
+    void failures_data();
+    void failures();
+    void openFailsAndClosesWhenPanelLockIsNotAcknowledged();
+
+private:
+    FastClock m_clock{20};
+    QTemporaryDir m_dir;
+};
+
+void tst_Collection7731Scpi::openIdentifyClockClose_data()
+{
+    QTest::addColumn<bool>("vs");
+    QTest::addColumn<QString>("idn");
+    QTest::addColumn<QStringList>("closeCommands");
+    QTest::addColumn<bool>("lockedAfterClose");
+    QTest::newRow("7731B-VS") << true << "OV,7731B-VS,SIM0731V,1.00" << QStringList{"SYST:KLOC 0"} << false;
+    QTest::newRow("7731B-HT: panel stays locked") << false << "OV,7731B-HT,SIM0731H,1.00" << QStringList{} << true;
+}
+
+void tst_Collection7731Scpi::openIdentifyClockClose()
+{
+    QFETCH(bool, vs);
+    QFETCH(QString, idn);
+    QFETCH(QStringList, closeCommands);
+    QFETCH(bool, lockedAfterClose);
+    Rig rig(vs);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->IsOpen());
+    QVERIFY(rig.instrument()->panelLocked());
+
+    QString id;
+    QVERIFY(rig.driver->GetIDN(id));
+    QCOMPARE(id, idn);
+    QVERIFY(rig.driver->SetTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))));
+    QCOMPARE(rig.instrument()->clockText(), QString("2024,03,05,14,07,09"));
+
+    rig.sim.clearRequests();
+    QVERIFY(rig.driver->Close());
+    QVERIFY(!rig.driver->IsOpen());
+    QTRY_COMPARE(rig.sim.requests(), closeCommands);
+    QCOMPARE(rig.instrument()->panelLocked(), lockedAfterClose);
+}
+
+void tst_Collection7731Scpi::setChannelSendsCommandsInOrder_data()
+{
+    QTest::addColumn<bool>("vs");
+    QTest::addColumn<QList<Collection::Channel>>("channels");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("commands");
+
+    QTest::newRow("VS: type, scaling of scaled channels, voltage mode, enable")
+        << true
+        << QList<Collection::Channel>{channel("1", TC, "K", TWO, C), channel("3", TC, "K", TWO, "mV", 2.5f, 0.05f),
+                                      channel("69", PRESSURE, "Auto", TWO, "KPa", Collection::NoScaling)}
+        << true
+        << QStringList{"*RST", "TEMP:TC:TYPE K", "CALC:SCAL:GAIN 1,2.5,(@1,3)", "CALC:SCAL:OFFS 0,0.05,(@1,3)",
+                       "TEMP:TC:VOLT 0,1,0,(@1,3,69)", "ROUT:CHAN:STAT 1,1,1,(@1,3,69)"};
+    QTest::newRow("VS: no scaling, first channel not a thermocouple")
+        << true
+        << QList<Collection::Channel>{channel("69", PRESSURE, "Auto", TWO, "Pa", Collection::NoScaling),
+                                      channel("2", TC, "J", TWO, "V", Collection::NoScaling)}
+        << true << QStringList{"*RST", "TEMP:TC:VOLT 0,1,(@69,2)", "ROUT:CHAN:STAT 1,1,(@69,2)"};
+    QTest::newRow("VS: empty list fails after the reset")
+        << true << QList<Collection::Channel>{} << false << QStringList{"*RST"};
+    QTest::newRow("HT: reset and enable only, factors ignored")
+        << false
+        << QList<Collection::Channel>{channel("1", PT, "Auto", FOUR, C, 2.0f, 1.0f), channel("16", RH, "Auto", FOUR, "%RH")}
+        << true << QStringList{"*RST", "ROUT:CHAN:STAT 1,1,(@1,16)"};
+}
+
+void tst_Collection7731Scpi::setChannelSendsCommandsInOrder()
+{
+    QFETCH(bool, vs);
+    QFETCH(QList<Collection::Channel>, channels);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, commands);
+    Rig rig(vs);
+    QVERIFY(rig.open(m_dir));
+    rig.sim.clearRequests();
+    QCOMPARE(rig.driver->SetChannel(QStringLiteral("默认"), channels), ok);
+    QCOMPARE(rig.sim.requests(), commands);
+    if (vs && ok && channels.first().Type == TC)
+        QCOMPARE(rig.instrument()->gain(3), QString("2.5"));
+}
+
+void tst_Collection7731Scpi::scansAreConvertedByUnit()
+{
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C, Collection::NoScaling),
+                                            channel("2", TC, "K", TWO, "V", Collection::NoScaling),
+                                            channel("69", PRESSURE, "Auto", TWO, "Pa", Collection::NoScaling)}));
+    rig.instrument()->setReading(1, 23.4);
+    rig.instrument()->setReading(2, 1500);  // mV on the wire
+    rig.instrument()->setReading(69, 1.2);  // kPa on the wire
+    const QStringList expected = {"23.400000", "1.500000", "1200.000000"};
+
+    QStringList values;
+    QVERIFY(rig.driver->ReadScan(values));
+    QCOMPARE(values, expected);
+
+    // Trigger leaves the reply for FetchData, so instruments measure together.
+    values.clear();
+    QVERIFY(rig.driver->Trigger());
+    QVERIFY(rig.driver->FetchData(values));
+    QCOMPARE(values, expected);
+    QCOMPARE(rig.sim.requests().mid(rig.sim.requests().size() - 2), (QStringList{"DATA?", "DATA:OFFS?"}));
+}
+
+void tst_Collection7731Scpi::scanWithOtherValueCountFails()
+{
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C), channel("2", TC, "K", TWO, C)}));
+    // The instrument loses a channel behind the driver's back.
+    QString reply;
+    QVERIFY(rig.driver->WriteData("ROUT:CHAN:STAT 1,(@1)\r\n"));
+    QVERIFY(rig.driver->ReadData(reply));
+    QStringList values = {"stale"};
+    QVERIFY(!rig.driver->ReadScan(values));
+    QVERIFY(values.isEmpty());
+    values = QStringList{"stale"};
+    QVERIFY(rig.driver->Trigger());
+    QVERIFY(!rig.driver->FetchData(values));
+    QVERIFY(values.isEmpty());
+}
+
+void tst_Collection7731Scpi::channelOffsetIsSent()
+{
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    rig.sim.clearRequests();
+    QVERIFY(rig.driver->SetChannelOffset("12", 0.25));
+    QCOMPARE(rig.sim.requests(), QStringList{"CALC:SCAL:TEMP 0.25,(@12)"});
+    QCOMPARE(rig.instrument()->temperatureOffset(12), QString("0.25"));
+
+    Rig ht(false);
+    QVERIFY(ht.open(m_dir));
+    ht.sim.clearRequests();
+    QVERIFY(ht.driver->SetChannelOffset("12", 0.25));
+    QVERIFY(ht.sim.requests().isEmpty());
+}
+
+void tst_Collection7731Scpi::logFilesAreListedAndDownloadedLineByLine()
+{
+    Rig rig(true);
+    const QDateTime start(QDate(2024, 3, 5), QTime(12, 0, 0, 400));
+    const auto a = SimScpi7731::makeLog(SimScpi7731::vs(), "RUN_A", start, 3, {1, 2});
+    const auto b = SimScpi7731::makeLog(SimScpi7731::vs(), "RUN_B", start, 1, {1});
+    rig.instrument()->setLogFiles({a, b});
+    QVERIFY(rig.open(m_dir));
+
+    QVERIFY(rig.driver->SetAutoLog(true));
+    QVERIFY(rig.instrument()->autoLog());
+    QVERIFY(rig.driver->SetAutoLog(false));
+    QVERIFY(!rig.instrument()->autoLog());
+
+    QStringList names = {"kept"};
+    QVERIFY(rig.driver->GetLogFiles(names));
+    QCOMPARE(names, (QStringList{"kept", "RUN_A", "RUN_B"}));
+
+    // All lines arrive at once; each read hands back exactly one of them.
+    QVERIFY(rig.driver->ReadLogFile("RUN_A"));
+    for (const QByteArray& expected : a.lines) {
+        QString line;
+        QVERIFY(rig.driver->ReadData(line));
+        QCOMPARE(line, QString::fromUtf8(expected));
+    }
+    QString extra;
+    QVERIFY(!rig.driver->ReadData(extra));
+}
+
+void tst_Collection7731Scpi::emptyLogListSendsNoNameQuery()
+{
+    Rig rig(false);
+    rig.instrument()->setLogFiles({});
+    QVERIFY(rig.open(m_dir));
+    rig.sim.clearRequests();
+    QStringList names;
+    QVERIFY(rig.driver->GetLogFiles(names));
+    QVERIFY(names.isEmpty());
+    QCOMPARE(rig.sim.requests(), QStringList{"MEM:LOG:NFIL?"});
+}
+
+void tst_Collection7731Scpi::replyVariantsAreRead_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::newRow("split replies") << 0;
+    QTest::newRow("echoed command lines") << 1;
+    QTest::newRow("CR-only line ends") << 2;
+    QTest::newRow("delayed replies") << 3;
+}
+
+void tst_Collection7731Scpi::replyVariantsAreRead()
+{
+    QFETCH(int, variant);
+    Rig rig(true);
+    SimFaults f;
+    f.splitReplies = variant == 0;
+    f.echo = variant == 1;
+    f.crOnly = variant == 2;
+    f.delayMs = variant == 3 ? 50 : 0;
+    rig.sim.setFaults(f);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C, Collection::NoScaling)}));
+    rig.instrument()->setReading(1, 55.69);
+    QStringList values;
+    QVERIFY(rig.driver->ReadScan(values));
+    QCOMPARE(values, QStringList{"55.690000"});
+    QString id;
+    QVERIFY(rig.driver->GetIDN(id));
+    QCOMPARE(id, QString("OV,7731B-VS,SIM0731V,1.00"));
+}
+
+void tst_Collection7731Scpi::failures_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("silence") << 0 << true;
+    QTest::newRow("OL reading") << 1 << true;
+    QTest::newRow("non-numeric reading") << 2 << true;
+    QTest::newRow("dropped connection") << 3 << false;
+}
+
+void tst_Collection7731Scpi::failures()
+{
+    QFETCH(int, fault);
+    QFETCH(bool, staysOpen);
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C), channel("2", TC, "K", TWO, C)}));
+    SimFaults f;
+    f.silent = fault == 0;
+    f.overload = fault == 1;
+    f.nonNumeric = fault == 2;
+    f.dropConnection = fault == 3;
+    rig.sim.setFaults(f);
+
+    DebugCapture log;
+    QStringList values = {"stale"};
+    QVERIFY(!rig.driver->ReadScan(values));
+    QVERIFY(values.isEmpty() || values == QStringList{"stale"});
+    if (fault == 0)
+        QVERIFY(log.contains(QStringLiteral("读取失败：")));
+    QTRY_COMPARE(rig.driver->IsOpen(), staysOpen);
+    if (!staysOpen) {
+        QString id;
+        QVERIFY(!rig.driver->GetIDN(id)); // fails at the send, without waiting
+    }
+}
+
+void tst_Collection7731Scpi::openFailsAndClosesWhenPanelLockIsNotAcknowledged()
+{
+    Rig rig(false);
+    SimFaults f;
+    f.silent = true;
+    rig.sim.setFaults(f);
+    QVERIFY(!rig.open(m_dir));
+    QTRY_VERIFY(!rig.driver->IsOpen());
+    QCOMPARE(rig.sim.requests(), QStringList{"SYST:KLOC 1"});
+}
+
+QTEST_GUILESS_MAIN(tst_Collection7731Scpi)
+#include "tst_Collection7731Scpi.moc"

@@ -1,0 +1,283 @@
+// 7732B driver against its simulator over TCP and a pty.
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "hm582c/Sim582C.h"
+#include "hm7732b/Collection7732B.h"
+#include "hm7732b/Sim7732B.h"
+#include "support/Channels.h"
+#include "support/DebugCapture.h"
+#include "support/SimLink.h"
+
+#include <QTest>
+
+namespace {
+const QString C = QStringLiteral("℃");
+const QString TWO = QStringLiteral("二线制");
+const QString FOUR = QStringLiteral("四线制");
+
+Collection::Channel its90(const QString& number)
+{
+    Collection::Channel c = channel(number, "铂电阻", "ITS90", FOUR, C);
+    c.R0_C4 = "100";
+    c.A_C0 = "-0.0002";
+    c.B_C1 = "0.00003";
+    c.C_C2 = "1e-6";
+    c.A4_C5 = "0.5";
+    c.B4_C6 = "-0.25";
+    return c;
+}
+
+QString floats(const QList<float>& values)
+{
+    QString out;
+    for (float v : values)
+        out += Collection::FloatToHex(v);
+    return out;
+}
+} // namespace
+
+class tst_Collection7732B : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { addLinkRows(); }
+    void init() { Clock::setInstance(&m_clock); }
+    void cleanup() { Clock::setInstance(nullptr); }
+
+    void identifyClockIntervalCountStartStop();
+    void openTwiceIsRefused();
+    void identificationOfAnotherLengthLeavesNoAddress();
+    void setChannelWritesEveryStep_data();
+    void setChannelWritesEveryStep();
+    void readingsAreScaledByUnit();
+    void failures_data();
+    void failures();
+    void scanWithoutReplySendsTwice();
+
+private:
+    bool open(SimServer& sim, Collection& driver);
+    FastClock m_clock{20};
+    QTemporaryDir m_dir;
+};
+
+bool tst_Collection7732B::open(SimServer& sim, Collection& driver)
+{
+    QFETCH_GLOBAL(QString, link);
+    const SimLink l = openSimLink(sim, link, m_dir);
+    return !l.mode.isEmpty() && driver.Open(l.mode, l.address, l.parameter);
+}
+
+void tst_Collection7732B::identifyClockIntervalCountStartStop()
+{
+    SimServer sim(new Sim7732B(0x07));
+    Sim7732B* instrument = sim.as<Sim7732B>();
+    instrument->setPointCount(1234567);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    QCOMPARE(sim.requests().first(), QString("010300010001d5ca"));
+
+    QString id;
+    QVERIFY(driver.GetIDN(id));
+    QCOMPARE(id, QString("7732B00077"));
+    QVERIFY(driver.SetTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))));
+    QCOMPARE(instrument->clockHex(), QString("1a03050e0709"));
+    QVERIFY(driver.SetScan(3661, 0));
+    QCOMPARE(instrument->scanHex(), QString("01010100"));
+    QVERIFY(driver.SetScan(90, 5));
+    QCOMPARE(instrument->scanHex(), QString("00011e00"));
+    int count = 0;
+    QVERIFY(driver.GetPointCount(count));
+    QCOMPARE(count, 1234567);
+    QVERIFY(driver.Stop());
+    QVERIFY(!instrument->running());
+    QVERIFY(driver.Start());
+    QVERIFY(instrument->running());
+    for (const QString& r : sim.requests().mid(1))
+        QVERIFY2(r.startsWith("07"), qPrintable(r));
+    QVERIFY(driver.Close());
+    QVERIFY(!driver.IsOpen());
+}
+
+void tst_Collection7732B::openTwiceIsRefused()
+{
+    SimServer sim(new Sim7732B);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    sim.clearRequests();
+    QVERIFY(!driver.Open("网络", "127.0.0.1", "1"));
+    QVERIFY(driver.IsOpen());
+    QVERIFY(sim.requests().isEmpty());
+}
+
+void tst_Collection7732B::identificationOfAnotherLengthLeavesNoAddress()
+{
+    // A 582C answers the address query with 14 digits in the same CRC order.
+    SimServer sim(new Sim582C);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    QVERIFY(driver.IsOpen());
+    sim.clearRequests();
+    QStringList values;
+    QVERIFY(!driver.ReadScan(values));
+    QVERIFY(!driver.Start());
+    QVERIFY(!driver.SetTime(QDateTime::currentDateTime()));
+    QVERIFY(sim.requests().isEmpty());
+}
+
+void tst_Collection7732B::setChannelWritesEveryStep_data()
+{
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QList<Collection::Channel>>("channels");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("bodies"); // after the address, before the CRC
+
+    QTest::newRow("ITS90 with scaling, loop-powered current input")
+        << "快速"
+        << QList<Collection::Channel>{its90("101"), channel("126", "直流电流", "100mA-24V", TWO, "mA", Collection::NoScaling)}
+        << true
+        << QStringList{"0610180000", "06000e0003",
+                       "100010000c18" + floats({100.0f, -0.0002f, 0.00003f, 1e-6f, 0.5f, -0.25f}),
+                       "0610208b20", "1000100004080000803f00000000", "0610391041",
+                       "1010170004080000000002000001"};
+    Collection::Channel tc = channel("101", "热电偶", "K", TWO, C, Collection::NoScaling);
+    tc.CompensationMode = "固定冷端";
+    tc.CompensationValue = "23.5";
+    QTest::newRow("thermocouple with fixed cold junction, unknown speed")
+        << "默认" << QList<Collection::Channel>{tc} << true
+        << QStringList{"0610180000", "06000e0000", "061020a740", "1001f0000204" + floats({23.5f}),
+                       "1010170004080000000000000001"};
+    Collection::Channel pt = channel("103", "铂电阻", "PT100-385", TWO, "Ω", Collection::NoScaling);
+    pt.R0_C4 = "100,5";
+    QTest::newRow("coefficient text with a separator is refused")
+        << "慢速" << QList<Collection::Channel>{pt} << false << QStringList{"0610180000", "06000e0001"};
+    Collection::Channel cj = tc;
+    cj.CompensationValue = "2\n3";
+    QTest::newRow("compensation text with a line break is refused")
+        << "慢速" << QList<Collection::Channel>{cj} << false << QStringList{"0610180000", "06000e0001", "061020a740"};
+    QTest::newRow("thermistor R(T) and a resistance channel")
+        << "中速"
+        << QList<Collection::Channel>{[] { auto c = channel("102", "热敏电阻", "R(T)", FOUR, "kΩ", Collection::NoScaling);
+                                           c.A_C0 = "1"; c.B_C1 = "2"; c.C_C2 = "3"; c.D_C3 = "4"; return c; }(),
+                                      channel("103", "电阻", "1kΩ", "三线制", "Ω", 2.0f, 0.5f)}
+        << true
+        << QStringList{"0610180000", "06000e0002", "100012000810" + floats({1, 2, 3, 4}), "06102193af",
+                       "0610222013", "100014000408" + floats({2.0f, 0.5f}), "1010170004080000000000000006"};
+    QTest::newRow("no channels") << "快速" << QList<Collection::Channel>{} << false << QStringList{};
+}
+
+void tst_Collection7732B::setChannelWritesEveryStep()
+{
+    QFETCH(QString, speed);
+    QFETCH(QList<Collection::Channel>, channels);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, bodies);
+    SimServer sim(new Sim7732B);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    sim.clearRequests();
+    QCOMPARE(driver.SetChannel(speed, channels), ok);
+    QStringList got;
+    for (const QString& r : sim.requests())
+        got << r.mid(2, r.size() - 6);
+    QCOMPARE(got, bodies);
+}
+
+void tst_Collection7732B::readingsAreScaledByUnit()
+{
+    SimServer sim(new Sim7732B);
+    Sim7732B* instrument = sim.as<Sim7732B>();
+    instrument->setReading(101, 0.001f);
+    instrument->setReading(102, 2000.0f);
+    instrument->setReading(125, 0.02f);
+    instrument->setReading(126, 0.02f);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    QVERIFY(driver.SetChannel("快速", {channel("101", "直流电压", "Auto", TWO, "mV", Collection::NoScaling),
+                                       channel("102", "电阻", "Auto", TWO, "kΩ", Collection::NoScaling),
+                                       channel("125", "直流电流", "Auto", TWO, C, Collection::NoScaling),
+                                       channel("126", "直流电流", "Auto", TWO, "mA", Collection::NoScaling)}));
+    const QStringList expected = {"1.000000", "2.000000", "20.000000", "20.000000"};
+    QStringList values;
+    QVERIFY(driver.ReadScan(values));
+    QCOMPARE(values, expected);
+    values.clear();
+    QVERIFY(driver.ReadBuffer(values));
+    QCOMPARE(values, expected);
+    values.clear();
+    QVERIFY(driver.ReadMemory(values));
+    QCOMPARE(values, expected);
+    values.clear();
+    QVERIFY(driver.Trigger());
+    QVERIFY(driver.FetchData(values));
+    QCOMPARE(values, expected);
+}
+
+void tst_Collection7732B::failures_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("split replies are joined") << 0 << 4 << true << true;
+    QTest::newRow("silence: three sends") << 1 << 3 << false << true;
+    QTest::newRow("wrong CRC: three sends") << 2 << 3 << false << true;
+    QTest::newRow("wrong address: three sends") << 3 << 3 << false << true;
+    QTest::newRow("dropped connection") << 4 << 1 << false << false;
+}
+
+void tst_Collection7732B::failures()
+{
+    QFETCH(int, fault);
+    QFETCH(int, sends);
+    QFETCH(bool, ok);
+    QFETCH(bool, staysOpen);
+    SimServer sim(new Sim7732B);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    SimFaults f;
+    f.splitReplies = fault == 0;
+    f.silent = fault == 1;
+    f.wrongCrc = fault == 2;
+    f.wrongAddress = fault == 3;
+    f.dropConnection = fault == 4;
+    sim.setFaults(f);
+    sim.clearRequests();
+    DebugCapture log;
+    // Start, then one scan: the scan needs the link to still work.
+    QCOMPARE(driver.Start(), ok);
+    if (ok) {
+        QVERIFY(driver.SetChannel("快速", {channel("101", "直流电压", "Auto", TWO, "V", Collection::NoScaling)}));
+        QStringList values;
+        QVERIFY(driver.ReadScan(values));
+        QCOMPARE(values.size(), 1);
+    } else {
+        QTRY_COMPARE(sim.requests().size(), sends);
+        if (fault != 4)
+            QVERIFY(log.contains(QStringLiteral("读取失败：")));
+    }
+    QTRY_COMPARE(driver.IsOpen(), staysOpen);
+}
+
+void tst_Collection7732B::scanWithoutReplySendsTwice()
+{
+    // 2 sends x 60 reads x 3 s of instrument time.
+    FastClock fast(400);
+    Clock::setInstance(&fast);
+    SimServer sim(new Sim7732B);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    QVERIFY(driver.SetChannel("快速", {channel("101", "直流电压", "Auto", TWO, "V", Collection::NoScaling)}));
+    SimFaults f;
+    f.silent = true;
+    sim.setFaults(f);
+    sim.clearRequests();
+    QStringList values;
+    const qint64 before = fast.monotonicMs();
+    QVERIFY(!driver.ReadScan(values));
+    QVERIFY(fast.monotonicMs() - before >= 2 * 60 * 3000);
+    QCOMPARE(sim.requests().size(), 2);
+    Clock::setInstance(&m_clock);
+}
+
+QTEST_GUILESS_MAIN(tst_Collection7732B)
+#include "tst_Collection7732B.moc"

@@ -1,0 +1,18 @@
+#pragma once
+
+// Fault switches of a simulated instrument. The transport-level ones are
+// applied by SimInstrument to every reply; the protocol-level ones are read
+// by each model where they make sense (a text instrument has no CRC).
+struct SimFaults
+{
+    int delayMs = 0;          // wait this long (real time) before each reply
+    bool splitReplies = false;// send each reply in two pieces, 20 ms apart
+    bool silent = false;      // swallow requests, answer nothing
+    bool dropConnection = false; // drop the link on the next request instead of answering
+    bool echo = false;        // text models: repeat the command line before the reply
+    bool crOnly = false;      // text models: end lines in CR alone
+    bool wrongCrc = false;    // framed models: corrupt the CRC of every reply
+    bool wrongAddress = false;// framed models: answer from another address
+    bool overload = false;    // readings answer "OL"
+    bool nonNumeric = false;  // readings answer a text that is no number
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/SimFaults.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+// A simulated instrument: bytes in, bytes out. An endpoint (SimTcpEndpoint,
+// SimPtyEndpoint) feeds it what the program sent and writes out what it emits
+// through output(). Subclasses implement handleInput(): consume whole requests
+// from the front of the buffer, change their state and answer with reply().
+//
+// SimServer runs instrument and endpoint in a thread of their own, so tests
+// may call the locked accessors below from the test thread.
+class SimInstrument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SimInstrument(QObject* parent = nullptr);
+    ~SimInstrument() override;
+
+    virtual QString model() const = 0;
+
+    // Called by the endpoint in the simulator's thread.
+    void feed(const QByteArray& bytes);
+    // The link went away (client closed); partial requests are discarded.
+    void resetInput();
+
+    SimFaults faults() const;
+    void setFaults(const SimFaults& faults);
+    // Requests as the model recorded them (command lines, or hex frames in
+    // lowercase), oldest first.
+    QStringList requests() const;
+    void clearRequests();
+
+signals:
+    void output(const QByteArray& bytes);
+    void dropRequested();
+
+protected:
+    // Consumes whole requests from the front of `buffer`; runs under mutex().
+    virtual void handleInput(QByteArray& buffer) = 0;
+    // Queues an answer; sent after handleInput returns, with the faults applied.
+    void reply(const QByteArray& bytes);
+    // Notes a request for requests(); call from handleInput.
+    void recordRequest(const QString& request);
+    // The faults as they were when the current request arrived.
+    const SimFaults& activeFaults() const { return m_active; }
+    QMutex& mutex() const { return m_mutex; }
+
+private:
+    void sendPiece(const QByteArray& bytes, int delayMs);
+
+    mutable QMutex m_mutex;
+    SimFaults m_faults;
+    SimFaults m_active;
+    QByteArray m_input;
+    QList<QByteArray> m_pending;
+    QStringList m_requests;
+};

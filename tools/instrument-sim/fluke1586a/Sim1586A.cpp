@@ -1,0 +1,210 @@
+#include "fluke1586a/Sim1586A.h"
+
+#include "common/Clock.h"
+
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+Sim1586A::Sim1586A()
+{
+    m_clockBase = Clock::instance().now();
+    m_clockBaseMs = nowMs();
+}
+
+double Sim1586A::channelValue(int channel, int scan)
+{
+    return 20.0 + (channel % 100) * 0.5 + channel / 100 + scan * 0.01;
+}
+
+QString Sim1586A::valueText(int channel, int scan)
+{
+    return QString::number(channelValue(channel, scan), 'f', 4);
+}
+
+QList<int> Sim1586A::scanList() const
+{
+    QMutexLocker lock(&mutex());
+    return m_channels.keys();
+}
+
+int Sim1586A::memoryCount()
+{
+    QMutexLocker lock(&mutex());
+    catchUp(nowMs());
+    return m_memory.size();
+}
+
+bool Sim1586A::running() const
+{
+    QMutexLocker lock(&mutex());
+    return m_running;
+}
+
+QStringList Sim1586A::logNames() const
+{
+    QMutexLocker lock(&mutex());
+    QStringList names;
+    for (const Log& log : m_logs)
+        names << log.name;
+    return names;
+}
+
+QStringList Sim1586A::logLines(const QString& name) const
+{
+    QMutexLocker lock(&mutex());
+    for (const Log& log : m_logs) {
+        if (log.name == name)
+            return log.lines;
+    }
+    return {};
+}
+
+void Sim1586A::addLogFile(const QString& name, const QStringList& lines)
+{
+    QMutexLocker lock(&mutex());
+    m_logs.append({name, lines});
+}
+
+void Sim1586A::reset()
+{
+    m_channels.clear();
+    m_scanCounter = 0;
+    m_triggerSeconds = 1;
+    m_triggerCount = 1;
+    m_running = false;
+    m_memory.clear();
+    m_autoLog = false;
+    m_currentLog = -1;
+}
+
+QDateTime Sim1586A::instrumentTime(qint64 atMs) const
+{
+    return m_clockBase.addMSecs(atMs - m_clockBaseMs);
+}
+
+QString Sim1586A::scanText(int index) const
+{
+    QStringList values;
+    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
+        values << valueText(it.key(), index);
+    return values.join(QLatin1Char(','));
+}
+
+// Timed scans happen whether or not anybody asks; they are produced when the
+// instrument is next asked, each with the time it was due.
+void Sim1586A::catchUp(qint64 now)
+{
+    if (!m_running)
+        return;
+    const qint64 intervalMs = qMax(1, m_triggerSeconds) * 1000LL;
+    qint64 due = (now - m_initMs) / intervalMs + 1;
+    if (m_triggerCount > 0)
+        due = qMin<qint64>(due, m_triggerCount);
+    while (m_timedScans < due) {
+        const Scan scan{m_scanCounter++, m_initMs + m_timedScans * intervalMs};
+        m_memory.append(scan);
+        if (m_currentLog >= 0) {
+            const QString stamp = instrumentTime(scan.atMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            m_logs[m_currentLog].lines << QStringLiteral("%1,%2,%3").arg(m_timedScans + 1).arg(stamp, scanText(scan.index));
+        }
+        ++m_timedScans;
+    }
+    if (m_triggerCount > 0 && m_timedScans >= m_triggerCount)
+        m_running = false;
+}
+
+void Sim1586A::startLog()
+{
+    QStringList header{QStringLiteral("Record"), QStringLiteral("Time")};
+    for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
+        header << QStringLiteral("CH %1 (C)").arg(it.key(), 3, 10, QLatin1Char('0'));
+    m_logs.append({QStringLiteral("LOG%1").arg(m_logs.size() + 1, 3, 10, QLatin1Char('0')),
+                   {header.join(QLatin1Char(','))}});
+    m_currentLog = m_logs.size() - 1;
+}
+
+void Sim1586A::setClock(const QString& text, bool isDate)
+{
+    const QStringList p = text.split(QLatin1Char(','));
+    if (p.size() != 3)
+        return;
+    const QDateTime now = instrumentTime(nowMs());
+    QDateTime set = now;
+    if (isDate)
+        set.setDate(QDate(p[0].toInt(), p[1].toInt(), p[2].toInt()));
+    else
+        set.setTime(QTime(p[0].toInt(), p[1].toInt(), p[2].toInt()));
+    if (set.isValid()) {
+        m_clockBase = set;
+        m_clockBaseMs = nowMs();
+    }
+}
+
+void Sim1586A::command(const QString& line)
+{
+    static const QRegularExpression channelList(QStringLiteral("\\(@(\\d{3})\\)$"));
+    const QString head = line.section(QLatin1Char(' '), 0, 0).toUpper();
+    const QString arg = line.section(QLatin1Char(' '), 1).trimmed();
+    const qint64 now = nowMs();
+    catchUp(now);
+
+    if (head == QLatin1String("*IDN?")) {
+        replyLine(QStringLiteral("FLUKE,1586A,SIM1586,1.00"));
+    } else if (head == QLatin1String("*RST")) {
+        reset();
+    } else if (head == QLatin1String("SYST:DATE")) {
+        setClock(arg, true);
+    } else if (head == QLatin1String("SYST:TIME")) {
+        setClock(arg, false);
+    } else if (head == QLatin1String("ROUT:CHAN:STAT")) {
+        const QRegularExpressionMatch m = channelList.match(arg);
+        if (m.hasMatch() && arg.startsWith(QLatin1String("ON")))
+            m_channels.insert(m.captured(1).toInt(), true);
+        else if (m.hasMatch())
+            m_channels.remove(m.captured(1).toInt());
+    } else if (head == QLatin1String("TRIG:TIM")) {
+        m_triggerSeconds = arg.toInt();
+    } else if (head == QLatin1String("TRIG:COUN")) {
+        m_triggerCount = arg.toInt();
+    } else if (head == QLatin1String("DATA:CLE")) {
+        m_memory.clear();
+    } else if (head == QLatin1String("DATA:LOG:AUTO")) {
+        m_autoLog = arg == QLatin1String("ON");
+    } else if (head == QLatin1String("INIT")) {
+        m_running = true;
+        m_initMs = now;
+        m_timedScans = 0;
+        m_currentLog = -1;
+        if (m_autoLog)
+            startLog();
+        catchUp(now);
+    } else if (head == QLatin1String("ABOR")) {
+        m_running = false;
+        m_currentLog = -1;
+    } else if (head == QLatin1String("READ?")) {
+        replyReading(scanText(m_scanCounter++));
+    } else if (head == QLatin1String("DATA:POIN?")) {
+        replyReading(QString::number(m_memory.size()));
+    } else if (head == QLatin1String("DATA:READ?")) {
+        replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.takeFirst().index));
+    } else if (head == QLatin1String("DATA?")) {
+        replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.first().index));
+    } else if (head == QLatin1String("MEM:LOG:NFIL?")) {
+        replyReading(QString::number(m_logs.size()));
+    } else if (head == QLatin1String("MEM:LOG:NAME?")) {
+        const int i = arg.toInt();
+        if (i >= 1 && i <= m_logs.size())
+            replyLine(m_logs.at(i - 1).name);
+    } else if (head == QLatin1String("MEM:LOG:READ?")) {
+        const QString name = arg.mid(1, arg.size() - 2);
+        for (const Log& log : qAsConst(m_logs)) {
+            if (log.name == name) {
+                // An empty line ends the file.
+                replyLines(log.lines + QStringList{QString()});
+                break;
+            }
+        }
+    }
+    // Every other command (rate, units, channel set-up) changes nothing the
+    // simulation shows; tests read it from the request log.
+}

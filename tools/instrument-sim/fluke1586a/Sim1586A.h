@@ -1,0 +1,69 @@
+#pragma once
+
+#include "field/SimLineInstrument.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+// Fluke 1586A: a scan list built by the channel commands, immediate scans
+// ("READ?"), timed scans into a scan memory ("INIT" starts them at the
+// trigger interval, "DATA:POIN?" counts them, "DATA:READ?" removes the
+// oldest) and, with automatic logging on, a log file per "INIT" that
+// "MEM:LOG:..." lists and sends.
+class Sim1586A : public SimLineInstrument
+{
+    Q_OBJECT
+public:
+    Sim1586A();
+
+    QString model() const override { return QStringLiteral("Fluke 1586A"); }
+
+    // The reading of a channel in the k-th scan since the last reset.
+    static double channelValue(int channel, int scan);
+    static QString valueText(int channel, int scan);
+
+    QList<int> scanList() const;
+    int memoryCount();
+    bool running() const;
+    QStringList logNames() const;
+    QStringList logLines(const QString& name) const;
+    void addLogFile(const QString& name, const QStringList& lines);
+
+protected:
+    void command(const QString& line) override;
+
+private:
+    struct Log
+    {
+        QString name;
+        QStringList lines;
+    };
+    struct Scan
+    {
+        int index;
+        qint64 atMs;
+    };
+
+    void reset();
+    void catchUp(qint64 now);
+    QString scanText(int index) const;
+    QDateTime instrumentTime(qint64 atMs) const;
+    void startLog();
+    void setClock(const QString& dateOrTime, bool isDate);
+
+    QMap<int, bool> m_channels; // ascending: the instrument's scan order
+    int m_scanCounter = 0;
+    int m_triggerSeconds = 1;
+    int m_triggerCount = 1;
+    bool m_running = false;
+    qint64 m_initMs = 0;
+    int m_timedScans = 0;
+    QList<Scan> m_memory;
+    bool m_autoLog = false;
+    int m_currentLog = -1;
+    QList<Log> m_logs;
+    QDateTime m_clockBase;
+    qint64 m_clockBaseMs = 0;
+};

@@ -1,0 +1,216 @@
+#include "hm7731scpi/SimScpi7731.h"
+
+#include "logfile/LogLine.h"
+#include "transport/LineFraming.h"
+
+#include <QMutexLocker>
+
+SimScpi7731::Profile SimScpi7731::vs()
+{
+    return {QStringLiteral("7731B-VS"), QStringLiteral("OV,7731B-VS,SIM0731V,1.00"), 69, true, true,
+            QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")};
+}
+
+SimScpi7731::Profile SimScpi7731::ht()
+{
+    return {QStringLiteral("7731B-HT"), QStringLiteral("OV,7731B-HT,SIM0731H,1.00"), 19, false, false,
+            QStringLiteral("yyyy-MM-dd hh:mm:ss")};
+}
+
+SimScpi7731::SimScpi7731(const Profile& profile)
+    : m_profile(profile)
+{
+    for (int ch = 1; ch <= profile.channels; ++ch)
+        m_readings[ch] = 20.0 + ch * 0.5;
+    const QDateTime start(QDate(2024, 3, 5), QTime(12, 0, 0, profile.checkedLogLines ? 400 : 0));
+    m_logs << makeLog(profile, QStringLiteral("LOG0001"), start, 10, {1, 2, 3, 4});
+}
+
+SimScpi7731::LogFile SimScpi7731::makeLog(const Profile& profile, const QString& name,
+                                          const QDateTime& start, int rows, const QList<int>& channels)
+{
+    LogFile f;
+    f.name = name;
+    QStringList header = {QStringLiteral("Record"), QStringLiteral("Time")};
+    for (int ch : channels) {
+        const bool humidity = !profile.thermocouple && ch >= 16;
+        header << QStringLiteral("CH%1(%2)").arg(ch).arg(profile.thermocouple ? "C" : humidity ? "%RH" : "℃");
+    }
+    header << (profile.checkedLogLines ? QStringLiteral("Check(X)") : QStringLiteral("Status"));
+    f.lines << header.join(QLatin1Char(',')).toUtf8();
+    for (int r = 0; r < rows; ++r) {
+        QStringList fields = {QString::number(r + 1), start.addSecs(r).toString(profile.timeFormat)};
+        for (int ch : channels)
+            fields << QString::number(20.0 + ch + r * 0.1, 'f', 3);
+        if (profile.checkedLogLines)
+            f.lines << LogLine::withCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(),
+                                          LogLine::Case::Lower);
+        else
+            f.lines << (fields.join(QLatin1Char(',')) + QStringLiteral(",0")).toUtf8();
+    }
+    if (!profile.checkedLogLines) {
+        QStringList max = {QStringLiteral("Max"), QString()};
+        for (int ch : channels)
+            max << QString::number(20.0 + ch + (rows - 1) * 0.1, 'f', 3);
+        f.lines << (max.join(QLatin1Char(',')) + QStringLiteral(",0")).toUtf8();
+    }
+    return f;
+}
+
+void SimScpi7731::setReading(int channel, double value)
+{
+    QMutexLocker lock(&mutex());
+    m_readings[channel] = value;
+}
+
+void SimScpi7731::setLogFiles(const QList<LogFile>& files)
+{
+    QMutexLocker lock(&mutex());
+    m_logs = files;
+}
+
+QStringList SimScpi7731::enabledChannels() const { QMutexLocker l(&mutex()); return m_enabled; }
+QString SimScpi7731::clockText() const { QMutexLocker l(&mutex()); return m_clock; }
+bool SimScpi7731::panelLocked() const { QMutexLocker l(&mutex()); return m_locked; }
+bool SimScpi7731::autoLog() const { QMutexLocker l(&mutex()); return m_autoLog; }
+QString SimScpi7731::thermocoupleType() const { QMutexLocker l(&mutex()); return m_tcType; }
+QString SimScpi7731::gain(int ch) const { QMutexLocker l(&mutex()); return m_gain.value(QString::number(ch)); }
+QString SimScpi7731::offset(int ch) const { QMutexLocker l(&mutex()); return m_offset.value(QString::number(ch)); }
+QString SimScpi7731::temperatureOffset(int ch) const { QMutexLocker l(&mutex()); return m_tempOffset.value(QString::number(ch)); }
+QString SimScpi7731::voltageMode(int ch) const { QMutexLocker l(&mutex()); return m_volt.value(QString::number(ch)); }
+
+void SimScpi7731::handleInput(QByteArray& buffer)
+{
+    for (;;) {
+        const LineCut cut = cutLine(buffer, false);
+        if (!cut.complete)
+            return;
+        buffer.remove(0, cut.consumed);
+        const QString command = QString::fromLatin1(cut.line).trimmed();
+        if (command.isEmpty())
+            continue;
+        recordRequest(command);
+        const QByteArray eol = activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
+        if (activeFaults().echo)
+            reply(command.toLatin1() + eol);
+        const QByteArray a = answer(command);
+        if (a.isNull())
+            continue; // a log download answers line by line itself
+        reply(a + eol);
+    }
+}
+
+bool SimScpi7731::splitList(const QString& args, QStringList& values, QStringList& channels)
+{
+    const int at = args.indexOf(QStringLiteral(",(@"));
+    if (at < 0 || !args.endsWith(QLatin1Char(')')))
+        return false;
+    values = args.left(at).split(QLatin1Char(','));
+    channels = args.mid(at + 3, args.size() - at - 4).split(QLatin1Char(','));
+    return values.size() == channels.size();
+}
+
+QByteArray SimScpi7731::scan() const
+{
+    if (activeFaults().nonNumeric)
+        return "ERR";
+    QStringList out;
+    for (const QString& ch : m_enabled) {
+        const double v = m_readings.value(ch.toInt()) * m_gain.value(ch, "1").toDouble()
+                         + m_offset.value(ch, "0").toDouble() + m_tempOffset.value(ch, "0").toDouble();
+        out << QString::number(v, 'f', 3);
+    }
+    if (activeFaults().overload && !out.isEmpty())
+        out[0] = QStringLiteral("OL");
+    return out.join(QLatin1Char(',')).toLatin1();
+}
+
+QByteArray SimScpi7731::answer(const QString& command)
+{
+    const QByteArray ok = "SET OK";
+    const QByteArray err = "ERR";
+    const QString head = command.section(QLatin1Char(' '), 0, 0);
+    const QString args = command.section(QLatin1Char(' '), 1);
+    QStringList values, channels;
+
+    if (command == QLatin1String("*IDN?"))
+        return m_profile.idn.toLatin1();
+    if (command == QLatin1String("*RST")) {
+        m_enabled.clear();
+        m_gain.clear();
+        m_offset.clear();
+        m_volt.clear();
+        m_tcType.clear();
+        return ok;
+    }
+    if (head == QLatin1String("SYST:KLOC") && (args == "0" || args == "1")) {
+        m_locked = args == "1";
+        return ok;
+    }
+    if (head == QLatin1String("SYST:DATE")) {
+        const QDateTime t = QDateTime::fromString(args, QStringLiteral("yyyy,MM,dd,hh,mm,ss"));
+        if (!t.isValid())
+            return err;
+        m_clock = args;
+        return ok;
+    }
+    if (head == QLatin1String("DATA?") || head == QLatin1String("DATA:OFFS?"))
+        return scan();
+    if (head == QLatin1String("DATA:LOG:AUTO") && (args == "0" || args == "1")) {
+        m_autoLog = args == "1";
+        return ok;
+    }
+    if (head == QLatin1String("MEM:LOG:NFIL?"))
+        return QByteArray::number(m_logs.size());
+    if (head == QLatin1String("MEM:LOG:NAME?")) {
+        const int i = args.toInt();
+        return (i >= 1 && i <= m_logs.size()) ? m_logs[i - 1].name.toLatin1() : err;
+    }
+    if (head == QLatin1String("MEM:LOG:READ?")) {
+        const QString name = args.mid(1, args.size() - 2);
+        for (const LogFile& f : m_logs)
+            if (f.name == name && args.startsWith('"') && args.endsWith('"')) {
+                const QByteArray eol = activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
+                for (const QByteArray& line : f.lines)
+                    reply(line + eol);
+                return QByteArray();
+            }
+        return err;
+    }
+    if (head == QLatin1String("ROUT:CHAN:STAT")) {
+        if (!splitList(args, values, channels))
+            return err;
+        for (const QString& ch : channels)
+            if (ch.toInt() < 1 || ch.toInt() > m_profile.channels)
+                return err;
+        m_enabled = channels;
+        return ok;
+    }
+    if (m_profile.thermocouple) {
+        if (head == QLatin1String("TEMP:TC:TYPE")) {
+            if (!QStringList({"B", "E", "J", "K", "N", "R", "S", "T"}).contains(args))
+                return err;
+            m_tcType = args;
+            return ok;
+        }
+        QMap<QString, QString>* target = nullptr;
+        if (head == QLatin1String("CALC:SCAL:GAIN")) target = &m_gain;
+        else if (head == QLatin1String("CALC:SCAL:OFFS")) target = &m_offset;
+        else if (head == QLatin1String("CALC:SCAL:TEMP")) target = &m_tempOffset;
+        else if (head == QLatin1String("TEMP:TC:VOLT")) target = &m_volt;
+        if (target) {
+            if (!splitList(args, values, channels))
+                return err;
+            for (int i = 0; i < values.size(); ++i) {
+                bool isNumber = false;
+                values[i].toDouble(&isNumber);
+                if (!isNumber)
+                    return err;
+            }
+            for (int i = 0; i < values.size(); ++i)
+                (*target)[channels[i]] = values[i];
+            return ok;
+        }
+    }
+    return err;
+}

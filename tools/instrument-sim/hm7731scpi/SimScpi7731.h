@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/SimInstrument.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QPair>
+
+// Simulated 7731B-VS and 7731B-HT: SCPI lines in, "SET OK" or data lines out.
+// Readings are what a test set with setReading(), reported for the enabled
+// channels in their order, with the instrument's gain, offset and
+// temperature offset applied.
+class SimScpi7731 : public SimInstrument
+{
+    Q_OBJECT
+public:
+    struct Profile
+    {
+        QString model;
+        QString idn;
+        int channels;          // 69 for the VS, 19 for the HT
+        bool thermocouple;     // knows TEMP:TC:*, CALC:SCAL:* (VS)
+        bool checkedLogLines;  // log rows end in lowercase check digits (VS)
+        QString timeFormat;    // of the log rows
+    };
+    static Profile vs();
+    static Profile ht();
+
+    explicit SimScpi7731(const Profile& profile);
+    QString model() const override { return m_profile.model; }
+
+    struct LogFile
+    {
+        QString name;
+        QList<QByteArray> lines; // without line ends
+    };
+    // A log file in the layout of the model: `rows` rows one second apart.
+    static LogFile makeLog(const Profile& profile, const QString& name, const QDateTime& start,
+                           int rows, const QList<int>& channels);
+
+    void setReading(int channel, double value);
+    void setLogFiles(const QList<LogFile>& files);
+    QStringList enabledChannels() const;
+    QString clockText() const;
+    bool panelLocked() const;
+    bool autoLog() const;
+    QString thermocoupleType() const;
+    QString gain(int channel) const;
+    QString offset(int channel) const;
+    QString temperatureOffset(int channel) const;
+    QString voltageMode(int channel) const;
+
+protected:
+    void handleInput(QByteArray& buffer) override;
+
+private:
+    QByteArray answer(const QString& command);
+    QByteArray scan() const;
+    // "v1,v2,(@c1,c2)" into values and channels; false when the counts differ.
+    static bool splitList(const QString& args, QStringList& values, QStringList& channels);
+
+    Profile m_profile;
+    QMap<int, double> m_readings;
+    QStringList m_enabled;
+    QMap<QString, QString> m_gain, m_offset, m_tempOffset, m_volt;
+    QString m_clock;
+    QString m_tcType;
+    bool m_locked = false;
+    bool m_autoLog = false;
+    QList<LogFile> m_logs;
+};

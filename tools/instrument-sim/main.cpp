@@ -1,0 +1,93 @@
+// hm-instrument-sim: serves one simulated instrument so the program can be
+// tried without hardware. Prints where it listens, then runs until killed.
+#include "core/SimFaults.h"
+#include "core/SimInstrument.h"
+#include "core/SimRegistry.h"
+#include "core/SimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <csignal>
+
+static bool applyFault(SimFaults& f, const QString& spec)
+{
+    const QString name = spec.section('=', 0, 0);
+    const QString value = spec.section('=', 1);
+    if (name == "delay") f.delayMs = value.toInt();
+    else if (name == "split") f.splitReplies = true;
+    else if (name == "silent") f.silent = true;
+    else if (name == "drop") f.dropConnection = true;
+    else if (name == "echo") f.echo = true;
+    else if (name == "cr-only") f.crOnly = true;
+    else if (name == "wrong-crc") f.wrongCrc = true;
+    else if (name == "wrong-address") f.wrongAddress = true;
+    else if (name == "ol") f.overload = true;
+    else if (name == "non-numeric") f.nonNumeric = true;
+    else return false;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("hm-instrument-sim");
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+
+    QCommandLineParser p;
+    p.setApplicationDescription("Simulated measuring instruments over TCP or a pseudo-terminal.");
+    p.addHelpOption();
+    p.addOption({"model", "Model to simulate: " + simModelNames().join(", "), "MODEL"});
+    p.addOption({"tcp", "Listen on HOST:PORT (port 0 picks a free one).", "HOST:PORT"});
+    p.addOption({"pty", "Create a pseudo-terminal and a link to it at PATH.", "PATH"});
+    p.addOption({"fault", "Switch a fault on: delay=MS, split, silent, drop, echo, cr-only, "
+                          "wrong-crc, wrong-address, ol, non-numeric. Repeatable.", "FAULT"});
+    p.addOption({"list", "List the models."});
+    p.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (p.isSet("list")) {
+        for (const QString& m : simModelNames())
+            out << m << '\n';
+        return 0;
+    }
+    SimInstrument* instrument = createSimInstrument(p.value("model"));
+    if (!instrument) {
+        err << "unknown model '" << p.value("model") << "'; known: " << simModelNames().join(", ") << '\n';
+        return 2;
+    }
+    SimFaults faults;
+    for (const QString& f : p.values("fault"))
+        if (!applyFault(faults, f)) {
+            err << "unknown fault '" << f << "'\n";
+            return 2;
+        }
+    instrument->setFaults(faults);
+    SimServer server(instrument);
+
+    if (p.isSet("tcp") == p.isSet("pty")) {
+        err << "give exactly one of --tcp HOST:PORT and --pty PATH\n";
+        return 2;
+    }
+    if (p.isSet("tcp")) {
+        const QString hp = p.value("tcp");
+        const int colon = hp.lastIndexOf(':');
+        bool portOk = false;
+        const int port = hp.mid(colon + 1).toInt(&portOk);
+        if (colon < 0 || !portOk || port < 0 || port > 65535
+            || !server.listenTcp(QHostAddress(hp.left(colon)), quint16(port))) {
+            err << "cannot listen on " << hp << '\n';
+            return 1;
+        }
+        out << "tcp " << server.tcpHost() << ':' << server.tcpPort() << Qt::endl;
+    } else {
+        if (!server.openPty(p.value("pty"))) {
+            err << "cannot create a pseudo-terminal at " << p.value("pty") << '\n';
+            return 1;
+        }
+        out << "pty " << server.ptyPath() << Qt::endl;
+    }
+    return app.exec();
+}
