@@ -1,0 +1,1860 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en_US">
+<context>
+    <name>AboutUs</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>热力灭菌验证系统</source>
+        <translation>Thermal Sterilisation Validation System</translation>
+    </message>
+    <message>
+        <source>版本：V1.1</source>
+        <translation>Version: V1.1</translation>
+    </message>
+    <message>
+        <source>版权所有 © HMQR5800 开发组，保留所有权利。</source>
+        <translation>Copyright © the HMQR5800 team. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>版本：</source>
+        <translation>Version: </translation>
+    </message>
+</context>
+<context>
+    <name>CipherDriver</name>
+    <message>
+        <source>No database key</source>
+        <translation>No database key</translation>
+    </message>
+    <message>
+        <source>SQLCipher is not in use</source>
+        <translation>SQLCipher is not in use</translation>
+    </message>
+    <message>
+        <source>The database key was refused</source>
+        <translation>The database key was refused</translation>
+    </message>
+    <message>
+        <source>Database not open</source>
+        <translation>Database not open</translation>
+    </message>
+</context>
+<context>
+    <name>FirstRun</name>
+    <message>
+        <source>首次启动</source>
+        <translation>First start</translation>
+    </message>
+    <message>
+        <source>数据库为新建，请设置默认用户Admin的密码：</source>
+        <translation>The database is new. Set the password of the default user Admin:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation>Enter the password</translation>
+    </message>
+    <message>
+        <source>确认密码：</source>
+        <translation>Confirm:</translation>
+    </message>
+    <message>
+        <source>请再次输入密码</source>
+        <translation>Enter the password again</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>密码不能为空，首尾不能有空格，最多10个字符！</source>
+        <translation>The password must not be empty, must not begin or end with a blank and has at most 10 characters!</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致！</source>
+        <translation>The two passwords differ!</translation>
+    </message>
+</context>
+<context>
+    <name>HMQR5800</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Cannot open the database!</translation>
+    </message>
+    <message>
+        <source>用户登录</source>
+        <translation>User login</translation>
+    </message>
+    <message>
+        <source>用户登录:</source>
+        <translation>User login:</translation>
+    </message>
+    <message>
+        <source>用户退出</source>
+        <translation>User exit</translation>
+    </message>
+    <message>
+        <source>用户退出软件:</source>
+        <translation>User left the program:</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>
+        <translation>The password in HMQR5800_ADMIN_PASSWORD does not meet the rules!</translation>
+    </message>
+    <message>
+        <source>创建默认用户失败！</source>
+        <translation>Cannot create the default user!</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>添加用户：</source>
+        <translation>Add user: </translation>
+    </message>
+    <message>
+        <source>HMQR5800 开发组 版权所有 </source>
+        <translation>© HMQR5800 team </translation>
+    </message>
+    <message>
+        <source>当前用户为：</source>
+        <translation>Current user: </translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>数据库备份失败：路径不存在</source>
+        <translation>Database backup failed: folder does not exist</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>确认退出程序？</source>
+        <translation>Exit the program?</translation>
+    </message>
+    <message>
+        <source>通道参数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>Acquisition</translation>
+    </message>
+    <message>
+        <source>温场设备</source>
+        <translation>Temp. source</translation>
+    </message>
+    <message>
+        <source>温度标准</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>验证设备</source>
+        <translation>Validated equipment</translation>
+    </message>
+    <message>
+        <source>用户添加</source>
+        <translation>Add user</translation>
+    </message>
+    <message>
+        <source>用户查询</source>
+        <translation>User list</translation>
+    </message>
+    <message>
+        <source>查看审计日志</source>
+        <translation>View audit log</translation>
+    </message>
+    <message>
+        <source>布点图</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>Validation report</translation>
+    </message>
+    <message>
+        <source>验前报告</source>
+        <translation>Pre-calibration report</translation>
+    </message>
+    <message>
+        <source>验后报告</source>
+        <translation>Post-calibration report</translation>
+    </message>
+    <message>
+        <source>当前用户没有权限使用该功能！</source>
+        <translation>The current user has no right to use this function!</translation>
+    </message>
+    <message>
+        <source>该功能尚未提供</source>
+        <translation>This function is not available yet</translation>
+    </message>
+    <message>
+        <source>请选择采集设备！</source>
+        <translation>Please choose an acquisition instrument!</translation>
+    </message>
+    <message>
+        <source>请选择温场设备！</source>
+        <translation>Please choose a temperature source!</translation>
+    </message>
+    <message>
+        <source>请选择温度标准！</source>
+        <translation>Please choose a reference thermometer!</translation>
+    </message>
+    <message>
+        <source>报告管理</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>查看验证报告</source>
+        <translation>View validation report</translation>
+    </message>
+    <message>
+        <source>查看验前报告</source>
+        <translation>View pre-calibration report</translation>
+    </message>
+    <message>
+        <source>查看验后报告</source>
+        <translation>View post-calibration report</translation>
+    </message>
+    <message>
+        <source>请先选择需要修改的用户!</source>
+        <translation>Please choose the user to modify first!</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的用户!</source>
+        <translation>Please choose the users to delete first!</translation>
+    </message>
+    <message>
+        <source>请先选择需要下载的日志!</source>
+        <translation>Please choose the log to download first!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>帮助文件不存在：</source>
+        <translation>The help file does not exist: </translation>
+    </message>
+    <message>
+        <source>没有可以打开帮助文件的程序：</source>
+        <translation>No program can open the help file: </translation>
+    </message>
+</context>
+<context>
+    <name>HMQR5800Class</name>
+    <message>
+        <source>OVHM Temp</source>
+        <translation>OVHM Temp</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>设备管理</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>通道参数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>Acquisition</translation>
+    </message>
+    <message>
+        <source>温场设备</source>
+        <translation>Temp. source</translation>
+    </message>
+    <message>
+        <source>温度标准</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>验证设备</source>
+        <translation>Validated equipment</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>布点图</source>
+        <translation>Layout</translation>
+    </message>
+    <message>
+        <source>数据校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>验前校准</source>
+        <translation>Pre-calibration</translation>
+    </message>
+    <message>
+        <source>验后校准</source>
+        <translation>Post-calibration</translation>
+    </message>
+    <message>
+        <source>报告管理</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>验证报告</source>
+        <translation>Validation report</translation>
+    </message>
+    <message>
+        <source>验前校准报告</source>
+        <translation>Pre-calibration report</translation>
+    </message>
+    <message>
+        <source>验后校准报告</source>
+        <translation>Post-calibration report</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>用户添加</source>
+        <translation>Add user</translation>
+    </message>
+    <message>
+        <source>用户查询</source>
+        <translation>User list</translation>
+    </message>
+    <message>
+        <source>用户修改</source>
+        <translation>Modify user</translation>
+    </message>
+    <message>
+        <source>用户删除</source>
+        <translation>Delete user</translation>
+    </message>
+    <message>
+        <source>审计管理</source>
+        <translation>Audit</translation>
+    </message>
+    <message>
+        <source>查看审计日志</source>
+        <translation>View audit log</translation>
+    </message>
+    <message>
+        <source>下载审计日志</source>
+        <translation>Download audit log</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>帮助文档</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>联系我们</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>关于软件</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>Login</name>
+    <message>
+        <source>用户登录</source>
+        <translation>User login</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation>Enter the password</translation>
+    </message>
+    <message>
+        <source>忘记密码</source>
+        <translation>Forgot password</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>请输入用户名!</source>
+        <translation>Please enter the user name!</translation>
+    </message>
+    <message>
+        <source>请输入密码!</source>
+        <translation>Please enter the password!</translation>
+    </message>
+    <message>
+        <source>用户名错误!</source>
+        <translation>Wrong user name!</translation>
+    </message>
+    <message>
+        <source>用户已过期!</source>
+        <translation>The user has expired!</translation>
+    </message>
+    <message>
+        <source>用户已被锁定!</source>
+        <translation>The user is locked!</translation>
+    </message>
+    <message>
+        <source>请更新用户有效期,用户当前有效期为：</source>
+        <translation>Please renew the user's validity; it ends on: </translation>
+    </message>
+    <message>
+        <source>密码已过期，请及时更新!</source>
+        <translation>The password has expired; please change it!</translation>
+    </message>
+    <message>
+        <source>密码3次错误锁定用户：</source>
+        <translation>Locked after 3 wrong passwords: </translation>
+    </message>
+    <message>
+        <source>密码错误,连续3次密码错误用户将会锁定!</source>
+        <translation>Wrong password. Three wrong passwords in a row lock the user!</translation>
+    </message>
+    <message>
+        <source>该用户没有设置密保问题，请联系管理员!</source>
+        <translation>This user has no security question; please ask an administrator!</translation>
+    </message>
+    <message>
+        <source>答案错误!</source>
+        <translation>Wrong answer!</translation>
+    </message>
+    <message>
+        <source>请输入新密码：</source>
+        <translation>New password:</translation>
+    </message>
+    <message>
+        <source>请再次输入新密码：</source>
+        <translation>New password again:</translation>
+    </message>
+    <message>
+        <source>密码不能为空，首尾不能有空格，最多10个字符！</source>
+        <translation>The password must not be empty, must not begin or end with a blank and has at most 10 characters!</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致！</source>
+        <translation>The two passwords differ!</translation>
+    </message>
+    <message>
+        <source>修改数据失败!</source>
+        <translation>Cannot change the data!</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>修改用户密码</source>
+        <translation>Changed the user's password</translation>
+    </message>
+    <message>
+        <source>密码修改成功!</source>
+        <translation>The password was changed!</translation>
+    </message>
+</context>
+<context>
+    <name>LoginUser</name>
+    <message>
+        <source>用户验证</source>
+        <translation>User check</translation>
+    </message>
+    <message>
+        <source>请输入用户密码：</source>
+        <translation>Enter the user's password:</translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation>Enter the password</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>请输入密码：</source>
+        <translation>, enter your password:</translation>
+    </message>
+    <message>
+        <source>用户退出</source>
+        <translation>User exit</translation>
+    </message>
+    <message>
+        <source>用户验证密码错误退出软件</source>
+        <translation>Program ended after wrong passwords in the user check</translation>
+    </message>
+    <message>
+        <source>密码错误,再输错</source>
+        <translation>Wrong password. </translation>
+    </message>
+    <message>
+        <source>次软件将会退出!</source>
+        <translation> more wrong entries end the program!</translation>
+    </message>
+    <message>
+        <source>退出程序</source>
+        <translation>Exit program</translation>
+    </message>
+    <message>
+        <source>确认退出程序</source>
+        <translation>Exit the program?</translation>
+    </message>
+    <message>
+        <source>锁屏验证退出软件</source>
+        <translation>Program ended from the lock screen</translation>
+    </message>
+    <message>
+        <source>请输入正确密码再退出!</source>
+        <translation>Please enter the right password to leave!</translation>
+    </message>
+</context>
+<context>
+    <name>Message</name>
+    <message>
+        <source>联系我们</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>HMQR5800 开发组</source>
+        <translation>HMQR5800 team</translation>
+    </message>
+    <message>
+        <source>服务电话：请见随机文件</source>
+        <translation>Service telephone: see the delivery papers</translation>
+    </message>
+    <message>
+        <source>在线服务：请见随机文件</source>
+        <translation>Online service: see the delivery papers</translation>
+    </message>
+    <message>
+        <source>地址：请见随机文件</source>
+        <translation>Address: see the delivery papers</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>QDialog</name>
+    <message>
+        <source>参数设置中，请稍等...</source>
+        <translation>Setting parameters, please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>空</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>其他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>全部手签</source>
+        <translation>All pages signed by hand</translation>
+    </message>
+    <message>
+        <source>首尾手签</source>
+        <translation>First and last page signed by hand</translation>
+    </message>
+    <message>
+        <source>电子签名</source>
+        <translation>Electronic signature</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>锁定</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>Administrator</translation>
+    </message>
+    <message>
+        <source>主管</source>
+        <translation>Supervisor</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>稳定</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>前偏差</source>
+        <translation>Deviation before</translation>
+    </message>
+    <message>
+        <source>后偏差</source>
+        <translation>Deviation after</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>无效</source>
+        <translation>Invalid</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>未校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+    <message>
+        <source>干热灭菌FH</source>
+        <translation>Dry heat FH</translation>
+    </message>
+    <message>
+        <source>湿热灭菌F0</source>
+        <translation>Moist heat F0</translation>
+    </message>
+    <message>
+        <source>巴氏灭菌A0</source>
+        <translation>Pasteurisation A0</translation>
+    </message>
+    <message>
+        <source>冻干验证</source>
+        <translation>Freeze-drying</translation>
+    </message>
+    <message>
+        <source>整个验证周期</source>
+        <translation>Whole validation period</translation>
+    </message>
+    <message>
+        <source>最高温度&gt;xx</source>
+        <translation>Highest temperature&gt;xx</translation>
+    </message>
+    <message>
+        <source>最低温度&gt;xx</source>
+        <translation>Lowest temperature&gt;xx</translation>
+    </message>
+    <message>
+        <source>平均温度&gt;xx</source>
+        <translation>Average temperature&gt;xx</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>蓝牙</source>
+        <translation>Bluetooth</translation>
+    </message>
+    <message>
+        <source>快速</source>
+        <translation>Fast</translation>
+    </message>
+    <message>
+        <source>中速</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>慢速</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>铂电阻</source>
+        <translation>Platinum RTD</translation>
+    </message>
+    <message>
+        <source>热电偶</source>
+        <translation>Thermocouple</translation>
+    </message>
+    <message>
+        <source>热敏电阻</source>
+        <translation>Thermistor</translation>
+    </message>
+    <message>
+        <source>直流电压</source>
+        <translation>DC voltage</translation>
+    </message>
+    <message>
+        <source>交流电压</source>
+        <translation>AC voltage</translation>
+    </message>
+    <message>
+        <source>直流电流</source>
+        <translation>DC current</translation>
+    </message>
+    <message>
+        <source>交流电流</source>
+        <translation>AC current</translation>
+    </message>
+    <message>
+        <source>电阻</source>
+        <translation>Resistance</translation>
+    </message>
+    <message>
+        <source>频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>压力</source>
+        <translation>Pressure</translation>
+    </message>
+    <message>
+        <source>内部补偿</source>
+        <translation>Internal compensation</translation>
+    </message>
+    <message>
+        <source>外部补偿</source>
+        <translation>External compensation</translation>
+    </message>
+    <message>
+        <source>固定冷端</source>
+        <translation>Fixed cold junction</translation>
+    </message>
+    <message>
+        <source>二线制</source>
+        <translation>2-wire</translation>
+    </message>
+    <message>
+        <source>三线制</source>
+        <translation>3-wire</translation>
+    </message>
+    <message>
+        <source>四线制</source>
+        <translation>4-wire</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>电压</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>电流</source>
+        <translation>Current</translation>
+    </message>
+</context>
+<context>
+    <name>SystemSet</name>
+    <message>
+        <source>备份设置</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>自动备份</source>
+        <translation>Automatic backup</translation>
+    </message>
+    <message>
+        <source>备份周期：</source>
+        <translation>Backup cycle:</translation>
+    </message>
+    <message>
+        <source>天</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>备份路径：</source>
+        <translation>Backup folder:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>备份</source>
+        <translation>Back up</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>系统参数</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>公司名称：</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>语言：</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>数据精度：</source>
+        <translation>Decimals:</translation>
+    </message>
+    <message>
+        <source>锁屏时间：</source>
+        <translation>Lock after:</translation>
+    </message>
+    <message>
+        <source>是否启用密码验证</source>
+        <translation>Ask for the password before actions</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>进入系统设置界面</source>
+        <translation>Opened the settings</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>锁屏时间不能为0！</source>
+        <translation>The lock time must not be 0!</translation>
+    </message>
+    <message>
+        <source>设置失败！</source>
+        <translation>The settings could not be stored!</translation>
+    </message>
+    <message>
+        <source>修改公司名称为：</source>
+        <translation>Changed the company name to: </translation>
+    </message>
+    <message>
+        <source>修改语言为：</source>
+        <translation>Changed the language to: </translation>
+    </message>
+    <message>
+        <source>修改精度为：</source>
+        <translation>Changed the decimals to: </translation>
+    </message>
+    <message>
+        <source>修改锁屏时间为：</source>
+        <translation>Changed the lock time to: </translation>
+    </message>
+    <message>
+        <source>修改用户验证是否启用为:启用</source>
+        <translation>Password check before actions: on</translation>
+    </message>
+    <message>
+        <source>修改用户验证是否启用为:不启用</source>
+        <translation>Password check before actions: off</translation>
+    </message>
+    <message>
+        <source>设置成功！</source>
+        <translation>Settings stored!</translation>
+    </message>
+    <message>
+        <source>备份周期不能为0！</source>
+        <translation>The backup cycle must not be 0!</translation>
+    </message>
+    <message>
+        <source>备份路径不存在！</source>
+        <translation>The backup folder does not exist!</translation>
+    </message>
+    <message>
+        <source>自动数据备份开</source>
+        <translation>Automatic backup on</translation>
+    </message>
+    <message>
+        <source>自动数据备份关</source>
+        <translation>Automatic backup off</translation>
+    </message>
+    <message>
+        <source>选择目录</source>
+        <translation>Choose folder</translation>
+    </message>
+    <message>
+        <source>修改备份路径：</source>
+        <translation>Changed the backup folder: </translation>
+    </message>
+    <message>
+        <source>请选择备份路径！</source>
+        <translation>Please choose a backup folder!</translation>
+    </message>
+    <message>
+        <source>备份失败：路径不存在！</source>
+        <translation>Backup failed: the folder does not exist!</translation>
+    </message>
+    <message>
+        <source>备份失败！</source>
+        <translation>Backup failed!</translation>
+    </message>
+    <message>
+        <source>手动备份数据库</source>
+        <translation>Manual database backup</translation>
+    </message>
+    <message>
+        <source>备份成功！</source>
+        <translation>Backup made!</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>Config Files (*.db3)</source>
+        <translation>Config Files (*.db3)</translation>
+    </message>
+    <message>
+        <source>恢复成功！</source>
+        <translation>Restored! The program ends now.</translation>
+    </message>
+    <message>
+        <source>不能恢复正在使用的数据库文件！</source>
+        <translation>The database in use cannot be restored onto itself!</translation>
+    </message>
+    <message>
+        <source>恢复失败！</source>
+        <translation>Restore failed!</translation>
+    </message>
+    <message>
+        <source>数据库识别失败！</source>
+        <translation>The file is not a database of this program or has another key!</translation>
+    </message>
+    <message>
+        <source>不是当前软件数据库！</source>
+        <translation>This database belongs to another program!</translation>
+    </message>
+</context>
+<context>
+    <name>UserAdd</name>
+    <message>
+        <source>用户信息</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>问题：</source>
+        <translation>Question:</translation>
+    </message>
+    <message>
+        <source>答案：</source>
+        <translation>Answer:</translation>
+    </message>
+    <message>
+        <source>权限：</source>
+        <translation>Role:</translation>
+    </message>
+    <message>
+        <source>有效期：</source>
+        <translation>Valid until:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remarks:</translation>
+    </message>
+    <message>
+        <source>签名：</source>
+        <translation>Signature:</translation>
+    </message>
+    <message>
+        <source>密码更新周期</source>
+        <translation>Password valid for</translation>
+    </message>
+    <message>
+        <source>天</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>详细权限</source>
+        <translation>Rights</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>数据库备份</source>
+        <translation>Database backup</translation>
+    </message>
+    <message>
+        <source>公司名称</source>
+        <translation>Company name</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>精度</source>
+        <translation>Decimals</translation>
+    </message>
+    <message>
+        <source>锁屏时间</source>
+        <translation>Lock time</translation>
+    </message>
+    <message>
+        <source>设备管理</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>新建通道文件</source>
+        <translation>New channel file</translation>
+    </message>
+    <message>
+        <source>删除通道文件</source>
+        <translation>Delete channel file</translation>
+    </message>
+    <message>
+        <source>保存采集设备</source>
+        <translation>Save acquisition instrument</translation>
+    </message>
+    <message>
+        <source>删除采集设备</source>
+        <translation>Delete acquisition instrument</translation>
+    </message>
+    <message>
+        <source>保存验证设备</source>
+        <translation>Save validated equipment</translation>
+    </message>
+    <message>
+        <source>删除验证设备</source>
+        <translation>Delete validated equipment</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>布点图添加</source>
+        <translation>Add layout</translation>
+    </message>
+    <message>
+        <source>布点图删除</source>
+        <translation>Delete layout</translation>
+    </message>
+    <message>
+        <source>数据校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>验前校准</source>
+        <translation>Pre-calibration</translation>
+    </message>
+    <message>
+        <source>验后校准</source>
+        <translation>Post-calibration</translation>
+    </message>
+    <message>
+        <source>报告管理</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>查看验证报告</source>
+        <translation>View validation report</translation>
+    </message>
+    <message>
+        <source>查看验前校准报告</source>
+        <translation>View pre-calibration report</translation>
+    </message>
+    <message>
+        <source>查看验后校准报告</source>
+        <translation>View post-calibration report</translation>
+    </message>
+    <message>
+        <source>下载验证报告</source>
+        <translation>Download validation report</translation>
+    </message>
+    <message>
+        <source>下载验前校准报告</source>
+        <translation>Download pre-calibration report</translation>
+    </message>
+    <message>
+        <source>下载验后校准报告</source>
+        <translation>Download post-calibration report</translation>
+    </message>
+    <message>
+        <source>删除验证报告</source>
+        <translation>Delete validation report</translation>
+    </message>
+    <message>
+        <source>删除验前校准报告</source>
+        <translation>Delete pre-calibration report</translation>
+    </message>
+    <message>
+        <source>删除验后校准报告</source>
+        <translation>Delete post-calibration report</translation>
+    </message>
+    <message>
+        <source>导出格式-PDF</source>
+        <translation>Export as PDF</translation>
+    </message>
+    <message>
+        <source>导出格式-Excel</source>
+        <translation>Export as Excel</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>审计管理</source>
+        <translation>Audit</translation>
+    </message>
+    <message>
+        <source>查看审计日志</source>
+        <translation>View audit log</translation>
+    </message>
+    <message>
+        <source>下载审计日志</source>
+        <translation>Download audit log</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>你的小学老师名字是？</source>
+        <translation>What was the name of your primary school teacher?</translation>
+    </message>
+    <message>
+        <source>你最喜欢的颜色是？</source>
+        <translation>What is your favourite colour?</translation>
+    </message>
+    <message>
+        <source>你的家乡是哪里？</source>
+        <translation>Where is your home town?</translation>
+    </message>
+    <message>
+        <source>当前用户没有权限使用该功能！</source>
+        <translation>The current user has no right to use this function!</translation>
+    </message>
+    <message>
+        <source>请输入正确的参数！</source>
+        <translation>Please enter valid values!</translation>
+    </message>
+    <message>
+        <source>用户有效期小于当前时间！</source>
+        <translation>The validity ends before now!</translation>
+    </message>
+    <message>
+        <source>签名重复!</source>
+        <translation>This signature is already used!</translation>
+    </message>
+    <message>
+        <source>添加数据失败!</source>
+        <translation>Cannot add the user!</translation>
+    </message>
+    <message>
+        <source>添加用户：</source>
+        <translation>Add user: </translation>
+    </message>
+    <message>
+        <source>添加数据成功!</source>
+        <translation>User added!</translation>
+    </message>
+</context>
+<context>
+    <name>UserModify</name>
+    <message>
+        <source>用户修改</source>
+        <translation>Modify user</translation>
+    </message>
+    <message>
+        <source>用户信息</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>用户名：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>用户密码：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>不修改请留空</source>
+        <translation>Leave empty to keep</translation>
+    </message>
+    <message>
+        <source>问题：</source>
+        <translation>Question:</translation>
+    </message>
+    <message>
+        <source>答案：</source>
+        <translation>Answer:</translation>
+    </message>
+    <message>
+        <source>用户状态：</source>
+        <translation>State:</translation>
+    </message>
+    <message>
+        <source>用户权限：</source>
+        <translation>Role:</translation>
+    </message>
+    <message>
+        <source>有效期：</source>
+        <translation>Valid until:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remarks:</translation>
+    </message>
+    <message>
+        <source>签名：</source>
+        <translation>Signature:</translation>
+    </message>
+    <message>
+        <source>密码更新周期</source>
+        <translation>Password valid for</translation>
+    </message>
+    <message>
+        <source>天</source>
+        <translation>days</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>详细权限</source>
+        <translation>Rights</translation>
+    </message>
+    <message>
+        <source>系统设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>数据库备份</source>
+        <translation>Database backup</translation>
+    </message>
+    <message>
+        <source>公司名称</source>
+        <translation>Company name</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>精度</source>
+        <translation>Decimals</translation>
+    </message>
+    <message>
+        <source>锁屏时间</source>
+        <translation>Lock time</translation>
+    </message>
+    <message>
+        <source>设备管理</source>
+        <translation>Devices</translation>
+    </message>
+    <message>
+        <source>新建通道文件</source>
+        <translation>New channel file</translation>
+    </message>
+    <message>
+        <source>删除通道文件</source>
+        <translation>Delete channel file</translation>
+    </message>
+    <message>
+        <source>保存采集设备</source>
+        <translation>Save acquisition instrument</translation>
+    </message>
+    <message>
+        <source>删除采集设备</source>
+        <translation>Delete acquisition instrument</translation>
+    </message>
+    <message>
+        <source>保存验证设备</source>
+        <translation>Save validated equipment</translation>
+    </message>
+    <message>
+        <source>删除验证设备</source>
+        <translation>Delete validated equipment</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>布点图添加</source>
+        <translation>Add layout</translation>
+    </message>
+    <message>
+        <source>布点图删除</source>
+        <translation>Delete layout</translation>
+    </message>
+    <message>
+        <source>数据校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>验前校准</source>
+        <translation>Pre-calibration</translation>
+    </message>
+    <message>
+        <source>验后校准</source>
+        <translation>Post-calibration</translation>
+    </message>
+    <message>
+        <source>报告管理</source>
+        <translation>Reports</translation>
+    </message>
+    <message>
+        <source>查看验证报告</source>
+        <translation>View validation report</translation>
+    </message>
+    <message>
+        <source>查看验前校准报告</source>
+        <translation>View pre-calibration report</translation>
+    </message>
+    <message>
+        <source>查看验后校准报告</source>
+        <translation>View post-calibration report</translation>
+    </message>
+    <message>
+        <source>下载验证报告</source>
+        <translation>Download validation report</translation>
+    </message>
+    <message>
+        <source>下载验前校准报告</source>
+        <translation>Download pre-calibration report</translation>
+    </message>
+    <message>
+        <source>下载验后校准报告</source>
+        <translation>Download post-calibration report</translation>
+    </message>
+    <message>
+        <source>删除验证报告</source>
+        <translation>Delete validation report</translation>
+    </message>
+    <message>
+        <source>删除验前校准报告</source>
+        <translation>Delete pre-calibration report</translation>
+    </message>
+    <message>
+        <source>删除验后校准报告</source>
+        <translation>Delete post-calibration report</translation>
+    </message>
+    <message>
+        <source>导出格式-PDF</source>
+        <translation>Export as PDF</translation>
+    </message>
+    <message>
+        <source>导出格式-Excel</source>
+        <translation>Export as Excel</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>审计管理</source>
+        <translation>Audit</translation>
+    </message>
+    <message>
+        <source>查看审计日志</source>
+        <translation>View audit log</translation>
+    </message>
+    <message>
+        <source>下载审计日志</source>
+        <translation>Download audit log</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>你的小学老师名字是？</source>
+        <translation>What was the name of your primary school teacher?</translation>
+    </message>
+    <message>
+        <source>你最喜欢的颜色是？</source>
+        <translation>What is your favourite colour?</translation>
+    </message>
+    <message>
+        <source>你的家乡是哪里？</source>
+        <translation>Where is your home town?</translation>
+    </message>
+    <message>
+        <source>当前用户没有权限使用该功能！</source>
+        <translation>The current user has no right to use this function!</translation>
+    </message>
+    <message>
+        <source>修改用户密码</source>
+        <translation>Changed the user's password</translation>
+    </message>
+    <message>
+        <source>修改用户权限为：</source>
+        <translation>Changed the role to: </translation>
+    </message>
+    <message>
+        <source>修改用户状态为：</source>
+        <translation>Changed the state to: </translation>
+    </message>
+    <message>
+        <source>修改电子签名为：</source>
+        <translation>Changed the signature to: </translation>
+    </message>
+    <message>
+        <source>请输入正确的参数！</source>
+        <translation>Please enter valid values!</translation>
+    </message>
+    <message>
+        <source>修改数据失败!</source>
+        <translation>Cannot change the data!</translation>
+    </message>
+    <message>
+        <source>数据修改成功!</source>
+        <translation>Changes stored!</translation>
+    </message>
+</context>
+<context>
+    <name>UserQuery</name>
+    <message>
+        <source>用户名称：</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>选中</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>用户权限</source>
+        <translation>Role</translation>
+    </message>
+    <message>
+        <source>用户状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>注册时间</source>
+        <translation>Registered</translation>
+    </message>
+    <message>
+        <source>失效时间</source>
+        <translation>Valid until</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <source>查看用户信息</source>
+        <translation>Viewed the users</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>用户查询：</source>
+        <translation>User search: </translation>
+    </message>
+    <message>
+        <source>不能删除用户本身!</source>
+        <translation>You cannot delete yourself!</translation>
+    </message>
+    <message>
+        <source>不能删除默认用户!</source>
+        <translation>The default user cannot be deleted!</translation>
+    </message>
+    <message>
+        <source>请选中用户!</source>
+        <translation>Please select a user!</translation>
+    </message>
+    <message>
+        <source>是否删除选中的用户?</source>
+        <translation>Delete the selected users?</translation>
+    </message>
+    <message>
+        <source>删除数据库失败!</source>
+        <translation>Cannot delete the user!</translation>
+    </message>
+    <message>
+        <source>删除用户：</source>
+        <translation>Deleted users: </translation>
+    </message>
+    <message>
+        <source>修改用户：</source>
+        <translation>Modified user: </translation>
+    </message>
+    <message>
+        <source>数据库备份</source>
+        <translation>Database backup</translation>
+    </message>
+    <message>
+        <source>公司名称</source>
+        <translation>Company name</translation>
+    </message>
+    <message>
+        <source>系统语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>精度</source>
+        <translation>Decimals</translation>
+    </message>
+    <message>
+        <source>锁屏时间</source>
+        <translation>Lock time</translation>
+    </message>
+    <message>
+        <source>新建通道文件</source>
+        <translation>New channel file</translation>
+    </message>
+    <message>
+        <source>删除通道文件</source>
+        <translation>Delete channel file</translation>
+    </message>
+    <message>
+        <source>保存采集设备</source>
+        <translation>Save acquisition instrument</translation>
+    </message>
+    <message>
+        <source>删除采集设备</source>
+        <translation>Delete acquisition instrument</translation>
+    </message>
+    <message>
+        <source>保存验证设备</source>
+        <translation>Save validated equipment</translation>
+    </message>
+    <message>
+        <source>删除验证设备</source>
+        <translation>Delete validated equipment</translation>
+    </message>
+    <message>
+        <source>布点图添加</source>
+        <translation>Add layout</translation>
+    </message>
+    <message>
+        <source>布点图删除</source>
+        <translation>Delete layout</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>验前校准</source>
+        <translation>Pre-calibration</translation>
+    </message>
+    <message>
+        <source>验后校准</source>
+        <translation>Post-calibration</translation>
+    </message>
+    <message>
+        <source>查看验证报告</source>
+        <translation>View validation report</translation>
+    </message>
+    <message>
+        <source>查看验前校准报告</source>
+        <translation>View pre-calibration report</translation>
+    </message>
+    <message>
+        <source>查看验后校准报告</source>
+        <translation>View post-calibration report</translation>
+    </message>
+    <message>
+        <source>下载验证报告</source>
+        <translation>Download validation report</translation>
+    </message>
+    <message>
+        <source>下载验前校准报告</source>
+        <translation>Download pre-calibration report</translation>
+    </message>
+    <message>
+        <source>下载验后校准报告</source>
+        <translation>Download post-calibration report</translation>
+    </message>
+    <message>
+        <source>删除验证报告</source>
+        <translation>Delete validation report</translation>
+    </message>
+    <message>
+        <source>删除验前校准报告</source>
+        <translation>Delete pre-calibration report</translation>
+    </message>
+    <message>
+        <source>删除验后校准报告</source>
+        <translation>Delete post-calibration report</translation>
+    </message>
+    <message>
+        <source>导出格式-PDF</source>
+        <translation>Export as PDF</translation>
+    </message>
+    <message>
+        <source>导出格式-Excel</source>
+        <translation>Export as Excel</translation>
+    </message>
+    <message>
+        <source>添加用户</source>
+        <translation>Add user</translation>
+    </message>
+    <message>
+        <source>查询用户</source>
+        <translation>Query users</translation>
+    </message>
+    <message>
+        <source>修改用户</source>
+        <translation>Modify user</translation>
+    </message>
+    <message>
+        <source>删除用户</source>
+        <translation>Delete user</translation>
+    </message>
+    <message>
+        <source>查看审计日志</source>
+        <translation>View audit log</translation>
+    </message>
+    <message>
+        <source>下载审计日志</source>
+        <translation>Download audit log</translation>
+    </message>
+</context>
+<context>
+    <name>ViewLog</name>
+    <message>
+        <source>起始日期：</source>
+        <translation>From:</translation>
+    </message>
+    <message>
+        <source>结束日期：</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>操作人：</source>
+        <translation>Operator:</translation>
+    </message>
+    <message>
+        <source>操作类型：</source>
+        <translation>Category:</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>操作人</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>操作类型</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>详细信息</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>查看审计文档</source>
+        <translation>Viewed the audit log</translation>
+    </message>
+    <message>
+        <source>日志管理</source>
+        <translation>Audit log</translation>
+    </message>
+    <message>
+        <source>查询日志</source>
+        <translation>Searched the audit log</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>PDF Files (*.pdf)</source>
+        <translation>PDF Files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>保存失败！</source>
+        <translation>The file could not be written!</translation>
+    </message>
+    <message>
+        <source>下载审计文档</source>
+        <translation>Downloaded the audit log</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved!</translation>
+    </message>
+    <message>
+        <source>审计报告</source>
+        <translation>Audit Report</translation>
+    </message>
+    <message>
+        <source>用户名</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>操作说明</source>
+        <translation>Details</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,40 @@
+#include "DatabaseBackup.h"
+
+#include "DatabaseFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString DatabaseBackup::workingFile()
+{
+    return QString::fromLatin1(DatabaseFile::DefaultFileName);
+}
+
+QString DatabaseBackup::targetName(const QString& folder, const QDateTime& when)
+{
+    QString name = folder + QStringLiteral("/") + when.toString(QStringLiteral("yyyy_MM_dd_hh_mm"))
+                   + QStringLiteral("_HM-773XB.db3");
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name;
+}
+
+DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* target)
+{
+    if (!QFileInfo(folder).isDir())
+        return Result::FolderMissing;
+    const QString name = targetName(folder, QDateTime::currentDateTime());
+    if (target)
+        *target = name;
+    if (QFileInfo::exists(name) || QFileInfo::exists(workingFile() + QStringLiteral("-journal")))
+        return Result::Failed;
+    const QString partial = name + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(workingFile(), partial))
+        return Result::Failed;
+    if (!QFile::rename(partial, name)) {
+        QFile::remove(partial);
+        return Result::Failed;
+    }
+    return Result::Done;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Tool.h"
+
+#include <QMainWindow>
+#include <QTranslator>
+
+class QCloseEvent;
+class QLabel;
+class QTimer;
+class QWidget;
+struct SystemContext;
+class SystemSet;
+class UserAdd;
+class UserQuery;
+class ViewLog;
+
+namespace Ui {
+class HMQR5800Class;
+}
+
+// The main window: start-up, login, ribbon, page switcher, timers and the
+// end of the program. It only switches pages and runs dialog chains; the
+// pages do the work.
+class HMQR5800 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit HMQR5800(QWidget* parent = nullptr);
+    ~HMQR5800() override;
+
+    void SwitchPage(int page);
+    bool CheckRight(bool right);
+    bool VerifyUser();
+    void LoadSystemSet();
+    void InitStatusBar();
+    static void CleanLogFiles();
+
+    SystemContext* context() const { return m_context; }
+    int currentPage() const { return m_page; }
+
+public slots:
+    void TimeUpdate_slots();
+    void BackupTimer_slots();
+    void LockScreenTimer_slots();
+    void SQListOpen_slots();
+    void SQListClose_slots();
+    void Language_slots(QString language);
+
+    void pt_SystemSet_clicked();
+    void pt_ChannelConfig_clicked();
+    void pt_AcquisitionDevice_clicked();
+    void pt_ThermalField_clicked();
+    void pt_TempCriteria_clicked();
+    void pt_VerifyDevice_clicked();
+    void pt_Layout_clicked();
+    void pt_Parameters_clicked();
+    void pt_PriorCalibration_clicked();
+    void pt_PosterioriCalibration_clicked();
+    void pt_VerificationReport_clicked();
+    void pt_PriorCalibrationReport_clicked();
+    void pt_PosterioriCalibrationReport_clicked();
+    void pt_UserAdd_clicked();
+    void pt_UserQuery_clicked();
+    void pt_UserModify_clicked();
+    void pt_UserDelete_clicked();
+    void pt_ViewLog_clicked();
+    void pt_DownloadLog_clicked();
+    void pt_Help_clicked();
+    void pt_Message_clicked();
+    void pt_AboutUs_clicked();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    using Right = bool Tool::Struct_UesrManagement::*;
+
+    bool openDatabase();
+    bool createAdministrator();
+    bool permitted(Right right);
+    bool calibrationReady();
+    void connectRibbon();
+    void markUnavailable();
+    QWidget* shownPage() const;
+    QString pageTitle(int page) const;
+
+    Ui::HMQR5800Class* ui;
+    SystemContext* m_context = nullptr;
+    QTranslator m_translator;
+    int m_page = 100;
+    SystemSet* m_systemSet = nullptr;
+    UserAdd* m_userAdd = nullptr;
+    UserQuery* m_userQuery = nullptr;
+    ViewLog* m_viewLog = nullptr;
+    QTimer* m_clockTimer = nullptr;
+    QTimer* m_backupTimer = nullptr;
+    QTimer* m_lockTimer = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_clockLabel = nullptr;
+    bool m_databaseCreated = false;
+    bool m_backupFolderMissing = false;
+};

@@ -1,0 +1,196 @@
+#include "Login.h"
+
+#include "ExitHook.h"
+#include "PasswordRule.h"
+#include "Prompt.h"
+#include "SystemContext.h"
+#include "Tool.h"
+#include "ui_Login.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+}
+
+Login::Login(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::Login)
+{
+    ui->setupUi(this);
+    m_info = tr("提示");
+    m_warning = tr("警告");
+    connect(ui->btn_Login, &QPushButton::clicked, this, &Login::Login_Clicked);
+    connect(ui->btn_Cancle, &QPushButton::clicked, this, &Login::Cancle_Clicked);
+    connect(ui->btn_Forget, &QPushButton::clicked, this, &Login::Forget_Clicked);
+}
+
+Login::~Login()
+{
+    delete ui;
+}
+
+void Login::SetSystemContext(SystemContext* context)
+{
+    m_context = context;
+    QList<Tool::Struct_UesrManagement> users;
+    Tool::getUesrManagement(users, QString());
+    ui->comboBox_UserName->clear();
+    for (const auto& user : users)
+        ui->comboBox_UserName->addItem(user.Name);
+}
+
+void Login::Login_Clicked()
+{
+    Prompt& prompt = Prompt::instance();
+    const QString name = ui->comboBox_UserName->currentText().trimmed();
+    const QString password = ui->lineEdit_UserPassword->text().trimmed();
+    if (name.isEmpty()) {
+        prompt.warning(this, m_warning, tr("请输入用户名!"));
+        return;
+    }
+    if (password.isEmpty()) {
+        prompt.warning(this, m_warning, tr("请输入密码!"));
+        return;
+    }
+    QList<Tool::Struct_UesrManagement> users;
+    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
+        prompt.warning(this, m_warning, tr("用户名错误!"));
+        return;
+    }
+    Tool::Struct_UesrManagement& user = m_context->CurrentUser;
+    user = users.first();
+
+    const QDateTime now = QDateTime::currentDateTime();
+    // A date that does not parse cannot prove the account valid.
+    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
+    if (!expiry.isValid() || expiry < now) {
+        prompt.warning(this, m_warning, tr("用户已过期!"));
+        return;
+    }
+    if (user.State == QStringLiteral("锁定")) {
+        prompt.warning(this, m_warning, tr("用户已被锁定!"));
+        return;
+    }
+
+    if (Tool::verifyPassword(password, user.Password)) {
+        if (now.date().daysTo(expiry.date()) <= 5)
+            prompt.warning(this, m_warning, tr("请更新用户有效期,用户当前有效期为：") + user.ExpirationDate);
+        if (user.PasswordCycle) {
+            const QDateTime due =
+                QDateTime::fromString(user.PasswordTime, kTimeFormat).addDays(user.PasswordLong.toInt());
+            if (!due.isValid() || due < now)
+                prompt.warning(this, m_warning, tr("密码已过期，请及时更新!"));
+        }
+        if (!Tool::isPasswordHash(user.Password)) {
+            // A plain text from an older database: keep only its hash from now on.
+            Tool::Struct_UesrManagement upgraded = user;
+            upgraded.Password = password;
+            QList<Tool::Struct_UesrManagement> stored;
+            if (Tool::modifyUesrManagement(upgraded) && Tool::getUesrManagement(stored, name) && !stored.isEmpty())
+                user = stored.first();
+            else
+                qDebug() << "修改数据失败！";
+        }
+        if (!Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QString()))
+            qDebug() << "修改数据失败！";
+        user.ErrorsNumber = QStringLiteral("0");
+        accept();
+        return;
+    }
+
+    const int errors = user.ErrorsNumber.toInt();
+    bool stored = false;
+    if (errors == 0 || errors == 1) {
+        stored = Tool::modifyUesrManagementErrorsNumber(name, QString::number(errors + 1), QString());
+    } else {
+        stored = Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QStringLiteral("锁定"));
+        if (stored)
+            Tool::writeAuditLog(name, tr("用户登录"), tr("密码3次错误锁定用户：") + name);
+    }
+    if (!stored)
+        qDebug() << "修改数据失败！";
+    prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!"));
+}
+
+void Login::Forget_Clicked()
+{
+    Prompt& prompt = Prompt::instance();
+    const QString name = ui->comboBox_UserName->currentText().trimmed();
+    QList<Tool::Struct_UesrManagement> users;
+    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
+        prompt.warning(this, m_warning, tr("用户名错误!"));
+        return;
+    }
+    const Tool::Struct_UesrManagement user = users.first();
+    // The initial account has no real question, and without a stored answer
+    // any typed text would pass.
+    if (user.Answer.isEmpty() || user.Problem == QStringLiteral("初始用户")) {
+        prompt.warning(this, m_warning, tr("该用户没有设置密保问题，请联系管理员!"));
+        return;
+    }
+    QString answer;
+    if (!prompt.getText(nullptr, tr("忘记密码"), user.Problem, QLineEdit::Normal, answer))
+        return;
+    if (answer.isEmpty() || !Tool::verifyPassword(answer, user.Answer)) {
+        prompt.warning(this, m_warning, tr("答案错误!"));
+        return;
+    }
+    resetPassword(name);
+}
+
+void Login::resetPassword(const QString& name)
+{
+    Prompt& prompt = Prompt::instance();
+    QString password;
+    if (!prompt.getText(nullptr, tr("忘记密码"), tr("请输入新密码："), QLineEdit::Password, password))
+        return;
+    QString again;
+    if (!prompt.getText(nullptr, tr("忘记密码"), tr("请再次输入新密码："), QLineEdit::Password, again))
+        return;
+    if (!PasswordRule::acceptable(password)) {
+        prompt.warning(this, m_warning, tr("密码不能为空，首尾不能有空格，最多10个字符！"));
+        return;
+    }
+    if (password != again) {
+        prompt.warning(this, m_warning, tr("两次输入的密码不一致！"));
+        return;
+    }
+    QList<Tool::Struct_UesrManagement> users;
+    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
+        prompt.warning(this, m_warning, tr("修改数据失败!"));
+        return;
+    }
+    Tool::Struct_UesrManagement user = users.first();
+    user.Password = password;
+    user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
+    if (!Tool::modifyUesrManagement(user)) {
+        prompt.warning(this, m_warning, tr("修改数据失败!"));
+        return;
+    }
+    Tool::writeAuditLog(name, tr("用户管理"), tr("修改用户密码"));
+    prompt.information(this, m_info, tr("密码修改成功!"));
+}
+
+void Login::Cancle_Clicked()
+{
+    leave();
+}
+
+void Login::reject()
+{
+    leave();
+}
+
+void Login::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    leave();
+}
+
+void Login::leave()
+{
+    ExitHook::exitProgram(0);
+}

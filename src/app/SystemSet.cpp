@@ -1,0 +1,249 @@
+#include "SystemSet.h"
+
+#include "DatabaseBackup.h"
+#include "DatabaseFile.h"
+#include "DatabaseKey.h"
+#include "ExitHook.h"
+#include "Prompt.h"
+#include "SystemContext.h"
+#include "Tool.h"
+#include "ui_SystemSet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpressionValidator>
+
+#include <cstdio>
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+}
+
+SystemSet::SystemSet(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::SystemSet)
+{
+    ui->setupUi(this);
+    m_info = tr("提示");
+    m_warning = tr("警告");
+    m_languages = QStringList{QStringLiteral("中文"), QStringLiteral("English")};
+    m_accuracies = QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                               QStringLiteral("4")};
+    ui->comboBox_Language->addItems(m_languages);
+    ui->comboBox_DataNumber->addItems(m_accuracies);
+    const QRegularExpression digits(QStringLiteral("[0-9]+$"));
+    ui->lineEdit_BackupsCycle->setValidator(new QRegularExpressionValidator(digits, this));
+    ui->lineEdit_LockScreenTime->setValidator(new QRegularExpressionValidator(digits, this));
+
+    connect(ui->pushButton_Backups, &QPushButton::clicked, this, &SystemSet::pt_Backups_clicked);
+    connect(ui->pushButton_Recovery, &QPushButton::clicked, this, &SystemSet::pt_Recovery_clicked);
+    connect(ui->pushButton_Set, &QPushButton::clicked, this, &SystemSet::pt_Set_clicked);
+    connect(ui->checkBox_AutoBackup, &QCheckBox::clicked, this, &SystemSet::pt_AutoBackup_clicked);
+    connect(ui->pushButton_Select1, &QPushButton::clicked, this, &SystemSet::pt_Select1_clicked);
+}
+
+SystemSet::~SystemSet()
+{
+    delete ui;
+}
+
+void SystemSet::SetSystemContext(SystemContext* context)
+{
+    m_context = context;
+    const SystemContext& c = *context;
+    ui->checkBox_AutoBackup->setChecked(c.AutoBackup);
+    ui->lineEdit_BackupsCycle->setText(QString::number(c.BackupCycle));
+    ui->lineEdit_BackupPath->setText(c.BackupPath);
+    ui->lineEdit_CompanyName->setText(c.CorporateName);
+    ui->lineEdit_LockScreenTime->setText(QString::number(c.LockScreenTime));
+    ui->comboBox_Language->setCurrentIndex(qMax(0, m_languages.indexOf(c.SystemLanguage)));
+    ui->comboBox_DataNumber->setCurrentIndex(qBound(0, c.DataAccuracy, m_accuracies.size() - 1));
+    ui->checkBox_Password->setChecked(c.UserVerification);
+    ui->lineEdit_BackupPath->setEnabled(c.AutoBackup);
+
+    const Tool::Struct_UesrManagement& user = c.CurrentUser;
+    ui->groupBox_Backups->setEnabled(user.SQLBackups);
+    ui->lineEdit_CompanyName->setEnabled(user.CompanyName);
+    ui->comboBox_Language->setEnabled(user.Language);
+    ui->comboBox_DataNumber->setEnabled(user.Accuracy);
+    ui->checkBox_Password->setEnabled(user.LockScreen);
+    ui->lineEdit_LockScreenTime->setEnabled(user.LockScreen);
+
+    audit(tr("进入系统设置界面"));
+}
+
+void SystemSet::Retranslate()
+{
+    ui->retranslateUi(this);
+    m_info = tr("提示");
+    m_warning = tr("警告");
+}
+
+void SystemSet::audit(const QString& content)
+{
+    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), content);
+}
+
+void SystemSet::pt_Set_clicked()
+{
+    Prompt& prompt = Prompt::instance();
+    const QString company = ui->lineEdit_CompanyName->text();
+    const QString language = ui->comboBox_Language->currentText();
+    const int accuracy = ui->comboBox_DataNumber->currentText().toInt();
+    const int lockMinutes = ui->lineEdit_LockScreenTime->text().toInt();
+    const bool verification = ui->checkBox_Password->isChecked();
+    if (lockMinutes == 0) {
+        prompt.information(this, m_warning, tr("锁屏时间不能为0！"));
+        return;
+    }
+
+    const bool stored = Tool::modifySystemSet(QStringLiteral("DataAccuracy"), QString::number(accuracy))
+                        && Tool::modifySystemSet(QStringLiteral("LockScreenTime"), QString::number(lockMinutes))
+                        && Tool::modifySystemSet(QStringLiteral("SystemLanguage"), language)
+                        && Tool::modifySystemSet(QStringLiteral("CorporateName"), company)
+                        && Tool::modifySystemSetBool(QStringLiteral("UserVerification"), verification);
+    if (!stored) {
+        prompt.information(this, m_warning, tr("设置失败！"));
+        return;
+    }
+
+    SystemContext& c = *m_context;
+    const bool languageChanged = language != c.SystemLanguage;
+    if (company != c.CorporateName)
+        audit(tr("修改公司名称为：") + company);
+    if (languageChanged)
+        audit(tr("修改语言为：") + language);
+    if (accuracy != c.DataAccuracy)
+        audit(tr("修改精度为：") + QString::number(accuracy));
+    if (lockMinutes != c.LockScreenTime)
+        audit(tr("修改锁屏时间为：") + QString::number(lockMinutes));
+    if (verification != c.UserVerification)
+        audit(verification ? tr("修改用户验证是否启用为:启用") : tr("修改用户验证是否启用为:不启用"));
+    c.CorporateName = company;
+    c.SystemLanguage = language;
+    c.UserVerification = verification;
+    c.DataAccuracy = accuracy;
+    c.LockScreenTime = lockMinutes;
+    if (languageChanged)
+        emit Language_signals(language);
+    prompt.information(this, m_warning, tr("设置成功！"));
+}
+
+void SystemSet::pt_AutoBackup_clicked()
+{
+    Prompt& prompt = Prompt::instance();
+    const bool on = ui->checkBox_AutoBackup->isChecked();
+    const int cycle = ui->lineEdit_BackupsCycle->text().toInt();
+    if (cycle == 0) {
+        ui->checkBox_AutoBackup->setChecked(!on);
+        prompt.information(this, m_warning, tr("备份周期不能为0！"));
+        return;
+    }
+    if (on && !QFileInfo(m_context->BackupPath).isDir()) {
+        ui->checkBox_AutoBackup->setChecked(false);
+        prompt.information(this, m_info, tr("备份路径不存在！"));
+        return;
+    }
+    ui->lineEdit_BackupPath->setEnabled(on);
+    if (Tool::modifySystemSetBool(QStringLiteral("AutoBackup"), on)
+        && Tool::modifySystemSet(QStringLiteral("BackupCycle"), QString::number(cycle))) {
+        m_context->AutoBackup = on;
+        m_context->BackupCycle = cycle;
+        audit(on ? tr("自动数据备份开") : tr("自动数据备份关"));
+    }
+}
+
+void SystemSet::pt_Select1_clicked()
+{
+    const QString folder = Prompt::instance().getExistingDirectory(this, tr("选择目录"), QStringLiteral("./"));
+    if (folder.isEmpty())
+        return;
+    ui->lineEdit_BackupPath->setText(folder);
+    if (folder == m_context->BackupPath)
+        return;
+    if (Tool::modifySystemSet(QStringLiteral("BackupPath"), folder)) {
+        m_context->BackupPath = folder;
+        audit(tr("修改备份路径：") + folder);
+    }
+}
+
+void SystemSet::pt_Backups_clicked()
+{
+    Prompt& prompt = Prompt::instance();
+    const QString folder = ui->lineEdit_BackupPath->text();
+    if (folder.isEmpty()) {
+        prompt.information(this, m_warning, tr("请选择备份路径！"));
+        return;
+    }
+    Tool::ensureAppName();
+    switch (DatabaseBackup::copy(folder)) {
+    case DatabaseBackup::Result::FolderMissing:
+        prompt.information(this, m_info, tr("备份失败：路径不存在！"));
+        return;
+    case DatabaseBackup::Result::Failed:
+        prompt.information(this, m_info, tr("备份失败！"));
+        return;
+    case DatabaseBackup::Result::Done:
+        break;
+    }
+    const QString now = QDateTime::currentDateTime().toString(kTimeFormat);
+    if (Tool::modifySystemSet(QStringLiteral("BackupTime"), now))
+        m_context->BackupTime = QDateTime::fromString(now, kTimeFormat);
+    audit(tr("手动备份数据库"));
+    prompt.information(this, m_info, tr("备份成功！"));
+}
+
+void SystemSet::pt_Recovery_clicked()
+{
+    const QString chosen =
+        Prompt::instance().getOpenFileName(this, tr("选择文件"), QStringLiteral("/"), tr("Config Files (*.db3)"));
+    if (chosen.isEmpty())
+        return;
+    if (!restoreFrom(chosen))
+        return;
+    Prompt::instance().information(this, m_info, tr("恢复成功！"));
+    ExitHook::exitProgram(0);
+}
+
+// The chosen file is copied beside the working file first and checked there;
+// the working file is replaced by one rename, so it is either the old file
+// or the whole restored one, never a mix.
+bool SystemSet::restoreFrom(const QString& chosen)
+{
+    Prompt& prompt = Prompt::instance();
+    const QString working = DatabaseBackup::workingFile();
+    QString source = chosen;
+    source.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(working).canonicalFilePath()) {
+        prompt.information(this, m_warning, tr("不能恢复正在使用的数据库文件！"));
+        return false;
+    }
+    const QString candidate = working + QStringLiteral(".restore");
+    QFile::remove(candidate);
+    if (!QFile::copy(source, candidate)) {
+        prompt.information(this, m_info, tr("恢复失败！"));
+        return false;
+    }
+
+    emit SQListClose_signals();
+    auto giveUp = [&](const QString& message, const QString& title) {
+        DatabaseFile::close();
+        QFile::remove(candidate);
+        emit SQListOpen_signals();
+        prompt.information(this, title, message);
+        return false;
+    };
+    if (!DatabaseFile::open(candidate, DatabaseKey::value()))
+        return giveUp(tr("数据库识别失败！"), m_warning);
+    // The reader adds a missing row with an empty text: in the copy, which is
+    // dropped then, so an empty name means the row was missing.
+    QString appName;
+    if (!Tool::getSystemSet(QStringLiteral("AppName"), appName) || appName.isEmpty())
+        return giveUp(tr("数据库识别失败！"), m_warning);
+    if (appName != QLatin1String(DatabaseFile::AppName))
+        return giveUp(tr("不是当前软件数据库！"), m_warning);
+    DatabaseFile::close();
+    if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(working).constData()) != 0)
+        return giveUp(tr("恢复失败！"), m_info);
+    return true;
+}

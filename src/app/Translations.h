@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QTranslator;
+
+// Finds the translation of a language in the working directory or, failing
+// that, beside the program, and installs it in the application.
+class Translations
+{
+public:
+    Translations() = delete;
+
+    // "ovhm_zh.qm" for "中文", "ovhm_en.qm" for anything else.
+    static QString fileName(const QString& language);
+    // Returns whether a file was loaded; without one the interface keeps
+    // its Chinese source texts.
+    static bool install(QTranslator& translator, const QString& language);
+};

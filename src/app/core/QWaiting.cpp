@@ -1,0 +1,41 @@
+#include "QWaiting.h"
+
+#include "Pictures.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QMovie>
+#include <QVBoxLayout>
+
+QWaiting::QWaiting(QWidget* parent)
+    : QDialog(parent)
+{
+    Pictures::init();
+    setModal(true);
+    setFixedSize(300, 80);
+    setWindowIcon(QIcon(QStringLiteral(":/HMQR5800/Image/HMQR5800.ico")));
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_picture = new QLabel(this);
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setScaledContents(true);
+    m_text = new QLabel(this);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_layout->addWidget(m_picture, 0, Qt::AlignCenter);
+    m_layout->addWidget(m_text, 0, Qt::AlignCenter);
+
+    m_movie = new QMovie(QStringLiteral(":/HMQR5800/Image/wait.gif"), QByteArray(), this);
+    m_picture->setMovie(m_movie);
+    m_movie->start();
+
+    // No meta-object of its own, so the text is looked up under "QDialog".
+    m_text->setText(QDialog::tr("参数设置中，请稍等..."));
+}
+
+QWaiting::~QWaiting() = default;
+
+void QWaiting::SetText(const QString& text)
+{
+    m_text->setText(text);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Tool.h"
+
+#include <QList>
+#include <QString>
+
+// A fresh encrypted working database "HM-773XB.db3" in the test's working
+// directory, opened as the default connection, and users made for tests.
+class TestDatabase
+{
+public:
+    TestDatabase() = delete;
+
+    // Removes any earlier file, creates and opens a new one. QVERIFY-able.
+    static bool reset();
+    static QString key();
+
+    // A user of the role with every right, valid for a year.
+    static Tool::Struct_UesrManagement user(const QString& name, const QString& password,
+                                            const QString& role = QStringLiteral("管理员"));
+    // Adds the user and returns the stored record (with its hashes).
+    static Tool::Struct_UesrManagement add(const Tool::Struct_UesrManagement& user);
+    static Tool::Struct_UesrManagement stored(const QString& name);
+
+    static QList<Tool::Struct_AuditLog> audit();
+    // The audit entries as "type|content".
+    static QStringList auditLines();
+};

@@ -1,0 +1,256 @@
+#include "Fakes.h"
+#include "Login.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+class tst_Login : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void login_data();
+    void login();
+    void threeWrongPasswordsLock();
+    void legacyPlainPasswordIsReplacedByItsHash();
+    void leavingEndsTheProgram_data();
+    void leavingEndsTheProgram();
+    void forgottenPassword_data();
+    void forgottenPassword();
+
+private:
+    void attempt(Login& login, const QString& name, const QString& password);
+};
+
+namespace {
+const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+QString fromNow(qint64 days)
+{
+    return QDateTime::currentDateTime().addDays(days).toString(kFormat);
+}
+}
+
+void tst_Login::init()
+{
+    QVERIFY(TestDatabase::reset());
+}
+
+void tst_Login::attempt(Login& login, const QString& name, const QString& password)
+{
+    login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+    login.findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(password);
+    login.findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+}
+
+void tst_Login::login_data()
+{
+    QTest::addColumn<QString>("expiry");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("ageing");
+    QTest::addColumn<QString>("passwordTime");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString ok = QStringLiteral("pw123");
+    const QString wrong = QStringLiteral("密码错误,连续3次密码错误用户将会锁定!");
+    const QString soon = QStringLiteral("请更新用户有效期,用户当前有效期为：");
+    QTest::newRow("valid") << fromNow(30) << "正常" << false << fromNow(0) << ok << true << QStringList();
+    QTest::newRow("blanks around the password") << fromNow(30) << "正常" << false << fromNow(0) << "  pw123 " << true
+                                                << QStringList();
+    QTest::newRow("wrong password") << fromNow(30) << "正常" << false << fromNow(0) << "pw124" << false
+                                    << QStringList{wrong};
+    QTest::newRow("empty password") << fromNow(30) << "正常" << false << fromNow(0) << "   " << false
+                                    << QStringList{"请输入密码!"};
+    QTest::newRow("expired, even locked and with the right password")
+        << fromNow(-1) << "锁定" << false << fromNow(0) << ok << false << QStringList{"用户已过期!"};
+    QTest::newRow("locked with the right password") << fromNow(30) << "锁定" << false << fromNow(0) << ok << false
+                                                     << QStringList{"用户已被锁定!"};
+    QTest::newRow("expiry that does not parse") << "2030-13-45 99:00:00" << "正常" << false << fromNow(0) << ok
+                                                << false << QStringList{"用户已过期!"};
+    QTest::newRow("expiry in 5 days warns") << fromNow(5) << "正常" << false << fromNow(0) << ok << true
+                                            << QStringList{soon + fromNow(5)};
+    QTest::newRow("expiry in 6 days does not") << fromNow(6) << "正常" << false << fromNow(0) << ok << true
+                                               << QStringList();
+    QTest::newRow("aged password warns") << fromNow(30) << "正常" << true << fromNow(-181) << ok << true
+                                         << QStringList{"密码已过期，请及时更新!"};
+    QTest::newRow("young password does not") << fromNow(30) << "正常" << true << fromNow(-179) << ok << true
+                                             << QStringList();
+    QTest::newRow("ageing off never warns") << fromNow(30) << "正常" << false << fromNow(-1000) << ok << true
+                                            << QStringList();
+}
+
+void tst_Login::login()
+{
+    QFETCH(QString, expiry);
+    QFETCH(QString, state);
+    QFETCH(bool, ageing);
+    QFETCH(QString, passwordTime);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, messages);
+
+    Tool::Struct_UesrManagement user = TestDatabase::user(QStringLiteral("张三"), QStringLiteral("pw123"));
+    user.ExpirationDate = expiry;
+    user.State = state;
+    user.PasswordCycle = ageing;
+    user.PasswordTime = passwordTime;
+    user.ErrorsNumber = QStringLiteral("1");
+    TestDatabase::add(user);
+
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    attempt(login, user.Name, typed);
+
+    QCOMPARE(prompt.messages(), messages);
+    QCOMPARE(login.result() == QDialog::Accepted, accepted);
+    QVERIFY(exitHook.codes.isEmpty());
+    if (accepted) {
+        QCOMPARE(context.CurrentUser.Name, user.Name);
+        QCOMPARE(TestDatabase::stored(user.Name).ErrorsNumber, QStringLiteral("0"));
+    }
+}
+
+void tst_Login::threeWrongPasswordsLock()
+{
+    TestDatabase::add(TestDatabase::user(QStringLiteral("李四"), QStringLiteral("right")));
+    ScriptedPrompt prompt;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+
+    const QStringList counts{"1", "2", "0"};
+    for (const QString& count : counts) {
+        attempt(login, QStringLiteral("李四"), QStringLiteral("wrong"));
+        QCOMPARE(TestDatabase::stored(QStringLiteral("李四")).ErrorsNumber, count);
+    }
+    const QString wrong = QStringLiteral("密码错误,连续3次密码错误用户将会锁定!");
+    QCOMPARE(prompt.messages(), (QStringList{wrong, wrong, wrong}));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("李四")).State, QStringLiteral("锁定"));
+    const QList<Tool::Struct_AuditLog> audit = TestDatabase::audit();
+    QCOMPARE(audit.size(), 1);
+    QCOMPARE(audit.first().Operator, QStringLiteral("李四"));
+    QCOMPARE(audit.first().Type, QStringLiteral("用户登录"));
+    QCOMPARE(audit.first().Content, QStringLiteral("密码3次错误锁定用户：李四"));
+
+    prompt.clear();
+    attempt(login, QStringLiteral("李四"), QStringLiteral("right"));
+    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    QVERIFY(login.result() != QDialog::Accepted);
+}
+
+// An older database keeps passwords as plain text: the first login accepts
+// it and stores its hash instead.
+void tst_Login::legacyPlainPasswordIsReplacedByItsHash()
+{
+    TestDatabase::add(TestDatabase::user(QStringLiteral("old"), QStringLiteral("plain1")));
+    // Tool hashes what it writes, so the legacy row is written as an older
+    // program would have left it.
+    QSqlQuery query(QSqlDatabase::database());
+    QVERIFY(query.exec(QStringLiteral("UPDATE UesrManagement SET Password = 'plain1' WHERE Name = 'old'")));
+    QVERIFY(!Tool::isPasswordHash(TestDatabase::stored(QStringLiteral("old")).Password));
+
+    ScriptedPrompt prompt;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    attempt(login, QStringLiteral("old"), QStringLiteral("plain1"));
+
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    const QString stored = TestDatabase::stored(QStringLiteral("old")).Password;
+    QVERIFY(Tool::isPasswordHash(stored));
+    QVERIFY(Tool::verifyPassword(QStringLiteral("plain1"), stored));
+    QCOMPARE(context.CurrentUser.Password, stored);
+}
+
+void tst_Login::leavingEndsTheProgram_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("cancel button") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void tst_Login::leavingEndsTheProgram()
+{
+    QFETCH(int, way);
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    if (way == 0)
+        login.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+    else if (way == 1)
+        QTest::keyClick(&login, Qt::Key_Escape);
+    else
+        login.close();
+    QCOMPARE(exitHook.codes, QList<int>{0});
+    QVERIFY(TestDatabase::audit().isEmpty());
+}
+
+void tst_Login::forgottenPassword_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("password");  // the password that works afterwards
+
+    QTest::newRow("right answer, new password set")
+        << "你最喜欢的颜色是？" << QStringList{"蓝色", "new1", "new1"} << QStringList{"密码修改成功!"} << "new1";
+    QTest::newRow("wrong answer") << "你最喜欢的颜色是？" << QStringList{"红色"} << QStringList{"答案错误!"}
+                                  << "old1";
+    QTest::newRow("empty answer") << "你最喜欢的颜色是？" << QStringList{""} << QStringList{"答案错误!"} << "old1";
+    QTest::newRow("the two new passwords differ")
+        << "你最喜欢的颜色是？" << QStringList{"蓝色", "new1", "new2"} << QStringList{"两次输入的密码不一致！"}
+        << "old1";
+    QTest::newRow("new password with a blank")
+        << "你最喜欢的颜色是？" << QStringList{"蓝色", " new1", " new1"}
+        << QStringList{"密码不能为空，首尾不能有空格，最多10个字符！"} << "old1";
+    QTest::newRow("initial account has no question")
+        << "初始用户" << QStringList{} << QStringList{"该用户没有设置密保问题，请联系管理员!"} << "old1";
+}
+
+void tst_Login::forgottenPassword()
+{
+    QFETCH(QString, problem);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, password);
+
+    Tool::Struct_UesrManagement user = TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1"));
+    user.Problem = problem;
+    TestDatabase::add(user);
+
+    ScriptedPrompt prompt;
+    for (const QString& answer : answers)
+        prompt.texts.enqueue(answer);
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(user.Name);
+    login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+
+    QCOMPARE(prompt.messages(), messages);
+    // No box ever shows a password, and new passwords are typed hidden.
+    for (const ScriptedPrompt::Shown& shown : prompt.shown)
+        QVERIFY(!shown.text.contains(QStringLiteral("old1")));
+    for (int i = 1; i < prompt.echoModes.size(); ++i)
+        QCOMPARE(prompt.echoModes.at(i), QLineEdit::Password);
+    QVERIFY(Tool::verifyPassword(password, TestDatabase::stored(user.Name).Password));
+}
+
+QTEST_MAIN(tst_Login)
+#include "tst_Login.moc"

@@ -1,0 +1,181 @@
+#include "Fakes.h"
+#include "LoginUser.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class tst_LoginUser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void rightPasswordAccepts_data();
+    void rightPasswordAccepts();
+    void thirdWrongPasswordEndsTheProgram_data();
+    void thirdWrongPasswordEndsTheProgram();
+    void leaving_data();
+    void leaving();
+    void lockCancelConfirmedEndsTheProgram();
+    void clickWhileCheckingIsIgnored();
+
+private:
+    void type(LoginUser& dialog, const QString& password);
+
+    SystemContext m_context;
+};
+
+void tst_LoginUser::initTestCase()
+{
+    QVERIFY(TestDatabase::reset());
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("赵六"), QStringLiteral("secret")));
+    QVERIFY(Tool::isPasswordHash(m_context.CurrentUser.Password));
+}
+
+void tst_LoginUser::init()
+{
+    QVERIFY(TestDatabase::reset());
+}
+
+void tst_LoginUser::type(LoginUser& dialog, const QString& password)
+{
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(password);
+    dialog.findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+}
+
+void tst_LoginUser::rightPasswordAccepts_data()
+{
+    QTest::addColumn<bool>("lockMode");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("check") << false << "secret";
+    QTest::newRow("lock") << true << "secret";
+    QTest::newRow("blanks around") << true << " secret  ";
+}
+
+void tst_LoginUser::rightPasswordAccepts()
+{
+    QFETCH(bool, lockMode);
+    QFETCH(QString, typed);
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, lockMode);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("赵六请输入密码："));
+    type(dialog, QStringLiteral("wrong"));
+    type(dialog, typed);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(prompt.messages(), QStringList{"密码错误,再输错2次软件将会退出!"});
+    QVERIFY(exitHook.codes.isEmpty());
+}
+
+void tst_LoginUser::thirdWrongPasswordEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("lockMode");
+    QTest::newRow("check") << false;
+    QTest::newRow("lock") << true;
+}
+
+void tst_LoginUser::thirdWrongPasswordEndsTheProgram()
+{
+    QFETCH(bool, lockMode);
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, lockMode);
+    type(dialog, QStringLiteral("a"));
+    type(dialog, QStringLiteral("b"));
+    QVERIFY(exitHook.codes.isEmpty());
+    type(dialog, QStringLiteral("c"));
+    QCOMPARE(prompt.messages(),
+             (QStringList{"密码错误,再输错2次软件将会退出!", "密码错误,再输错1次软件将会退出!"}));
+    QCOMPARE(exitHook.codes, QList<int>{0});
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|用户验证密码错误退出软件"});
+    QCOMPARE(TestDatabase::audit().first().Operator, QStringLiteral("赵六"));
+}
+
+void tst_LoginUser::leaving_data()
+{
+    QTest::addColumn<bool>("lockMode");
+    QTest::addColumn<int>("way");  // 0 cancel button, 1 Escape, 2 close box
+    QTest::addColumn<bool>("stays");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("check, cancel") << false << 0 << false << QStringList();
+    QTest::newRow("check, Escape") << false << 1 << false << QStringList();
+    QTest::newRow("check, close box") << false << 2 << false << QStringList();
+    QTest::newRow("lock, cancel answered No") << true << 0 << true << QStringList{"确认退出程序"};
+    QTest::newRow("lock, Escape") << true << 1 << true << QStringList{"请输入正确密码再退出!"};
+    QTest::newRow("lock, close box") << true << 2 << true << QStringList{"请输入正确密码再退出!"};
+}
+
+void tst_LoginUser::leaving()
+{
+    QFETCH(bool, lockMode);
+    QFETCH(int, way);
+    QFETCH(bool, stays);
+    QFETCH(QStringList, messages);
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, lockMode);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    type(dialog, QStringLiteral("wrong"));
+    prompt.clear();
+    if (way == 0)
+        dialog.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+    else if (way == 1)
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else
+        dialog.close();
+    QCOMPARE(dialog.isVisible(), stays);
+    QCOMPARE(prompt.messages(), messages);
+    QVERIFY(exitHook.codes.isEmpty());
+    QVERIFY(TestDatabase::audit().isEmpty());
+    if (!stays)
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // A refused way out keeps the count of wrong entries.
+    if (stays) {
+        prompt.clear();
+        type(dialog, QStringLiteral("wrong again"));
+        QCOMPARE(prompt.messages(), QStringList{"密码错误,再输错1次软件将会退出!"});
+    }
+}
+
+void tst_LoginUser::lockCancelConfirmedEndsTheProgram()
+{
+    ScriptedPrompt prompt;
+    prompt.answers.enqueue(QMessageBox::Yes);
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, true);
+    dialog.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+    QCOMPARE(exitHook.codes, QList<int>{0});
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|锁屏验证退出软件"});
+}
+
+// A second click on 确定 while the warning of the first is still open (a
+// nested event loop) must not count a second wrong entry.
+void tst_LoginUser::clickWhileCheckingIsIgnored()
+{
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, false);
+    QPushButton* ok = dialog.findChild<QPushButton*>(QStringLiteral("btn_Login"));
+    int nested = 0;
+    prompt.onMessage = [&] {
+        if (nested++ == 0)
+            ok->click();
+    };
+    type(dialog, QStringLiteral("wrong"));
+    QCOMPARE(prompt.messages(), QStringList{"密码错误,再输错2次软件将会退出!"});
+}
+
+QTEST_MAIN(tst_LoginUser)
+#include "tst_LoginUser.moc"

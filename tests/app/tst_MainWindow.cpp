@@ -1,0 +1,366 @@
+#include "AboutUs.h"
+#include "DatabaseBackup.h"
+#include "DatabaseFile.h"
+#include "Fakes.h"
+#include "LoginUser.h"
+#include "MainWindowFixture.h"
+#include "Message.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+#include "UserRights.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void unavailableButtonsSaySo();
+    void ribbonRights_data();
+    void ribbonRights();
+    void idleLock();
+    void automaticBackup();
+    void backupFolderMissingIsAuditedOncePerChange();
+    void languageSwitch();
+    void helpProblemsAreReported_data();
+    void helpProblemsAreReported();
+    void closeAsks();
+
+private:
+    QTimer* lockTimer() const;
+
+    ScriptedPrompt m_prompt;
+    FakeExitHook m_exit;
+    FakeIdleSource m_idle;
+    FakeHelpLauncher m_help;
+    HMQR5800* m_window = nullptr;
+    SystemContext* m_context = nullptr;
+    Tool::Struct_UesrManagement m_user;
+};
+
+namespace {
+const QString kPassword = QStringLiteral("pw-admin");
+
+struct Slot
+{
+    const char* slot;
+    const char* right;  // empty: the slot checks no right
+    bool reentry;
+    int page;
+    const char* message;
+    const char* dialog;  // a dialog the action opens
+    bool help;
+};
+
+const Slot kSlots[] = {
+    {"pt_SystemSet_clicked", "", true, 0, "", "", false},
+    {"pt_ChannelConfig_clicked", "", true, 100, "", "", false},
+    {"pt_AcquisitionDevice_clicked", "", true, 100, "", "", false},
+    {"pt_ThermalField_clicked", "", true, 100, "", "", false},
+    {"pt_TempCriteria_clicked", "", true, 100, "", "", false},
+    {"pt_VerifyDevice_clicked", "", true, 100, "", "", false},
+    {"pt_Layout_clicked", "", true, 100, "", "", false},
+    {"pt_Parameters_clicked", "Parameters", true, 100, "", "", false},
+    {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
+    {"pt_PosterioriCalibration_clicked", "PosterioriCalibration", true, 100, "请选择采集设备！", "", false},
+    {"pt_VerificationReport_clicked", "VerificationReport", true, 100, "", "", false},
+    {"pt_PriorCalibrationReport_clicked", "PriorReport", true, 100, "", "", false},
+    {"pt_PosterioriCalibrationReport_clicked", "PosterioriReport", true, 100, "", "", false},
+    {"pt_UserAdd_clicked", "AddUser", true, 6, "", "", false},
+    {"pt_UserQuery_clicked", "QueryUser", true, 7, "", "", false},
+    {"pt_UserModify_clicked", "ModifyUser", true, 7, "请先选择需要修改的用户!", "", false},
+    {"pt_UserDelete_clicked", "DeleteUser", true, 7, "请先选择需要删除的用户!", "", false},
+    {"pt_ViewLog_clicked", "ViewLog", true, 8, "", "", false},
+    {"pt_DownloadLog_clicked", "DownloadLog", true, 8, "请先选择需要下载的日志!", "", false},
+    {"pt_Help_clicked", "", false, 100, "", "", true},
+    {"pt_Message_clicked", "", false, 100, "", "Message", false},
+    {"pt_AboutUs_clicked", "", false, 100, "", "AboutUs", false},
+};
+
+UserRights::Flag flagNamed(const QString& name)
+{
+    for (const UserRights::Box& box : UserRights::boxes())
+        if (name == QLatin1String(box.name))
+            return box.flag;
+    return nullptr;
+}
+}
+
+void tst_MainWindow::initTestCase()
+{
+    copyTranslations();
+    QVERIFY(TestDatabase::reset());
+    m_user = TestDatabase::add(TestDatabase::user(QStringLiteral("管理员甲"), kPassword));
+    DatabaseFile::close();
+    m_window = startMainWindow(m_user.Name, kPassword);
+    m_context = m_window->context();
+    QCOMPARE(m_context->CurrentUser.Name, m_user.Name);
+    QVERIFY(m_exit.codes.isEmpty());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void tst_MainWindow::cleanupTestCase()
+{
+    delete m_window;
+    QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("用户退出|用户退出软件:管理员甲"));
+}
+
+void tst_MainWindow::init()
+{
+    m_window->SwitchPage(100);
+    m_prompt.clear();
+    m_help.opened.clear();
+    m_context->UserVerification = false;
+    m_context->CurrentUser = m_user;
+}
+
+QTimer* tst_MainWindow::lockTimer() const
+{
+    for (QTimer* timer : m_window->findChildren<QTimer*>())
+        if (timer->interval() == 10000)
+            return timer;
+    return nullptr;
+}
+
+void tst_MainWindow::unavailableButtonsSaySo()
+{
+    int disabled = 0;
+    for (const Slot& slot : kSlots) {
+        const QString name = QString::fromLatin1(slot.slot).mid(3).chopped(8);
+        auto* button = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_") + name);
+        QVERIFY2(button, qPrintable(name));
+        const bool available = slot.page != 100 || slot.help || *slot.dialog;
+        QCOMPARE(button->isEnabled(), available);
+        if (!available) {
+            QCOMPARE(button->toolTip(), QStringLiteral("该功能尚未提供"));
+            ++disabled;
+        }
+    }
+    QCOMPARE(disabled, 12);
+}
+
+void tst_MainWindow::ribbonRights_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("holdsRight");
+    QTest::addColumn<bool>("verification");
+    for (int i = 0; i < int(sizeof kSlots / sizeof kSlots[0]); ++i) {
+        for (bool verification : {false, true}) {
+            const QByteArray base = QByteArray(kSlots[i].slot) + (verification ? " verification on" : "");
+            QTest::newRow(base.constData()) << i << true << verification;
+            if (*kSlots[i].right)
+                QTest::newRow((base + " without right").constData()) << i << false << verification;
+        }
+    }
+}
+
+void tst_MainWindow::ribbonRights()
+{
+    QFETCH(int, index);
+    QFETCH(bool, holdsRight);
+    QFETCH(bool, verification);
+    const Slot& slot = kSlots[index];
+    m_context->UserVerification = verification;
+    if (!holdsRight)
+        m_context->CurrentUser.*flagNamed(QString::fromLatin1(slot.right)) = false;
+
+    ModalDriver<LoginUser> reentry(
+        [](LoginUser* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(kPassword);
+            dialog->findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+        },
+        true);
+    ModalDriver<Message> contact([](Message* dialog) { dialog->close(); }, true);
+    ModalDriver<AboutUs> about([](AboutUs* dialog) { dialog->close(); }, true);
+    const int auditBefore = TestDatabase::audit().size();
+
+    QVERIFY(QMetaObject::invokeMethod(m_window, slot.slot));
+
+    if (!holdsRight) {
+        QCOMPARE(m_prompt.messages(), QStringList{"当前用户没有权限使用该功能！"});
+        QCOMPARE(reentry.handled(), 0);
+        QCOMPARE(m_window->currentPage(), 100);
+        QCOMPARE(TestDatabase::audit().size(), auditBefore);
+        return;
+    }
+    QCOMPARE(reentry.handled(), verification && slot.reentry ? 1 : 0);
+    QCOMPARE(m_window->currentPage(), slot.page);
+    QCOMPARE(m_prompt.messages(), *slot.message ? QStringList{QString::fromUtf8(slot.message)} : QStringList());
+    QCOMPARE(m_help.opened, slot.help ? QStringList{"./help.chm"} : QStringList());
+    QCOMPARE(contact.handled() + about.handled(), *slot.dialog ? 1 : 0);
+    QCOMPARE(QByteArray(slot.dialog) == "AboutUs", about.handled() == 1);
+}
+
+void tst_MainWindow::idleLock()
+{
+    m_context->LockScreenTime = 5;
+    QTimer* timer = lockTimer();
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    bool stoppedWhileLocked = false;
+    {
+        ModalDriver<LoginUser> unlock(
+            [&](LoginUser* dialog) {
+                stoppedWhileLocked = !timer->isActive();
+                dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(kPassword);
+                dialog->findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+            },
+            true);
+
+        m_idle.idle = 300900;  // 300 whole seconds: not yet
+        m_window->LockScreenTimer_slots();
+        QCOMPARE(unlock.handled(), 0);
+
+        m_idle.idle = 301000;
+        m_window->LockScreenTimer_slots();
+        QCOMPARE(unlock.handled(), 1);
+        QVERIFY(stoppedWhileLocked);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 10000);
+    }
+
+    // Escape does not leave the lock screen.
+    ModalDriver<LoginUser> escape([&](LoginUser* dialog) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(kPassword);
+        dialog->findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+    });
+    m_window->LockScreenTimer_slots();
+    QCOMPARE(escape.handled(), 1);
+    QCOMPARE(m_prompt.messages(), QStringList{"请输入正确密码再退出!"});
+    m_idle.idle = 0;
+}
+
+void tst_MainWindow::automaticBackup()
+{
+    QTemporaryDir folder;
+    m_context->AutoBackup = true;
+    m_context->BackupPath = folder.path();
+    m_context->BackupCycle = 1;
+    m_context->BackupTime = QDateTime();
+
+    m_window->BackupTimer_slots();
+    const QStringList made = QDir(folder.path()).entryList(QDir::Files);
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.first().endsWith(QStringLiteral("_HM-773XB.db3")));
+    QVERIFY(m_context->BackupTime.isValid());
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), stored));
+    QCOMPARE(stored, m_context->BackupTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+
+    // The copy is a whole database with the same key.
+    QVERIFY(DatabaseFile::open(folder.filePath(made.first()), TestDatabase::key(), QStringLiteral("backup")));
+    DatabaseFile::close(QStringLiteral("backup"));
+
+    m_window->BackupTimer_slots();  // not due within the cycle
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+
+    m_context->AutoBackup = false;
+    m_context->BackupTime = QDateTime();
+    m_window->BackupTimer_slots();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+}
+
+void tst_MainWindow::backupFolderMissingIsAuditedOncePerChange()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("backups"));
+    m_context->AutoBackup = true;
+    m_context->BackupPath = folder;
+    m_context->BackupCycle = 0;
+    auto missingEntries = [] {
+        return TestDatabase::auditLines().count(QStringLiteral("系统设置|数据库备份失败：路径不存在"));
+    };
+    const int before = missingEntries();
+
+    m_window->BackupTimer_slots();
+    m_window->BackupTimer_slots();
+    QCOMPARE(missingEntries(), before + 1);
+
+    QVERIFY(QDir().mkpath(folder));
+    m_context->BackupTime = QDateTime();
+    m_window->BackupTimer_slots();
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+
+    QVERIFY(QDir(folder).removeRecursively());
+    m_window->BackupTimer_slots();
+    m_window->BackupTimer_slots();
+    QCOMPARE(missingEntries(), before + 2);
+    m_context->AutoBackup = false;
+}
+
+void tst_MainWindow::languageSwitch()
+{
+    auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    auto* settings = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_SystemSet"));
+    auto* layout = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_Layout"));
+    m_window->SwitchPage(0);
+
+    m_window->Language_slots(QStringLiteral("English"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Devices"));
+    QCOMPARE(settings->text(), QStringLiteral("Settings"));
+    QCOMPARE(layout->toolTip(), QStringLiteral("This function is not available yet"));
+    QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("pushButton_Set"))->text(), QStringLiteral("Apply"));
+
+    m_window->Language_slots(QStringLiteral("中文"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("设备管理"));
+    QCOMPARE(settings->text(), QStringLiteral("系统设置"));
+    QCOMPARE(layout->toolTip(), QStringLiteral("该功能尚未提供"));
+    QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("pushButton_Set"))->text(), QStringLiteral("设置"));
+}
+
+void tst_MainWindow::helpProblemsAreReported_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("opened") << int(HelpLauncher::Result::Opened) << QStringList();
+    QTest::newRow("file missing") << int(HelpLauncher::Result::FileMissing)
+                                  << QStringList{"帮助文件不存在：./help.chm"};
+    QTest::newRow("no viewer") << int(HelpLauncher::Result::NoViewer)
+                               << QStringList{"没有可以打开帮助文件的程序：./help.chm"};
+}
+
+void tst_MainWindow::helpProblemsAreReported()
+{
+    QFETCH(int, result);
+    QFETCH(QStringList, messages);
+    m_help.result = HelpLauncher::Result(result);
+    m_window->pt_Help_clicked();
+    QCOMPARE(m_prompt.messages(), messages);
+    m_help.result = HelpLauncher::Result::Opened;
+}
+
+void tst_MainWindow::closeAsks()
+{
+    m_window->SwitchPage(7);
+    m_prompt.answers.enqueue(QMessageBox::No);
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(m_window, &refused);
+    QVERIFY(!refused.isAccepted());
+    QCOMPARE(m_window->currentPage(), 7);
+    QCOMPARE(m_prompt.messages(), QStringList{"确认退出程序？"});
+    QVERIFY(lockTimer()->isActive());
+
+    m_prompt.answers.enqueue(QMessageBox::Yes);
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(m_window, &accepted);
+    QVERIFY(accepted.isAccepted());
+    QCOMPARE(m_window->currentPage(), 100);
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"

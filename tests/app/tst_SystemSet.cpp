@@ -1,0 +1,312 @@
+#include "DatabaseBackup.h"
+#include "DatabaseFile.h"
+#include "Fakes.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "SystemSet.h"
+#include "TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_SystemSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void rightsDisableControls_data();
+    void rightsDisableControls();
+    void saveSettings();
+    void lockTimeZeroStoresNothing();
+    void autoBackupSwitch_data();
+    void autoBackupSwitch();
+    void manualBackup();
+    void restore_data();
+    void restore();
+    void restoreRefusesTheWorkingFile();
+
+private:
+    void openPage();
+    template <typename T>
+    T* child(const char* name) { return m_page->findChild<T*>(QLatin1String(name)); }
+    // A second database file made as the fixture asks, then closed.
+    static QString makeCandidate(const QString& path, const QString& key, const QString& statement);
+
+    ScriptedPrompt m_prompt;
+    FakeExitHook m_exit;
+    SystemContext m_context;
+    QScopedPointer<SystemSet> m_page;
+    QTemporaryDir m_dir;
+};
+
+void tst_SystemSet::init()
+{
+    QVERIFY(TestDatabase::reset());
+    m_prompt.clear();
+    m_exit.codes.clear();
+    m_context = SystemContext();
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("设置员"), QStringLiteral("pw")));
+    m_context.LockScreenTime = 10;
+    m_context.SystemLanguage = QStringLiteral("中文");
+    m_context.CorporateName = QStringLiteral("甲公司");
+    // The start-up reads every row, which creates the missing ones.
+    QString text;
+    for (const char* key : {"BackupTime", "BackupPath", "BackupCycle", "DataAccuracy", "LockScreenTime",
+                            "SystemLanguage", "CorporateName"})
+        QVERIFY(Tool::getSystemSet(QLatin1String(key), text));
+    bool flag = false;
+    for (const char* key : {"AutoBackup", "UserVerification"})
+        QVERIFY(Tool::getSystemSetBool(QLatin1String(key), flag));
+}
+
+void tst_SystemSet::cleanup()
+{
+    m_page.reset();
+}
+
+void tst_SystemSet::openPage()
+{
+    m_page.reset(new SystemSet());
+    // The main window's slots, as it connects them.
+    connect(m_page.data(), &SystemSet::SQListClose_signals, [] { DatabaseFile::close(); });
+    connect(m_page.data(), &SystemSet::SQListOpen_signals,
+            [] { DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()); });
+    m_page->SetSystemContext(&m_context);
+}
+
+QString tst_SystemSet::makeCandidate(const QString& path, const QString& key, const QString& statement)
+{
+    QFile::remove(path);
+    if (!DatabaseFile::create(path, key))
+        return QString();
+    if (!statement.isEmpty()) {
+        if (!DatabaseFile::open(path, key, QStringLiteral("candidate")))
+            return QString();
+        {
+            QSqlQuery query(QSqlDatabase::database(QStringLiteral("candidate")));
+            query.exec(statement);
+        }
+        DatabaseFile::close(QStringLiteral("candidate"));
+    }
+    return path;
+}
+
+void tst_SystemSet::rightsDisableControls_data()
+{
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QStringList>("disabled");
+    QTest::newRow("all rights") << QString() << QStringList();
+    QTest::newRow("SQLBackups") << "SQLBackups" << QStringList{"groupBox_Backups"};
+    QTest::newRow("CompanyName") << "CompanyName" << QStringList{"lineEdit_CompanyName"};
+    QTest::newRow("Language") << "Language" << QStringList{"comboBox_Language"};
+    QTest::newRow("Accuracy") << "Accuracy" << QStringList{"comboBox_DataNumber"};
+    QTest::newRow("LockScreen") << "LockScreen" << QStringList{"checkBox_Password", "lineEdit_LockScreenTime"};
+}
+
+void tst_SystemSet::rightsDisableControls()
+{
+    QFETCH(QString, right);
+    QFETCH(QStringList, disabled);
+    Tool::Struct_UesrManagement& user = m_context.CurrentUser;
+    if (right == QLatin1String("SQLBackups")) user.SQLBackups = false;
+    if (right == QLatin1String("CompanyName")) user.CompanyName = false;
+    if (right == QLatin1String("Language")) user.Language = false;
+    if (right == QLatin1String("Accuracy")) user.Accuracy = false;
+    if (right == QLatin1String("LockScreen")) user.LockScreen = false;
+    openPage();
+    for (const char* name : {"groupBox_Backups", "lineEdit_CompanyName", "comboBox_Language", "comboBox_DataNumber",
+                             "checkBox_Password", "lineEdit_LockScreenTime", "pushButton_Set"})
+        QCOMPARE(m_page->findChild<QWidget*>(QLatin1String(name))->isEnabled(),
+                 !disabled.contains(QLatin1String(name)));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
+}
+
+void tst_SystemSet::saveSettings()
+{
+    openPage();
+    QSignalSpy language(m_page.data(), &SystemSet::Language_signals);
+    child<QLineEdit>("lineEdit_LockScreenTime")->setText(QStringLiteral("15"));
+    child<QComboBox>("comboBox_Language")->setCurrentText(QStringLiteral("English"));
+    child<QCheckBox>("checkBox_Password")->setChecked(true);
+    child<QPushButton>("pushButton_Set")->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{"设置成功！"});
+    QCOMPARE(language.count(), 1);
+    QCOMPARE(language.first().first().toString(), QStringLiteral("English"));
+    QCOMPARE(m_context.LockScreenTime, 15);
+    QCOMPARE(m_context.SystemLanguage, QStringLiteral("English"));
+    QVERIFY(m_context.UserVerification);
+    QCOMPARE(m_context.CorporateName, QStringLiteral("甲公司"));
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("LockScreenTime"), stored));
+    QCOMPARE(stored, QStringLiteral("15"));
+    bool verification = false;
+    QVERIFY(Tool::getSystemSetBool(QStringLiteral("UserVerification"), verification));
+    QVERIFY(verification);
+    // Only what changed is audited, and only once it is stored.
+    QCOMPARE(TestDatabase::auditLines(),
+             (QStringList{"系统设置|进入系统设置界面", "系统设置|修改语言为：English", "系统设置|修改锁屏时间为：15",
+                          "系统设置|修改用户验证是否启用为:启用"}));
+
+    m_prompt.clear();
+    child<QPushButton>("pushButton_Set")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"设置成功！"});
+    QCOMPARE(TestDatabase::audit().size(), 4);
+    QCOMPARE(language.count(), 1);
+}
+
+void tst_SystemSet::lockTimeZeroStoresNothing()
+{
+    openPage();
+    child<QLineEdit>("lineEdit_CompanyName")->setText(QStringLiteral("乙公司"));
+    child<QLineEdit>("lineEdit_LockScreenTime")->clear();
+    child<QPushButton>("pushButton_Set")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"锁屏时间不能为0！"});
+    QCOMPARE(m_prompt.shown.first().title, QStringLiteral("警告"));
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), stored));
+    QVERIFY(stored != QStringLiteral("乙公司"));
+    QCOMPARE(m_context.CorporateName, QStringLiteral("甲公司"));
+}
+
+void tst_SystemSet::autoBackupSwitch_data()
+{
+    QTest::addColumn<bool>("wasOn");
+    QTest::addColumn<QString>("cycle");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("on") << false << "3" << true << true << QStringList();
+    QTest::newRow("on without a cycle") << false << "" << true << false << QStringList{"备份周期不能为0！"};
+    QTest::newRow("on with cycle 0") << false << "0" << true << false << QStringList{"备份周期不能为0！"};
+    QTest::newRow("on without the folder") << false << "3" << false << false << QStringList{"备份路径不存在！"};
+    QTest::newRow("off") << true << "3" << false << false << QStringList();
+    QTest::newRow("off with cycle 0") << true << "0" << true << true << QStringList{"备份周期不能为0！"};
+}
+
+void tst_SystemSet::autoBackupSwitch()
+{
+    QFETCH(bool, wasOn);
+    QFETCH(QString, cycle);
+    QFETCH(bool, folderExists);
+    QFETCH(bool, on);
+    QFETCH(QStringList, messages);
+    m_context.AutoBackup = wasOn;
+    m_context.BackupCycle = 3;
+    m_context.BackupPath = folderExists ? m_dir.path() : m_dir.filePath(QStringLiteral("missing"));
+    openPage();
+    child<QLineEdit>("lineEdit_BackupsCycle")->setText(cycle);
+    // A folder typed by hand does not count; only a chosen one does.
+    child<QLineEdit>("lineEdit_BackupPath")->setText(m_dir.path());
+    QTest::mouseClick(child<QCheckBox>("checkBox_AutoBackup"), Qt::LeftButton, {}, QPoint(5, 5));
+
+    QCOMPARE(m_prompt.messages(), messages);
+    QCOMPARE(child<QCheckBox>("checkBox_AutoBackup")->isChecked(), on);
+    QCOMPARE(m_context.AutoBackup, on);
+    const bool changed = messages.isEmpty();
+    if (changed) {
+        bool stored = !on;
+        QVERIFY(Tool::getSystemSetBool(QStringLiteral("AutoBackup"), stored));
+        QCOMPARE(stored, on);
+        QCOMPARE(child<QLineEdit>("lineEdit_BackupPath")->isEnabled(), on);
+    }
+    QCOMPARE(TestDatabase::audit().size(), changed ? 2 : 1);
+}
+
+void tst_SystemSet::manualBackup()
+{
+    QTemporaryDir folder;
+    openPage();
+    child<QLineEdit>("lineEdit_BackupPath")->clear();
+    child<QPushButton>("pushButton_Backups")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"请选择备份路径！"});
+
+    m_prompt.clear();
+    child<QLineEdit>("lineEdit_BackupPath")->setText(folder.filePath(QStringLiteral("nope")));
+    child<QPushButton>("pushButton_Backups")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"备份失败：路径不存在！"});
+
+    m_prompt.clear();
+    child<QLineEdit>("lineEdit_BackupPath")->setText(folder.path());
+    child<QPushButton>("pushButton_Backups")->click();
+    child<QPushButton>("pushButton_Backups")->click();
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    // Two backups in one minute: the second finds its name taken. At the
+    // turn of a minute both succeed, each with its own stamp.
+    QVERIFY((m_prompt.messages() == QStringList{"备份成功！", "备份失败！"} && files.size() == 1)
+            || (m_prompt.messages() == QStringList{"备份成功！", "备份成功！"} && files.size() == 2));
+    QVERIFY(m_context.BackupTime.isValid());
+    QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
+    // The backup carries the name a restore looks for.
+    QVERIFY(DatabaseFile::open(folder.filePath(files.first()), TestDatabase::key(), QStringLiteral("copy")));
+    {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("copy")));
+        QVERIFY(query.exec(QStringLiteral("select Data from SystemSet where Name = 'AppName'")) && query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("HM-773XB"));
+    }
+    DatabaseFile::close(QStringLiteral("copy"));
+}
+
+void tst_SystemSet::restore_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another key") << "0000111122223333" << QString() << "数据库识别失败！";
+    QTest::newRow("no AppName") << QString() << "delete from SystemSet where Name = 'AppName'" << "数据库识别失败！";
+    QTest::newRow("another AppName") << QString() << "update SystemSet set Data = 'OTHER' where Name = 'AppName'"
+                                     << "不是当前软件数据库！";
+    QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
+                             << "恢复成功！";
+}
+
+void tst_SystemSet::restore()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    const QString candidate = makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")),
+                                            key.isEmpty() ? TestDatabase::key() : key, statement);
+    QVERIFY(!candidate.isEmpty());
+    Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
+    openPage();
+    m_prompt.files.enqueue(candidate);
+    child<QPushButton>("pushButton_Recovery")->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    const bool success = message == QStringLiteral("恢复成功！");
+    QCOMPARE(m_exit.codes, success ? QList<int>{0} : QList<int>());
+    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
+    QVERIFY(QFile::exists(candidate));
+    if (success)  // the program would end here; the next start opens the restored file
+        QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
+    // The working database is open again and holds what it should.
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, success ? QStringLiteral("乙公司") : QStringLiteral("甲公司"));
+    QCOMPARE(TestDatabase::audit().isEmpty(), success);
+}
+
+void tst_SystemSet::restoreRefusesTheWorkingFile()
+{
+    openPage();
+    m_prompt.files.enqueue(QDir::current().absoluteFilePath(DatabaseBackup::workingFile()));
+    child<QPushButton>("pushButton_Recovery")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"不能恢复正在使用的数据库文件！"});
+    QVERIFY(m_exit.codes.isEmpty());
+    QString name;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), name));
+}
+
+QTEST_MAIN(tst_SystemSet)
+#include "tst_SystemSet.moc"

@@ -1,0 +1,432 @@
+#include "Fakes.h"
+#include "ModalDriver.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+#include "UserAdd.h"
+#include "UserModify.h"
+#include "UserQuery.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+class tst_UserPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void addPresets_data();
+    void addPresets();
+    void addSave_data();
+    void addSave();
+    void addRefusesSecondSignature();
+    void modifyPasswordOnly();
+    void modifyStateAndSignature();
+    void modifyRefusals_data();
+    void modifyRefusals();
+    void modifyOwnRecordCannotRaise();
+    void listByRole_data();
+    void listByRole();
+    void searchByName();
+    void deleteRefusals_data();
+    void deleteRefusals();
+    void deleteTwo();
+
+private:
+    Tool::Struct_UesrManagement login(const QString& name);
+    static QCheckBox* box(QWidget* form, const char* flag);
+    static QStringList names(UserQuery& page);
+    static void mark(UserQuery& page, const QString& name);
+
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+};
+
+namespace {
+const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+}
+
+void tst_UserPages::init()
+{
+    QVERIFY(TestDatabase::reset());
+    m_prompt.clear();
+    m_context = SystemContext();
+    Tool::Struct_UesrManagement admin = TestDatabase::user(QStringLiteral("Admin"), QStringLiteral("adminpw"));
+    admin.Image = QStringLiteral("admin-sign");
+    TestDatabase::add(admin);
+    TestDatabase::add(TestDatabase::user(QStringLiteral("管理员二"), QStringLiteral("pw"), QStringLiteral("管理员")));
+    TestDatabase::add(TestDatabase::user(QStringLiteral("主管一"), QStringLiteral("pw"), QStringLiteral("主管")));
+    TestDatabase::add(TestDatabase::user(QStringLiteral("主管二"), QStringLiteral("pw"), QStringLiteral("主管")));
+    Tool::Struct_UesrManagement operator1 =
+        TestDatabase::user(QStringLiteral("操作员一"), QStringLiteral("pw"), QStringLiteral("操作员"));
+    operator1.Image = QStringLiteral("op1-sign");
+    TestDatabase::add(operator1);
+    TestDatabase::add(TestDatabase::user(QStringLiteral("操作员二"), QStringLiteral("pw"), QStringLiteral("操作员")));
+}
+
+Tool::Struct_UesrManagement tst_UserPages::login(const QString& name)
+{
+    m_context.CurrentUser = TestDatabase::stored(name);
+    return m_context.CurrentUser;
+}
+
+QCheckBox* tst_UserPages::box(QWidget* form, const char* flag)
+{
+    return form->findChild<QCheckBox*>(QStringLiteral("checkBox_") + QLatin1String(flag));
+}
+
+void tst_UserPages::addPresets_data()
+{
+    QTest::addColumn<QString>("loggedIn");
+    QTest::addColumn<QString>("lacking");  // a right the logged-in user does not hold
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("roles");
+    // "checked enabled" for DeleteUser, DeleteChannel, SQLBackups, ExportExcel
+    QTest::addColumn<QString>("states");
+
+    const QStringList all{"管理员", "主管", "操作员"};
+    QTest::newRow("administrator") << "管理员二" << "" << "管理员" << all << "CD CD CD CD";
+    QTest::newRow("administrator makes an operator") << "管理员二" << "" << "操作员" << all << "-D -D CE CE";
+    QTest::newRow("administrator makes a supervisor") << "管理员二" << "" << "主管" << all << "-D CE CE CE";
+    QTest::newRow("supervisor") << "主管一" << "" << "主管" << QStringList{"主管", "操作员"} << "-D CE CE CE";
+    QTest::newRow("supervisor cannot grant what he lacks")
+        << "主管一" << "ExportExcel" << "主管" << QStringList{"主管", "操作员"} << "-D CE CE -D";
+    QTest::newRow("operator has no role to give") << "操作员一" << "ExportExcel" << "" << QStringList() << "CE CE CE -D";
+}
+
+void tst_UserPages::addPresets()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QString, lacking);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, roles);
+    QFETCH(QString, states);
+    login(loggedIn);
+    if (lacking == QLatin1String("ExportExcel"))
+        m_context.CurrentUser.ExportExcel = false;
+    UserAdd page;
+    page.SetSystemContext(&m_context);
+    auto* rights = page.findChild<QComboBox*>(QStringLiteral("comboBox_Rights"));
+    QStringList offered;
+    for (int i = 0; i < rights->count(); ++i)
+        offered << rights->itemText(i);
+    QCOMPARE(offered, roles);
+    if (!chosen.isEmpty())
+        rights->setCurrentText(chosen);
+    QStringList shown;
+    for (const char* flag : {"DeleteUser", "DeleteChannel", "SQLBackups", "ExportExcel"})
+        shown << QString(box(&page, flag)->isChecked() ? QStringLiteral("C") : QStringLiteral("-"))
+                     + (box(&page, flag)->isEnabled() ? QStringLiteral("E") : QStringLiteral("D"));
+    QCOMPARE(shown.join(QLatin1Char(' ')), states);
+}
+
+void tst_UserPages::addSave_data()
+{
+    QTest::addColumn<QString>("loggedIn");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("expiry");
+    QTest::addColumn<QString>("message");
+    const QString later = QDateTime::currentDateTime().addYears(1).toString(kFormat);
+    const QString bad = QStringLiteral("请输入正确的参数！");
+    QTest::newRow("saved") << "管理员二" << "新用户" << "np1" << "答" << "90" << later << "添加数据成功!";
+    QTest::newRow("operator cannot save") << "操作员一" << "新用户" << "np1" << "答" << "90" << later
+                                         << "当前用户没有权限使用该功能！";
+    QTest::newRow("empty name") << "管理员二" << "" << "np1" << "答" << "90" << later << bad;
+    QTest::newRow("empty password") << "管理员二" << "新用户" << "" << "答" << "90" << later << bad;
+    QTest::newRow("password the login could not match") << "管理员二" << "新用户" << " np1" << "答" << "90" << later
+                                                        << bad;
+    QTest::newRow("empty answer") << "管理员二" << "新用户" << "np1" << "" << "90" << later << bad;
+    QTest::newRow("empty days") << "管理员二" << "新用户" << "np1" << "答" << "" << later << bad;
+    QTest::newRow("expiry in the past") << "管理员二" << "新用户" << "np1" << "答" << "90" << "2020-01-01 00:00:00"
+                                        << "用户有效期小于当前时间！";
+    QTest::newRow("expiry incomplete") << "管理员二" << "新用户" << "np1" << "答" << "90" << "2030-01-01"
+                                       << "用户有效期小于当前时间！";
+}
+
+void tst_UserPages::addSave()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, answer);
+    QFETCH(QString, days);
+    QFETCH(QString, expiry);
+    QFETCH(QString, message);
+    login(loggedIn);
+    UserAdd page;
+    page.SetSystemContext(&m_context);
+    page.findChild<QComboBox*>(QStringLiteral("comboBox_Rights"))->setCurrentText(QStringLiteral("操作员"));
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(name);
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(password);
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Answer"))->setText(answer);
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_PasswordTime"))->setText(days);
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_ExpirationDate"))->setText(expiry);
+    QCOMPARE(page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->echoMode(), QLineEdit::Password);
+    page.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    const Tool::Struct_UesrManagement stored = TestDatabase::stored(QStringLiteral("新用户"));
+    const bool saved = message == QStringLiteral("添加数据成功!");
+    QCOMPARE(stored.Name.isEmpty(), !saved);
+    QCOMPARE(TestDatabase::auditLines(), saved ? QStringList{"用户管理|添加用户：新用户"} : QStringList());
+    if (saved) {
+        QCOMPARE(stored.Rights, QStringLiteral("操作员"));
+        QVERIFY(Tool::verifyPassword(password, stored.Password));
+        QVERIFY(Tool::verifyPassword(answer, stored.Answer));
+        QVERIFY(stored.ExportWord && !stored.DeleteUser && !stored.DeleteChannel && stored.SaveAcquisition);
+    }
+}
+
+void tst_UserPages::addRefusesSecondSignature()
+{
+    login(QStringLiteral("管理员二"));
+    UserAdd page;
+    page.SetSystemContext(&m_context);
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("签名者"));
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("pw"));
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Answer"))->setText(QStringLiteral("a"));
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Autograph"))->setText(QStringLiteral("op1-sign"));
+    page.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"签名重复!"});
+    QVERIFY(TestDatabase::stored(QStringLiteral("签名者")).Name.isEmpty());
+}
+
+void tst_UserPages::modifyPasswordOnly()
+{
+    login(QStringLiteral("管理员二"));
+    const Tool::Struct_UesrManagement before = TestDatabase::stored(QStringLiteral("操作员一"));
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, before);
+    // The dialog never shows what is stored.
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->text().isEmpty());
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Answer"))->text().isEmpty());
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("changed1"));
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户管理|修改用户密码"});
+    const Tool::Struct_UesrManagement after = TestDatabase::stored(QStringLiteral("操作员一"));
+    QVERIFY(Tool::verifyPassword(QStringLiteral("changed1"), after.Password));
+    QCOMPARE(after.Answer, before.Answer);
+    QCOMPARE(after.Rights, before.Rights);
+    QCOMPARE(after.RegistrationTime, before.RegistrationTime);
+}
+
+void tst_UserPages::modifyStateAndSignature()
+{
+    Tool::modifyUesrManagementErrorsNumber(QStringLiteral("Admin"), QStringLiteral("2"), QStringLiteral("锁定"));
+    QString verifier;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), QStringLiteral("admin-sign")));
+    login(QStringLiteral("管理员二"));
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, TestDatabase::stored(QStringLiteral("Admin")));
+    QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("comboBox_Rights"))->isEnabled());
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Autograph"))->isEnabled());
+    dialog.findChild<QComboBox*>(QStringLiteral("comboBox_State"))->setCurrentText(QStringLiteral("正常"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Autograph"))->setText(QStringLiteral("new-sign"));
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{"数据修改成功!"});
+    const Tool::Struct_UesrManagement admin = TestDatabase::stored(QStringLiteral("Admin"));
+    QCOMPARE(admin.State, QStringLiteral("正常"));
+    QCOMPARE(admin.ErrorsNumber, QStringLiteral("0"));
+    QCOMPARE(admin.Image, QStringLiteral("new-sign"));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QCOMPARE(verifier, QStringLiteral("new-sign"));
+    QCOMPARE(TestDatabase::auditLines(),
+             (QStringList{"用户管理|修改用户状态为：正常", "用户管理|修改电子签名为：new-sign"}));
+}
+
+void tst_UserPages::modifyRefusals_data()
+{
+    QTest::addColumn<QString>("loggedIn");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("message");
+    const QString bad = QStringLiteral("请输入正确的参数！");
+    QTest::newRow("operator saves nothing") << "操作员一" << "操作员一" << "neu1" << "" << "当前用户没有权限使用该功能！";
+    QTest::newRow("supervisor does not edit an administrator")
+        << "主管一" << "管理员二" << "neu1" << "" << "当前用户没有权限使用该功能！";
+    QTest::newRow("password with a blank") << "管理员二" << "操作员一" << "neu1 " << "" << bad;
+    QTest::newRow("new question without its answer") << "管理员二" << "操作员一" << "neu1" << "你的家乡是哪里？"
+                                                     << bad;
+}
+
+// A refused save stores nothing and audits nothing, also not the changes
+// that were read before the refusal.
+void tst_UserPages::modifyRefusals()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QString, edited);
+    QFETCH(QString, password);
+    QFETCH(QString, question);
+    QFETCH(QString, message);
+    login(loggedIn);
+    const Tool::Struct_UesrManagement before = TestDatabase::stored(edited);
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, before);
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(password);
+    if (!question.isEmpty())
+        dialog.findChild<QComboBox*>(QStringLiteral("comboBox_Problem"))->setCurrentText(question);
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->setEnabled(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(TestDatabase::stored(edited).Password, before.Password);
+    QVERIFY(TestDatabase::audit().isEmpty());
+}
+
+void tst_UserPages::modifyOwnRecordCannotRaise()
+{
+    Tool::Struct_UesrManagement me = TestDatabase::stored(QStringLiteral("主管一"));
+    me.DeleteUser = false;
+    me.ExportExcel = false;
+    Tool::modifyUesrManagement(me);
+    login(QStringLiteral("主管一"));
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, TestDatabase::stored(QStringLiteral("主管一")));
+    QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("comboBox_Rights"))->isEnabled());
+    QVERIFY(!box(&dialog, "ExportExcel")->isEnabled());
+    QVERIFY(!box(&dialog, "DeleteUser")->isEnabled());
+    QVERIFY(box(&dialog, "ViewLog")->isEnabled());
+    box(&dialog, "ViewLog")->setChecked(false);
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"数据修改成功!"});
+    // Giving up a right of his own takes effect at once.
+    QVERIFY(!m_context.CurrentUser.ViewLog);
+    QVERIFY(!m_context.CurrentUser.ExportExcel);
+    QCOMPARE(m_context.CurrentUser.Rights, QStringLiteral("主管"));
+    QVERIFY(!TestDatabase::stored(QStringLiteral("主管一")).ViewLog);
+}
+
+QStringList tst_UserPages::names(UserQuery& page)
+{
+    const auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
+    QStringList list;
+    for (int row = 0; row < table->rowCount(); ++row)
+        list << table->item(row, 1)->text();
+    return list;
+}
+
+void tst_UserPages::mark(UserQuery& page, const QString& name)
+{
+    const auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 1)->text() == name)
+            table->cellWidget(row, 0)->findChild<QCheckBox*>()->setChecked(true);
+}
+
+void tst_UserPages::listByRole_data()
+{
+    QTest::addColumn<QString>("loggedIn");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("administrator") << "管理员二"
+                                   << QStringList{"Admin", "管理员二", "主管一", "主管二", "操作员一", "操作员二"};
+    QTest::newRow("supervisor") << "主管一" << QStringList{"主管一", "操作员一", "操作员二"};
+    QTest::newRow("operator") << "操作员二" << QStringList{"操作员二"};
+}
+
+void tst_UserPages::listByRole()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QStringList, listed);
+    login(loggedIn);
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    QCOMPARE(names(page), listed);
+    const auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
+    QCOMPARE(table->columnCount(), 40);
+    QCOMPARE(table->horizontalHeaderItem(39)->text(), QStringLiteral("下载审计日志"));
+    QCOMPARE(table->item(0, 39)->text(), QStringLiteral("true"));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户管理|查看用户信息"});
+}
+
+void tst_UserPages::searchByName()
+{
+    login(QStringLiteral("主管一"));
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("一"));
+    page.findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
+    QCOMPARE(names(page), (QStringList{"主管一", "操作员一"}));
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("用户管理|用户查询：一"));
+
+    // A quote is just a character of the name searched for.
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("O'Neil"));
+    page.findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
+    QCOMPARE(names(page), QStringList());
+
+    login(QStringLiteral("操作员一"));
+    UserQuery own;
+    own.SetSystemContext(&m_context);
+    const int entries = TestDatabase::audit().size();
+    own.findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
+    QCOMPARE(names(own), QStringList{"操作员一"});
+    QCOMPARE(TestDatabase::audit().size(), entries);
+}
+
+void tst_UserPages::deleteRefusals_data()
+{
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing marked") << QStringList() << "请选中用户!";
+    QTest::newRow("himself") << QStringList{"主管一", "管理员二"} << "不能删除用户本身!";
+    QTest::newRow("the default user") << QStringList{"Admin", "操作员一"} << "不能删除默认用户!";
+}
+
+void tst_UserPages::deleteRefusals()
+{
+    QFETCH(QStringList, marked);
+    QFETCH(QString, message);
+    login(QStringLiteral("管理员二"));
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    for (const QString& name : marked)
+        mark(page, name);
+    page.DeleteSelected();
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QCOMPARE(names(page).size(), 6);
+}
+
+void tst_UserPages::deleteTwo()
+{
+    QString verifier;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Reviewer"), verifier));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), QStringLiteral("op1-sign")));
+    login(QStringLiteral("管理员二"));
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    mark(page, QStringLiteral("操作员一"));
+    mark(page, QStringLiteral("操作员二"));
+
+    m_prompt.answers.enqueue(QMessageBox::No);
+    page.DeleteSelected();
+    QCOMPARE(names(page).size(), 6);
+
+    mark(page, QStringLiteral("操作员一"));
+    mark(page, QStringLiteral("操作员二"));
+    m_prompt.answers.enqueue(QMessageBox::Yes);
+    page.DeleteSelected();
+    QCOMPARE(names(page), (QStringList{"Admin", "管理员二", "主管一", "主管二"}));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QCOMPARE(verifier, QStringLiteral("空"));
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("用户管理|删除用户：操作员一,操作员二"));
+    QCOMPARE(TestDatabase::auditLines().count(QStringLiteral("用户管理|删除用户：操作员一,操作员二")), 1);
+
+    page.ModifySelected();
+    QCOMPARE(m_prompt.messages().last(), QStringLiteral("请选中用户!"));
+}
+
+QTEST_MAIN(tst_UserPages)
+#include "tst_UserPages.moc"

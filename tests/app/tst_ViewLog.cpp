@@ -1,0 +1,199 @@
+#include "Fakes.h"
+#include "Fonts.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+#include "ViewLog.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QSqlQuery>
+#include <QtTest>
+
+class tst_ViewLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void opening();
+    void search_data();
+    void search();
+    void pdfReport_data();
+    void pdfReport();
+    void pdfToAFileThatCannotBeWritten();
+
+private:
+    QStringList column(int index) const;
+    static QString pdfText(const QString& file, int* pages);
+
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+    QScopedPointer<ViewLog> m_page;
+    QTemporaryDir m_dir;
+};
+
+void tst_ViewLog::initTestCase()
+{
+    Fonts::install();
+}
+
+// Entries written through the writer get the current time, so the fixture
+// stores its own times to make the time filter testable.
+void tst_ViewLog::init()
+{
+    QVERIFY(TestDatabase::reset());
+    m_prompt.clear();
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("审计员"), QStringLiteral("pw")));
+    TestDatabase::add(TestDatabase::user(QStringLiteral("操作员乙"), QStringLiteral("pw"), QStringLiteral("操作员")));
+    QSqlQuery query(QSqlDatabase::database());
+    const QStringList rows{
+        "2024-01-01 08:00:00|审计员|系统设置|进入系统设置界面",
+        "2024-01-02 08:00:00|操作员乙|验前校准|创建验前校准：项目一",
+        "2024-01-03 08:00:00|审计员|验后校准|创建验后校准：项目二",
+        "2024-01-04 08:00:00|审计员|用户管理|添加用户：操作员乙",
+        "2024-01-05 08:00:00|审计员|验前校准|验前校准成功：项目一",
+    };
+    for (const QString& row : rows) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        query.prepare(QStringLiteral("insert into AuditLog values (?, ?, ?, ?)"));
+        for (const QString& value : f)
+            query.addBindValue(value);
+        QVERIFY(query.exec());
+    }
+    m_page.reset(new ViewLog());
+    m_page->SetSystemContext(&m_context);
+}
+
+QStringList tst_ViewLog::column(int index) const
+{
+    const auto* table = m_page->findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
+    QStringList values;
+    for (int row = 0; row < table->rowCount(); ++row)
+        values << table->item(row, index)->text();
+    return values;
+}
+
+void tst_ViewLog::opening()
+{
+    // Every entry, the last read on top; the page wrote its own entry after
+    // it listed.
+    QCOMPARE(column(0), (QStringList{"2024-01-05 08:00:00", "2024-01-04 08:00:00", "2024-01-03 08:00:00",
+                                     "2024-01-02 08:00:00", "2024-01-01 08:00:00"}));
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("日志管理|查看审计文档"));
+    QCOMPARE(m_page->findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit_Start"))->text(),
+             QStringLiteral("2020-01-01 01:01"));
+    QCOMPARE(m_page->findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit_End"))->text(),
+             QStringLiteral("2040-01-01 01:01"));
+    auto* operators = m_page->findChild<QComboBox*>(QStringLiteral("comboBox_Operator"));
+    QCOMPARE(operators->itemText(0), QStringLiteral("操作员乙"));
+    QCOMPARE(operators->currentText(), QStringLiteral("审计员"));
+}
+
+void tst_ViewLog::search_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<QString>("operatorName");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("contents");
+    const QDateTime from(QDate(2024, 1, 1), QTime(0, 0));
+    const QDateTime to(QDate(2024, 12, 31), QTime(0, 0));
+    QTest::newRow("one operator, every type")
+        << from << to << "审计员" << ""
+        << QStringList{"验前校准成功：项目一", "添加用户：操作员乙", "创建验后校准：项目二", "进入系统设置界面"};
+    QTest::newRow("part of a type matches both calibrations")
+        << from << to << "审计员" << "校准" << QStringList{"验前校准成功：项目一", "创建验后校准：项目二"};
+    QTest::newRow("other operator") << from << to << "操作员乙" << "" << QStringList{"创建验前校准：项目一"};
+    QTest::newRow("time range") << QDateTime(QDate(2024, 1, 3), QTime(0, 0)) << QDateTime(QDate(2024, 1, 4), QTime(8, 0))
+                                << "审计员" << "" << QStringList{"添加用户：操作员乙", "创建验后校准：项目二"};
+    QTest::newRow("nothing in range") << QDateTime(QDate(2021, 1, 1), QTime(0, 0))
+                                      << QDateTime(QDate(2021, 2, 1), QTime(0, 0)) << "审计员" << ""
+                                      << QStringList();
+}
+
+void tst_ViewLog::search()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(QString, operatorName);
+    QFETCH(QString, type);
+    QFETCH(QStringList, contents);
+    m_page->findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit_Start"))->setDateTime(start);
+    m_page->findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit_End"))->setDateTime(end);
+    m_page->findChild<QComboBox*>(QStringLiteral("comboBox_Operator"))->setCurrentText(operatorName);
+    m_page->findChild<QLineEdit*>(QStringLiteral("lineEdit_Type"))->setText(type);
+    m_page->findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
+    QCOMPARE(column(3), contents);
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("日志管理|查询日志"));
+}
+
+QString tst_ViewLog::pdfText(const QString& file, int* pages)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QString();
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    *pages = text.count(QLatin1Char('\f'));
+    return text;
+}
+
+void tst_ViewLog::pdfReport_data()
+{
+    QTest::addColumn<int>("extraRows");
+    QTest::addColumn<int>("pages");
+    // 5 fixture rows plus the page's own entry: 24 fit on a page.
+    QTest::newRow("one full page") << 18 << 1;
+    QTest::newRow("row 25 starts page two") << 19 << 2;
+}
+
+void tst_ViewLog::pdfReport()
+{
+    QFETCH(int, extraRows);
+    QFETCH(int, pages);
+    for (int i = 0; i < extraRows; ++i)
+        Tool::writeAuditLog(QStringLiteral("审计员"), QStringLiteral("数据验证"),
+                            QStringLiteral("在线数据验证开始：灭菌柜%1").arg(i + 1));
+    m_page->QueryLog(QString(), QString(), QString(), QString());
+    const QString file = m_dir.filePath(QStringLiteral("audit%1.pdf").arg(extraRows));
+    m_prompt.files.enqueue(file);
+    m_page->ExportLogPdf();
+    QCOMPARE(m_prompt.messages(), QStringList{"保存成功！"});
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("日志管理|下载审计文档"));
+
+    int found = 0;
+    const QString text = pdfText(file, &found);
+    QVERIFY2(!text.isEmpty(), "pdftotext read nothing");
+    QCOMPARE(found, pages);
+    QCOMPARE(text.count(QStringLiteral("审计报告")), pages);
+    for (const QString& head : {QStringLiteral("操作时间"), QStringLiteral("用户名"), QStringLiteral("操作类型"),
+                                QStringLiteral("操作说明")})
+        QCOMPARE(text.count(head), pages);
+    QVERIFY(text.contains(QStringLiteral("创建验前校准：项目一")));
+    QVERIFY(text.contains(QStringLiteral("在线数据验证开始：灭菌柜%1").arg(extraRows)));
+    QVERIFY(text.contains(QStringLiteral("操作员乙")));
+    // The newest entry is printed first, the oldest last.
+    QVERIFY(text.indexOf(QStringLiteral("灭菌柜%1").arg(extraRows)) < text.indexOf(QStringLiteral("进入系统设置界面")));
+}
+
+void tst_ViewLog::pdfToAFileThatCannotBeWritten()
+{
+    m_prompt.files.enqueue(m_dir.filePath(QStringLiteral("no/such/folder/audit.pdf")));
+    const int before = TestDatabase::audit().size();
+    m_page->ExportLogPdf();
+    QCOMPARE(m_prompt.messages(), QStringList{"保存失败！"});
+    QCOMPARE(TestDatabase::audit().size(), before);
+
+    m_page->ExportLogPdf();  // cancelled chooser
+    QCOMPARE(m_prompt.messages().size(), 1);
+}
+
+QTEST_MAIN(tst_ViewLog)
+#include "tst_ViewLog.moc"
