@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything and runs every test.
+# Installs the packages, builds everything and runs every test, then builds
+# the edition without Bluetooth LE and runs the instrument tests against it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+jobs=$(nproc)
+
 cmake -S . -B build -DHM_BUILD_TESTS=ON "$@"
-cmake --build build -j"$(nproc)"
-cd build
-ctest --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF "$@"
+cmake --build build-noble -j"$jobs"
+(cd build-noble && ctest --output-on-failure -j"$jobs" -L instruments)
