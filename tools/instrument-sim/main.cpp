@@ -7,13 +7,25 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
-static bool applyFault(SimFaults& f, const QString& spec)
+// SIGINT/SIGTERM end the event loop through a socket pair, since a signal
+// handler may not touch Qt; the simulator then removes its pty link.
+static int g_signalFd[2] = {-1, -1};
+static void onSignal(int)
 {
-    const QString name = spec.section('=', 0, 0);
-    const QString value = spec.section('=', 1);
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalFd[0], &c, 1);
+}
+
+static bool applyFault(SimFaults& f, const QString& text)
+{
+    const QString name = text.section('=', 0, 0);
+    const QString value = text.section('=', 1);
     if (name == "delay") f.delayMs = value.toInt();
     else if (name == "split") f.splitReplies = true;
     else if (name == "silent") f.silent = true;
@@ -32,8 +44,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("hm-instrument-sim");
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalFd[1], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        std::signal(SIGTERM, onSignal);
+        std::signal(SIGINT, onSignal);
+    }
 
     QCommandLineParser p;
     p.setApplicationDescription("Simulated measuring instruments over TCP or a pseudo-terminal.");

@@ -43,26 +43,3 @@ QDateTime SystemClock::now() const
 {
     return QDateTime::currentDateTime();
 }
-
-FastClock::FastClock(int divisor)
-    : m_divisor(divisor < 1 ? 1 : divisor), m_start(QDateTime::currentDateTime()), m_virtualMs(0)
-{
-}
-
-void FastClock::sleepMs(int ms)
-{
-    if (ms <= 0)
-        return;
-    std::this_thread::sleep_for(std::chrono::microseconds(qint64(ms) * 1000 / m_divisor));
-    m_virtualMs.fetchAndAddOrdered(ms);
-}
-
-qint64 FastClock::monotonicMs() const
-{
-    return m_virtualMs.loadAcquire();
-}
-
-QDateTime FastClock::now() const
-{
-    return m_start.addMSecs(m_virtualMs.loadAcquire());
-}

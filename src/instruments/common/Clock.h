@@ -30,31 +30,6 @@ public:
     QDateTime now() const override;
 };
 
-// Runs instrument time `divisor` times faster than real time: a sleep of
-// 100 ms takes 100/divisor ms of real time and advances monotonicMs() and now()
-// by the full 100 ms. Real time still passes, so replies from simulators that
-// answer over real sockets arrive within the polls.
-class FastClock : public Clock
-{
-public:
-    explicit FastClock(int divisor = 10);
-    void sleepMs(int ms) override;
-    qint64 monotonicMs() const override;
-    QDateTime now() const override;
-    int divisor() const { return m_divisor; }
-
-private:
-    int m_divisor;
-    QDateTime m_start;
-    QAtomicInteger<qint64> m_virtualMs;
-};
-
-// Installs a clock for the lifetime of a scope (tests).
-class ScopedClock
-{
-public:
-    explicit ScopedClock(Clock* clock) { Clock::setInstance(clock); }
-    ~ScopedClock() { Clock::setInstance(nullptr); }
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-};
+// The fast clock tests install (header-only, so none of it is compiled into
+// the program).
+#include "common/FastClock.h"

@@ -27,9 +27,8 @@ const QHash<QString, Maker>& types()
         {QStringLiteral("FLUKE 1524-1"), make<CriteriaFluke152X>()},
         {QStringLiteral("FLUKE 1524-2"), make<CriteriaFluke152X_2>()},
         {QStringLiteral("OV 582C"), make<Criteria582C>()},
-#ifdef HM_WITH_BLE
+        // Present in both editions: without Bluetooth LE its port never opens.
         {QStringLiteral("ORVEL 3950B"), make<CriteriaOrvel3950>()},
-#endif
     };
     return table;
 }

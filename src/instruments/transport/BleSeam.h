@@ -5,7 +5,7 @@
 class QObject;
 class Transport;
 
-// Bluetooth LE seam. ToolComm knows Bluetooth LE only through these three
+// Bluetooth LE seam. ToolComm knows Bluetooth LE only through these two
 // functions. They are declared here and defined in transport/ble/, which is
 // compiled only when the build option HM_WITH_BLE is ON (compile definition
 // HM_WITH_BLE). With the option OFF nothing calls them: the transport name
@@ -16,7 +16,4 @@ namespace BleSeam {
 Transport* createTransport(QObject* parent);
 // Scans and returns the names offered for a choice list.
 QStringList deviceNames();
-// Every ToolComm constructor calls this: it forgets the devices found by the
-// last scan and the progress of the last open.
-void resetDiscovery();
 } // namespace BleSeam

@@ -10,12 +10,13 @@
 
 #include <QMutexLocker>
 
+// Constructing a transport leaves the process-wide Bluetooth state alone:
+// every driver owns a ToolComm, and resetting that state here would break an
+// open 3950B link whenever any other driver is created. Only a scan and an
+// open start it afresh.
 ToolComm::ToolComm(QObject* parent)
     : QObject(parent)
 {
-#ifdef HM_WITH_BLE
-    BleSeam::resetDiscovery();
-#endif
 }
 
 ToolComm::~ToolComm()

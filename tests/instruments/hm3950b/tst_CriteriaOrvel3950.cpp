@@ -141,12 +141,8 @@ void tst_CriteriaOrvel3950::factory_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("made");
-#ifdef HM_WITH_BLE
-    const bool built = true;
-#else
-    const bool built = false;
-#endif
-    QTest::newRow("exact") << "ORVEL 3950B" << built;
+    // Both editions know the model; without Bluetooth LE it just never opens.
+    QTest::newRow("exact") << "ORVEL 3950B" << true;
     QTest::newRow("lower case") << "orvel 3950B" << false;
     QTest::newRow("without variant") << "ORVEL 3950" << false;
     QTest::newRow("trailing blank") << "ORVEL 3950B " << false;

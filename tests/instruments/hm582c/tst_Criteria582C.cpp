@@ -1,5 +1,6 @@
 // 582C reference thermometer against its simulator over a pseudo-terminal
 // (the 582C is reached over a serial port only).
+#include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hexframe/HexFrame.h"
 #include "hm582c/Criteria582C.h"
@@ -25,7 +26,7 @@ private slots:
 
 private:
     QString openPty(SimServer& sim);
-    FastClock m_clock{20};
+    FastClock m_clock{10};
     QTemporaryDir m_dir;
     int m_count = 0;
 };
@@ -113,6 +114,7 @@ void tst_Criteria582C::failures_data()
     QTest::newRow("wrong address") << 2 << 3 << "读取失败：";
     QTest::newRow("not a number") << 3 << 3 << "";
     QTest::newRow("dropped connection") << 4 << 1 << "";
+    QTest::newRow("open probe (OL)") << 5 << 3 << "";
 }
 
 void tst_Criteria582C::failures()
@@ -129,6 +131,7 @@ void tst_Criteria582C::failures()
     f.wrongAddress = fault == 2;
     f.nonNumeric = fault == 3;
     f.dropConnection = fault == 4;
+    f.overload = fault == 5;
     sim.setFaults(f);
     sim.clearRequests();
     DebugCapture log;

@@ -59,7 +59,7 @@ private slots:
 
 private:
     SimLink open(SimServer& sim, Collection& driver);
-    FastClock m_clock{20};
+    FastClock m_clock{10};
     QTemporaryDir m_dir;
 };
 
@@ -225,6 +225,7 @@ void tst_Collection7731B::failures_data()
     QTest::newRow("wrong address: four attempts, each failing at once") << 2 << 4 << true;
     QTest::newRow("not a number") << 3 << 1 << true;
     QTest::newRow("dropped connection") << 4 << 1 << false;
+    QTest::newRow("overloaded input") << 5 << 1 << true;
 }
 
 void tst_Collection7731B::failures()
@@ -242,6 +243,7 @@ void tst_Collection7731B::failures()
     f.wrongAddress = fault == 2;
     f.nonNumeric = fault == 3;
     f.dropConnection = fault == 4;
+    f.overload = fault == 5;
     sim.setFaults(f);
     sim.clearRequests();
 

@@ -8,6 +8,7 @@
 #include "support/DebugCapture.h"
 #include "support/SimLink.h"
 
+#include <QFile>
 #include <QTest>
 #include <memory>
 
@@ -65,6 +66,8 @@ private slots:
     void scansAreConvertedByUnit();
     void scanWithOtherValueCountFails();
     void channelOffsetIsSent();
+    void htScansAndLogging();
+    void logFilesAreListedAndDownloadedLineByLine_data();
     void logFilesAreListedAndDownloadedLineByLine();
     void emptyLogListSendsNoNameQuery();
     void replyVariantsAreRead_data();
@@ -74,7 +77,7 @@ private slots:
     void openFailsAndClosesWhenPanelLockIsNotAcknowledged();
 
 private:
-    FastClock m_clock{20};
+    FastClock m_clock{10};
     QTemporaryDir m_dir;
 };
 
@@ -212,12 +215,38 @@ void tst_Collection7731Scpi::channelOffsetIsSent()
     QVERIFY(ht.sim.requests().isEmpty());
 }
 
+void tst_Collection7731Scpi::htScansAndLogging()
+{
+    Rig rig(false);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("3", PT, "Auto", FOUR, C), channel("17", RH, "Auto", FOUR, "%RH")}));
+    rig.instrument()->setReading(3, 121.125);
+    rig.instrument()->setReading(17, 45.5);
+    QStringList values;
+    QVERIFY(rig.driver->ReadScan(values));
+    QCOMPARE(values, (QStringList{"121.125000", "45.500000"}));
+    QVERIFY(rig.driver->Trigger());
+    QVERIFY(rig.driver->FetchData(values));
+    QCOMPARE(values, (QStringList{"121.125000", "45.500000"}));
+    QVERIFY(rig.driver->SetAutoLog(true));
+    QVERIFY(rig.instrument()->autoLog());
+}
+
+void tst_Collection7731Scpi::logFilesAreListedAndDownloadedLineByLine_data()
+{
+    QTest::addColumn<bool>("vs");
+    QTest::newRow("7731B-VS") << true;
+    QTest::newRow("7731B-HT") << false;
+}
+
 void tst_Collection7731Scpi::logFilesAreListedAndDownloadedLineByLine()
 {
-    Rig rig(true);
+    QFETCH(bool, vs);
+    Rig rig(vs);
+    const SimScpi7731::Profile profile = vs ? SimScpi7731::vs() : SimScpi7731::ht();
     const QDateTime start(QDate(2024, 3, 5), QTime(12, 0, 0, 400));
-    const auto a = SimScpi7731::makeLog(SimScpi7731::vs(), "RUN_A", start, 3, {1, 2});
-    const auto b = SimScpi7731::makeLog(SimScpi7731::vs(), "RUN_B", start, 1, {1});
+    const auto a = SimScpi7731::makeLog(profile, "RUN_A", start, 3, {1, 2});
+    const auto b = SimScpi7731::makeLog(profile, "RUN_B", start, 1, {1});
     rig.instrument()->setLogFiles({a, b});
     QVERIFY(rig.open(m_dir));
 
@@ -232,13 +261,30 @@ void tst_Collection7731Scpi::logFilesAreListedAndDownloadedLineByLine()
 
     // All lines arrive at once; each read hands back exactly one of them.
     QVERIFY(rig.driver->ReadLogFile("RUN_A"));
+    QByteArray downloaded;
     for (const QByteArray& expected : a.lines) {
         QString line;
         QVERIFY(rig.driver->ReadData(line));
         QCOMPARE(line, QString::fromUtf8(expected));
+        downloaded += line.toUtf8() + "\n";
     }
     QString extra;
     QVERIFY(!rig.driver->ReadData(extra));
+
+    // What was downloaded reads back as the instrument logged it.
+    const QString path = m_dir.filePath(vs ? "WiredData_vs.csv" : "WiredData_ht.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(downloaded);
+    file.close();
+    const QString type = vs ? TC : PT;
+    const QString range = vs ? "K" : "Auto";
+    const QString wire = vs ? TWO : FOUR;
+    QVERIFY(rig.driver->OpenCSV(path, {channel("2", type, range, wire, C)}));
+    QStringList values;
+    QVERIFY(rig.driver->GetCSVData(start.addSecs(1), values));
+    QCOMPARE(values, QStringList{"22.100"});
+    QVERIFY(rig.driver->CloseCSV());
 }
 
 void tst_Collection7731Scpi::emptyLogListSendsNoNameQuery()

@@ -56,7 +56,7 @@ private slots:
 
 private:
     bool open(SimServer& sim, Collection& driver);
-    FastClock m_clock{20};
+    FastClock m_clock{10};
     QTemporaryDir m_dir;
 };
 
@@ -210,6 +210,17 @@ void tst_Collection7732B::readingsAreScaledByUnit()
     QVERIFY(driver.Trigger());
     QVERIFY(driver.FetchData(values));
     QCOMPARE(values, expected);
+
+    // An overloaded or broken input is no reading at all.
+    for (const bool overload : {true, false}) {
+        SimFaults f;
+        f.overload = overload;
+        f.nonNumeric = !overload;
+        sim.setFaults(f);
+        values = QStringList{"stale"};
+        QVERIFY(!driver.ReadScan(values));
+        QVERIFY(values.isEmpty());
+    }
 }
 
 void tst_Collection7732B::failures_data()
@@ -260,9 +271,6 @@ void tst_Collection7732B::failures()
 
 void tst_Collection7732B::scanWithoutReplySendsTwice()
 {
-    // 2 sends x 60 reads x 3 s of instrument time.
-    FastClock fast(400);
-    Clock::setInstance(&fast);
     SimServer sim(new Sim7732B);
     Collection7732B driver;
     QVERIFY(open(sim, driver));
@@ -271,12 +279,15 @@ void tst_Collection7732B::scanWithoutReplySendsTwice()
     f.silent = true;
     sim.setFaults(f);
     sim.clearRequests();
+    // 2 sends x 60 reads x 3 s of instrument time; nothing answers, so the
+    // clock may run much faster than for the exchanges above.
+    FastClock fast(400);
+    Clock::setInstance(&fast);
     QStringList values;
-    const qint64 before = fast.monotonicMs();
     QVERIFY(!driver.ReadScan(values));
-    QVERIFY(fast.monotonicMs() - before >= 2 * 60 * 3000);
-    QCOMPARE(sim.requests().size(), 2);
     Clock::setInstance(&m_clock);
+    QVERIFY(fast.monotonicMs() >= 2 * 60 * 3000);
+    QCOMPARE(sim.requests().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_Collection7732B)

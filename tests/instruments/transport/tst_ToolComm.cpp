@@ -52,7 +52,7 @@ private:
         QMetaObject::invokeMethod(m_host->comm(), f, Qt::BlockingQueuedConnection);
     }
 
-    FastClock m_clock{20};
+    FastClock m_clock{10};
     QTemporaryDir m_dir;
     std::unique_ptr<Driver> m_driver;
     std::unique_ptr<ToolCommHost> m_host;

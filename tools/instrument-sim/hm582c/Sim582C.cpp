@@ -24,6 +24,8 @@ QString Sim582C::onRequest(const QString& frame)
         if (reg == 0x0019 && count == 4) {
             if (activeFaults().nonNumeric)
                 return readReply(QStringLiteral("ffffffffffffffff"));
+            if (activeFaults().overload) // an open probe reads as +inf
+                return readReply(QStringLiteral("000000000000f07f"));
             return readReply(HexFrame::doubleToHex(m_temperature));
         }
         return QString();

@@ -41,7 +41,10 @@ QString Sim7731B::onRequest(const QString& frame)
             QString data;
             for (int i = 0; i < count / 2; ++i) {
                 const float v = reg == 0x0100 ? m_celsius[i] : m_millivolt[i];
-                data += activeFaults().nonNumeric ? QStringLiteral("ffffffff") : Collection::FloatToHex(v);
+                // An overloaded input reads as +inf, a broken conversion as NaN.
+                data += activeFaults().nonNumeric ? QStringLiteral("ffffffff")
+                        : activeFaults().overload ? QStringLiteral("0000807f")
+                                                  : Collection::FloatToHex(v);
             }
             return readReply(data);
         }

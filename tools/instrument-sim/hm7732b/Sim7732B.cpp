@@ -27,7 +27,10 @@ QString Sim7732B::readings() const
     QString data;
     for (int i = 0; i < 26; ++i)
         if (m_mask & (quint64(1) << i))
-            data += activeFaults().nonNumeric ? QStringLiteral("ffffffff") : Collection::FloatToHex(m_values[i]);
+            // An overloaded input reads as +inf, a broken conversion as NaN.
+            data += activeFaults().nonNumeric ? QStringLiteral("ffffffff")
+                    : activeFaults().overload ? QStringLiteral("0000807f")
+                                              : Collection::FloatToHex(m_values[i]);
     return readReply(data);
 }
 

@@ -15,12 +15,4 @@ QStringList deviceNames()
     return BleCentral::instance().deviceNames();
 }
 
-void resetDiscovery()
-{
-    // Deliberately empty. Every driver constructs a ToolComm, so resetting
-    // the process-wide Bluetooth state here would break an open 3950B link
-    // whenever any other driver is created; only a scan and an open start
-    // that state afresh (BleCentral::scan, BleCentral::open).
-}
-
 } // namespace BleSeam
