@@ -54,7 +54,7 @@ static QString errorText(sqlite3* db)
 }
 
 bool CipherDriver::open(const QString& db, const QString&, const QString& password, const QString&, int,
-                        const QString&)
+                        const QString& connectOptions)
 {
     if (isOpen())
         close();
@@ -62,8 +62,13 @@ bool CipherDriver::open(const QString& db, const QString&, const QString& passwo
     if (password.isEmpty())
         return fail(tr("No database key"), QSqlError::ConnectionError);
 
-    // Without SQLITE_OPEN_CREATE a missing file stays missing.
-    if (sqlite3_open_v2(QFile::encodeName(db).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // Without SQLITE_OPEN_CREATE a missing file stays missing. Read-only
+    // (the option name Qt's own SQLite driver uses) lets a file be looked
+    // at without any chance of changing it.
+    const bool readOnly =
+        connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(QLatin1String(ReadOnlyOption));
+    const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (sqlite3_open_v2(QFile::encodeName(db).constData(), &m_db, mode, nullptr) != SQLITE_OK) {
         const QString text = errorText(m_db);
         close();
         return fail(text, QSqlError::ConnectionError);

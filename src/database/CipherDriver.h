@@ -15,6 +15,8 @@ class CipherDriver : public QSqlDriver
     Q_OBJECT
 public:
     static constexpr const char* Name = "SQLITECIPHER";
+    // Connect option that opens the file read-only.
+    static constexpr const char* ReadOnlyOption = "QSQLITE_OPEN_READONLY";
 
     // Makes the driver known to QSqlDatabase; safe to call more than once.
     static void registerDriver();

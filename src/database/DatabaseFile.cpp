@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <sqlite3.h>
 
@@ -210,6 +212,36 @@ bool DatabaseFile::open(const QString& path, const QString& key, const QString& 
     }
     QSqlDatabase::removeDatabase(name);
     return false;
+}
+
+std::optional<QString> DatabaseFile::readAppName(const QString& path, const QString& key, QString* error)
+{
+    CipherDriver::registerDriver();
+    // A name of its own per call, so no connection of the caller is reused.
+    static int calls = 0;
+    const QString name = QStringLiteral("DatabaseFile.readAppName.%1").arg(++calls);
+    std::optional<QString> appName;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QLatin1String(CipherDriver::Name), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QLatin1String(CipherDriver::ReadOnlyOption));
+        if (!db.open(QString(), key)) {
+            setError(error, db.lastError().text());
+        } else {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(QStringLiteral("select *from SystemSet where Name = 'AppName'")))
+                setError(error, query.lastError().text());
+            else if (query.next())
+                appName = query.value(1).toString();
+            else
+                setError(error, query.lastError().isValid() ? query.lastError().text()
+                                                            : QStringLiteral("No AppName row"));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return appName;
 }
 
 void DatabaseFile::close(const QString& connection)

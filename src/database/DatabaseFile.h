@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The program's database file: its schema, its first creation and opening
 // connections to it through the "SQLITECIPHER" driver.
 class DatabaseFile
@@ -26,6 +28,13 @@ public:
     // again and error holds the driver's text.
     static bool open(const QString& path, const QString& key, const QString& connectionName = QString(),
                      QString* error = nullptr);
+
+    // The Data of the AppName settings row of the file at path, read on a
+    // read-only connection of its own that is closed again, so the file is
+    // not changed and a missing row is not created. Empty when the file does
+    // not open with key, the select fails or the row is missing; error then
+    // says why. Other connections, the default one included, are untouched.
+    static std::optional<QString> readAppName(const QString& path, const QString& key, QString* error = nullptr);
 
     // Closes and removes the connection (the default one when empty).
     static void close(const QString& connectionName = QString());

@@ -104,7 +104,12 @@ bool isCalibrationPrefix(const QString& prefix)
 // hashed here. An empty value stays empty, which no password matches.
 bool secured(const QString& value, QString& stored)
 {
-    if (value.isEmpty() || Tool::isPasswordHash(value)) {
+    // Only a hash libsodium can read passes unchanged: a typed password that
+    // merely starts like one would otherwise be stored in clear.
+    const bool wellFormed = Tool::isPasswordHash(value)
+        && crypto_pwhash_str_needs_rehash(value.toLatin1().constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+    if (value.isEmpty() || wellFormed) {
         stored = value;
         return true;
     }
@@ -178,13 +183,18 @@ bool Tool::getAcquisitionDevice(QList<Struct_AcquisitionDevice>& devices, const 
     if (number.isEmpty())
         return readRows(devices, SqlStatement(QStringLiteral("select * from AcquisitionDevice")), failure,
                         RecordRows::acquisitionDevice);
-    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
-    bool ok = wholeNumber.match(number).hasMatch();
-    const qlonglong key = ok ? number.toLongLong(&ok) : 0;
-    if (!ok) {
+    // "$" would also match before a final newline; \z ends the text.
+    static const QRegularExpression wholeNumber(QStringLiteral("\\A-?[0-9]+\\z"));
+    if (!wholeNumber.match(number).hasMatch()) {
         qDebug() << failure;
         return false;
     }
+    // Bound as a number, so "03" finds the row numbered 3 the way a bare
+    // number in the statement would; a number too long for 64 bits is still
+    // a number and, like in SQL, simply matches nothing.
+    bool fits = false;
+    const qlonglong whole = number.toLongLong(&fits);
+    const QVariant key = fits ? QVariant(whole) : QVariant(number.toDouble());
     return readRows(devices, SqlStatement(QStringLiteral("select * from AcquisitionDevice where Number = ?"), {key}),
                     failure, RecordRows::acquisitionDevice);
 }
@@ -763,8 +773,10 @@ QStringList Tool::ChartUnits(const QStringList& units)
 QStringList Tool::SerialPortNames()
 {
     QStringList names;
+    // On Linux a port is named by its device path, the form the transport
+    // opens and the simulators print.
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        names << port.portName();
+        names << port.systemLocation();
     // By character code, so COM10 sorts before COM2.
     std::sort(names.begin(), names.end());
     return names;

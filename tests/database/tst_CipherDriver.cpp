@@ -1,4 +1,5 @@
 #include <QSqlError>
+#include "CipherDriver.h"
 #include "DatabaseFixture.h"
 #include "Tool.h"
 
@@ -162,6 +163,27 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(rowCount(QStringLiteral("Layout")), rows);
         QVERIFY(!db().rollback()); // nothing left open
+    }
+
+    // A file looked at read-only can be read but not changed.
+    void readOnlyOption()
+    {
+        CipherDriver::registerDriver();
+        {
+            QSqlDatabase readOnly = QSqlDatabase::addDatabase(QLatin1String(CipherDriver::Name), "readOnly");
+            readOnly.setDatabaseName(QLatin1String(DatabaseFixture::Template));
+            readOnly.setConnectOptions(QLatin1String(CipherDriver::ReadOnlyOption));
+            QVERIFY(readOnly.open(QString(), QLatin1String(DatabaseFixture::Key)));
+            QSqlQuery query(readOnly);
+            QVERIFY(query.exec(QStringLiteral("SELECT count(*) FROM SystemSet")) && query.next());
+            QVERIFY(query.value(0).toInt() > 0);
+            QVERIFY(!query.exec(QStringLiteral("INSERT INTO Layout (Name) VALUES ('x')")));
+            query.finish();
+            readOnly.close();
+        }
+        QSqlDatabase::removeDatabase("readOnly");
+        QSqlQuery query(db());
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO Layout (Name) VALUES ('x')")));
     }
 
     void runInTransactionWithoutConnection()

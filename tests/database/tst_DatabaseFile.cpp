@@ -163,6 +163,33 @@ private slots:
         QTest::newRow("PriorData") << "PriorData" << "Name Number Batch State Time CriteriaTemp Values";
         QTest::newRow("PosterioriData") << "PosterioriData" << "Name Number Batch State Time CriteriaTemp Values";
         QTest::newRow("ParametersData") << "ParametersData" << "Name Time Values";
+        QTest::newRow("ChannelConfig") << "ChannelConfig"
+                                       << "Name Time Mode Module Number ChannelNumber ChannelLabel ChannelType "
+                                          "ChannelRange ChannelWire MX_B_M MX_B_B A_C0 B_C1 C_C2 D_C3 R0_C4 A4_C5 "
+                                          "B4_C6 ChannelUnit CompensationMode CompensationValue";
+        const char* calibration =
+            "Name Operator Time Number Mode SerialNumber ScanInterval ScanRate SignalMode IP_COM Port_BaudRate "
+            "FieldMode FieldSerialNumber FieldCOM FieldBaudRate CriteriaType CriteriaSerialNumber CriteriaCOM "
+            "CriteriaBaudRate CriteriaRange CriteriaWire CriteriaA CriteriaB CriteriaC CriteriaD CriteriaR0 "
+            "CriteriaA4 CriteriaB4 ProbeNumber CalibrationTemp Delay StabilityTemp StabilityTime CriteriaStability "
+            "Offset PosterioriOffset CalibrationTime PriorName ConfigName ChannelNumber ChannelLabel ChannelState "
+            "ChannelOffset";
+        QTest::newRow("PriorCalibration") << "PriorCalibration" << calibration;
+        QTest::newRow("PosterioriCalibration") << "PosterioriCalibration" << calibration;
+        QTest::newRow("Parameters") << "Parameters"
+                                    << "Name Remarks Operator Time VerifySerialNumber Type T0 Z CalcMode CalcValue "
+                                       "Start End LayoutName DeviceNumber DeviceMode DeviceSerialNumber ScanInterval "
+                                       "ScanRate SignalMode IP_COM Port_BaudRate ChannelConfig CalibrationSource "
+                                       "ChannelNumber ChannelLabel ChannelUnit ChannelState ChannelOffset";
+        QTest::newRow("UesrManagement")
+            << "UesrManagement"
+            << "Name Password Rights State RegistrationTime ExpirationDate ErrorsNumber Problem Answer Remarks Image "
+               "PasswordCycle PasswordLong PasswordTime SQLBackups CompanyName Language Accuracy LockScreen "
+               "AddChannel DeleteChannel SaveAcquisition DeleteAcquisition SaveVerify DeleteVerify AddLayout "
+               "DeleteLayout Parameters PriorCalibration PosterioriCalibration VerificationReport PriorReport "
+               "PosterioriReport DownloadVerification DownloadPrior DownloadPosteriori DeleteVerification DeletePrior "
+               "DeletePosteriori ExportPDF ExportWord ExportExcel AddUser QueryUser ModifyUser DeleteUser ViewLog "
+               "DownloadLog";
     }
 
     void columnOrder()
@@ -211,6 +238,68 @@ private slots:
         QVERIFY(!Tool::getSystemSet(QStringLiteral("AppName"), value));
         QCOMPARE(value, QStringLiteral("before"));
         QVERIFY(!QSqlDatabase::database().isOpen());
+    }
+
+    // The restore looks at a chosen file: it must learn the file's name row
+    // without adding one, without changing the file and without touching
+    // the connection the program works on.
+    void readAppName_data()
+    {
+        QTest::addColumn<QString>("statement"); // run on the file before it is read
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("created file") << QString() << "k" << true << "HM-773XB";
+        QTest::newRow("another program") << "UPDATE SystemSet SET Data = 'OTHER' WHERE Name = 'AppName'" << "k" << true
+                                         << "OTHER";
+        QTest::newRow("empty name is still a row") << "UPDATE SystemSet SET Data = '' WHERE Name = 'AppName'" << "k"
+                                                   << true << "";
+        QTest::newRow("no row") << "DELETE FROM SystemSet WHERE Name = 'AppName'" << "k" << false << "";
+        QTest::newRow("no settings table") << "DROP TABLE SystemSet" << "k" << false << "";
+        QTest::newRow("wrong key") << QString() << "other" << false << "";
+        QTest::newRow("missing file") << "missing" << "k" << false << "";
+    }
+
+    void readAppName()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, key);
+        QFETCH(bool, found);
+        QFETCH(QString, name);
+        const QString path = QStringLiteral("made.db3");
+        if (statement != QLatin1String("missing")) {
+            QVERIFY(DatabaseFile::create(path, QStringLiteral("k")));
+            if (!statement.isEmpty()) {
+                QVERIFY(DatabaseFile::open(path, QStringLiteral("k"), QStringLiteral("prepare")));
+                {
+                    QSqlQuery query(QSqlDatabase::database(QStringLiteral("prepare"), false));
+                    QVERIFY(query.exec(statement));
+                }
+                DatabaseFile::close(QStringLiteral("prepare"));
+            }
+        }
+        const QByteArray before = digest(path);
+        QFile::remove(QStringLiteral("work.db3"));
+        QVERIFY(DatabaseFile::create(QStringLiteral("work.db3"), QStringLiteral("w")));
+        QVERIFY(DatabaseFile::open(QStringLiteral("work.db3"), QStringLiteral("w")));
+        const QStringList connections = QSqlDatabase::connectionNames();
+
+        QString error;
+        const std::optional<QString> read = DatabaseFile::readAppName(path, key, &error);
+        QCOMPARE(read.has_value(), found);
+        if (found)
+            QCOMPARE(*read, name);
+        else
+            QVERIFY(!error.isEmpty());
+        QCOMPARE(digest(path), before);
+        QCOMPARE(QFile::exists(path), statement != QLatin1String("missing"));
+        QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+        QCOMPARE(QSqlDatabase::connectionNames(), connections);
+        QString working;
+        QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), working));
+        QCOMPARE(working, QStringLiteral("HM-773XB"));
+        DatabaseFile::close();
+        QFile::remove(QStringLiteral("work.db3"));
     }
 
     void namedConnectionBesideTheDefault()

@@ -123,6 +123,89 @@ void closeConnection()
     QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
 }
 
+// Record fields named as the columns they belong in. Each is filled with its
+// own name, so a row read back column by column shows which field went
+// where; the column names and their order are pinned by the schema test.
+#define NAMED(Record, field) std::make_pair(&Record::field, QStringLiteral(#field))
+
+template <typename Record, typename Field, size_t N>
+void fillWithNames(Record& record, const std::pair<Field Record::*, QString> (&fields)[N])
+{
+    for (const auto& [field, name] : fields) {
+        if constexpr (std::is_same_v<Field, QStringList>)
+            record.*field = QStringList{name};
+        else
+            record.*field = name;
+    }
+}
+
+Tool::Struct_Calibration namedCalibration()
+{
+    using C = Tool::Struct_Calibration;
+    const std::pair<QString C::*, QString> fields[] = {
+        NAMED(C, Name), NAMED(C, Operator), NAMED(C, Time), NAMED(C, Number), NAMED(C, Mode),
+        NAMED(C, SerialNumber), NAMED(C, ScanInterval), NAMED(C, ScanRate), NAMED(C, SignalMode), NAMED(C, IP_COM),
+        NAMED(C, Port_BaudRate), NAMED(C, FieldMode), NAMED(C, FieldSerialNumber), NAMED(C, FieldCOM),
+        NAMED(C, FieldBaudRate), NAMED(C, CriteriaType), NAMED(C, CriteriaSerialNumber), NAMED(C, CriteriaCOM),
+        NAMED(C, CriteriaBaudRate), NAMED(C, CriteriaRange), NAMED(C, CriteriaWire), NAMED(C, CriteriaA),
+        NAMED(C, CriteriaB), NAMED(C, CriteriaC), NAMED(C, CriteriaD), NAMED(C, CriteriaR0), NAMED(C, CriteriaA4),
+        NAMED(C, CriteriaB4), NAMED(C, ProbeNumber), NAMED(C, CalibrationTemp), NAMED(C, Delay),
+        NAMED(C, StabilityTemp), NAMED(C, StabilityTime), NAMED(C, CriteriaStability), NAMED(C, Offset),
+        NAMED(C, PosterioriOffset), NAMED(C, CalibrationTime), NAMED(C, PriorName), NAMED(C, ConfigName),
+        NAMED(C, ChannelNumber), NAMED(C, ChannelLabel), NAMED(C, ChannelState), NAMED(C, ChannelOffset)};
+    C c;
+    fillWithNames(c, fields);
+    return c;
+}
+
+Tool::Struct_CalibrationData namedCalibrationData()
+{
+    using D = Tool::Struct_CalibrationData;
+    const std::pair<QString D::*, QString> fields[] = {NAMED(D, Name), NAMED(D, Number), NAMED(D, Batch),
+                                                       NAMED(D, State), NAMED(D, Time), NAMED(D, CriteriaTemp),
+                                                       NAMED(D, Values)};
+    D d;
+    fillWithNames(d, fields);
+    return d;
+}
+
+Tool::Struct_Parameters namedParameters()
+{
+    using P = Tool::Struct_Parameters;
+    const std::pair<QString P::*, QString> texts[] = {
+        NAMED(P, Name), NAMED(P, Remarks), NAMED(P, Operator), NAMED(P, Time), NAMED(P, VerifySerialNumber),
+        NAMED(P, Type), NAMED(P, T0), NAMED(P, Z), NAMED(P, CalcMode), NAMED(P, CalcValue), NAMED(P, Start),
+        NAMED(P, End), NAMED(P, LayoutName), NAMED(P, ScanInterval), NAMED(P, ScanRate)};
+    const std::pair<QStringList P::*, QString> lists[] = {
+        NAMED(P, DeviceNumber), NAMED(P, DeviceMode), NAMED(P, DeviceSerialNumber), NAMED(P, SignalMode),
+        NAMED(P, IP_COM), NAMED(P, Port_BaudRate), NAMED(P, ChannelConfig), NAMED(P, CalibrationSource),
+        NAMED(P, ChannelNumber), NAMED(P, ChannelLabel), NAMED(P, ChannelUnit), NAMED(P, ChannelState),
+        NAMED(P, ChannelOffset)};
+    P p;
+    fillWithNames(p, texts);
+    fillWithNames(p, lists);
+    return p;
+}
+
+Tool::Struct_ChannelConfig namedChannelConfig()
+{
+    using K = Tool::Struct_ChannelConfig;
+    const std::pair<QString K::*, QString> texts[] = {NAMED(K, Name), NAMED(K, Time), NAMED(K, Mode),
+                                                      NAMED(K, Module), NAMED(K, CompensationMode),
+                                                      NAMED(K, CompensationValue)};
+    const std::pair<QStringList K::*, QString> lists[] = {
+        NAMED(K, ChannelNumber), NAMED(K, ChannelLabel), NAMED(K, ChannelType), NAMED(K, ChannelRange),
+        NAMED(K, ChannelWire), NAMED(K, MX_B_M), NAMED(K, MX_B_B), NAMED(K, A_C0), NAMED(K, B_C1), NAMED(K, C_C2),
+        NAMED(K, D_C3), NAMED(K, R0_C4), NAMED(K, A4_C5), NAMED(K, B4_C6), NAMED(K, ChannelUnit)};
+    K k;
+    fillWithNames(k, texts);
+    fillWithNames(k, lists);
+    k.Number = 7;
+    return k;
+}
+
+#undef NAMED
+
 } // namespace
 
 class tst_ToolRecords : public QObject
@@ -190,6 +273,9 @@ private slots:
         QTest::newRow("injection") << "3 or 1=1" << false << QStringList{"kept"};
         QTest::newRow("decimal") << "1.5" << false << QStringList{"kept"};
         QTest::newRow("blank") << " 3" << false << QStringList{"kept"};
+        QTest::newRow("trailing newline") << "3\n" << false << QStringList{"kept"};
+        QTest::newRow("leading zero") << "03" << true << QStringList{"B"};
+        QTest::newRow("beyond 64 bits") << "123456789012345678901" << true << QStringList{};
     }
 
     void acquisitionDeviceKey()
@@ -650,6 +736,57 @@ private slots:
         closeConnection();
         QVERIFY(!action());
         QCOMPARE(lines(), line.isEmpty() ? QStringList() : QStringList{line});
+    }
+
+    // Rows are written by position: every field must land in the column of
+    // its name, or other programs and free queries read the wrong value.
+    void fieldsLandInTheirColumns_data()
+    {
+        QTest::addColumn<Action>("add");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("numbers"); // int fields, written as "7"
+        QTest::newRow("PriorCalibration") << Action([] { return Tool::addCalibration("Prior", namedCalibration()); })
+                                          << "PriorCalibration" << QStringList{};
+        QTest::newRow("PosterioriCalibration")
+            << Action([] { return Tool::addCalibration("Posteriori", namedCalibration()); })
+            << "PosterioriCalibration" << QStringList{};
+        QTest::newRow("PriorData") << Action([] { return Tool::addCalibrationData("Prior", namedCalibrationData()); })
+                                   << "PriorData" << QStringList{};
+        QTest::newRow("PosterioriData")
+            << Action([] { return Tool::addCalibrationData("Posteriori", namedCalibrationData()); })
+            << "PosterioriData" << QStringList{};
+        QTest::newRow("Parameters") << Action([] { return Tool::addParameters(namedParameters()); }) << "Parameters"
+                                    << QStringList{};
+        QTest::newRow("ChannelConfig") << Action([] { return Tool::addChannelConfig(namedChannelConfig()); })
+                                       << "ChannelConfig" << QStringList{"Number"};
+        QTest::newRow("AcquisitionDevice") << Action([] {
+            return Tool::addAcquisitionDevice({7, "Mode", "SerialNumber", 7, "ScanRate", "ChannelConfig",
+                                               "SignalMode", "IP_COM", "Port_BaudRate"});
+        }) << "AcquisitionDevice" << QStringList{"Number", "ScanInterval"};
+        QTest::newRow("VerifyDevice") << Action([] {
+            return Tool::addVerifyDevice({7, "Name", "Mode", "SerialNumber", "Manufacturer", "Date", "Note"});
+        }) << "VerifyDevice" << QStringList{"Number"};
+    }
+
+    void fieldsLandInTheirColumns()
+    {
+        QFETCH(Action, add);
+        QFETCH(QString, table);
+        QFETCH(QStringList, numbers);
+        QVERIFY(add());
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+        QVERIFY(query.exec("PRAGMA table_info(" + table + ")"));
+        QStringList expected;
+        while (query.next()) {
+            const QString column = query.value(1).toString();
+            expected << (numbers.contains(column) ? QStringLiteral("7") : column);
+        }
+        QVERIFY(expected.size() > 2);
+        QVERIFY(query.exec("SELECT * FROM " + table) && query.next());
+        QStringList stored;
+        for (int i = 0; i < expected.size(); ++i)
+            stored << query.value(i).toString();
+        QCOMPARE(stored, expected);
     }
 
     void readerOfAMissingTableKeepsTheList()

@@ -130,6 +130,38 @@ private slots:
         QVERIFY(lines.at(1).endsWith(", ViewLog = 1, DownloadLog = 0 WHERE Name = 'new'\""));
     }
 
+    // Only a readable hash is stored as it is; anything else typed into the
+    // password or answer, even when it starts like a hash, is hashed first.
+    void secretsThatLookLikeHashes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("keptAsIs");
+        QTest::newRow("real hash") << "hash" << true;
+        QTest::newRow("hash prefix only") << "$argon2id$" << false;
+        QTest::newRow("damaged hash") << "$argon2id$v=19$m=65536,t=2,p=1$broken" << false;
+    }
+
+    void secretsThatLookLikeHashes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, keptAsIs);
+        if (typed == QLatin1String("hash"))
+            typed = storedHash;
+        for (bool modify : {false, true}) {
+            U u = user("u");
+            u.Password = typed;
+            u.Answer = typed;
+            QVERIFY(modify ? Tool::modifyUesrManagement(u) : Tool::addUesrManagement(u));
+            const U stored = read("u").value(0);
+            for (const QString& secret : {stored.Password, stored.Answer}) {
+                QCOMPARE(secret == typed, keptAsIs);
+                QVERIFY(Tool::isPasswordHash(secret));
+                if (!keptAsIs)
+                    QVERIFY(Tool::verifyPassword(typed, secret));
+            }
+        }
+    }
+
     void modifyKeepsNameAndCreationTime()
     {
         QVERIFY(Tool::addUesrManagement(user("u")));

@@ -100,11 +100,46 @@ private slots:
         QCOMPARE(Tool::CollectionModels(), (QStringList{"7731B-VS", "7731B-TC", "7732B", "7731B-HT"}));
         QCOMPARE(Tool::CriteriaModels(), (QStringList{"OV 582C", "FLUKE 1551", "FLUKE 1552", "FLUKE 1523",
                                                       "FLUKE 1524-1", "FLUKE 1524-2", "ORVEL 3950B", "手动"}));
-        const QStringList fields = Tool::FieldModels();
-        QCOMPARE(fields.size(), 19);
-        QCOMPARE(fields.mid(0, 6), (QStringList{"RMHB-11", "RMHB-12", "RMHB-13", "RMHB-14", "RMHB-15", "RMHB-11-R"}));
-        QCOMPARE(fields.mid(10), (QStringList{"RMQW-21", "RMQW-22", "RMQW-23", "RMQW-21-R", "RMQW-22-R", "RMQW-23-R",
-                                              "FLUKE 914X", "FLUKE 914X-P", "手动"}));
+        QCOMPARE(Tool::FieldModels(),
+                 (QStringList{"RMHB-11", "RMHB-12", "RMHB-13", "RMHB-14", "RMHB-15", "RMHB-11-R", "RMHB-12-R",
+                              "RMHB-13-R", "RMHB-14-R", "RMHB-15-R", "RMQW-21", "RMQW-22", "RMQW-23", "RMQW-21-R",
+                              "RMQW-22-R", "RMQW-23-R", "FLUKE 914X", "FLUKE 914X-P", "手动"}));
+    }
+
+    // A word missing from the vocabulary or misspelt there would be stored
+    // or shown untranslated without anyone noticing; its position decides
+    // which word wins when two share a displayed form.
+    void everyStoredWordInOrder()
+    {
+        const QStringList words{
+            "空", "自动", "标准", "其他", "全部手签", "首尾手签", "电子签名", "正常", "锁定", "管理员", "主管",
+            "操作员", "稳定", "前偏差", "后偏差", "手动", "无效", "合格", "不合格", "未校准", "干热灭菌FH",
+            "湿热灭菌F0", "巴氏灭菌A0", "冻干验证", "整个验证周期", "最高温度>xx", "最低温度>xx", "平均温度>xx",
+            "串口", "网络", "蓝牙", "快速", "中速", "慢速", "默认", "铂电阻", "热电偶", "热敏电阻", "直流电压",
+            "交流电压", "直流电流", "交流电流", "电阻", "频率", "湿度", "压力", "内部补偿", "外部补偿", "固定冷端",
+            "二线制", "三线制", "四线制"};
+        QCOMPARE(words.size(), 52);
+        QHash<QString, QString> numbered;
+        for (int i = 0; i < words.size(); ++i)
+            numbered.insert(words.at(i), QStringLiteral("W%1").arg(i));
+        // Not stored words, although a translation file may carry them.
+        numbered.insert("温度", "Temperature");
+        numbered.insert("校准前指标", "Before");
+        install(numbered);
+        for (int i = 0; i < words.size(); ++i) {
+            QCOMPARE(Tool::TranslateText(words.at(i)), QStringLiteral("W%1").arg(i));
+            QCOMPARE(Tool::UntranslateText(QStringLiteral("W%1").arg(i)), words.at(i));
+        }
+        QCOMPARE(Tool::TranslateText("温度"), QStringLiteral("温度"));
+        QCOMPARE(Tool::TranslateText("校准前指标"), QStringLiteral("校准前指标"));
+        QCOMPARE(Tool::UntranslateText("Before"), QStringLiteral("Before"));
+
+        cleanup();
+        QHash<QString, QString> same;
+        for (const QString& word : words)
+            same.insert(word, "Same");
+        install(same);
+        QCOMPARE(Tool::UntranslateText("Same"), QStringLiteral("空"));
     }
 
     void unitQuantity_data()
@@ -190,9 +225,9 @@ private slots:
     }
 
 private:
-    void install()
+    void install(const QHash<QString, QString>& texts = English)
     {
-        m_translator = new TestTranslator(English);
+        m_translator = new TestTranslator(texts);
         QCoreApplication::installTranslator(m_translator);
     }
 
