@@ -16,7 +16,7 @@
     </message>
     <message>
         <source>版权所有 © HMQR5800 开发组，保留所有权利。</source>
-        <translation>Copyright © the HMQR5800 team. All rights reserved.</translation>
+        <translation>© HMQR5800 team, all rights reserved.</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1073,11 +1073,11 @@
     </message>
     <message>
         <source>数据库备份</source>
-        <translation>Database backup</translation>
+        <translation>Backup</translation>
     </message>
     <message>
         <source>公司名称</source>
-        <translation>Company name</translation>
+        <translation>Company</translation>
     </message>
     <message>
         <source>语言</source>
@@ -1105,19 +1105,19 @@
     </message>
     <message>
         <source>保存采集设备</source>
-        <translation>Save acquisition instrument</translation>
+        <translation>Save instrument</translation>
     </message>
     <message>
         <source>删除采集设备</source>
-        <translation>Delete acquisition instrument</translation>
+        <translation>Delete instrument</translation>
     </message>
     <message>
         <source>保存验证设备</source>
-        <translation>Save validated equipment</translation>
+        <translation>Save equipment</translation>
     </message>
     <message>
         <source>删除验证设备</source>
-        <translation>Delete validated equipment</translation>
+        <translation>Delete equipment</translation>
     </message>
     <message>
         <source>数据验证</source>
@@ -1149,39 +1149,39 @@
     </message>
     <message>
         <source>查看验证报告</source>
-        <translation>View validation report</translation>
+        <translation>View validation</translation>
     </message>
     <message>
         <source>查看验前校准报告</source>
-        <translation>View pre-calibration report</translation>
+        <translation>View pre-cal.</translation>
     </message>
     <message>
         <source>查看验后校准报告</source>
-        <translation>View post-calibration report</translation>
+        <translation>View post-cal.</translation>
     </message>
     <message>
         <source>下载验证报告</source>
-        <translation>Download validation report</translation>
+        <translation>Download validation</translation>
     </message>
     <message>
         <source>下载验前校准报告</source>
-        <translation>Download pre-calibration report</translation>
+        <translation>Download pre-cal.</translation>
     </message>
     <message>
         <source>下载验后校准报告</source>
-        <translation>Download post-calibration report</translation>
+        <translation>Download post-cal.</translation>
     </message>
     <message>
         <source>删除验证报告</source>
-        <translation>Delete validation report</translation>
+        <translation>Delete validation</translation>
     </message>
     <message>
         <source>删除验前校准报告</source>
-        <translation>Delete pre-calibration report</translation>
+        <translation>Delete pre-cal.</translation>
     </message>
     <message>
         <source>删除验后校准报告</source>
-        <translation>Delete post-calibration report</translation>
+        <translation>Delete post-cal.</translation>
     </message>
     <message>
         <source>导出格式-PDF</source>
@@ -1344,11 +1344,11 @@
     </message>
     <message>
         <source>数据库备份</source>
-        <translation>Database backup</translation>
+        <translation>Backup</translation>
     </message>
     <message>
         <source>公司名称</source>
-        <translation>Company name</translation>
+        <translation>Company</translation>
     </message>
     <message>
         <source>语言</source>
@@ -1376,19 +1376,19 @@
     </message>
     <message>
         <source>保存采集设备</source>
-        <translation>Save acquisition instrument</translation>
+        <translation>Save instrument</translation>
     </message>
     <message>
         <source>删除采集设备</source>
-        <translation>Delete acquisition instrument</translation>
+        <translation>Delete instrument</translation>
     </message>
     <message>
         <source>保存验证设备</source>
-        <translation>Save validated equipment</translation>
+        <translation>Save equipment</translation>
     </message>
     <message>
         <source>删除验证设备</source>
-        <translation>Delete validated equipment</translation>
+        <translation>Delete equipment</translation>
     </message>
     <message>
         <source>数据验证</source>
@@ -1420,39 +1420,39 @@
     </message>
     <message>
         <source>查看验证报告</source>
-        <translation>View validation report</translation>
+        <translation>View validation</translation>
     </message>
     <message>
         <source>查看验前校准报告</source>
-        <translation>View pre-calibration report</translation>
+        <translation>View pre-cal.</translation>
     </message>
     <message>
         <source>查看验后校准报告</source>
-        <translation>View post-calibration report</translation>
+        <translation>View post-cal.</translation>
     </message>
     <message>
         <source>下载验证报告</source>
-        <translation>Download validation report</translation>
+        <translation>Download validation</translation>
     </message>
     <message>
         <source>下载验前校准报告</source>
-        <translation>Download pre-calibration report</translation>
+        <translation>Download pre-cal.</translation>
     </message>
     <message>
         <source>下载验后校准报告</source>
-        <translation>Download post-calibration report</translation>
+        <translation>Download post-cal.</translation>
     </message>
     <message>
         <source>删除验证报告</source>
-        <translation>Delete validation report</translation>
+        <translation>Delete validation</translation>
     </message>
     <message>
         <source>删除验前校准报告</source>
-        <translation>Delete pre-calibration report</translation>
+        <translation>Delete pre-cal.</translation>
     </message>
     <message>
         <source>删除验后校准报告</source>
-        <translation>Delete post-calibration report</translation>
+        <translation>Delete post-cal.</translation>
     </message>
     <message>
         <source>导出格式-PDF</source>

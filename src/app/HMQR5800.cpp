@@ -109,17 +109,28 @@ bool HMQR5800::openDatabase()
     if (key.isEmpty())
         return false;
     const QString file = DatabaseBackup::workingFile();
-    if (!QFile::exists(file)) {
-        if (!DatabaseFile::create(file, key))
-            return false;
-        m_databaseCreated = true;
-    }
-    return DatabaseFile::open(file, key);
+    if (QFile::exists(file))
+        return DatabaseFile::open(file, key);
+    // A new file takes the working name only once it holds the default
+    // account: a first start that is killed before would otherwise leave a
+    // database without a user, which no later start could log in to.
+    const QString fresh = newDatabaseFile();
+    QFile::remove(fresh);
+    if (!DatabaseFile::create(fresh, key))
+        return false;
+    m_databaseCreated = true;
+    return DatabaseFile::open(fresh, key);
+}
+
+QString HMQR5800::newDatabaseFile()
+{
+    return DatabaseBackup::workingFile() + QStringLiteral(".first");
 }
 
 // A new database holds no user; the default account gets its password from
-// the installer's environment or from the first-run dialog. Leaving the
-// dialog removes the new file again, so that the next start asks again.
+// the installer's environment or from the first-run dialog. Only then does
+// the new file become the working database; leaving the dialog removes it,
+// so that the next start asks again.
 bool HMQR5800::createAdministrator()
 {
     QString password = qEnvironmentVariable(kAdminPasswordVariable);
@@ -132,15 +143,24 @@ bool HMQR5800::createAdministrator()
         if (dialog.exec() == QDialog::Accepted)
             password = dialog.password();
     }
+    const QString fresh = newDatabaseFile();
     if (password.isEmpty() || !Tool::addUesrManagement(FirstRun::administrator(password))) {
         DatabaseFile::close();
-        QFile::remove(DatabaseBackup::workingFile());
+        QFile::remove(fresh);
         if (!password.isEmpty())
             Prompt::instance().warning(this, tr("警告"), tr("创建默认用户失败！"));
         ExitHook::exitProgram(0);
         return false;
     }
     Tool::writeAuditLog(QStringLiteral("Admin"), tr("用户管理"), tr("添加用户：") + QStringLiteral("Admin"));
+    DatabaseFile::close();
+    const QString file = DatabaseBackup::workingFile();
+    if (!QFile::rename(fresh, file) || !DatabaseFile::open(file, DatabaseKey::value())) {
+        QFile::remove(fresh);
+        Prompt::instance().information(this, tr("警告"), tr("打开数据库失败！"));
+        ExitHook::exitProgram(0);
+        return false;
+    }
     return true;
 }
 

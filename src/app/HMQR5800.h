@@ -78,6 +78,7 @@ private:
     using Right = bool Tool::Struct_UesrManagement::*;
 
     bool openDatabase();
+    static QString newDatabaseFile();
     bool createAdministrator();
     bool permitted(Right right);
     bool calibrationReady();

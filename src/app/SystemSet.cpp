@@ -227,22 +227,18 @@ bool SystemSet::restoreFrom(const QString& chosen)
 
     emit SQListClose_signals();
     auto giveUp = [&](const QString& message, const QString& title) {
-        DatabaseFile::close();
         QFile::remove(candidate);
         emit SQListOpen_signals();
         prompt.information(this, title, message);
         return false;
     };
-    if (!DatabaseFile::open(candidate, DatabaseKey::value()))
+    // A wrong key, a file that is no database and a missing row all read as
+    // no name; an existing row with any other value is another program's.
+    const std::optional<QString> appName = DatabaseFile::readAppName(candidate, DatabaseKey::value());
+    if (!appName)
         return giveUp(tr("数据库识别失败！"), m_warning);
-    // The reader adds a missing row with an empty text: in the copy, which is
-    // dropped then, so an empty name means the row was missing.
-    QString appName;
-    if (!Tool::getSystemSet(QStringLiteral("AppName"), appName) || appName.isEmpty())
-        return giveUp(tr("数据库识别失败！"), m_warning);
-    if (appName != QLatin1String(DatabaseFile::AppName))
+    if (*appName != QLatin1String(DatabaseFile::AppName))
         return giveUp(tr("不是当前软件数据库！"), m_warning);
-    DatabaseFile::close();
     if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(working).constData()) != 0)
         return giveUp(tr("恢复失败！"), m_info);
     return true;

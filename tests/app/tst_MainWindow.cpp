@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 class tst_MainWindow : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,12 @@ private slots:
     void unavailableButtonsSaySo();
     void ribbonRights_data();
     void ribbonRights();
+    void refusedReentryRunsNothing_data();
+    void refusedReentryRunsNothing();
+    void calibrationPreconditions_data();
+    void calibrationPreconditions();
+    void settingsReachTheContext();
+    void statusBarAndTimers();
     void idleLock();
     void automaticBackup();
     void backupFolderMissingIsAuditedOncePerChange();
@@ -202,6 +210,148 @@ void tst_MainWindow::ribbonRights()
     QCOMPARE(m_help.opened, slot.help ? QStringList{"./help.chm"} : QStringList());
     QCOMPARE(contact.handled() + about.handled(), *slot.dialog ? 1 : 0);
     QCOMPARE(QByteArray(slot.dialog) == "AboutUs", about.handled() == 1);
+}
+
+void tst_MainWindow::refusedReentryRunsNothing_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(sizeof kSlots / sizeof kSlots[0]); ++i)
+        if (kSlots[i].reentry)
+            QTest::newRow(kSlots[i].slot) << i;
+}
+
+// A cancelled password dialog stops the action without a word of the window.
+void tst_MainWindow::refusedReentryRunsNothing()
+{
+    QFETCH(int, index);
+    m_context->UserVerification = true;
+    ModalDriver<LoginUser> reentry([](LoginUser* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+    });
+    const int auditBefore = TestDatabase::audit().size();
+    QVERIFY(QMetaObject::invokeMethod(m_window, kSlots[index].slot));
+    QCOMPARE(reentry.handled(), 1);
+    QCOMPARE(m_window->currentPage(), 100);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(TestDatabase::audit().size(), auditBefore);
+}
+
+void tst_MainWindow::calibrationPreconditions_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<bool>("field");
+    QTest::addColumn<bool>("criteria");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing tested") << false << false << false << "请选择采集设备！";
+    QTest::newRow("source and reference without instrument") << false << true << true << "请选择采集设备！";
+    QTest::newRow("instrument only") << true << false << true << "请选择温场设备！";
+    QTest::newRow("instrument and source") << true << true << false << "请选择温度标准！";
+}
+
+void tst_MainWindow::calibrationPreconditions()
+{
+    QFETCH(bool, device);
+    QFETCH(bool, field);
+    QFETCH(bool, criteria);
+    QFETCH(QString, message);
+    m_context->ConnectedDevices.clear();
+    if (device)
+        m_context->ConnectedDevices.append(Tool::Struct_AcquisitionDevice());
+    m_context->FieldDevice.ConnectState = field;
+    m_context->CriteriaDevice.ConnectState = criteria;
+    for (const char* slot : {"pt_PriorCalibration_clicked", "pt_PosterioriCalibration_clicked"}) {
+        m_window->SwitchPage(7);
+        m_prompt.clear();
+        QVERIFY(QMetaObject::invokeMethod(m_window, slot));
+        QCOMPARE(m_prompt.messages(), QStringList{message});
+        QCOMPARE(m_prompt.shown.first().title, QStringLiteral("警告"));
+        QCOMPARE(m_window->currentPage(), 100);
+    }
+    m_context->ConnectedDevices.clear();
+    m_context->FieldDevice.ConnectState = false;
+    m_context->CriteriaDevice.ConnectState = false;
+}
+
+// Every stored setting lands in its own member of the context.
+void tst_MainWindow::settingsReachTheContext()
+{
+    const SystemContext saved = *m_context;
+    using Read = std::function<QString(const SystemContext&)>;
+    const struct
+    {
+        const char* key;
+        const char* stored;
+        Read read;
+    } rows[] = {
+        {"DataAccuracy", "3", [](const SystemContext& c) { return QString::number(c.DataAccuracy); }},
+        {"LockScreenTime", "7", [](const SystemContext& c) { return QString::number(c.LockScreenTime); }},
+        {"SystemLanguage", "English", [](const SystemContext& c) { return c.SystemLanguage; }},
+        {"CorporateName", "甲公司", [](const SystemContext& c) { return c.CorporateName; }},
+        {"UserVerification", "true", [](const SystemContext& c) { return QString::number(c.UserVerification); }},
+        {"AutoBackup", "true", [](const SystemContext& c) { return QString::number(c.AutoBackup); }},
+        {"BackupCycle", "9", [](const SystemContext& c) { return QString::number(c.BackupCycle); }},
+        {"BackupPath", "/srv/backups", [](const SystemContext& c) { return c.BackupPath; }},
+        {"BackupTime", "2024-03-05 09:07:59",
+         [](const SystemContext& c) { return c.BackupTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }},
+        {"Field_Mode", "RMHB-11", [](const SystemContext& c) { return c.FieldDevice.Mode; }},
+        {"Field_COM", "/dev/ttyUSB1", [](const SystemContext& c) { return c.FieldDevice.COM; }},
+        {"Field_BaudRate", "19200", [](const SystemContext& c) { return QString::number(c.FieldDevice.BaudRate); }},
+        {"Field_TempState", "true", [](const SystemContext& c) { return QString::number(c.FieldDevice.TempState); }},
+        {"Field_SetTemp", "121.5", [](const SystemContext& c) { return QString::number(c.FieldDevice.SetTemp); }},
+        {"Field_TempUnit", "℉", [](const SystemContext& c) { return c.FieldDevice.TempUnit; }},
+        {"Field_StabilityAccuracy", "0.05",
+         [](const SystemContext& c) { return QString::number(c.FieldDevice.StabilityAccuracy); }},
+        {"Field_StabilityTime", "4", [](const SystemContext& c) { return QString::number(c.FieldDevice.StabilityTime); }},
+        {"Criteria_Type", "582C", [](const SystemContext& c) { return c.CriteriaDevice.Type; }},
+        {"Criteria_COM", "/dev/ttyUSB2", [](const SystemContext& c) { return c.CriteriaDevice.COM; }},
+        {"Criteria_BaudRate", "4800", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.BaudRate); }},
+        {"Criteria_Range", "ITS90", [](const SystemContext& c) { return c.CriteriaDevice.Range; }},
+        {"Criteria_Wire", "三线制", [](const SystemContext& c) { return c.CriteriaDevice.Wire; }},
+        {"Criteria_R0", "100.000100", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.R0, 'f', 6); }},
+        {"Criteria_A4", "0.000001", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.A4, 'f', 6); }},
+        {"Criteria_B4", "0.000002", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.B4, 'f', 6); }},
+        {"Criteria_A", "0.000003", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.A, 'f', 6); }},
+        {"Criteria_B", "0.000004", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.B, 'f', 6); }},
+        {"Criteria_C", "0.000005", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.C, 'f', 6); }},
+        {"Criteria_D", "0.000006", [](const SystemContext& c) { return QString::number(c.CriteriaDevice.D, 'f', 6); }},
+    };
+    QCOMPARE(int(sizeof rows / sizeof rows[0]), 29);
+    QString text;
+    for (const auto& row : rows) {
+        const QString key = QLatin1String(row.key);
+        QVERIFY(Tool::getSystemSet(key, text));
+        QVERIFY2(Tool::modifySystemSet(key, QString::fromUtf8(row.stored)), row.key);
+    }
+    m_window->LoadSystemSet();
+    for (const auto& row : rows) {
+        QString expected = QString::fromUtf8(row.stored);
+        if (expected == QLatin1String("true"))
+            expected = QStringLiteral("1");
+        QVERIFY2(row.read(*m_context) == expected, qPrintable(QLatin1String(row.key) + QLatin1String(": ") + row.read(*m_context)));
+    }
+    *m_context = saved;
+}
+
+void tst_MainWindow::statusBarAndTimers()
+{
+    QList<int> periods;
+    for (QTimer* timer : m_window->findChildren<QTimer*>())
+        if (timer->isActive())
+            periods << timer->interval();
+    for (int period : {1000, 300000, 10000})
+        QVERIFY2(periods.contains(period), qPrintable(QString::number(period)));
+
+    m_window->TimeUpdate_slots();
+    const QString clock = m_window->findChild<QLabel*>(QStringLiteral("label_Clock"))->text();
+    QVERIFY2(QDateTime::fromString(clock, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid(), qPrintable(clock));
+
+    auto* title = m_window->findChild<QLabel*>(QStringLiteral("label_PageTitle"));
+    m_window->SwitchPage(8);
+    QCOMPARE(title->text(), QStringLiteral("查看审计日志"));
+    m_window->SwitchPage(100);
+    QCOMPARE(title->text(), QStringLiteral("查看审计日志"));
+    m_window->SwitchPage(0);
+    QCOMPARE(title->text(), QStringLiteral("系统设置"));
 }
 
 void tst_MainWindow::idleLock()

@@ -46,7 +46,16 @@ void tst_Startup::cleanup()
 
 void tst_Startup::firstRunDialog()
 {
-    ModalDriver<FirstRun> firstRun([](FirstRun* dialog) {
+    // Left over by a first start that was killed in its dialog.
+    QFile stale(DatabaseBackup::workingFile() + QStringLiteral(".first"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("left over");
+    stale.close();
+    bool workingFileDuringDialog = true;
+    ModalDriver<FirstRun> firstRun([&](FirstRun* dialog) {
+        // Until the default account is stored there is no working file that a
+        // later start could open without a user.
+        workingFileDuringDialog = QFile::exists(DatabaseBackup::workingFile());
         dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("adm1"));
         dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Confirm"))->setText(QStringLiteral("adm2"));
         dialog->findChild<QPushButton*>(QStringLiteral("btn_OK"))->click();
@@ -57,6 +66,9 @@ void tst_Startup::firstRunDialog()
     QCOMPARE(firstRun.handled(), 1);
     QCOMPARE(m_prompt.messages(), QStringList{"两次输入的密码不一致！"});
     QVERIFY(m_exit.codes.isEmpty());
+    QVERIFY(!workingFileDuringDialog);
+    QVERIFY(QFile::exists(DatabaseBackup::workingFile()));
+    QVERIFY(!QFile::exists(stale.fileName()));
 
     const Tool::Struct_UesrManagement admin = window->context()->CurrentUser;
     QCOMPARE(admin.Name, QStringLiteral("Admin"));
@@ -90,6 +102,7 @@ void tst_Startup::firstRunLeftRemovesTheNewFile()
     QCOMPARE(firstRun.handled(), 1);
     QCOMPARE(m_exit.codes, QList<int>{0});
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
+    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".first")));
 }
 
 void tst_Startup::unreadableDatabaseEndsTheProgram()

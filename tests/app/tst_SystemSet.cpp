@@ -30,6 +30,7 @@ private slots:
     void lockTimeZeroStoresNothing();
     void autoBackupSwitch_data();
     void autoBackupSwitch();
+    void chooseBackupFolder();
     void manualBackup();
     void restore_data();
     void restore();
@@ -221,6 +222,24 @@ void tst_SystemSet::autoBackupSwitch()
         QCOMPARE(child<QLineEdit>("lineEdit_BackupPath")->isEnabled(), on);
     }
     QCOMPARE(TestDatabase::audit().size(), changed ? 2 : 1);
+}
+
+void tst_SystemSet::chooseBackupFolder()
+{
+    openPage();
+    child<QPushButton>("pushButton_Select1")->click();  // cancelled
+    QCOMPARE(m_context.BackupPath, QString());
+    QCOMPARE(TestDatabase::audit().size(), 1);
+
+    m_prompt.files.enqueue(m_dir.path());
+    child<QPushButton>("pushButton_Select1")->click();
+    QCOMPARE(child<QLineEdit>("lineEdit_BackupPath")->text(), m_dir.path());
+    QCOMPARE(m_context.BackupPath, m_dir.path());
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("BackupPath"), stored));
+    QCOMPARE(stored, m_dir.path());
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("系统设置|修改备份路径：") + m_dir.path());
+    QVERIFY(m_prompt.messages().isEmpty());
 }
 
 void tst_SystemSet::manualBackup()

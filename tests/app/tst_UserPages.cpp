@@ -25,6 +25,8 @@ private slots:
     void addSave_data();
     void addSave();
     void addRefusesSecondSignature();
+    void modifyPresets_data();
+    void modifyPresets();
     void modifyPasswordOnly();
     void modifyStateAndSignature();
     void modifyRefusals_data();
@@ -197,6 +199,48 @@ void tst_UserPages::addRefusesSecondSignature()
     page.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
     QCOMPARE(m_prompt.messages(), QStringList{"签名重复!"});
     QVERIFY(TestDatabase::stored(QStringLiteral("签名者")).Name.isEmpty());
+}
+
+void tst_UserPages::modifyPresets_data()
+{
+    QTest::addColumn<QString>("loggedIn");
+    QTest::addColumn<QString>("lacking");
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("chosen");
+    // "checked enabled" for DeleteUser, DeleteChannel, DeleteVerification, ExportExcel, SQLBackups
+    QTest::addColumn<QString>("states");
+
+    // The report download, delete and export boxes keep their enabled state
+    // through every preset.
+    QTest::newRow("administrator edits an administrator") << "Admin" << "" << "管理员二" << "" << "CD CD CE CE CD";
+    QTest::newRow("made an operator") << "Admin" << "" << "管理员二" << "操作员" << "-D -D -E CE CE";
+    QTest::newRow("made a supervisor") << "Admin" << "" << "管理员二" << "主管" << "-D CE CE CE CE";
+    QTest::newRow("supervisor edits an operator") << "主管一" << "" << "操作员一" << "" << "CD CD CE CE CE";
+    QTest::newRow("supervisor keeps what he lacks as stored")
+        << "主管一" << "ExportExcel" << "操作员一" << "主管" << "-D CE CE CD CE";
+}
+
+void tst_UserPages::modifyPresets()
+{
+    QFETCH(QString, loggedIn);
+    QFETCH(QString, lacking);
+    QFETCH(QString, edited);
+    QFETCH(QString, chosen);
+    QFETCH(QString, states);
+    login(loggedIn);
+    if (lacking == QLatin1String("ExportExcel"))
+        m_context.CurrentUser.ExportExcel = false;
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, TestDatabase::stored(edited));
+    auto* rights = dialog.findChild<QComboBox*>(QStringLiteral("comboBox_Rights"));
+    QVERIFY(rights->isEnabled());
+    if (!chosen.isEmpty())
+        rights->setCurrentText(chosen);
+    QStringList shown;
+    for (const char* flag : {"DeleteUser", "DeleteChannel", "DeleteVerification", "ExportExcel", "SQLBackups"})
+        shown << QString(box(&dialog, flag)->isChecked() ? QStringLiteral("C") : QStringLiteral("-"))
+                     + (box(&dialog, flag)->isEnabled() ? QStringLiteral("E") : QStringLiteral("D"));
+    QCOMPARE(shown.join(QLatin1Char(' ')), states);
 }
 
 void tst_UserPages::modifyPasswordOnly()

@@ -3,17 +3,11 @@
 // points confirmed by read-back, stability that settles or not, and the
 // failure texts of each family.
 #include "common/Clock.h"
-#include "core/SimRegistry.h"
-#include "core/SimServer.h"
 #include "drywell/SimRmhbDry.h"
-#include "field/CreateFieldDevice.h"
-#include "field/Field.h"
-#include "field/SimSource.h"
+#include "support/SourceBench.h"
 
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 class tst_FieldRmhb : public QObject
 {
@@ -31,41 +25,13 @@ private slots:
     void failures();
 
 private:
-    void start(const QString& model, const SimThermal::Settings& thermal);
-    static SimThermal::Settings still();
-    SimSource* sim() const { return m_sim->as<SimSource>(); }
-
     FastClock m_clock{20};
-    QTemporaryDir m_dir;
-    std::unique_ptr<SimServer> m_sim;
-    std::unique_ptr<Field> m_field;
-    int m_links = 0;
+    SourceBench m_bench;
 };
-
-SimThermal::Settings tst_FieldRmhb::still()
-{
-    SimThermal::Settings s;
-    s.ratePerMinute = 0;
-    s.noise = 0;
-    return s;
-}
-
-void tst_FieldRmhb::start(const QString& model, const SimThermal::Settings& thermal)
-{
-    m_sim = std::make_unique<SimServer>(createSimInstrument(model));
-    sim()->setThermal(thermal);
-    QVERIFY(m_sim->openPty(m_dir.filePath(QString("ttyRM%1").arg(++m_links))));
-    m_field.reset(CreateFieldDevice(model));
-    QVERIFY(m_field);
-    QVERIFY(m_field->Open(m_sim->ptyPath(), 9600));
-}
 
 void tst_FieldRmhb::cleanup()
 {
-    if (m_field)
-        m_field->Close();
-    m_field.reset();
-    m_sim.reset();
+    m_bench.stop();
 }
 
 void tst_FieldRmhb::everyModel_data()
@@ -101,39 +67,39 @@ void tst_FieldRmhb::everyModel()
     QFETCH(QStringList, set);
     QFETCH(QString, read);
     QFETCH(QStringList, stop);
-    start(model, still());
+    QVERIFY(m_bench.start(model));
     QString got, error;
-    QVERIFY(m_field->GetIDN(got, error));
+    QVERIFY(m_bench.field()->GetIDN(got, error));
     QCOMPARE(got, id);
 
-    m_sim->clearRequests();
+    m_bench.server()->clearRequests();
     const qint64 before = m_clock.monotonicMs();
-    QVERIFY(m_field->SetUnit("F", error));
+    QVERIFY(m_bench.field()->SetUnit("F", error));
     // The bath needs its pauses: six commands 500 ms apart.
     if (model.startsWith("RMHB"))
         QVERIFY(m_clock.monotonicMs() - before >= 3000);
-    QTRY_COMPARE(m_sim->requests(), unit);
-    QTRY_COMPARE(sim()->unit(), QString("F"));
-    QVERIFY(m_field->SetUnit("C", error));
-    QTRY_COMPARE(sim()->unit(), QString("C"));
+    QTRY_COMPARE(m_bench.server()->requests(), unit);
+    QTRY_COMPARE(m_bench.sim()->unit(), QString("F"));
+    QVERIFY(m_bench.field()->SetUnit("C", error));
+    QTRY_COMPARE(m_bench.sim()->unit(), QString("C"));
 
     // Sent with two decimals and confirmed against what was sent.
-    m_sim->clearRequests();
-    QVERIFY(m_field->SetTemperature(37.456, error));
-    QTRY_COMPARE(m_sim->requests(), set);
-    QCOMPARE(sim()->setpointCelsius(), 37.46);
+    m_bench.server()->clearRequests();
+    QVERIFY(m_bench.field()->SetTemperature(37.456, error));
+    QTRY_COMPARE(m_bench.server()->requests(), set);
+    QCOMPARE(m_bench.sim()->setpointCelsius(), 37.46);
 
-    sim()->placeAt(121.35);
-    m_sim->clearRequests();
+    m_bench.sim()->placeAt(121.35);
+    m_bench.server()->clearRequests();
     double t = 0;
-    QVERIFY(m_field->ReadTemperature(t, error));
+    QVERIFY(m_bench.field()->ReadTemperature(t, error));
     QCOMPARE(t, 121.35);
-    QCOMPARE(m_sim->requests(), QStringList{read});
+    QCOMPARE(m_bench.server()->requests(), QStringList{read});
 
-    m_sim->clearRequests();
-    QVERIFY(m_field->StopControl(error));
-    QTRY_COMPARE(m_sim->requests(), stop);
-    QCOMPARE(sim()->controlOn(), stop.isEmpty());
+    m_bench.server()->clearRequests();
+    QVERIFY(m_bench.field()->StopControl(error));
+    QTRY_COMPARE(m_bench.server()->requests(), stop);
+    QCOMPARE(m_bench.sim()->controlOn(), stop.isEmpty());
 }
 
 void tst_FieldRmhb::stability_data()
@@ -157,27 +123,27 @@ void tst_FieldRmhb::stability()
     s.noise = 0.01;
     s.band = 0.1;
     s.holdMs = 10000;
+    // A source that cannot move stays where it was placed; setting the rate
+    // after the set point would let it drift for however long that took.
+    if (!settles)
+        s.ratePerMinute = 0;
     FastClock fast(50);
     Clock::setInstance(&fast);
     auto restore = qScopeGuard([this] {
-        cleanup();
+        m_bench.stop();
         Clock::setInstance(&m_clock);
     });
-    this->start(model, s);
-    sim()->placeAt(start);
+    QVERIFY(m_bench.start(model, s));
+    m_bench.sim()->placeAt(start);
     QString error;
-    QVERIFY(m_field->SetTemperature(50, error));
-    if (!settles) {
-        s.ratePerMinute = 0;
-        sim()->setThermal(s);
-    }
+    QVERIFY(m_bench.field()->SetTemperature(50, error));
     bool stable = false;
     double value = 0;
     int calls = 0;
     auto ask = [&] {
         fast.sleepMs(2000);
         ++calls;
-        return m_field->GetStability(stable, value, 10, 0.05, error) && stable;
+        return m_bench.field()->GetStability(stable, value, 10, 0.05, error) && stable;
     };
     if (settles) {
         QTRY_VERIFY_WITH_TIMEOUT(ask(), 20000);
@@ -200,6 +166,7 @@ void tst_FieldRmhb::failures_data()
     QTest::newRow("dry: reading no number") << dry << "nonNumeric" << "read" << "读实时温度超时！";
     QTest::newRow("dry: silent identification") << dry << "silent" << "idn" << "读设备标识超时！";
     QTest::newRow("dry: another maker") << dry << "foreign" << "idn" << "读设备标识超时！";
+    QTest::newRow("dry: stability no number") << dry << "nonNumeric" << "stability" << "获取稳定状态失败！";
     QTest::newRow("dry: silent stability") << dry << "silent" << "stability" << "获取稳定状态失败！";
     QTest::newRow("dry: set point refused") << dry << "refuse" << "set" << "读恒温温度超时！";
     QTest::newRow("dry: closed, unit") << dry << "closed" << "unit" << "设置设备温度单位失败！";
@@ -220,34 +187,34 @@ void tst_FieldRmhb::failures()
     QFETCH(QString, fault);
     QFETCH(QString, operation);
     QFETCH(QString, error);
-    start(model, still());
+    QVERIFY(m_bench.start(model));
     SimFaults f;
     f.silent = fault == "silent";
     f.nonNumeric = fault == "nonNumeric";
-    m_sim->setFaults(f);
+    m_bench.server()->setFaults(f);
     if (fault == "refuse")
-        sim()->setRefuseSetpoints(true);
+        m_bench.sim()->setRefuseSetpoints(true);
     if (fault == "foreign")
-        m_sim->as<SimRmhbDry>()->setIdentity("OTHER-MAKER,RMQW-23,X,V1.0");
+        m_bench.server()->as<SimRmhbDry>()->setIdentity("OTHER-MAKER,RMQW-23,X,V1.0");
     if (fault == "closed")
-        QVERIFY(m_field->Close());
+        QVERIFY(m_bench.field()->Close());
 
     QString text, id;
     double value = 3;
     bool stable = false;
     bool ok = true;
     if (operation == "idn")
-        ok = m_field->GetIDN(id, text);
+        ok = m_bench.field()->GetIDN(id, text);
     else if (operation == "read")
-        ok = m_field->ReadTemperature(value, text);
+        ok = m_bench.field()->ReadTemperature(value, text);
     else if (operation == "stability")
-        ok = m_field->GetStability(stable, value, 3, 0.1, text);
+        ok = m_bench.field()->GetStability(stable, value, 3, 0.1, text);
     else if (operation == "set")
-        ok = m_field->SetTemperature(60, text);
+        ok = m_bench.field()->SetTemperature(60, text);
     else if (operation == "unit")
-        ok = m_field->SetUnit("C", text);
+        ok = m_bench.field()->SetUnit("C", text);
     else if (operation == "stop")
-        ok = m_field->StopControl(text);
+        ok = m_bench.field()->StopControl(text);
     QVERIFY(!ok);
     QCOMPARE(text, error);
     QVERIFY(id.isEmpty());
