@@ -102,11 +102,14 @@ bool FieldRmhbDry::ReadTemperature(double& value, QString& error)
 bool FieldRmhbDry::GetStability(bool& stable, double& value, int, double, QString& error)
 {
     QString reply;
-    if (!queryBare(QStringLiteral("SOUR1:STAB:TEST?\r\n"), reply)) {
+    double flag = 0;
+    // Read as a number: "0.0" is as unstable as "0", and a reply that is no
+    // number is no answer rather than a stable source.
+    if (!queryBare(QStringLiteral("SOUR1:STAB:TEST?\r\n"), reply) || !ReplyNumber::parse(reply, flag)) {
         error = FieldRmhbDry::tr("获取稳定状态失败！");
         return false;
     }
-    stable = reply != QLatin1String("0");
+    stable = flag != 0;
     return ReadTemperature(value, error);
 }
 

@@ -1,17 +1,13 @@
 #include "field/ReplyNumber.h"
 
+#include "common/NumberText.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
 namespace {
 const QString kNumber = QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?");
-
-const QRegularExpression& plainPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^") + kNumber + QStringLiteral("$"));
-    return re;
-}
 
 const QRegularExpression& replyPattern()
 {
@@ -22,9 +18,8 @@ const QRegularExpression& replyPattern()
 
 bool toFinite(const QString& digits, double& value)
 {
-    bool ok = false;
-    const double v = digits.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    double v = 0;
+    if (!NumberText::extract(digits, v) || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -47,8 +42,10 @@ bool ReplyNumber::parseAfter(const QString& line, const QString& prefix, double&
 
 bool ReplyNumber::isPlainNumber(const QString& text)
 {
+    // NumberText lets blanks stand around the number; inside a command line a
+    // blank or a line break is not harmless, so none may be there.
     double ignored = 0;
-    return plainPattern().match(text).hasMatch() && toFinite(text, ignored);
+    return text == text.trimmed() && NumberText::isPlainNumber(text) && toFinite(text, ignored);
 }
 
 QString ReplyNumber::fullPrecision(double value)

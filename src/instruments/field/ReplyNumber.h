@@ -2,7 +2,11 @@
 
 #include <QString>
 
-// Numbers in instrument replies and in texts that go into commands.
+// Numbers in instrument replies and in texts that go into commands, by a
+// stricter rule than NumberText, on which it builds: a reply is a number only
+// when nothing but blanks and a unit stand around it (NumberText takes the
+// first number anywhere, so "ERR -113" would read as -113), and the value
+// must be finite.
 //
 // Instruments put blanks and a unit letter around a number ("37.50 C",
 // " 55.69C"), so a reply is read as a number, never compared as text. Texts

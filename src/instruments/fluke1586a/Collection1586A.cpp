@@ -111,15 +111,23 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     for (int i = 0; i < attempts && !got; ++i)
         got = ReadData(reply);
     if (!got)
-        return false;
+        return scanMissed();
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     return true;
+}
+
+bool Collection1586A::scanMissed()
+{
+    // The reference belongs to the scan that was missed; keeping the one
+    // before would hand out an old temperature as a new one.
+    ReferenceData.clear();
+    return false;
 }
 
 bool Collection1586A::ReadScan(QStringList& values)
 {
     if (!WriteData(QStringLiteral("READ?\r\n")))
-        return false;
+        return scanMissed();
     return readReading(ScanReplyAttempts, values);
 }
 
@@ -136,14 +144,14 @@ bool Collection1586A::FetchData(QStringList& values)
 bool Collection1586A::ReadBuffer(QStringList& values)
 {
     if (!WriteData(QStringLiteral("DATA?\r\n")))
-        return false;
+        return scanMissed();
     return readReading(1, values);
 }
 
 bool Collection1586A::ReadMemory(QStringList& values)
 {
     if (!WriteData(QStringLiteral("DATA:READ?\r\n")))
-        return false;
+        return scanMissed();
     return readReading(1, values);
 }
 

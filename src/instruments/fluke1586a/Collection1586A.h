@@ -59,6 +59,7 @@ private:
     bool writeAll(const QStringList& commands);
     bool ConfigureChannel(const Collection::Channel& channel);
     bool readReading(int attempts, QStringList& values);
+    bool scanMissed();
 
     TextLineReader m_reader;
     bool ReferenceEnabled = false;

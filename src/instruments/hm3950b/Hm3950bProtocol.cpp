@@ -1,6 +1,7 @@
 #include "hm3950b/Hm3950bProtocol.h"
 
 #include <QtEndian>
+#include <QtNumeric>
 #include <cstring>
 
 namespace Hm3950bProtocol {
@@ -45,7 +46,9 @@ QList<double> TakeReadings(QByteArray& buffer)
         const quint32 bits = qFromBigEndian<quint32>(buffer.constData() + TemperatureOffset);
         float celsius;
         std::memcpy(&celsius, &bits, sizeof celsius);
-        readings << double(celsius);
+        // A frame that carries no finite number is no temperature.
+        if (qIsFinite(celsius))
+            readings << double(celsius);
         buffer.remove(0, MeasurementLength);
     }
 }

@@ -24,6 +24,7 @@ constexpr int TemperatureOffset = 18;
 // Takes every whole measurement frame off the front of `buffer` and returns
 // their temperatures in arrival order. Bytes that cannot start a frame are
 // dropped up to the next 17 05; an incomplete frame stays for the next call.
+// A frame whose temperature is not finite (NaN, infinity) gives no reading.
 QList<double> TakeReadings(QByteArray& buffer);
 
 } // namespace Hm3950bProtocol

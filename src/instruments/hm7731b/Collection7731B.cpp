@@ -221,6 +221,7 @@ bool Collection7731B::GetCSVData(QDateTime time, QStringList& values)
     QStringList held;
     bool haveHeld = false;
     while (CsvFile.isOpen() && !CsvFile.atEnd()) {
+        const qint64 rowStart = CsvFile.pos();
         const QByteArray line = CsvFile.readLine();
         if (!LogLine::checkOk(line, LogLine::Case::Upper))
             return false;
@@ -245,11 +246,18 @@ bool Collection7731B::GetCSVData(QDateTime time, QStringList& values)
             values = rowValues;
             return true;
         case P::RowFit::Past:
+            // The row past the asked time is the next call's candidate:
+            // consumed here, a log whose rows lie 1 or 2 s before the asked
+            // times would lose every sample after the first.
+            CsvFile.seek(rowStart);
             if (!haveHeld)
                 return false;
             values = held;
             return true;
         }
     }
-    return false;
+    // The last row of the log may lie 1 or 2 s before the last asked time.
+    if (haveHeld)
+        values = held;
+    return haveHeld;
 }

@@ -147,16 +147,18 @@ bool Collection7731B_VS::GetCSVData(QDateTime time, QStringList& values)
             return false;
         }
         const qint64 diffMs = time.msecsTo(rowTime);
-        if (diffMs / 1000 > 2) {
-            keepCsvRow(line);
-            qCDebug(lcInstruments).noquote() << QStringLiteral("未查到指定时间:") + fields[1];
-            return false;
-        }
         if (qAbs(diffMs) < 1000) {
             for (int i = 0; i < CsvColumnFlags.size(); ++i)
                 if (CsvColumnFlags[i])
                     values << fields[i];
             return true;
+        }
+        // A row a second or more after the asked time is the sample of a
+        // later call; consuming it here would lose it.
+        if (diffMs > 0) {
+            keepCsvRow(line);
+            qCDebug(lcInstruments).noquote() << QStringLiteral("未查到指定时间:") + fields[1];
+            return false;
         }
     }
     qCDebug(lcInstruments).noquote() << QStringLiteral("未查到指定时间！");

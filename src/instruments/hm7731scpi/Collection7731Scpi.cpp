@@ -253,9 +253,9 @@ bool Collection7731Scpi::enableChannels()
 
 bool Collection7731Scpi::openCsvHeader(const QString& path, QStringList& titles)
 {
-    m_keptRow.clear();
     if (CsvFile.isOpen())
         return false;
+    m_keptRow.clear();
     CsvFile.setFileName(path);
     if (!CsvFile.open(QIODevice::ReadOnly | QIODevice::Text) || CsvFile.atEnd())
         return false;
@@ -268,12 +268,14 @@ bool Collection7731Scpi::openCsvHeader(const QString& path, QStringList& titles)
 
 bool Collection7731Scpi::nextCsvRow(QByteArray& line)
 {
+    if (!CsvFile.isOpen())
+        return false;
     if (!m_keptRow.isEmpty()) {
         line = m_keptRow;
         m_keptRow.clear();
         return true;
     }
-    if (!CsvFile.isOpen() || CsvFile.atEnd())
+    if (CsvFile.atEnd())
         return false;
     line = CsvFile.readLine();
     return true;

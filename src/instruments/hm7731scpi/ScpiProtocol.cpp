@@ -63,7 +63,7 @@ static bool mapHeader(const QStringList& titles, const QStringList& numbers, QLi
             const int paren = t.indexOf(QLatin1Char('('));
             number = paren < 0 ? t.mid(2) : t.mid(2, paren - 2);
             qCDebug(lcInstruments).noquote()
-                << "setChannel = " << numbers.join(QLatin1Char(',')) << "  str = " << number;
+                << QStringLiteral("setChannel = ") + numbers.join(QLatin1Char(',')) + QStringLiteral("  str = ") + number;
         } else {
             number = t.mid(2, t.size() - 5);
         }

@@ -19,6 +19,8 @@ using Outcome = FrameExchange::Outcome;
 
 namespace {
 constexpr int kChannels = 26;
+// How far a logged row may lie from the expected sample time, either way.
+constexpr int kRowToleranceSeconds = 2;
 const QDateTime& unsetCsvTime()
 {
     static const QDateTime t(QDate(1990, 1, 1), QTime(12, 1, 1));
@@ -344,13 +346,15 @@ bool Collection7732B::OpenCSV(QString path, QList<Collection::Channel> channels)
 bool Collection7732B::GetCSVData(QDateTime time, QStringList& values)
 {
     values.clear();
-    if (CsvRowTime == unsetCsvTime()) {
+    if (CsvRowTime == unsetCsvTime())
         CsvRowTime = CsvAskedTime = time;
-    } else {
-        CsvShift = int(CsvAskedTime.secsTo(time));
-        CsvRowTime = CsvRowTime.addSecs(CsvShift);
-    }
+    // The row expected now: the last row handed out, moved on by the caller's
+    // step since. Computed afresh each call, so a call that found nothing does
+    // not move the expectation a second time.
+    CsvShift = int(CsvAskedTime.secsTo(time));
+    const QDateTime expected = CsvRowTime.addSecs(CsvShift);
     while (CsvFile.isOpen() && !CsvFile.atEnd()) {
+        const qint64 rowStart = CsvFile.pos();
         const QByteArray line = CsvFile.readLine();
         if (!SignJudge(line)) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("SignJudge:") + QString::fromUtf8(line);
@@ -362,17 +366,24 @@ bool Collection7732B::GetCSVData(QDateTime time, QStringList& values)
             return false;
         }
         const QDateTime rowTime = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        const qint64 ahead = rowTime.isValid() ? CsvRowTime.secsTo(rowTime) : 0;
-        if (!rowTime.isValid() || ahead > 2) {
+        const qint64 ahead = rowTime.isValid() ? expected.secsTo(rowTime) : 0;
+        if (!rowTime.isValid() || ahead > (CsvFirst ? 1 : kRowToleranceSeconds)) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("time:") + fields[0];
+            // A row too far ahead is the sample of a later call: leave it
+            // there, or every call after a gap in the log would fail too.
+            if (rowTime.isValid())
+                CsvFile.seek(rowStart);
             return false;
         }
-        if (CsvFirst && qAbs(ahead) > 1)
+        if (CsvFirst && ahead < -1)
+            continue;
+        // Rows well before the expected time belong to samples the caller
+        // stepped over; handing one out would shift the values in time.
+        if (!CsvFirst && ahead < -kRowToleranceSeconds)
             continue;
         // An early row is skipped while the next row is still not later than
-        // the expected time: it belongs to a sample the caller stepped over
-        // (the instrument logged faster than asked).
-        if (!CsvFirst && ahead < 0 && nextRowNotAfter(CsvRowTime))
+        // the expected time (the instrument logged faster than asked).
+        if (ahead < 0 && nextRowNotAfter(expected))
             continue;
         QStringList out;
         for (int i = 0; i < CsvColumnFlags.size(); ++i) {

@@ -93,7 +93,7 @@ void ToolComm::Write_slots(const QByteArray& bytes)
 {
     if (!IsOpen() || !m_transport)
         return;
-    qCDebug(lcInstruments).noquote() << "tx" << bytes.toHex(' ');
+    qCDebug(lcInstrumentWire).noquote() << "tx" << bytes.toHex(' ');
     m_transport->write(bytes);
 }
 
@@ -106,7 +106,7 @@ void ToolComm::Close_slots()
 
 void ToolComm::deliver(const QByteArray& bytes)
 {
-    qCDebug(lcInstruments).noquote() << "rx" << bytes.toHex(' ');
+    qCDebug(lcInstrumentWire).noquote() << "rx" << bytes.toHex(' ');
     if (EmitMode.load(std::memory_order_acquire)) {
         emit Read_signals(bytes);
         return;

@@ -23,6 +23,8 @@ private slots:
     void stability();
     void failures_data();
     void failures();
+    void setPointRetries_data();
+    void setPointRetries();
 
 private:
     FastClock m_clock{20};
@@ -219,6 +221,41 @@ void tst_FieldRmhb::failures()
     QCOMPARE(text, error);
     QVERIFY(id.isEmpty());
     QCOMPARE(value, 3.0);
+}
+
+void tst_FieldRmhb::setPointRetries_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("setCommand");
+    QTest::addColumn<int>("sets");
+    QTest::addColumn<int>("queries");
+    QTest::addColumn<int>("minimumMs");
+    // Dry well: three rounds, 500 ms between command and query.
+    QTest::newRow("dry well") << "RMQW-21" << "s 60.00" << 3 << 3 << 3 * 500;
+    // Bath: three commands, each checked three times after 1000 ms.
+    QTest::newRow("bath") << "RMHB-11-R" << "s=60.00" << 3 << 9 << 9 * 1000;
+}
+
+// A source that never takes the set point is asked exactly as often and as
+// patiently as the instrument needs, then given up on.
+void tst_FieldRmhb::setPointRetries()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, setCommand);
+    QFETCH(int, sets);
+    QFETCH(int, queries);
+    QFETCH(int, minimumMs);
+    QVERIFY(m_bench.start(model));
+    m_bench.sim()->setRefuseSetpoints(true);
+    m_bench.server()->clearRequests();
+    const qint64 before = m_clock.monotonicMs();
+    QString error;
+    QVERIFY(!m_bench.field()->SetTemperature(60, error));
+    QVERIFY(m_clock.monotonicMs() - before >= minimumMs);
+    QCOMPARE(error, QString("读恒温温度超时！"));
+    QTRY_COMPARE(m_bench.server()->requests().count(setCommand), sets);
+    QCOMPARE(m_bench.server()->requests().count("s"), queries);
+    QVERIFY(!m_bench.server()->requests().contains("OUTP:STAT 1"));
 }
 
 QTEST_GUILESS_MAIN(tst_FieldRmhb)

@@ -31,6 +31,7 @@ void tst_ReplyNumber::parse_data()
     QTest::newRow("overload") << "OL" << "" << false << 0.0;
     QTest::newRow("dashes") << "--.--" << "" << false << 0.0;
     QTest::newRow("two numbers") << "12 34" << "" << false << 0.0;
+    QTest::newRow("error with a code") << "ERR -113" << "" << false << 0.0;
     QTest::newRow("comma") << "1,5" << "" << false << 0.0;
     QTest::newRow("nan") << "nan" << "" << false << 0.0;
     QTest::newRow("label without prefix") << "t: 5" << "" << false << 0.0;
@@ -61,6 +62,8 @@ void tst_ReplyNumber::plainNumber_data()
     QTest::newRow("empty") << "" << false;
     QTest::newRow("leading blank") << " 1" << false;
     QTest::newRow("line break") << "1\r\n" << false;
+    QTest::newRow("trailing line feed") << "1\n" << false;
+    QTest::newRow("trailing blank") << "1 " << false;
     QTest::newRow("separator") << "1,2" << false;
     QTest::newRow("unit") << "1C" << false;
     QTest::newRow("too big") << "1e400" << false;

@@ -150,6 +150,11 @@ void tst_Collection1586A::triggeredScansDrainTheMemory()
     // Polled every 500 ms of instrument time, as the online run does.
     QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() == 3), 10000);
     QTRY_VERIFY(!sim()->running());
+    // DATA? shows the oldest scan and leaves it in the memory.
+    QStringList oldest;
+    QVERIFY(m_driver->ReadBuffer(oldest));
+    QCOMPARE(oldest, values({101, 102}, 0));
+    QCOMPARE(pointCount(), 3);
     for (int scan = 0; scan < 3; ++scan) {
         QStringList v;
         QVERIFY(m_driver->ReadMemory(v));
@@ -214,6 +219,15 @@ void tst_Collection1586A::referenceChannelThroughCriteria()
     QCOMPARE(v, values({101, 102}, 0));
     QVERIFY(reference.ReadTemperature(t, error));
     QCOMPARE(t, Sim1586A::valueText(1, 0).toDouble());
+
+    // A missed scan leaves no reference: the last one is not passed off as new.
+    SimFaults silent;
+    silent.silent = true;
+    m_sim->setFaults(silent);
+    QVERIFY(!m_driver->ReadMemory(v));
+    QVERIFY(!reference.ReadTemperature(t, error));
+    QCOMPARE(error, QString("untouched"));
+    m_sim->setFaults(SimFaults());
 
     QString id;
     QVERIFY(reference.GetIDN(id, error));

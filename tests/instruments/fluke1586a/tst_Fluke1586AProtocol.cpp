@@ -66,11 +66,17 @@ private slots:
     void channelList_data();
     void channelList();
     void channelCountAndTypes();
+    void offeredLists_data();
+    void offeredLists();
+    void coefficientFlags_data();
+    void coefficientFlags();
     void checkChannels_data();
     void checkChannels();
     void logHeader_data();
     void logHeader();
     void logRecordSearch();
+    void logTimeWindow_data();
+    void logTimeWindow();
 };
 
 void tst_Fluke1586AProtocol::channelCommands_data()
@@ -285,6 +291,95 @@ void tst_Fluke1586AProtocol::channelCountAndTypes()
     QCOMPARE(Fluke1586ACapabilities::units().size(), 14);
 }
 
+void tst_Fluke1586AProtocol::offeredLists_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList units{"℃", "℉", "%RH", "psi", "mbar", "bar", "Pa", "KPa", "MPa", "mV", "V", "Ω", "kΩ", "MΩ"};
+    const QStringList voltage{"Auto", "100mV", "1V", "10V", "50V"};
+    const QStringList current{"Auto", "100μA", "1mA", "10mA", "100mA"};
+    QTest::newRow("scan rates") << "rates" << "" << QStringList{"快速", "中速", "慢速"};
+    QTest::newRow("transports") << "comm" << "" << QStringList{"串口", "网络"};
+    QTest::newRow("compensations") << "compensation" << "" << QStringList{"内部补偿", "外部补偿", "固定冷端"};
+    QTest::newRow("units of a thermocouple") << "units" << "热电偶" << units;
+    QTest::newRow("units of any text") << "units" << "All" << units;
+    QTest::newRow("types on 101") << "types" << "101"
+                                  << QStringList{"热电偶", "热敏电阻", "铂电阻", "直流电压", "交流电压",
+                                                 "电阻", "频率", "直流电流", "交流电流"};
+    QTest::newRow("types on 221") << "types" << "221" << QStringList{"直流电压", "交流电压"};
+    QTest::newRow("thermocouple ranges") << "ranges" << "热电偶"
+                                         << QStringList{"K", "T", "R", "S", "J", "N", "E", "B", "C", "D", "G",
+                                                        "L", "M", "U", "W", "POLY"};
+    QTest::newRow("thermistor ranges") << "ranges" << "热敏电阻" << QStringList{"R(T)", "2.252kΩ", "5kΩ", "10kΩ"};
+    QTest::newRow("platinum curves") << "ranges" << "铂电阻" << QStringList{"ITS90", "PT385", "PT392", "CVD"};
+    QTest::newRow("DC voltage ranges") << "ranges" << "直流电压" << voltage;
+    QTest::newRow("resistance ranges") << "ranges" << "电阻"
+                                       << QStringList{"Auto", "100Ω", "1kΩ", "10kΩ", "100kΩ", "1MΩ", "10MΩ"};
+    QTest::newRow("DC current ranges") << "ranges" << "直流电流" << current;
+    QTest::newRow("AC current ranges") << "ranges" << "交流电流" << current;
+    QTest::newRow("AC voltage: no ranges") << "ranges" << "交流电压" << QStringList{};
+    QTest::newRow("frequency: no ranges") << "ranges" << "频率" << QStringList{};
+    QTest::newRow("thermocouple wiring") << "wires" << "热电偶" << QStringList{"二线制"};
+    QTest::newRow("AC voltage wiring") << "wires" << "交流电压" << QStringList{"二线制"};
+    QTest::newRow("thermistor wiring") << "wires" << "热敏电阻" << QStringList{"二线制", "四线制"};
+    QTest::newRow("resistance wiring") << "wires" << "电阻" << QStringList{"二线制", "四线制"};
+    QTest::newRow("platinum wiring") << "wires" << "铂电阻" << QStringList{"二线制", "三线制", "四线制"};
+    QTest::newRow("current: no wiring") << "wires" << "直流电流" << QStringList{};
+    QTest::newRow("frequency: no wiring") << "wires" << "频率" << QStringList{};
+}
+
+// The pages store these words and read channel settings back by them, so
+// entries and order are fixed.
+void tst_Fluke1586AProtocol::offeredLists()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, argument);
+    QFETCH(QStringList, entries);
+    Collection1586A driver;
+    Collection& c = driver;
+    QStringList got;
+    if (list == "rates")
+        got = c.GetScanRateList();
+    else if (list == "comm")
+        got = c.GetCommList();
+    else if (list == "compensation")
+        got = c.GetCompensationList();
+    else if (list == "units")
+        got = c.GetUnitList(argument);
+    else if (list == "types")
+        got = c.GetTypeList(argument.toInt());
+    else if (list == "ranges")
+        got = c.GetRangeList(argument);
+    else if (list == "wires")
+        got = c.GetWireList(argument);
+    QCOMPARE(got, entries);
+}
+
+void tst_Fluke1586AProtocol::coefficientFlags_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QList<bool>>("flags"); // A_C0, B_C1, C_C2, D_C3, R0_C4, A4_C5, B4_C6
+    const bool y = true, n = false;
+    for (const QString r : {"S", "R", "R(T)"})
+        QTest::newRow(qPrintable(r)) << r << QList<bool>{y, y, y, y, n, n, n};
+    for (const QString r : {"POLY", "ITS90"})
+        QTest::newRow(qPrintable(r)) << r << QList<bool>{y, y, y, y, y, y, y};
+    QTest::newRow("CVD") << "CVD" << QList<bool>{y, y, y, n, y, n, n};
+    for (const QString r : {"PT385", "PT392"})
+        QTest::newRow(qPrintable(r)) << r << QList<bool>{n, n, n, n, y, n, n};
+    for (const QString r : {"K", "2.252kΩ", "Auto", ""})
+        QTest::newRow(qPrintable("other: '" + r + "'")) << r << QList<bool>{n, n, n, n, n, n, n};
+}
+
+void tst_Fluke1586AProtocol::coefficientFlags()
+{
+    QFETCH(QString, range);
+    QFETCH(QList<bool>, flags);
+    Collection1586A driver;
+    QCOMPARE(static_cast<Collection&>(driver).GetCoefficientFlags(range), flags);
+}
+
 void tst_Fluke1586AProtocol::checkChannels_data()
 {
     QTest::addColumn<QList<Collection::Channel>>("channels");
@@ -390,6 +485,38 @@ void tst_Fluke1586AProtocol::logRecordSearch()
 
     QVERIFY(!driver.OpenCSV(write("empty.csv", {}), channels));
     QVERIFY(!driver.OpenCSV(dir.filePath("missing.csv"), channels));
+    QVERIFY(driver.CloseCSV());
+}
+
+void tst_Fluke1586AProtocol::logTimeWindow_data()
+{
+    QTest::addColumn<int>("offsetMs");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("1001 ms early") << -1001 << false;
+    QTest::newRow("1000 ms early") << -1000 << true;
+    QTest::newRow("exact") << 0 << true;
+    QTest::newRow("1000 ms late") << 1000 << true;
+    QTest::newRow("1001 ms late") << 1001 << false;
+}
+
+// The window is 1000 ms either side, inclusive: one more millisecond would
+// match a neighbouring record and shift a whole run by one sample.
+void tst_Fluke1586AProtocol::logTimeWindow()
+{
+    QFETCH(int, offsetMs);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("log.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("Record,Time,CH 101 (C),CH 102 (C),CH 103 (C)\r\n1,2024-05-01 10:00:00.250,20.1,20.2,20.3\r\n");
+    f.close();
+    const QDateTime stamp = QDateTime::fromString("2024-05-01 10:00:00.250", "yyyy-MM-dd hh:mm:ss.zzz");
+
+    Collection1586A driver;
+    QVERIFY(driver.OpenCSV(f.fileName(), {channel("102", "热电偶", "K", "二线制", "℃")}));
+    QStringList v;
+    QCOMPARE(driver.GetCSVData(stamp.addMSecs(offsetMs), v), found);
+    QCOMPARE(v, found ? QStringList{"20.2"} : QStringList{});
     QVERIFY(driver.CloseCSV());
 }
 

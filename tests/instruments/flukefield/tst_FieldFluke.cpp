@@ -2,16 +2,10 @@
 // pseudo-terminal: every model through the factory, set points confirmed by
 // read-back, stability that settles or not, and the failure texts.
 #include "common/Clock.h"
-#include "core/SimRegistry.h"
-#include "core/SimServer.h"
-#include "field/CreateFieldDevice.h"
-#include "field/Field.h"
-#include "field/SimSource.h"
+#include "support/SourceBench.h"
 
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
 class tst_FieldFluke : public QObject
 {
@@ -29,43 +23,13 @@ private slots:
     void failures();
 
 private:
-    void start(const QString& model, const SimThermal::Settings& thermal = still());
-    static SimThermal::Settings still();
-    SimSource* sim() const { return m_sim->as<SimSource>(); }
-
     FastClock m_clock{20};
-    QTemporaryDir m_dir;
-    std::unique_ptr<SimServer> m_sim;
-    std::unique_ptr<Field> m_field;
-    int m_links = 0;
+    SourceBench m_bench;
 };
-
-SimThermal::Settings tst_FieldFluke::still()
-{
-    SimThermal::Settings s;
-    s.ratePerMinute = 0;
-    s.noise = 0;
-    return s;
-}
-
-void tst_FieldFluke::start(const QString& model, const SimThermal::Settings& thermal)
-{
-    m_sim = std::make_unique<SimServer>(createSimInstrument(model));
-    sim()->setThermal(thermal);
-    QVERIFY(m_sim->openPty(m_dir.filePath(QString("ttySRC%1").arg(++m_links))));
-    m_field.reset(CreateFieldDevice(model));
-    QVERIFY(m_field);
-    QVERIFY(m_field->Open(m_sim->ptyPath(), 9600));
-    // Opening again keeps the connection.
-    QVERIFY(m_field->Open(m_sim->ptyPath(), 9600));
-}
 
 void tst_FieldFluke::cleanup()
 {
-    if (m_field)
-        m_field->Close();
-    m_field.reset();
-    m_sim.reset();
+    m_bench.stop();
 }
 
 void tst_FieldFluke::everyModel_data()
@@ -97,37 +61,39 @@ void tst_FieldFluke::everyModel()
     QFETCH(QStringList, set);
     QFETCH(QString, read);
     QFETCH(QStringList, stop);
-    start(model);
+    QVERIFY(m_bench.start(model));
+    // Opening again keeps the connection.
+    QVERIFY(m_bench.field()->Open(m_bench.server()->ptyPath(), 9600));
     QString got, error;
-    QVERIFY(m_field->GetIDN(got, error));
+    QVERIFY(m_bench.field()->GetIDN(got, error));
     QCOMPARE(got, id);
 
-    m_sim->clearRequests();
-    QVERIFY(m_field->SetUnit("F", error));
-    QTRY_COMPARE(m_sim->requests(), unit);
-    QTRY_COMPARE(sim()->unit(), QString("F"));
-    QVERIFY(m_field->SetUnit("C", error));
-    QTRY_COMPARE(sim()->unit(), QString("C"));
+    m_bench.server()->clearRequests();
+    QVERIFY(m_bench.field()->SetUnit("F", error));
+    QTRY_COMPARE(m_bench.server()->requests(), unit);
+    QTRY_COMPARE(m_bench.sim()->unit(), QString("F"));
+    QVERIFY(m_bench.field()->SetUnit("C", error));
+    QTRY_COMPARE(m_bench.sim()->unit(), QString("C"));
 
     // Sent with two decimals and confirmed against what was sent.
-    m_sim->clearRequests();
-    QVERIFY(m_field->SetTemperature(37.456, error));
-    QTRY_COMPARE(m_sim->requests(), set);
-    QCOMPARE(sim()->setpointCelsius(), 37.46);
+    m_bench.server()->clearRequests();
+    QVERIFY(m_bench.field()->SetTemperature(37.456, error));
+    QTRY_COMPARE(m_bench.server()->requests(), set);
+    QCOMPARE(m_bench.sim()->setpointCelsius(), 37.46);
 
-    sim()->placeAt(121.125);
-    m_sim->clearRequests();
+    m_bench.sim()->placeAt(121.125);
+    m_bench.server()->clearRequests();
     double t = 0;
-    QVERIFY(m_field->ReadTemperature(t, error));
+    QVERIFY(m_bench.field()->ReadTemperature(t, error));
     QCOMPARE(t, 121.125);
-    QCOMPARE(m_sim->requests(), QStringList{read});
+    QCOMPARE(m_bench.server()->requests(), QStringList{read});
 
-    m_sim->clearRequests();
-    QVERIFY(m_field->StopControl(error));
-    QTRY_COMPARE(m_sim->requests(), stop);
-    QCOMPARE(sim()->controlOn(), stop.isEmpty());
-    QVERIFY(m_field->Close());
-    QVERIFY(m_field->Close());
+    m_bench.server()->clearRequests();
+    QVERIFY(m_bench.field()->StopControl(error));
+    QTRY_COMPARE(m_bench.server()->requests(), stop);
+    QCOMPARE(m_bench.sim()->controlOn(), stop.isEmpty());
+    QVERIFY(m_bench.field()->Close());
+    QVERIFY(m_bench.field()->Close());
 }
 
 void tst_FieldFluke::stability_data()
@@ -159,15 +125,15 @@ void tst_FieldFluke::stability()
     FastClock fast(50);
     Clock::setInstance(&fast);
     auto restore = qScopeGuard([this] {
-        cleanup();
+        m_bench.stop();
         Clock::setInstance(&m_clock);
     });
-    this->start(model, s);
-    sim()->placeAt(start);
+    QVERIFY(m_bench.start(model, s));
+    m_bench.sim()->placeAt(start);
     QString error;
-    QVERIFY(m_field->SetTemperature(50, error));
+    QVERIFY(m_bench.field()->SetTemperature(50, error));
     if (!settles)
-        sim()->setThermal([&] { auto slow = s; slow.ratePerMinute = 0; return slow; }());
+        m_bench.sim()->setThermal([&] { auto slow = s; slow.ratePerMinute = 0; return slow; }());
 
     // As the calibration run asks: every 2 s, with a window of 10 readings
     // (a stability time of 20 s) and a limit of 0.05.
@@ -177,7 +143,7 @@ void tst_FieldFluke::stability()
     auto ask = [&] {
         fast.sleepMs(2000);
         ++calls;
-        return m_field->GetStability(stable, value, 10, 0.05, error) && stable;
+        return m_bench.field()->GetStability(stable, value, 10, 0.05, error) && stable;
     };
     if (settles) {
         QTRY_VERIFY_WITH_TIMEOUT(ask(), 20000);
@@ -201,42 +167,42 @@ void tst_FieldFluke::failures_data()
 void tst_FieldFluke::failures()
 {
     QFETCH(QString, model);
-    start(model);
+    QVERIFY(m_bench.start(model));
     QString id, error;
     double t = 7;
     bool stable = false;
 
     SimFaults f;
     f.nonNumeric = true;
-    m_sim->setFaults(f);
-    QVERIFY(!m_field->ReadTemperature(t, error));
+    m_bench.server()->setFaults(f);
+    QVERIFY(!m_bench.field()->ReadTemperature(t, error));
     QCOMPARE(error, QString("返回值错误！"));
     QCOMPARE(t, 7.0);
 
     f = SimFaults();
     f.silent = true;
-    m_sim->setFaults(f);
-    QVERIFY(!m_field->GetIDN(id, error));
+    m_bench.server()->setFaults(f);
+    QVERIFY(!m_bench.field()->GetIDN(id, error));
     QCOMPARE(error, QString("读数据超时！"));
     error.clear();
-    QVERIFY(!m_field->GetStability(stable, t, 3, 0.1, error));
+    QVERIFY(!m_bench.field()->GetStability(stable, t, 3, 0.1, error));
     QCOMPARE(error, QString("读数据超时！"));
 
     // A source that does not take the set point: three tries, then false
     // without a text.
-    m_sim->setFaults(SimFaults());
-    sim()->setRefuseSetpoints(true);
+    m_bench.server()->setFaults(SimFaults());
+    m_bench.sim()->setRefuseSetpoints(true);
     error.clear();
-    m_sim->clearRequests();
-    QVERIFY(!m_field->SetTemperature(60, error));
+    m_bench.server()->clearRequests();
+    QVERIFY(!m_bench.field()->SetTemperature(60, error));
     QVERIFY(error.isEmpty());
-    QTRY_COMPARE(m_sim->requests().count("SOUR:SPO?") + m_sim->requests().count("s"), 3);
+    QTRY_COMPARE(m_bench.server()->requests().count("SOUR:SPO?") + m_bench.server()->requests().count("s"), 3);
 
-    QVERIFY(m_field->Close());
-    QVERIFY(!m_field->GetIDN(id, error));
+    QVERIFY(m_bench.field()->Close());
+    QVERIFY(!m_bench.field()->GetIDN(id, error));
     QCOMPARE(error, QString("写数据失败！"));
-    QVERIFY(!m_field->SetUnit("C", error));
-    QVERIFY(!m_field->SetTemperature(60, error));
+    QVERIFY(!m_bench.field()->SetUnit("C", error));
+    QVERIFY(!m_bench.field()->SetTemperature(60, error));
     QCOMPARE(error, QString("写数据失败！"));
 }
 

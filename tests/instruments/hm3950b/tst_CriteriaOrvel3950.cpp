@@ -120,6 +120,12 @@ void tst_CriteriaOrvel3950::takeReadings_data()
     QTest::newRow("noise dropped up to header") << QList<QByteArray>{noise + f}
                                                 << QList<QList<double>>{{25.0}} << 0;
     QTest::newRow("noise only") << QList<QByteArray>{QByteArray(30, '\x42')} << QList<QList<double>>{{}} << 0;
+    QByteArray nan = f;
+    nan.replace(18, 4, QByteArray::fromHex("7fc00000"));
+    QByteArray inf = f;
+    inf.replace(18, 4, QByteArray::fromHex("ff800000"));
+    QTest::newRow("NaN and infinity are no readings") << QList<QByteArray>{nan + f2 + inf}
+                                                      << QList<QList<double>>{{-20.5}} << 0;
     QTest::newRow("longer frame realigns")
         << QList<QByteArray>{f + QByteArray(2, '\x33') + f2} << QList<QList<double>>{{25.0, -20.5}} << 0;
 }

@@ -56,6 +56,8 @@ private slots:
     void headerMapping();
     void rowSearch_data();
     void rowSearch();
+    void rowSearchOverARun_data();
+    void rowSearchOverARun();
 
 private:
     SimLink open(SimServer& sim, Collection& driver);
@@ -338,6 +340,43 @@ void tst_Collection7731B::rowSearch()
         QCOMPARE(values.first(), value);
     }
     QVERIFY(driver.CloseCSV());
+}
+
+void tst_Collection7731B::rowSearchOverARun_data()
+{
+    // Seconds of the logged rows, seconds asked for one after the other, and
+    // the row each call hands out (-1: none).
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("asked times 1 s after the rows")
+        << QList<int>{0, 5, 10, 15} << QList<int>{1, 6, 11, 16} << QList<int>{0, 5, 10, 15};
+    QTest::newRow("asked times 2 s after the rows")
+        << QList<int>{0, 5, 10, 15} << QList<int>{2, 7, 12, 17} << QList<int>{0, 5, 10, 15};
+    QTest::newRow("a row past a failed call is found by the next")
+        << QList<int>{5, 10} << QList<int>{0, 5, 10} << QList<int>{-1, 5, 10};
+}
+
+void tst_Collection7731B::rowSearchOverARun()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, expected);
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0, 0));
+    QList<QByteArray> lines = {Sim7731B::makeLog(start, 0, all16()).first()};
+    for (int r : rows) {
+        QStringList fields = {start.addSecs(r).toString("yyyy-MM-dd hh:mm:ss")};
+        for (int ch = 101; ch <= 116; ++ch)
+            fields << QString::number(100 + r);
+        lines << LogLine::withCheck((fields.join(',') + ',').toUtf8(), LogLine::Case::Upper);
+    }
+    Collection7731B_TC driver;
+    QVERIFY(driver.OpenCSV(writeFile(m_dir, "run.csv", lines.join('\n') + '\n'), {channel("101", TC, "K", TWO, C)}));
+    for (int i = 0; i < asked.size(); ++i) {
+        QStringList values;
+        const bool found = driver.GetCSVData(start.addSecs(asked[i]), values);
+        QCOMPARE(found ? values.value(0).toInt() - 100 : -1, expected[i]);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Collection7731B)

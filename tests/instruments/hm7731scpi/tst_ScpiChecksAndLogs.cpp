@@ -50,6 +50,7 @@ private slots:
     void vsLineCheck_data();
     void vsLineCheck();
     void htLogEndsAtSummaryRow();
+    void htRowAfterTheAskedTimeIsKept();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +209,8 @@ void tst_ScpiChecksAndLogs::vsRowSearch()
     // A row 3 s or more after the asked time is not thrown away ...
     QVERIFY(!driver.GetCSVData(base.addSecs(5), values));
     QVERIFY(log.contains(QStringLiteral("未查到指定时间:")));
+    // ... nor is one between 1 s and 3 s after the asked time (1500 ms here) ...
+    QVERIFY(!driver.GetCSVData(base.addMSecs(8900), values));
     // ... a later call still finds it (900 ms before it here).
     QVERIFY(driver.GetCSVData(base.addMSecs(9500), values));
     QCOMPARE(values, QStringList{"2.2"});
@@ -258,6 +261,23 @@ void tst_ScpiChecksAndLogs::htLogEndsAtSummaryRow()
     QCOMPARE(values, (QStringList{"21.0", "45.0"})); // header order, not channel order
     QVERIFY(!driver.GetCSVData(QDateTime(QDate(2024, 3, 5), QTime(12, 0, 1)), values));
     QVERIFY(log.contains(QStringLiteral("数据提前结束：Max")));
+}
+
+void tst_ScpiChecksAndLogs::htRowAfterTheAskedTimeIsKept()
+{
+    const QByteArray file = "Record,Time,CH1(℃),CH2(℃),Status\n"
+                            "1,2024-03-05 12:00:00,21.0,22.0,0\n"
+                            "2,2024-03-05 12:00:02,21.2,22.2,0\n";
+    Collection7731B_HT driver;
+    QVERIFY(driver.OpenCSV(writeFile(m_dir, "htgap.csv", file), {channel("1", PT, "Auto", FOUR, C)}));
+    const QDateTime base(QDate(2024, 3, 5), QTime(12, 0, 0));
+    QStringList values;
+    QVERIFY(driver.GetCSVData(base, values));
+    QCOMPARE(values, QStringList{"21.0"});
+    // The row 1 s after the asked time belongs to the next call.
+    QVERIFY(!driver.GetCSVData(base.addSecs(1), values));
+    QVERIFY(driver.GetCSVData(base.addSecs(2), values));
+    QCOMPARE(values, QStringList{"21.2"});
 }
 
 QTEST_GUILESS_MAIN(tst_ScpiChecksAndLogs)

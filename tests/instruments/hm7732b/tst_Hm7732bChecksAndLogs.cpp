@@ -45,6 +45,8 @@ private slots:
     void logHeader();
     void logRows();
     void logRowsSkipStepsTheCallerJumpedOver();
+    void logRowsAroundGaps_data();
+    void logRowsAroundGaps();
     void logLineChecks();
 
 private:
@@ -168,12 +170,12 @@ void tst_Hm7732bChecksAndLogs::logRows()
     QVERIFY(driver.OpenCSV(path, {channel("102", "直流电压", "Auto", TWO, "mV"), channel("101", "直流电压", "Auto", TWO, "V")}));
     DebugCapture log;
     QStringList values;
-    // Rows more than 1 s before the first asked time are skipped; values in
-    // header order, scaled by the column's unit (mV: times 1000).
+    // Rows before the first asked time are skipped; values in header order,
+    // scaled by the column's unit (mV: times 1000).
     QVERIFY(driver.GetCSVData(start.addSecs(3), values));
-    QCOMPARE(values, (QStringList{"0.0012", "2.2"}));
-    QVERIFY(driver.GetCSVData(start.addSecs(4), values));
     QCOMPARE(values, (QStringList{"0.0013", "2.3"}));
+    QVERIFY(driver.GetCSVData(start.addSecs(4), values));
+    QCOMPARE(values, (QStringList{"0.0014", "2.4"}));
     QVERIFY(driver.CloseCSV());
 
     // A first row more than 2 s after the first asked time fails the call.
@@ -196,6 +198,52 @@ void tst_Hm7732bChecksAndLogs::logRowsSkipStepsTheCallerJumpedOver()
         QCOMPARE(values.size(), 1);
         const int row = qRound((values.first().toDouble() - 0.001) / 0.0001);
         QCOMPARE(row, t);
+    }
+}
+
+void tst_Hm7732bChecksAndLogs::logRowsAroundGaps_data()
+{
+    // Seconds of the logged rows, seconds asked for, and the row each call
+    // must hand out (-1: none).
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("a missing row costs one sample, not the rest")
+        << QList<int>{0, 5, 15, 20} << QList<int>{0, 5, 10, 15, 20} << QList<int>{0, 5, -1, 15, 20} << false;
+    QTest::newRow("the same with CR LF line ends")
+        << QList<int>{0, 5, 15, 20} << QList<int>{0, 5, 10, 15, 20} << QList<int>{0, 5, -1, 15, 20} << true;
+    QTest::newRow("instrument logged slower than asked")
+        << QList<int>{0, 10, 20} << QList<int>{0, 5, 10, 15, 20} << QList<int>{0, -1, 10, -1, 20} << false;
+    QTest::newRow("a row far before the expected time is not handed out for it")
+        << QList<int>{0, 5, 20} << QList<int>{0, 10, 20} << QList<int>{0, -1, 20} << false;
+    QTest::newRow("a row slightly early is taken when nothing nearer follows")
+        << QList<int>{0, 4, 10} << QList<int>{0, 5, 10} << QList<int>{0, 4, 10} << false;
+    QTest::newRow("a log that starts 2 s after the first asked time is picked up")
+        << QList<int>{2, 3, 4, 5} << QList<int>{0, 1, 2, 3} << QList<int>{-1, 2, 3, 4} << false;
+    QTest::newRow("first asked time: the row at it, not the one a second before")
+        << QList<int>{0, 1, 2, 3, 4} << QList<int>{3, 4} << QList<int>{3, 4} << false;
+}
+
+void tst_Hm7732bChecksAndLogs::logRowsAroundGaps()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, expected);
+    QFETCH(bool, crlf);
+    const QDateTime start(QDate(2024, 3, 5), QTime(10, 0, 0));
+    const QByteArray eol = crlf ? "\r\n" : "\n";
+    QByteArray file = "Time,CH01,CS" + eol;
+    for (int r : rows) {
+        const QString body = start.addSecs(r).toString("yyyy-MM-dd hh:mm:ss") + "," + QString::number(100 + r) + ",";
+        file += LogLine::withCheck(body.toUtf8(), LogLine::Case::Upper) + eol;
+    }
+    Collection7732B driver;
+    QVERIFY(driver.OpenCSV(writeFile(m_dir, "gaps.csv", file), {channel("101", "直流电压", "Auto", TWO, "V")}));
+    for (int i = 0; i < asked.size(); ++i) {
+        QStringList values;
+        const bool found = driver.GetCSVData(start.addSecs(asked[i]), values);
+        QCOMPARE(found ? values.value(0).toInt() - 100 : -1, expected[i]);
     }
 }
 

@@ -24,6 +24,8 @@ const std::vector<std::pair<QString, Factory>>& models()
     static const std::vector<std::pair<QString, Factory>> list = {
         {QStringLiteral("7731B-VS"), [] { return new SimScpi7731(SimScpi7731::vs()); }},
         {QStringLiteral("7731B-HT"), [] { return new SimScpi7731(SimScpi7731::ht()); }},
+        // The 7731B and the 7731B-TC speak the same register protocol.
+        {QStringLiteral("7731B"), [] { return new Sim7731B; }},
         {QStringLiteral("7731B-TC"), [] { return new Sim7731B; }},
         {QStringLiteral("7732B"), [] { return new Sim7732B; }},
         {QStringLiteral("582C"), [] { return new Sim582C; }},

@@ -31,7 +31,7 @@ void SimRmhbDry::command(const QString& line)
     else if (head == m_readQuery)
         replyReading(number(m_thermal.reading(nowMs()), 3));
     else if (head == QLatin1String("SOUR1:STAB:TEST?"))
-        replyLine(m_thermal.stable(nowMs()) ? QStringLiteral("1") : QStringLiteral("0"));
+        replyReading(m_thermal.stable(nowMs()) ? QStringLiteral("1") : QStringLiteral("0"));
     else if (head == QLatin1String("OUTP:STAT"))
         m_thermal.setControl(arg.trimmed() == QLatin1String("1"), nowMs());
 }

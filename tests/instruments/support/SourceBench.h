@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/SimServer.h"
+#include "field/Field.h"
+#include "field/SimSource.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+// A temperature-source driver made by the factory from its model string and
+// opened on a pseudo-terminal to that model's simulator. Every start makes a
+// new link, so a test may start several sources one after the other.
+class SourceBench
+{
+public:
+    // Neither heating, cooling nor noise: readings are exactly the block.
+    static SimThermal::Settings still();
+
+    // False when the model has no simulator or no driver, or does not open.
+    bool start(const QString& model, const SimThermal::Settings& thermal = still());
+    // Closes the driver, then drops it and its simulator.
+    void stop();
+
+    Field* field() const { return m_field.get(); }
+    SimServer* server() const { return m_server.get(); }
+    SimSource* sim() const { return m_server ? m_server->as<SimSource>() : nullptr; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimServer> m_server;
+    std::unique_ptr<Field> m_field;
+    int m_links = 0;
+};
