@@ -242,6 +242,7 @@ bool Collection1586A::OpenCSV(QString path, QList<Collection::Channel> channels)
     for (const Collection::Channel& c : qAsConst(channels))
         numbers << c.Number;
     CsvColumnFlags.clear();
+    m_csvAhead.clear();
     if (CsvFile.isOpen())
         CsvFile.close();
     CsvFile.setFileName(path);
@@ -254,25 +255,49 @@ bool Collection1586A::OpenCSV(QString path, QList<Collection::Channel> channels)
 bool Collection1586A::GetCSVData(QDateTime time, QStringList& values)
 {
     values.clear();
-    if (!CsvFile.isOpen() || CsvFile.atEnd())
+    if (!CsvFile.isOpen())
         return false;
-    for (;;) {
-        QString line = QString::fromUtf8(CsvFile.readLine());
-        line.remove(QLatin1Char('\n'));
-        line.remove(QLatin1Char('\r'));
-        const QStringList fields = line.split(QLatin1Char(','));
+    // The nearest record within the window wins, and it stays for the next
+    // call: taking the first one in the window, or consuming the one taken,
+    // would give a neighbour's readings to this time and, after a missing
+    // record, to every later time as well.
+    int best = -1;
+    qint64 bestDistance = 0;
+    for (int i = 0;; ++i) {
+        if (i == m_csvAhead.size()) {
+            if (CsvFile.atEnd())
+                break;
+            QString line = QString::fromUtf8(CsvFile.readLine());
+            line.remove(QLatin1Char('\n'));
+            line.remove(QLatin1Char('\r'));
+            m_csvAhead << line;
+        }
+        const QStringList fields = m_csvAhead.at(i).split(QLatin1Char(','));
         if (fields.size() < CsvColumnFlags.size())
             return false;
         const QDateTime stamp = Fluke1586ALogFormat::recordTime(fields);
         if (!stamp.isValid())
             return false;
-        if (Fluke1586ALogFormat::withinWindow(stamp, time)) {
-            values = Fluke1586ALogFormat::selectedValues(fields, CsvColumnFlags);
-            return true;
+        const qint64 late = time.msecsTo(stamp);
+        if (late > Fluke1586ALogFormat::MatchWindowMs)
+            break;
+        if (late < -Fluke1586ALogFormat::MatchWindowMs) {
+            // Too early for this time and so for every later one.
+            if (best < 0)
+                m_csvAhead.removeAt(i--);
+            continue;
         }
-        if (CsvFile.atEnd())
-            return false;
+        if (best >= 0 && qAbs(late) >= bestDistance)
+            break;
+        best = i;
+        bestDistance = qAbs(late);
     }
+    if (best < 0)
+        return false;
+    // Records before the one taken are passed over.
+    m_csvAhead.erase(m_csvAhead.begin(), m_csvAhead.begin() + best);
+    values = Fluke1586ALogFormat::selectedValues(m_csvAhead.first().split(QLatin1Char(',')), CsvColumnFlags);
+    return true;
 }
 
 bool Collection1586A::EnableReferenceChannel()

@@ -65,4 +65,7 @@ private:
     bool ReferenceEnabled = false;
     bool ExternalJunction = false;
     QString ReferenceData;
+    // Log lines read but not yet passed over: the record last handed out and
+    // any read beyond it.
+    QStringList m_csvAhead;
 };

@@ -32,11 +32,6 @@ QDateTime Fluke1586ALogFormat::recordTime(const QStringList& fields)
     return QDateTime::fromString(fields.at(1), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
 }
 
-bool Fluke1586ALogFormat::withinWindow(const QDateTime& record, const QDateTime& wanted)
-{
-    return qAbs(record.msecsTo(wanted)) <= MatchWindowMs;
-}
-
 QStringList Fluke1586ALogFormat::selectedValues(const QStringList& fields, const QList<bool>& selection)
 {
     QStringList values;

@@ -11,6 +11,7 @@
 class Fluke1586ALogFormat
 {
 public:
+    // A record stands for a time at most this far from its stamp, either side.
     static constexpr int MatchWindowMs = 1000;
 
     // Maps the header to the channel numbers: one flag per header field,
@@ -20,8 +21,6 @@ public:
 
     // The time stamp of a record line, invalid when it is not one.
     static QDateTime recordTime(const QStringList& fields);
-
-    static bool withinWindow(const QDateTime& record, const QDateTime& wanted);
 
     // The fields of the flagged columns, in column order.
     static QStringList selectedValues(const QStringList& fields, const QList<bool>& selection);

@@ -4,6 +4,7 @@
 // failure texts of each family.
 #include "common/Clock.h"
 #include "drywell/SimRmhbDry.h"
+#include "drywell/SimRmhbTank.h"
 #include "support/SourceBench.h"
 
 #include <QScopeGuard>
@@ -25,6 +26,8 @@ private slots:
     void failures();
     void setPointRetries_data();
     void setPointRetries();
+    void bathStabilityPolls_data();
+    void bathStabilityPolls();
 
 private:
     FastClock m_clock{20};
@@ -256,6 +259,38 @@ void tst_FieldRmhb::setPointRetries()
     QTRY_COMPARE(m_bench.server()->requests().count(setCommand), sets);
     QCOMPARE(m_bench.server()->requests().count("s"), queries);
     QVERIFY(!m_bench.server()->requests().contains("OUTP:STAT 1"));
+}
+
+void tst_FieldRmhb::bathStabilityPolls_data()
+{
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<bool>("stable");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("three times st:1") << QStringList{"st:1", "st:1", "st:1"} << true << 3;
+    QTest::newRow("one st:0 among them") << QStringList{"st:1", "st:0", "st:1"} << false << 3;
+    QTest::newRow("only the last st:1") << QStringList{"st:0", "st:0", "st:1"} << false << 3;
+    QTest::newRow("three times st:0") << QStringList{"st:0", "st:0", "st:0"} << false << 3;
+    // A line without "st:" does not count as a poll; the poll asks again.
+    QTest::newRow("stray line asked again") << QStringList{"t: 50.00 C", "st:1", "st:1", "st:1"} << true << 4;
+}
+
+// The bath is stable only when all three polls say so.
+void tst_FieldRmhb::bathStabilityPolls()
+{
+    QFETCH(QStringList, replies);
+    QFETCH(bool, stable);
+    QFETCH(int, asked);
+    QVERIFY(m_bench.start("RMHB-12"));
+    m_bench.server()->as<SimRmhbTank>()->scriptStability(replies);
+    m_bench.sim()->placeAt(50);
+    m_bench.server()->clearRequests();
+    bool got = !stable;
+    double value = 0;
+    QString error;
+    QVERIFY(m_bench.field()->GetStability(got, value, 3, 0.1, error));
+    QCOMPARE(got, stable);
+    QCOMPARE(value, 50.0);
+    QTRY_COMPARE(m_bench.server()->requests().count("st"), asked);
 }
 
 QTEST_GUILESS_MAIN(tst_FieldRmhb)

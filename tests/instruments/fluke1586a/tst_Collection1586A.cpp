@@ -263,8 +263,9 @@ void tst_Collection1586A::logDownloadAndTimeMatching()
 
     QVERIFY(m_driver->OpenCSV(path, {thermocouple("103"), thermocouple("101")}));
     const QString format = "yyyy-MM-dd hh:mm:ss.zzz";
-    // Each record is found from a time up to 1000 ms away, either side.
-    const int offsets[] = {-1000, 999, 0, 600};
+    // Each record is found from a time up to 1000 ms away, either side,
+    // while no other record is nearer to it.
+    const int offsets[] = {-1000, 499, 0, 1000};
     for (int scan = 0; scan < 4; ++scan) {
         const QDateTime stamp = QDateTime::fromString(lines.at(scan + 1).section(',', 1, 1), format);
         QVERIFY(stamp.isValid());

@@ -77,6 +77,8 @@ private slots:
     void logRecordSearch();
     void logTimeWindow_data();
     void logTimeWindow();
+    void logNearestRecord_data();
+    void logNearestRecord();
 };
 
 void tst_Fluke1586AProtocol::channelCommands_data()
@@ -467,15 +469,20 @@ void tst_Fluke1586AProtocol::logRecordSearch()
     Collection1586A driver;
     QStringList v;
     QVERIFY(driver.OpenCSV(path, channels));
-    QVERIFY(driver.GetCSVData(at("10:00:00.800"), v));
+    QVERIFY(driver.GetCSVData(at("10:00:00.300"), v));
     QCOMPARE(v, (QStringList{"20.1", "20.3"}));
-    // The first record within the window wins, although a closer one follows.
+    // The nearest record within the window wins, not the first one in it.
+    QVERIFY(driver.GetCSVData(at("10:00:00.800"), v));
+    QCOMPARE(v, (QStringList{"21.1", "21.3"}));
     QVERIFY(driver.GetCSVData(at("10:00:05.000"), v));
-    QCOMPARE(v, (QStringList{"24.1", "24.3"}));
-    // Records passed over are not found again.
+    QCOMPARE(v, (QStringList{"25.1", "25.3"}));
+    // Records passed over are not found again ...
     QVERIFY(!driver.GetCSVData(at("10:00:02.000"), v));
     QVERIFY(v.isEmpty());
-    QVERIFY(!driver.GetCSVData(at("10:00:09.000"), v));
+    // ... but a time that was not found does not cost the later ones.
+    QVERIFY(driver.GetCSVData(at("10:00:09.000"), v));
+    QCOMPARE(v, (QStringList{"29.1", "29.3"}));
+    QVERIFY(!driver.GetCSVData(at("10:00:11.000"), v));
     QVERIFY(driver.CloseCSV());
 
     const QString noMillis = write("nomillis.csv", {log.first(), "1,2024-05-01 10:00:00,20.1,20.2,20.3"});
@@ -517,6 +524,57 @@ void tst_Fluke1586AProtocol::logTimeWindow()
     QStringList v;
     QCOMPARE(driver.GetCSVData(stamp.addMSecs(offsetMs), v), found);
     QCOMPARE(v, found ? QStringList{"20.2"} : QStringList{});
+    QVERIFY(driver.CloseCSV());
+}
+
+void tst_Fluke1586AProtocol::logNearestRecord_data()
+{
+    QTest::addColumn<QList<int>>("stampsMs");   // records, from 10:00:00.000
+    QTest::addColumn<QList<int>>("requestsMs"); // successive calls
+    QTest::addColumn<QList<int>>("records");    // record handed out per call, -1 none
+    QTest::newRow("one record a second")
+        << QList<int>{0, 1000, 2000, 3000} << QList<int>{0, 1000, 2000, 3000} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("a missing record shifts nothing after it")
+        << QList<int>{0, 1000, 2000, 4000, 5000} << QList<int>{0, 1000, 2000, 3000, 4000, 5000}
+        << QList<int>{0, 1, 2, 2, 3, 4};
+    QTest::newRow("steps of two seconds over records of one")
+        << QList<int>{0, 1000, 2000, 3000, 4000, 5000} << QList<int>{0, 2000, 4000} << QList<int>{0, 2, 4};
+    QTest::newRow("instrument clock 600 ms behind")
+        << QList<int>{-600, 400, 1400, 2400} << QList<int>{0, 1000, 2000} << QList<int>{1, 2, 3};
+    QTest::newRow("a time in a gap wider than the window")
+        << QList<int>{0, 1000, 5000, 6000} << QList<int>{0, 1000, 3000, 5000, 6000}
+        << QList<int>{0, 1, -1, 2, 3};
+}
+
+// Each time gets the record nearest to it; a record may serve two times
+// (a missing one's neighbour) but is never handed to a later time in the
+// place of its own record.
+void tst_Fluke1586AProtocol::logNearestRecord()
+{
+    QFETCH(QList<int>, stampsMs);
+    QFETCH(QList<int>, requestsMs);
+    QFETCH(QList<int>, records);
+    const QDateTime base = QDateTime::fromString("2024-05-01 10:00:00.000", "yyyy-MM-dd hh:mm:ss.zzz");
+    QStringList log{"Record,Time,CH 101 (C),CH 102 (C),CH 103 (C)"};
+    for (int i = 0; i < stampsMs.size(); ++i)
+        log << QString("%1,%2,%3,0,0")
+                   .arg(i + 1)
+                   .arg(base.addMSecs(stampsMs[i]).toString("yyyy-MM-dd hh:mm:ss.zzz"))
+                   .arg(i);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("log.csv"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write((log.join("\r\n") + "\r\n").toUtf8());
+    f.close();
+
+    Collection1586A driver;
+    QVERIFY(driver.OpenCSV(f.fileName(), {channel("101", "热电偶", "K", "二线制", "℃")}));
+    QList<int> got;
+    for (int ms : requestsMs) {
+        QStringList v;
+        got << (driver.GetCSVData(base.addMSecs(ms), v) ? v.value(0).toInt() : -1);
+    }
+    QCOMPARE(got, records);
     QVERIFY(driver.CloseCSV());
 }
 

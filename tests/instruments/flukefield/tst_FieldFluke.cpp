@@ -2,6 +2,7 @@
 // pseudo-terminal: every model through the factory, set points confirmed by
 // read-back, stability that settles or not, and the failure texts.
 #include "common/Clock.h"
+#include "flukefield/FieldFluke73XX.h"
 #include "support/SourceBench.h"
 
 #include <QScopeGuard>
@@ -21,6 +22,8 @@ private slots:
     void stability();
     void failures_data();
     void failures();
+    void spreadJudgement_data();
+    void spreadJudgement();
 
 private:
     FastClock m_clock{20};
@@ -204,6 +207,48 @@ void tst_FieldFluke::failures()
     QVERIFY(!m_bench.field()->SetUnit("C", error));
     QVERIFY(!m_bench.field()->SetTemperature(60, error));
     QCOMPARE(error, QString("写数据失败！"));
+}
+
+void tst_FieldFluke::spreadJudgement_data()
+{
+    QTest::addColumn<QList<double>>("readings");
+    QTest::addColumn<double>("threshold");
+    QTest::addColumn<QList<int>>("judged"); // per reading: -1 undecided, 0 unstable, 1 stable
+    QTest::addColumn<int>("left");          // readings kept afterwards
+    QTest::newRow("fourth reading decides, spread 0.02 < 0.05")
+        << QList<double>{49.0, 50.01, 50.03, 50.02} << 0.05 << QList<int>{-1, -1, -1, 1} << 0;
+    QTest::newRow("a threshold equal to the spread is not enough")
+        << QList<double>{49.0, 50.01, 50.03, 50.02} << 0.02 << QList<int>{-1, -1, -1, 0} << 3;
+    QTest::newRow("the oldest reading is dropped first")
+        << QList<double>{10.0, 50.01, 50.03, 50.02, 50.02} << 0.05 << QList<int>{-1, -1, -1, 1, -1} << 1;
+    QTest::newRow("unstable keeps judging the last readings")
+        << QList<double>{50.0, 50.0, 50.5, 50.02, 50.01, 50.0} << 0.05 << QList<int>{-1, -1, -1, 0, 0, 1} << 0;
+}
+
+// The 73XX baths leave stability to the driver: the spread of the last
+// `window` readings (here 3) must be below the threshold.
+void tst_FieldFluke::spreadJudgement()
+{
+    QFETCH(QList<double>, readings);
+    QFETCH(double, threshold);
+    QFETCH(QList<int>, judged);
+    QFETCH(int, left);
+    QList<double> recent;
+    for (int i = 0; i < readings.size(); ++i) {
+        bool stable = false;
+        bool untouched = true;
+        // Set both ways: an undecided call must leave the caller's value.
+        for (bool start : {false, true}) {
+            QList<double> copy = recent;
+            stable = start;
+            FieldFluke73XX::JudgeStability(copy, readings[i], 3, threshold, stable);
+            untouched = untouched && stable == start;
+            if (start)
+                recent = copy;
+        }
+        QCOMPARE(untouched ? -1 : int(stable), judged[i]);
+    }
+    QCOMPARE(recent.size(), left);
 }
 
 QTEST_GUILESS_MAIN(tst_FieldFluke)

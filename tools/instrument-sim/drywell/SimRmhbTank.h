@@ -11,9 +11,14 @@ class SimRmhbTank : public SimSource
 public:
     SimRmhbTank(const QString& model, bool readWithR);
 
+    // The next "st" requests are answered with these lines, in order; then
+    // the thermal model answers again.
+    void scriptStability(const QStringList& replies);
+
 protected:
     void command(const QString& line) override;
 
 private:
     QString m_readQuery;
+    QStringList m_stabilityScript;
 };
