@@ -5,11 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
+# The instrument tests run hours of instrument time on a fast clock against
+# simulators in real threads; more parallel tests than this only starve them.
+test_jobs=$(( jobs < 4 ? jobs : 4 ))
 
 cmake -S . -B build -DHM_BUILD_TESTS=ON "$@"
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$test_jobs")
 
 cmake -S . -B build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF "$@"
 cmake --build build-noble -j"$jobs"
-(cd build-noble && ctest --output-on-failure -j"$jobs" -L instruments)
+(cd build-noble && ctest --output-on-failure -j"$test_jobs" -L instruments)
