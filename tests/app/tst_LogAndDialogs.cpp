@@ -135,12 +135,19 @@ void tst_LogAndDialogs::inputEndsIdleTime()
     InputIdleSource source;
     QWidget widget;
     widget.show();
+    // Idle time after an input counts from that input at the latest: bounded
+    // by the real time since just before it, however long this thread was
+    // kept from running on a loaded machine.
     QTRY_VERIFY(source.idleMilliseconds() >= 200);
+    QElapsedTimer sinceKey;
+    sinceKey.start();
     QTest::keyClick(&widget, Qt::Key_A);
-    QVERIFY(source.idleMilliseconds() < 200);
+    QVERIFY(source.idleMilliseconds() <= sinceKey.elapsed());
     QTRY_VERIFY(source.idleMilliseconds() >= 200);
+    QElapsedTimer sinceClick;
+    sinceClick.start();
     QTest::mouseClick(&widget, Qt::LeftButton);
-    QVERIFY(source.idleMilliseconds() < 200);
+    QVERIFY(source.idleMilliseconds() <= sinceClick.elapsed());
 }
 
 QTEST_MAIN(tst_LogAndDialogs)

@@ -21,18 +21,84 @@ public:
     {
         if (ms <= 0)
             return;
-        std::this_thread::sleep_for(std::chrono::microseconds(qint64(ms) * 1000 / m_divisor));
+        const qint64 fullUs = qint64(ms) * 1000;
+        qint64 realUs = fullUs / m_divisor;
+        if (m_realEventWaits.loadAcquire() > 0) {
+            // While a real event is awaited, each further poll of a wait (a
+            // sleep as long as the one before) takes twice as long, up to its
+            // full length: a prompt event costs a poll or two, a late one gets
+            // nearly the real budget the driver has in the field. A sleep of
+            // another length (a fixed pause, the next kind of wait) starts
+            // again at the fast pace.
+            if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
+                m_realEventSleeps.storeRelease(0);
+            const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
+            realUs = qMin(fullUs, realUs << step);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(realUs));
         m_virtualMs.fetchAndAddOrdered(ms);
     }
     qint64 monotonicMs() const override { return m_virtualMs.loadAcquire(); }
     QDateTime now() const override { return m_start.addMSecs(m_virtualMs.loadAcquire()); }
     int divisor() const { return m_divisor; }
 
+    // See AwaitRealEvent.
+    void beginRealEvent()
+    {
+        if (m_realEventWaits.fetchAndAddOrdered(1) == 0) {
+            m_realEventSleeps.storeRelease(0);
+            m_lastSleepMs.storeRelease(0);
+        }
+    }
+    void endRealEvent() { m_realEventWaits.fetchAndAddOrdered(-1); }
+
 private:
     int m_divisor;
     QDateTime m_start;
     QAtomicInteger<qint64> m_virtualMs;
+    QAtomicInteger<int> m_realEventWaits{0};
+    QAtomicInteger<int> m_realEventSleeps{0};
+    QAtomicInteger<int> m_lastSleepMs{0};
 };
+
+// For a driver call that must see a real event happen in another thread: a
+// pty or socket opening, a reply crossing the simulator's and the transport's
+// threads. On a loaded machine such an event can take longer than a wait of
+// 40 x 100 ms lasts at a tenth or a fiftieth of real time, and the call then
+// fails although nothing is wrong. While this lives, the clock's sleeps
+// slow down towards real time (see FastClock::sleepMs), so virtual time no
+// longer outruns the event; instrument time and poll counts stay exactly as
+// they are. Waits that are meant to run out (a silent instrument, a missing
+// device) are left outside, so they stay fast.
+// Without a fast clock installed there is nothing to slow down.
+class AwaitRealEvent
+{
+public:
+    explicit AwaitRealEvent(Clock& clock = Clock::instance()) : m_clock(dynamic_cast<FastClock*>(&clock))
+    {
+        if (m_clock)
+            m_clock->beginRealEvent();
+    }
+    ~AwaitRealEvent()
+    {
+        if (m_clock)
+            m_clock->endRealEvent();
+    }
+    AwaitRealEvent(const AwaitRealEvent&) = delete;
+    AwaitRealEvent& operator=(const AwaitRealEvent&) = delete;
+
+private:
+    FastClock* m_clock;
+};
+
+// Runs `call` (a driver call that must succeed) under an AwaitRealEvent on the
+// installed clock and returns what it returns.
+template <class Call>
+auto awaitingRealEvent(Call call)
+{
+    AwaitRealEvent event;
+    return call();
+}
 
 // Installs a clock for the lifetime of a scope.
 class ScopedClock

@@ -57,7 +57,7 @@ void ToolComm::Open_slots(const QString& type, const QString& address, int value
         return;
     // A link the peer dropped is still held; a new open replaces it.
     freeTransport();
-    CommType = None;
+    CommType.store(None, std::memory_order_release);
 
     Transport* t = nullptr;
     int kind = None;
@@ -84,7 +84,7 @@ void ToolComm::Open_slots(const QString& type, const QString& address, int value
         return;
     }
     m_transport = t;
-    CommType = kind;
+    CommType.store(kind, std::memory_order_release);
     OpenState.store(true, std::memory_order_release);
     qCDebug(lcInstruments) << "opened" << type << address << value;
 }
@@ -100,7 +100,7 @@ void ToolComm::Write_slots(const QByteArray& bytes)
 void ToolComm::Close_slots()
 {
     freeTransport();
-    CommType = None;
+    CommType.store(None, std::memory_order_release);
     OpenState.store(false, std::memory_order_release);
 }
 

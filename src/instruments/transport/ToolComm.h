@@ -10,7 +10,8 @@ class Transport;
 
 // The byte pipe between one instrument driver and one instrument. It lives in
 // a QThread of its own (see ToolCommHost); the driver reaches the three slots
-// only through queued signals, reads the open flag without locking and takes
+// only through queued signals, reads the open flag and the kind without
+// locking (both are atomic: the transport's thread writes them) and takes
 // received bytes out of the buffer under the mutex. It knows no protocol.
 //
 // Kinds are named by the stored transport words: "串口" (serial port,
@@ -27,7 +28,7 @@ public:
     ~ToolComm() override;
 
     bool IsOpen() const { return OpenState.load(std::memory_order_acquire); }
-    int GetCommType() const { return CommType; }
+    int GetCommType() const { return CommType.load(std::memory_order_acquire); }
 
     QByteArray GetData() const;
     void ClearData();
@@ -55,7 +56,7 @@ private:
 
     std::atomic<bool> OpenState{false};
     std::atomic<bool> EmitMode{false};
-    int CommType = None;
+    std::atomic<int> CommType{None};
     Transport* m_transport = nullptr;
     QByteArray DataBuffer;
     mutable QMutex DataMutex;

@@ -73,10 +73,10 @@ void tst_CreateCollectionDevice::eachCallBuildsAnIndependentDriver()
     SimServer simA(new Sim7732B(0x01));
     SimServer simB(new Sim7732B(0x02));
     QVERIFY(simA.listenTcp() && simB.listenTcp());
-    QVERIFY(a->Open("网络", "127.0.0.1", QString::number(simA.tcpPort())));
+    QVERIFY(awaitingRealEvent([&] { return a->Open("网络", "127.0.0.1", QString::number(simA.tcpPort())); }));
     QVERIFY(!b->IsOpen());
-    QVERIFY(b->Open("网络", "127.0.0.1", QString::number(simB.tcpPort())));
-    QVERIFY(a->Close());
+    QVERIFY(awaitingRealEvent([&] { return b->Open("网络", "127.0.0.1", QString::number(simB.tcpPort())); }));
+    QVERIFY(awaitingRealEvent([&] { return a->Close(); }));
     QVERIFY(!a->IsOpen());
     QVERIFY(b->IsOpen());
     QString id;

@@ -88,7 +88,7 @@ void tst_Timing::textReplyPolls500Times10Ms()
     SimServer sim(new SimScpi7731(SimScpi7731::vs()));
     QVERIFY(sim.openPty(m_dir.filePath("vs")));
     Collection7731B_VS driver;
-    QVERIFY(driver.Open("串口", sim.ptyPath(), "9600"));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open("串口", sim.ptyPath(), "9600"); }));
     SimFaults f;
     f.silent = true;
     sim.setFaults(f);
@@ -107,7 +107,7 @@ void tst_Timing::frameReplyPolls300Times10Ms()
     SimServer sim(new Sim582C);
     QVERIFY(sim.openPty(m_dir.filePath("582c")));
     Criteria582C ref;
-    QVERIFY(ref.Open(sim.ptyPath(), 9600));
+    QVERIFY(awaitingRealEvent([&] { return ref.Open(sim.ptyPath(), 9600); }));
     SimFaults f;
     f.silent = true;
     sim.setFaults(f);
@@ -122,7 +122,7 @@ void tst_Timing::scpiSetUpWaits()
     SimServer sim(new SimScpi7731(SimScpi7731::vs()));
     QVERIFY(sim.openPty(m_dir.filePath("vs2")));
     Collection7731B_VS driver;
-    QVERIFY(driver.Open("串口", sim.ptyPath(), "9600"));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open("串口", sim.ptyPath(), "9600"); }));
     m_clock.reset();
     QVERIFY(driver.SetChannel("默认", {channel("1", "热电偶", "K", "二线制", "℃")}));
     QCOMPARE(m_clock.count(500), 1);  // between gain and offset
@@ -136,10 +136,16 @@ void tst_Timing::systemClockReallySleeps()
     const qint64 start = clock.monotonicMs();
     clock.sleepMs(30);
     QVERIFY(clock.monotonicMs() - start >= 29);
+    // The fast clock starts at the real date and time and moves on by
+    // instrument time only; bounded by readings taken around it, so a slow
+    // machine does not matter.
+    const QDateTime before = QDateTime::currentDateTime();
     FastClock fast(10);
     fast.sleepMs(1000);
+    const QDateTime after = QDateTime::currentDateTime();
     QCOMPARE(fast.monotonicMs(), qint64(1000));
-    QVERIFY(qAbs(fast.now().msecsTo(QDateTime::currentDateTime().addMSecs(1000))) < 500);
+    QVERIFY(fast.now() >= before.addMSecs(1000));
+    QVERIFY(fast.now() <= after.addMSecs(1000));
 }
 
 QTEST_GUILESS_MAIN(tst_Timing)

@@ -106,7 +106,7 @@ void tst_CriteriaReferences::sourceReadingAsReference()
     sim.as<SimSource>()->placeAt(90.25);
     QVERIFY(sim.openPty(dir.filePath("ttyDRY")));
     std::unique_ptr<Field> field(CreateFieldDevice("RMQW-22"));
-    QVERIFY(field->Open(sim.ptyPath(), 9600));
+    QVERIFY(awaitingRealEvent([&] { return field->Open(sim.ptyPath(), 9600); }));
 
     CriteriaField reference(field.get());
     QVERIFY(reference.Open(QString(), 0));
@@ -126,7 +126,7 @@ void tst_CriteriaReferences::sourceReadingAsReference()
     sim.setFaults(f);
     QVERIFY(!reference.ReadTemperature(t, error));
     QCOMPARE(error, QString("读实时温度超时！"));
-    QVERIFY(field->Close());
+    QVERIFY(awaitingRealEvent([&] { return field->Close(); }));
 }
 
 QTEST_GUILESS_MAIN(tst_CriteriaReferences)

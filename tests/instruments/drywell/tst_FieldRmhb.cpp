@@ -141,14 +141,17 @@ void tst_FieldRmhb::stability()
     QVERIFY(m_bench.start(model, s));
     m_bench.sim()->placeAt(start);
     QString error;
-    QVERIFY(m_bench.field()->SetTemperature(50, error));
+    QVERIFY(awaitingRealEvent([&] { return m_bench.field()->SetTemperature(50, error); }));
     bool stable = false;
     double value = 0;
     int calls = 0;
     auto ask = [&] {
         fast.sleepMs(2000);
         ++calls;
-        return m_bench.field()->GetStability(stable, value, 10, 0.05, error) && stable;
+        // The source answers every call: a reply that missed its wait would
+        // cost instrument time and skew the count of calls to stability.
+        return awaitingRealEvent([&] { return m_bench.field()->GetStability(stable, value, 10, 0.05, error); })
+               && stable;
     };
     if (settles) {
         QTRY_VERIFY_WITH_TIMEOUT(ask(), 20000);
@@ -202,7 +205,7 @@ void tst_FieldRmhb::failures()
     if (fault == "foreign")
         m_bench.server()->as<SimRmhbDry>()->setIdentity("OTHER-MAKER,RMQW-23,X,V1.0");
     if (fault == "closed")
-        QVERIFY(m_bench.field()->Close());
+        QVERIFY(awaitingRealEvent([&] { return m_bench.field()->Close(); }));
 
     QString text, id;
     double value = 3;

@@ -60,7 +60,7 @@ void tst_CreateFieldDevice::models()
 void tst_CreateFieldDevice::closedSourceOperations()
 {
     std::unique_ptr<Field> field(CreateFieldDevice("FLUKE 914X"));
-    QVERIFY(field->Close());
+    QVERIFY(awaitingRealEvent([&] { return field->Close(); }));
     QVERIFY(!field->WriteData("*IDN?\r\n"));
     QString error;
     QVERIFY(!field->StopControl(error));

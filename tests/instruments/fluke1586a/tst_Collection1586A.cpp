@@ -86,6 +86,7 @@ void tst_Collection1586A::cleanup()
 
 bool tst_Collection1586A::openDriver()
 {
+    AwaitRealEvent opening(m_clock);
     return m_driver->Open(m_link.mode, m_link.address, m_link.parameter);
 }
 
@@ -336,7 +337,7 @@ void tst_Collection1586A::failures()
 
     m_sim->setFaults(SimFaults());
     QVERIFY(m_driver->GetIDN(id));
-    QVERIFY(m_driver->Close());
+    QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
     QStringList v;
     QVERIFY(!m_driver->ReadScan(v));
     QVERIFY(!m_driver->SetChannel("快速", {thermocouple("101")}));

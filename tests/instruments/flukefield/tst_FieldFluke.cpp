@@ -95,7 +95,7 @@ void tst_FieldFluke::everyModel()
     QVERIFY(m_bench.field()->StopControl(error));
     QTRY_COMPARE(m_bench.server()->requests(), stop);
     QCOMPARE(m_bench.sim()->controlOn(), stop.isEmpty());
-    QVERIFY(m_bench.field()->Close());
+    QVERIFY(awaitingRealEvent([&] { return m_bench.field()->Close(); }));
     QVERIFY(m_bench.field()->Close());
 }
 
@@ -134,7 +134,7 @@ void tst_FieldFluke::stability()
     QVERIFY(m_bench.start(model, s));
     m_bench.sim()->placeAt(start);
     QString error;
-    QVERIFY(m_bench.field()->SetTemperature(50, error));
+    QVERIFY(awaitingRealEvent([&] { return m_bench.field()->SetTemperature(50, error); }));
     if (!settles)
         m_bench.sim()->setThermal([&] { auto slow = s; slow.ratePerMinute = 0; return slow; }());
 
@@ -146,7 +146,10 @@ void tst_FieldFluke::stability()
     auto ask = [&] {
         fast.sleepMs(2000);
         ++calls;
-        return m_bench.field()->GetStability(stable, value, 10, 0.05, error) && stable;
+        // The source answers every call: a reply that missed its wait would
+        // cost instrument time and skew the count of calls to stability.
+        return awaitingRealEvent([&] { return m_bench.field()->GetStability(stable, value, 10, 0.05, error); })
+               && stable;
     };
     if (settles) {
         QTRY_VERIFY_WITH_TIMEOUT(ask(), 20000);
@@ -201,7 +204,7 @@ void tst_FieldFluke::failures()
     QVERIFY(error.isEmpty());
     QTRY_COMPARE(m_bench.server()->requests().count("SOUR:SPO?") + m_bench.server()->requests().count("s"), 3);
 
-    QVERIFY(m_bench.field()->Close());
+    QVERIFY(awaitingRealEvent([&] { return m_bench.field()->Close(); }));
     QVERIFY(!m_bench.field()->GetIDN(id, error));
     QCOMPARE(error, QString("写数据失败！"));
     QVERIFY(!m_bench.field()->SetUnit("C", error));

@@ -60,6 +60,7 @@ void tst_CriteriaFluke15XX::start(const QString& type)
     QVERIFY(m_sim->openPty(m_dir.filePath(QString("ttyREF%1").arg(++m_links))));
     m_driver.reset(CreateCriteriaDevice(type));
     QVERIFY(m_driver);
+    AwaitRealEvent opening(m_clock);
     QVERIFY(m_driver->Open(m_sim->ptyPath(), 9600));
 }
 
@@ -108,7 +109,7 @@ void tst_CriteriaFluke15XX::everyModel()
     m_sim->as<SimFlukeRef>()->setTemperature(channel, -38.5);
     QVERIFY(m_driver->ReadTemperature(t, error));
     QCOMPARE(t, -38.5);
-    QVERIFY(m_driver->Close());
+    QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
 }
 
 void tst_CriteriaFluke15XX::parseReading_data()
@@ -163,7 +164,7 @@ void tst_CriteriaFluke15XX::readFailures()
     f.silent = fault == "silent";
     m_sim->setFaults(f);
     if (fault == "closed")
-        QVERIFY(m_driver->Close());
+        QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
     DebugCapture log;
     double t = 42;
     QString text;

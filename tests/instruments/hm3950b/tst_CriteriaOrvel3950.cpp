@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #ifdef HM_WITH_BLE
@@ -201,7 +202,7 @@ void tst_CriteriaOrvel3950::take(CriteriaOrvel3950& driver, Take& result)
 void tst_CriteriaOrvel3950::openIdentifyProbeClose()
 {
     CriteriaOrvel3950 driver;
-    QVERIFY(driver.Open(QStringLiteral("3950B-01"), 9600));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open(QStringLiteral("3950B-01"), 9600); }));
     QCOMPARE(m_fake->connectedId(), QStringLiteral("AA:00:00:00:39:50"));
     QString id, error;
     QVERIFY(driver.GetIDN(id, error));
@@ -212,7 +213,7 @@ void tst_CriteriaOrvel3950::openIdentifyProbeClose()
 
     QVERIFY(driver.SetProbe(QStringLiteral("PT385"), QStringLiteral("四线制"), 0, 0, 0, 0, 100, 0, 0));
     QTRY_COMPARE(m_fake->written(), QList<QByteArray>{QByteArray::fromHex("0405020003")});
-    QVERIFY(driver.Close());
+    QVERIFY(awaitingRealEvent([&] { return driver.Close(); }));
     QCOMPARE(m_fake->written(),
              (QList<QByteArray>{QByteArray::fromHex("0405020003"), QByteArray::fromHex("0405010101")}));
     QVERIFY(m_fake->connectedId().isEmpty());
@@ -250,11 +251,18 @@ void tst_CriteriaOrvel3950::readingsFromNotifications()
     QFETCH(double, value);
 
     CriteriaOrvel3950 driver;
-    QVERIFY(driver.Open(QStringLiteral("3950B-01"), 0));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open(QStringLiteral("3950B-01"), 0); }));
     for (const QByteArray& n : notifications)
         m_fake->notify(n);
     Take t;
-    take(driver, t);
+    {
+        // A reading that is there must not be missed because the frames
+        // reached the driver late; a wait meant to run out stays fast.
+        std::optional<AwaitRealEvent> arriving;
+        if (ok)
+            arriving.emplace(*m_clock);
+        take(driver, t);
+    }
     QCOMPARE(t.ok, ok);
     if (ok)
         QCOMPARE(t.value, value);
@@ -269,13 +277,14 @@ void tst_CriteriaOrvel3950::readingsFromNotifications()
 void tst_CriteriaOrvel3950::workerWaitsForStreamedFrame()
 {
     CriteriaOrvel3950 driver;
-    QVERIFY(driver.Open(QStringLiteral("3950B-01"), 0));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open(QStringLiteral("3950B-01"), 0); }));
     std::atomic<bool> done{false};
     Take t;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         t.ok = driver.ReadTemperature(t.value, t.error);
         done = true;
     }));
+    AwaitRealEvent arriving(*m_clock);
     worker->start();
     // The stack calls back on a thread of its own, in pieces.
     const QByteArray frame = Hm3950bSim::measurementFrame(37.75f);
@@ -293,7 +302,7 @@ void tst_CriteriaOrvel3950::workerWaitsForStreamedFrame()
 void tst_CriteriaOrvel3950::silenceFailsAfterTenSeconds()
 {
     CriteriaOrvel3950 driver;
-    QVERIFY(driver.Open(QStringLiteral("3950B-01"), 0));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open(QStringLiteral("3950B-01"), 0); }));
     const qint64 start = m_clock->monotonicMs();
     Take t;
     take(driver, t);

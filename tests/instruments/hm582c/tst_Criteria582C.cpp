@@ -42,7 +42,7 @@ void tst_Criteria582C::openIdentifyReadProbeClose()
     SimServer sim(new Sim582C(0x09));
     sim.as<Sim582C>()->setTemperature(25.0);
     Criteria582C ref;
-    QVERIFY(ref.Open(openPty(sim), 9600));
+    QVERIFY(awaitingRealEvent([&] { return ref.Open(openPty(sim), 9600); }));
     // The opening request on the wire: 01 03 00 01 00 01 D5 CA.
     QCOMPARE(sim.requests().first(), QString("010300010001d5ca"));
 
@@ -64,7 +64,7 @@ void tst_Criteria582C::openIdentifyReadProbeClose()
                        + Criteria582C::DoubleToHex(0) + Criteria582C::DoubleToHex(0));
     for (const QString& r : sim.requests().mid(1))
         QVERIFY2(r.startsWith("09"), qPrintable(r));
-    QVERIFY(ref.Close());
+    QVERIFY(awaitingRealEvent([&] { return ref.Close(); }));
     QVERIFY(!ref.IsOpen());
 }
 
@@ -73,7 +73,7 @@ void tst_Criteria582C::openTwiceSendsNothing()
     SimServer sim(new Sim582C);
     Criteria582C ref;
     const QString path = openPty(sim);
-    QVERIFY(ref.Open(path, 9600));
+    QVERIFY(awaitingRealEvent([&] { return ref.Open(path, 9600); }));
     sim.clearRequests();
     QVERIFY(!ref.Open(path, 9600));
     QVERIFY(sim.requests().isEmpty());
@@ -124,7 +124,7 @@ void tst_Criteria582C::failures()
     QFETCH(QString, logLine);
     SimServer sim(new Sim582C);
     Criteria582C ref;
-    QVERIFY(ref.Open(openPty(sim), 9600));
+    QVERIFY(awaitingRealEvent([&] { return ref.Open(openPty(sim), 9600); }));
     SimFaults f;
     f.silent = fault == 0;
     f.wrongCrc = fault == 1;

@@ -69,6 +69,7 @@ SimLink tst_Collection7731B::open(SimServer& sim, Collection& driver)
 {
     QFETCH_GLOBAL(QString, link);
     const SimLink l = openSimLink(sim, link, m_dir);
+    AwaitRealEvent opening(m_clock);
     if (!driver.Open(l.mode, l.address, l.parameter))
         return {};
     return l;
@@ -127,7 +128,7 @@ void tst_Collection7731B::openAndCloseFollowTheTransport()
     QVERIFY(!driver.Open(l.mode, l.address, l.parameter)); // already open: refused, nothing sent
     QVERIFY(driver.IsOpen());
     QVERIFY(sim.requests().isEmpty());
-    QVERIFY(driver.Close());
+    QVERIFY(awaitingRealEvent([&] { return driver.Close(); }));
     QTRY_VERIFY(!driver.IsOpen());
     QVERIFY(driver.Open(l.mode, l.address, l.parameter));
 }

@@ -33,11 +33,18 @@ struct Rig
         else
             driver = std::make_unique<Collection7731B_HT>();
     }
-    bool open(const QTemporaryDir& dir)
+    // `answered`: the simulator acknowledges the panel lock, so the open
+    // waits only for real events; a wait meant to run out stays fast.
+    bool open(const QTemporaryDir& dir, bool answered = true)
     {
         QFETCH_GLOBAL(QString, link);
         const SimLink l = openSimLink(sim, link, dir);
-        return !l.mode.isEmpty() && driver->Open(l.mode, l.address, l.parameter);
+        if (l.mode.isEmpty())
+            return false;
+        if (!answered)
+            return driver->Open(l.mode, l.address, l.parameter);
+        AwaitRealEvent opening;
+        return driver->Open(l.mode, l.address, l.parameter);
     }
     SimScpi7731* instrument() { return sim.as<SimScpi7731>(); }
     void faults(void (*set)(SimFaults&))
@@ -109,7 +116,7 @@ void tst_Collection7731Scpi::openIdentifyClockClose()
     QCOMPARE(rig.instrument()->clockText(), QString("2024,03,05,14,07,09"));
 
     rig.sim.clearRequests();
-    QVERIFY(rig.driver->Close());
+    QVERIFY(awaitingRealEvent([&] { return rig.driver->Close(); }));
     QVERIFY(!rig.driver->IsOpen());
     QTRY_COMPARE(rig.sim.requests(), closeCommands);
     QCOMPARE(rig.instrument()->panelLocked(), lockedAfterClose);
@@ -372,7 +379,7 @@ void tst_Collection7731Scpi::openFailsAndClosesWhenPanelLockIsNotAcknowledged()
     SimFaults f;
     f.silent = true;
     rig.sim.setFaults(f);
-    QVERIFY(!rig.open(m_dir));
+    QVERIFY(!rig.open(m_dir, false));
     QTRY_VERIFY(!rig.driver->IsOpen());
     QCOMPARE(rig.sim.requests(), QStringList{"SYST:KLOC 1"});
 }

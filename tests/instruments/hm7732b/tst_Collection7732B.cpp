@@ -64,6 +64,7 @@ bool tst_Collection7732B::open(SimServer& sim, Collection& driver)
 {
     QFETCH_GLOBAL(QString, link);
     const SimLink l = openSimLink(sim, link, m_dir);
+    AwaitRealEvent opening(m_clock);
     return !l.mode.isEmpty() && driver.Open(l.mode, l.address, l.parameter);
 }
 
@@ -94,7 +95,7 @@ void tst_Collection7732B::identifyClockIntervalCountStartStop()
     QVERIFY(instrument->running());
     for (const QString& r : sim.requests().mid(1))
         QVERIFY2(r.startsWith("07"), qPrintable(r));
-    QVERIFY(driver.Close());
+    QVERIFY(awaitingRealEvent([&] { return driver.Close(); }));
     QVERIFY(!driver.IsOpen());
 }
 

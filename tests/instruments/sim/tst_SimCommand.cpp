@@ -63,11 +63,11 @@ void tst_SimCommand::ptyCreatesTheLinkAndServesTheDriver()
     FastClock clock(10);
     ScopedClock scoped(&clock);
     Collection7731B_VS driver;
-    QVERIFY(driver.Open("串口", link, "115200"));
+    QVERIFY(awaitingRealEvent([&] { return driver.Open("串口", link, "115200"); }));
     QString id;
     QVERIFY(driver.GetIDN(id));
     QCOMPARE(id, QString("OV,7731B-VS,SIM0731V,1.00"));
-    QVERIFY(driver.Close());
+    QVERIFY(awaitingRealEvent([&] { return driver.Close(); }));
     p.terminate();
     QVERIFY(p.waitForFinished(5000));
     QVERIFY(!QFileInfo::exists(link)); // the link goes with the simulator

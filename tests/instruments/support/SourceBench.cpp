@@ -1,5 +1,6 @@
 #include "support/SourceBench.h"
 
+#include "common/Clock.h"
 #include "core/SimRegistry.h"
 #include "field/CreateFieldDevice.h"
 
@@ -22,6 +23,7 @@ bool SourceBench::start(const QString& model, const SimThermal::Settings& therma
     if (!m_server->openPty(m_dir.filePath(QStringLiteral("ttySRC%1").arg(++m_links))))
         return false;
     m_field.reset(CreateFieldDevice(model));
+    AwaitRealEvent opening;
     return m_field && m_field->Open(m_server->ptyPath(), 9600);
 }
 

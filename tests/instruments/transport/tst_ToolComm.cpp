@@ -12,6 +12,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 // A stand-in driver: the three signals a driver owns, nothing else.
@@ -41,11 +42,14 @@ private slots:
     void writeWhileClosedIsDropped();
     void peerDropClearsOpenFlagAndReopenWorks();
     void lateConnectionIsDroppedAfterOpenWaitGaveUp();
+    void openWaitOutlastsALateOpenWhileItIsAwaited();
     void namesThatDoNotOpen_data();
     void namesThatDoNotOpen();
 
 private:
     SimLink openSim(SimServer& sim);
+    // Opens the host on a link the simulator serves, so the open must succeed.
+    bool openLink(const SimLink& link);
     // Runs `f` in the transport's thread and waits for it.
     template <class F> void inCommThread(F f)
     {
@@ -76,6 +80,12 @@ SimLink tst_ToolComm::openSim(SimServer& sim)
 {
     QFETCH_GLOBAL(QString, link);
     return openSimLink(sim, link, m_dir);
+}
+
+bool tst_ToolComm::openLink(const SimLink& link)
+{
+    AwaitRealEvent opening(m_clock);
+    return m_host->openWait(link.mode, link.address, link.value());
 }
 
 void tst_ToolComm::bindCandidates_data()
@@ -112,7 +122,7 @@ void tst_ToolComm::chunksAccumulateUntilTaken()
     f.splitReplies = true;
     sim.setFaults(f);
     const SimLink link = openSim(sim);
-    QVERIFY(m_host->openWait(link.mode, link.address, link.value()));
+    QVERIFY(openLink(link));
 
     QVERIFY(m_host->send("*IDN?\r\n"));
     const QByteArray whole = "OV,7731B-VS,SIM0731V,1.00\r\n";
@@ -126,7 +136,7 @@ void tst_ToolComm::chunksAccumulateUntilTaken()
     QTRY_COMPARE(m_host->comm()->GetData(), whole);
     m_host->comm()->ClearData();
     QVERIFY(m_host->comm()->GetData().isEmpty());
-    QVERIFY(m_host->closeWait());
+    QVERIFY(awaitingRealEvent([&] { return m_host->closeWait(); }));
 }
 
 void tst_ToolComm::secondOpenIsIgnored()
@@ -135,7 +145,7 @@ void tst_ToolComm::secondOpenIsIgnored()
     SimServer second(createSimInstrument("7731B-HT"));
     const SimLink a = openSim(first);
     const SimLink b = openSim(second);
-    QVERIFY(m_host->openWait(a.mode, a.address, a.value()));
+    QVERIFY(openLink(a));
     const int kind = m_host->comm()->GetCommType();
     QCOMPARE(kind, a.mode == "网络" ? int(ToolComm::Tcp) : int(ToolComm::Serial));
 
@@ -152,7 +162,7 @@ void tst_ToolComm::emitModeBypassesBuffer()
     const SimLink link = openSim(sim);
     m_host->comm()->SetEmitMode(true);
     QSignalSpy spy(m_host->comm(), &ToolComm::Read_signals);
-    QVERIFY(m_host->openWait(link.mode, link.address, link.value()));
+    QVERIFY(openLink(link));
     QVERIFY(m_host->send("*IDN?\r\n"));
     QTRY_VERIFY(!spy.isEmpty());
     QByteArray got;
@@ -168,7 +178,7 @@ void tst_ToolComm::writeWhileClosedIsDropped()
     QVERIFY(!m_host->send("*IDN?\r\n"));
     // Even a write signal that reaches a closed transport is dropped.
     emit m_driver->Write_signals("*IDN?\r\n");
-    QVERIFY(m_host->openWait(link.mode, link.address, link.value()));
+    QVERIFY(openLink(link));
     QVERIFY(m_host->send("*RST\r\n"));
     QTRY_COMPARE(sim.requests(), QStringList{"*RST"});
 }
@@ -178,7 +188,7 @@ void tst_ToolComm::peerDropClearsOpenFlagAndReopenWorks()
     QFETCH_GLOBAL(QString, link);
     SimServer sim(createSimInstrument("7731B-VS"));
     const SimLink l = openSim(sim);
-    QVERIFY(m_host->openWait(l.mode, l.address, l.value()));
+    QVERIFY(openLink(l));
     SimFaults f;
     f.dropConnection = true;
     sim.setFaults(f);
@@ -187,10 +197,10 @@ void tst_ToolComm::peerDropClearsOpenFlagAndReopenWorks()
     QCOMPARE(m_host->comm()->GetCommType(), l.mode == "网络" ? int(ToolComm::Tcp) : int(ToolComm::Serial));
 
     // The dropped link is still held until a close or a new open replaces it.
-    QVERIFY(m_host->openWait(l.mode, l.address, l.value()));
+    QVERIFY(openLink(l));
     QVERIFY(m_host->send("*IDN?\r\n"));
     QTRY_VERIFY(m_host->comm()->GetData().startsWith("OV,"));
-    QVERIFY(m_host->closeWait());
+    QVERIFY(awaitingRealEvent([&] { return m_host->closeWait(); }));
     QCOMPARE(m_host->comm()->GetCommType(), int(ToolComm::None));
 }
 
@@ -208,7 +218,20 @@ void tst_ToolComm::lateConnectionIsDroppedAfterOpenWaitGaveUp()
     QVERIFY(!m_host->isOpen());
     QCOMPARE(m_host->comm()->GetCommType(), int(ToolComm::None));
     // ... and the next open is not blocked by it.
-    QVERIFY(m_host->openWait(l.mode, l.address, l.value()));
+    QVERIFY(openLink(l));
+}
+
+void tst_ToolComm::openWaitOutlastsALateOpenWhileItIsAwaited()
+{
+    SimServer sim(createSimInstrument("7731B-VS"));
+    const SimLink l = openSim(sim);
+    // The transport's thread is held for longer than the whole open wait
+    // lasts at this clock's pace (40 x 100 ms / 10), as on a loaded machine.
+    QMetaObject::invokeMethod(m_host->comm(), [] { QThread::msleep(600); }, Qt::QueuedConnection);
+    const qint64 before = m_clock.monotonicMs();
+    QVERIFY(openLink(l));
+    const qint64 waited = m_clock.monotonicMs() - before;
+    QVERIFY2(waited > 0 && waited <= 4000 && waited % 100 == 0, qPrintable(QString::number(waited)));
 }
 
 void tst_ToolComm::namesThatDoNotOpen_data()
