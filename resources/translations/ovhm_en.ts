@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
     <name>AboutUs</name>
@@ -28,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>BleCentral</name>
+    <message>
+        <source>没有可用的蓝牙适配器</source>
+        <translation>No Bluetooth adapter available</translation>
+    </message>
+    <message>
+        <source>蓝牙未打开</source>
+        <translation>Bluetooth is switched off</translation>
+    </message>
+</context>
+<context>
     <name>CipherDriver</name>
     <message>
         <source>No database key</source>
@@ -44,6 +56,108 @@
     <message>
         <source>Database not open</source>
         <translation>Database not open</translation>
+    </message>
+</context>
+<context>
+    <name>Collection7732B</name>
+    <message>
+        <source>已被占用！</source>
+        <translation> is already in use!</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation> cannot be set to: </translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>The channels may use at most 2 units!</translation>
+    </message>
+</context>
+<context>
+    <name>Criteria</name>
+    <message>
+        <source>未定义设备！</source>
+        <translation>Instrument not defined!</translation>
+    </message>
+</context>
+<context>
+    <name>Criteria582C</name>
+    <message>
+        <source>读数据超时！</source>
+        <translation>Reading data timed out!</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaFluke15XX</name>
+    <message>
+        <source>写数据失败！</source>
+        <translation>Writing data failed!</translation>
+    </message>
+    <message>
+        <source>读数据超时！</source>
+        <translation>Reading data timed out!</translation>
+    </message>
+    <message>
+        <source>探头异常！</source>
+        <translation>Probe fault!</translation>
+    </message>
+</context>
+<context>
+    <name>Field</name>
+    <message>
+        <source>读设备标识超时！</source>
+        <translation>Reading the instrument ID timed out!</translation>
+    </message>
+    <message>
+        <source>读恒温温度超时！</source>
+        <translation>Reading the set point timed out!</translation>
+    </message>
+    <message>
+        <source>读实时温度超时！</source>
+        <translation>Reading the actual temperature timed out!</translation>
+    </message>
+    <message>
+        <source>读稳定状态数据超时！</source>
+        <translation>Reading the stability status timed out!</translation>
+    </message>
+    <message>
+        <source>写数据失败！</source>
+        <translation>Writing data failed!</translation>
+    </message>
+    <message>
+        <source>读数据超时！</source>
+        <translation>Reading data timed out!</translation>
+    </message>
+    <message>
+        <source>返回值错误！</source>
+        <translation>Invalid reply!</translation>
+    </message>
+</context>
+<context>
+    <name>FieldRmhbDry</name>
+    <message>
+        <source>读设备标识超时！</source>
+        <translation>Reading the instrument ID timed out!</translation>
+    </message>
+    <message>
+        <source>设置设备温度单位失败！</source>
+        <translation>Setting the temperature unit failed!</translation>
+    </message>
+    <message>
+        <source>读恒温温度超时！</source>
+        <translation>Reading the set point timed out!</translation>
+    </message>
+    <message>
+        <source>设置稳定失败！</source>
+        <translation>Switching the temperature control failed!</translation>
+    </message>
+    <message>
+        <source>读实时温度超时！</source>
+        <translation>Reading the actual temperature timed out!</translation>
+    </message>
+    <message>
+        <source>获取稳定状态失败！</source>
+        <translation>Reading the stability status failed!</translation>
     </message>
 </context>
 <context>
@@ -91,6 +205,45 @@
     <message>
         <source>两次输入的密码不一致！</source>
         <translation>The two passwords differ!</translation>
+    </message>
+</context>
+<context>
+    <name>Fluke1586ACapabilities</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channels set!</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source>类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>量程错误！</source>
+        <translation>: wrong range!</translation>
+    </message>
+    <message>
+        <source>接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation> is already in use!</translation>
+    </message>
+    <message>
+        <source>不能被设置为</source>
+        <translation> cannot be set to </translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>At most 2 units are allowed!</translation>
+    </message>
+    <message>
+        <source>不能同时设置两个温度单位！</source>
+        <translation>Only one temperature unit may be used!</translation>
     </message>
 </context>
 <context>
@@ -447,7 +600,7 @@
     </message>
     <message>
         <source>请更新用户有效期,用户当前有效期为：</source>
-        <translation>Please renew the user's validity; it ends on: </translation>
+        <translation>Please renew the user&apos;s validity; it ends on: </translation>
     </message>
     <message>
         <source>密码已过期，请及时更新!</source>
@@ -495,7 +648,7 @@
     </message>
     <message>
         <source>修改用户密码</source>
-        <translation>Changed the user's password</translation>
+        <translation>Changed the user&apos;s password</translation>
     </message>
     <message>
         <source>密码修改成功!</source>
@@ -510,7 +663,7 @@
     </message>
     <message>
         <source>请输入用户密码：</source>
-        <translation>Enter the user's password:</translation>
+        <translation>Enter the user&apos;s password:</translation>
     </message>
     <message>
         <source>请输入密码</source>
@@ -824,6 +977,45 @@
     <message>
         <source>电流</source>
         <translation>Current</translation>
+    </message>
+</context>
+<context>
+    <name>QtBleBackend</name>
+    <message>
+        <source>蓝牙设备无应答</source>
+        <translation>The Bluetooth device does not answer</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描失败：%1</source>
+        <translation>Bluetooth scan failed: %1</translation>
+    </message>
+    <message>
+        <source>蓝牙设备标识无效：%1</source>
+        <translation>Invalid Bluetooth device address: %1</translation>
+    </message>
+    <message>
+        <source>蓝牙设备断开</source>
+        <translation>The Bluetooth device disconnected</translation>
+    </message>
+    <message>
+        <source>蓝牙设备未连接</source>
+        <translation>The Bluetooth device is not connected</translation>
+    </message>
+    <message>
+        <source>蓝牙服务不存在</source>
+        <translation>Bluetooth service not found</translation>
+    </message>
+    <message>
+        <source>蓝牙服务错误：%1</source>
+        <translation>Bluetooth service error: %1</translation>
+    </message>
+    <message>
+        <source>没有通知配置描述符</source>
+        <translation>No notification configuration descriptor</translation>
+    </message>
+    <message>
+        <source>蓝牙写入特征无效</source>
+        <translation>Invalid Bluetooth write characteristic</translation>
     </message>
 </context>
 <context>
@@ -1520,7 +1712,7 @@
     </message>
     <message>
         <source>修改用户密码</source>
-        <translation>Changed the user's password</translation>
+        <translation>Changed the user&apos;s password</translation>
     </message>
     <message>
         <source>修改用户权限为：</source>

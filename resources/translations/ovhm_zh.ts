@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
     <name>AboutUs</name>
@@ -28,6 +29,17 @@
     </message>
 </context>
 <context>
+    <name>BleCentral</name>
+    <message>
+        <source>没有可用的蓝牙适配器</source>
+        <translation>没有可用的蓝牙适配器</translation>
+    </message>
+    <message>
+        <source>蓝牙未打开</source>
+        <translation>蓝牙未打开</translation>
+    </message>
+</context>
+<context>
     <name>CipherDriver</name>
     <message>
         <source>No database key</source>
@@ -44,6 +56,108 @@
     <message>
         <source>Database not open</source>
         <translation>Database not open</translation>
+    </message>
+</context>
+<context>
+    <name>Collection7732B</name>
+    <message>
+        <source>已被占用！</source>
+        <translation>已被占用！</translation>
+    </message>
+    <message>
+        <source>不能被设置为:</source>
+        <translation>不能被设置为:</translation>
+    </message>
+    <message>
+        <source>通道单位不许超过2个！</source>
+        <translation>通道单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
+    <name>Criteria</name>
+    <message>
+        <source>未定义设备！</source>
+        <translation>未定义设备！</translation>
+    </message>
+</context>
+<context>
+    <name>Criteria582C</name>
+    <message>
+        <source>读数据超时！</source>
+        <translation>读数据超时！</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaFluke15XX</name>
+    <message>
+        <source>写数据失败！</source>
+        <translation>写数据失败！</translation>
+    </message>
+    <message>
+        <source>读数据超时！</source>
+        <translation>读数据超时！</translation>
+    </message>
+    <message>
+        <source>探头异常！</source>
+        <translation>探头异常！</translation>
+    </message>
+</context>
+<context>
+    <name>Field</name>
+    <message>
+        <source>读设备标识超时！</source>
+        <translation>读设备标识超时！</translation>
+    </message>
+    <message>
+        <source>读恒温温度超时！</source>
+        <translation>读恒温温度超时！</translation>
+    </message>
+    <message>
+        <source>读实时温度超时！</source>
+        <translation>读实时温度超时！</translation>
+    </message>
+    <message>
+        <source>读稳定状态数据超时！</source>
+        <translation>读稳定状态数据超时！</translation>
+    </message>
+    <message>
+        <source>写数据失败！</source>
+        <translation>写数据失败！</translation>
+    </message>
+    <message>
+        <source>读数据超时！</source>
+        <translation>读数据超时！</translation>
+    </message>
+    <message>
+        <source>返回值错误！</source>
+        <translation>返回值错误！</translation>
+    </message>
+</context>
+<context>
+    <name>FieldRmhbDry</name>
+    <message>
+        <source>读设备标识超时！</source>
+        <translation>读设备标识超时！</translation>
+    </message>
+    <message>
+        <source>设置设备温度单位失败！</source>
+        <translation>设置设备温度单位失败！</translation>
+    </message>
+    <message>
+        <source>读恒温温度超时！</source>
+        <translation>读恒温温度超时！</translation>
+    </message>
+    <message>
+        <source>设置稳定失败！</source>
+        <translation>设置稳定失败！</translation>
+    </message>
+    <message>
+        <source>读实时温度超时！</source>
+        <translation>读实时温度超时！</translation>
+    </message>
+    <message>
+        <source>获取稳定状态失败！</source>
+        <translation>获取稳定状态失败！</translation>
     </message>
 </context>
 <context>
@@ -91,6 +205,45 @@
     <message>
         <source>两次输入的密码不一致！</source>
         <translation>两次输入的密码不一致！</translation>
+    </message>
+</context>
+<context>
+    <name>Fluke1586ACapabilities</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>类型错误！</source>
+        <translation>类型错误！</translation>
+    </message>
+    <message>
+        <source>量程错误！</source>
+        <translation>量程错误！</translation>
+    </message>
+    <message>
+        <source>接线线制错误！</source>
+        <translation>接线线制错误！</translation>
+    </message>
+    <message>
+        <source>已被占用！</source>
+        <translation>已被占用！</translation>
+    </message>
+    <message>
+        <source>不能被设置为</source>
+        <translation>不能被设置为</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>单位不许超过2个！</translation>
+    </message>
+    <message>
+        <source>不能同时设置两个温度单位！</source>
+        <translation>不能同时设置两个温度单位！</translation>
     </message>
 </context>
 <context>
@@ -824,6 +977,45 @@
     <message>
         <source>电流</source>
         <translation>电流</translation>
+    </message>
+</context>
+<context>
+    <name>QtBleBackend</name>
+    <message>
+        <source>蓝牙设备无应答</source>
+        <translation>蓝牙设备无应答</translation>
+    </message>
+    <message>
+        <source>蓝牙扫描失败：%1</source>
+        <translation>蓝牙扫描失败：%1</translation>
+    </message>
+    <message>
+        <source>蓝牙设备标识无效：%1</source>
+        <translation>蓝牙设备标识无效：%1</translation>
+    </message>
+    <message>
+        <source>蓝牙设备断开</source>
+        <translation>蓝牙设备断开</translation>
+    </message>
+    <message>
+        <source>蓝牙设备未连接</source>
+        <translation>蓝牙设备未连接</translation>
+    </message>
+    <message>
+        <source>蓝牙服务不存在</source>
+        <translation>蓝牙服务不存在</translation>
+    </message>
+    <message>
+        <source>蓝牙服务错误：%1</source>
+        <translation>蓝牙服务错误：%1</translation>
+    </message>
+    <message>
+        <source>没有通知配置描述符</source>
+        <translation>没有通知配置描述符</translation>
+    </message>
+    <message>
+        <source>蓝牙写入特征无效</source>
+        <translation>蓝牙写入特征无效</translation>
     </message>
 </context>
 <context>

@@ -6,7 +6,7 @@
 namespace {
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("Collection1586A", text);
+    return QCoreApplication::translate("Fluke1586ACapabilities", text);
 }
 
 const QStringList kTwoWire{QStringLiteral("二线制")};
