@@ -59,6 +59,52 @@
     </message>
 </context>
 <context>
+    <name>Collection7731B</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channel set!</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>Channel number out of range for four-wire!</translation>
+    </message>
+    <message>
+        <source>单位不许超过1个！</source>
+        <translation>Only one unit is allowed!</translation>
+    </message>
+</context>
+<context>
+    <name>Collection7731Scpi</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>No channel set!</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source>类型错误！</source>
+        <translation>: wrong type!</translation>
+    </message>
+    <message>
+        <source>功能错误！</source>
+        <translation>: wrong function!</translation>
+    </message>
+    <message>
+        <source>接线线制错误！</source>
+        <translation>: wrong wiring!</translation>
+    </message>
+    <message>
+        <source>单位错误！</source>
+        <translation>: wrong unit!</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>At most two units are allowed!</translation>
+    </message>
+</context>
+<context>
     <name>Collection7732B</name>
     <message>
         <source>已被占用！</source>
@@ -100,6 +146,13 @@
     <message>
         <source>探头异常！</source>
         <translation>Probe fault!</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaOrvel3950</name>
+    <message>
+        <source>3950通讯失败！</source>
+        <translation>3950 communication failed!</translation>
     </message>
 </context>
 <context>

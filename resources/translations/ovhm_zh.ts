@@ -59,6 +59,52 @@
     </message>
 </context>
 <context>
+    <name>Collection7731B</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>四线制下通道编号超限！</source>
+        <translation>四线制下通道编号超限！</translation>
+    </message>
+    <message>
+        <source>单位不许超过1个！</source>
+        <translation>单位不许超过1个！</translation>
+    </message>
+</context>
+<context>
+    <name>Collection7731Scpi</name>
+    <message>
+        <source>通道未设置！</source>
+        <translation>通道未设置！</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>类型错误！</source>
+        <translation>类型错误！</translation>
+    </message>
+    <message>
+        <source>功能错误！</source>
+        <translation>功能错误！</translation>
+    </message>
+    <message>
+        <source>接线线制错误！</source>
+        <translation>接线线制错误！</translation>
+    </message>
+    <message>
+        <source>单位错误！</source>
+        <translation>单位错误！</translation>
+    </message>
+    <message>
+        <source>单位不许超过2个！</source>
+        <translation>单位不许超过2个！</translation>
+    </message>
+</context>
+<context>
     <name>Collection7732B</name>
     <message>
         <source>已被占用！</source>
@@ -100,6 +146,13 @@
     <message>
         <source>探头异常！</source>
         <translation>探头异常！</translation>
+    </message>
+</context>
+<context>
+    <name>CriteriaOrvel3950</name>
+    <message>
+        <source>3950通讯失败！</source>
+        <translation>3950通讯失败！</translation>
     </message>
 </context>
 <context>

@@ -65,7 +65,7 @@ bool CriteriaOrvel3950::ReadTemperature(double& value, QString& error)
             return true;
         }
     }
-    error = QStringLiteral("3950通讯失败！");
+    error = tr("3950通讯失败！");
     return false;
 }
 

@@ -65,20 +65,20 @@ double Collection7731B::GetScanTime(QString speed, QList<Collection::Channel> ch
 bool Collection7731B::CheckChannel(QList<Collection::Channel> channels, QString& error)
 {
     if (channels.isEmpty()) {
-        error = QStringLiteral("通道未设置！");
+        error = tr("通道未设置！");
         return false;
     }
     const bool twoWire = channels.first().Wire == QStringLiteral("二线制");
     QSet<QString> units;
     for (const Channel& c : channels) {
         if (c.Number.toInt() >= 101 + kFourWireChannels && !twoWire) {
-            error = QStringLiteral("四线制下通道编号超限！");
+            error = tr("四线制下通道编号超限！");
             return false;
         }
         units.insert(c.Unit);
     }
     if (units.size() > 1) {
-        error = QStringLiteral("单位不许超过1个！");
+        error = tr("单位不许超过1个！");
         return false;
     }
     return true;

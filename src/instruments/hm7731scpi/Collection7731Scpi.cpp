@@ -43,32 +43,32 @@ double Collection7731Scpi::GetScanTime(QString, QList<Collection::Channel>)
 bool Collection7731Scpi::CheckChannel(QList<Collection::Channel> channels, QString& error)
 {
     if (channels.isEmpty()) {
-        error = QStringLiteral("通道未设置！");
+        error = tr("通道未设置！");
         return false;
     }
     QSet<QString> units;
     for (const Channel& c : channels) {
-        const QString prefix = QStringLiteral("通道") + c.Number;
+        const QString prefix = tr("通道") + c.Number;
         if (!GetTypeList(c.Number.toInt()).contains(c.Type)) {
-            error = prefix + QStringLiteral("类型错误！");
+            error = prefix + tr("类型错误！");
             return false;
         }
         if (!GetRangeList(c.Type).contains(c.Range)) {
-            error = prefix + QStringLiteral("功能错误！");
+            error = prefix + tr("功能错误！");
             return false;
         }
         if (!GetWireList(c.Type).contains(c.Wire)) {
-            error = prefix + QStringLiteral("接线线制错误！");
+            error = prefix + tr("接线线制错误！");
             return false;
         }
         if (!GetUnitList(c.Type).contains(c.Unit)) {
-            error = prefix + QStringLiteral("单位错误！");
+            error = prefix + tr("单位错误！");
             return false;
         }
         units.insert(c.Unit);
     }
     if (units.size() > 2) {
-        error = QStringLiteral("单位不许超过2个！");
+        error = tr("单位不许超过2个！");
         return false;
     }
     return true;
