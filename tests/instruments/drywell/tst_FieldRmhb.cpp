@@ -73,38 +73,13 @@ void tst_FieldRmhb::everyModel()
     QFETCH(QString, read);
     QFETCH(QStringList, stop);
     QVERIFY(m_bench.start(model));
-    QString got, error;
-    QVERIFY(m_bench.field()->GetIDN(got, error));
-    QCOMPARE(got, id);
-
-    m_bench.server()->clearRequests();
-    const qint64 before = m_clock.monotonicMs();
-    QVERIFY(m_bench.field()->SetUnit("F", error));
+    qint64 unitMs = 0;
+    m_bench.exerciseOperations(id, unit, set, read, stop, 121.35, &unitMs);
+    if (QTest::currentTestFailed())
+        return;
     // The bath needs its pauses: six commands 500 ms apart.
     if (model.startsWith("RMHB"))
-        QVERIFY(m_clock.monotonicMs() - before >= 3000);
-    QTRY_COMPARE(m_bench.server()->requests(), unit);
-    QTRY_COMPARE(m_bench.sim()->unit(), QString("F"));
-    QVERIFY(m_bench.field()->SetUnit("C", error));
-    QTRY_COMPARE(m_bench.sim()->unit(), QString("C"));
-
-    // Sent with two decimals and confirmed against what was sent.
-    m_bench.server()->clearRequests();
-    QVERIFY(m_bench.field()->SetTemperature(37.456, error));
-    QTRY_COMPARE(m_bench.server()->requests(), set);
-    QCOMPARE(m_bench.sim()->setpointCelsius(), 37.46);
-
-    m_bench.sim()->placeAt(121.35);
-    m_bench.server()->clearRequests();
-    double t = 0;
-    QVERIFY(m_bench.field()->ReadTemperature(t, error));
-    QCOMPARE(t, 121.35);
-    QCOMPARE(m_bench.server()->requests(), QStringList{read});
-
-    m_bench.server()->clearRequests();
-    QVERIFY(m_bench.field()->StopControl(error));
-    QTRY_COMPARE(m_bench.server()->requests(), stop);
-    QCOMPARE(m_bench.sim()->controlOn(), stop.isEmpty());
+        QVERIFY(unitMs >= 3000);
 }
 
 void tst_FieldRmhb::stability_data()

@@ -67,34 +67,10 @@ void tst_FieldFluke::everyModel()
     QVERIFY(m_bench.start(model));
     // Opening again keeps the connection.
     QVERIFY(m_bench.field()->Open(m_bench.server()->ptyPath(), 9600));
-    QString got, error;
-    QVERIFY(m_bench.field()->GetIDN(got, error));
-    QCOMPARE(got, id);
-
-    m_bench.server()->clearRequests();
-    QVERIFY(m_bench.field()->SetUnit("F", error));
-    QTRY_COMPARE(m_bench.server()->requests(), unit);
-    QTRY_COMPARE(m_bench.sim()->unit(), QString("F"));
-    QVERIFY(m_bench.field()->SetUnit("C", error));
-    QTRY_COMPARE(m_bench.sim()->unit(), QString("C"));
-
-    // Sent with two decimals and confirmed against what was sent.
-    m_bench.server()->clearRequests();
-    QVERIFY(m_bench.field()->SetTemperature(37.456, error));
-    QTRY_COMPARE(m_bench.server()->requests(), set);
-    QCOMPARE(m_bench.sim()->setpointCelsius(), 37.46);
-
-    m_bench.sim()->placeAt(121.125);
-    m_bench.server()->clearRequests();
-    double t = 0;
-    QVERIFY(m_bench.field()->ReadTemperature(t, error));
-    QCOMPARE(t, 121.125);
-    QCOMPARE(m_bench.server()->requests(), QStringList{read});
-
-    m_bench.server()->clearRequests();
-    QVERIFY(m_bench.field()->StopControl(error));
-    QTRY_COMPARE(m_bench.server()->requests(), stop);
-    QCOMPARE(m_bench.sim()->controlOn(), stop.isEmpty());
+    qint64 unitMs = 0;
+    m_bench.exerciseOperations(id, unit, set, read, stop, 121.125, &unitMs);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(awaitingRealEvent([&] { return m_bench.field()->Close(); }));
     QVERIFY(m_bench.field()->Close());
 }

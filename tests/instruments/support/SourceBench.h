@@ -21,6 +21,12 @@ public:
     // Closes the driver, then drops it and its simulator.
     void stop();
 
+    // Identification, unit both ways, set point, reading and stop of the
+    // started source, each checked against the requests the simulator saw.
+    // unitMs receives the instrument time the switch to "F" took.
+    void exerciseOperations(const QString& id, const QStringList& unit, const QStringList& set,
+                            const QString& read, const QStringList& stop, double reading, qint64* unitMs);
+
     Field* field() const { return m_field.get(); }
     SimServer* server() const { return m_server.get(); }
     SimSource* sim() const { return m_server ? m_server->as<SimSource>() : nullptr; }
