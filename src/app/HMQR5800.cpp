@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QThread>
@@ -347,8 +348,8 @@ void HMQR5800::Language_slots(QString language)
     Translations::install(m_translator, language);
     ui->retranslateUi(this);
     markUnavailable();
-    if (m_page == 0 && m_systemSet)
-        m_systemSet->Retranslate();
+    if (auto* systemSet = qobject_cast<SystemSet*>(shownPage()))
+        systemSet->Retranslate();
 }
 
 void HMQR5800::closeEvent(QCloseEvent* event)
@@ -365,18 +366,7 @@ void HMQR5800::closeEvent(QCloseEvent* event)
 
 QWidget* HMQR5800::shownPage() const
 {
-    switch (m_page) {
-    case 0:
-        return m_systemSet;
-    case 6:
-        return m_userAdd;
-    case 7:
-        return m_userQuery;
-    case 8:
-        return m_viewLog;
-    default:
-        return nullptr;
-    }
+    return m_pageWidget;
 }
 
 QString HMQR5800::pageTitle(int page) const
@@ -399,12 +389,57 @@ QString HMQR5800::pageTitle(int page) const
     }
 }
 
+// One row per page the window can show: the page number and how to build it.
+// A page missing here cannot be shown (its subsystem is not built yet).
+const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
+{
+    static const QMap<int, PageBuilder> builders = {
+        {0,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new SystemSet();
+             connect(page, &SystemSet::SQListOpen_signals, &window, &HMQR5800::SQListOpen_slots);
+             connect(page, &SystemSet::SQListClose_signals, &window, &HMQR5800::SQListClose_slots);
+             connect(page, &SystemSet::Language_signals, &window, &HMQR5800::Language_slots);
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+        {6,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new UserAdd();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+        {7,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new UserQuery();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+        {8,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new ViewLog();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+    };
+    return builders;
+}
+
+void HMQR5800::addPage(QWidget* page)
+{
+    ui->verticalLayout_Widget->addWidget(page);
+}
+
 void HMQR5800::SwitchPage(int page)
 {
     if (page == m_page)
         return;
-    // Pages whose subsystem is not built yet cannot be shown.
-    if (page != kNoPage && page != 0 && page != 6 && page != 7 && page != 8)
+    const auto& builders = pageBuilders();
+    if (page != kNoPage && !builders.contains(page))
         return;
 
     QSpacerItem* spacer = ui->verticalSpacer_Page;
@@ -417,41 +452,14 @@ void HMQR5800::SwitchPage(int page)
         ui->verticalLayout_Widget->removeWidget(old);
         delete old;
     }
-    m_systemSet = nullptr;
-    m_userAdd = nullptr;
-    m_userQuery = nullptr;
-    m_viewLog = nullptr;
+    m_pageWidget = nullptr;
 
     if (page == kNoPage) {
         m_page = kNoPage;
         return;
     }
 
-    switch (page) {
-    case 0:
-        m_systemSet = new SystemSet();
-        connect(m_systemSet, &SystemSet::SQListOpen_signals, this, &HMQR5800::SQListOpen_slots);
-        connect(m_systemSet, &SystemSet::SQListClose_signals, this, &HMQR5800::SQListClose_slots);
-        connect(m_systemSet, &SystemSet::Language_signals, this, &HMQR5800::Language_slots);
-        ui->verticalLayout_Widget->addWidget(m_systemSet);
-        m_systemSet->SetSystemContext(m_context);
-        break;
-    case 6:
-        m_userAdd = new UserAdd();
-        ui->verticalLayout_Widget->addWidget(m_userAdd);
-        m_userAdd->SetSystemContext(m_context);
-        break;
-    case 7:
-        m_userQuery = new UserQuery();
-        ui->verticalLayout_Widget->addWidget(m_userQuery);
-        m_userQuery->SetSystemContext(m_context);
-        break;
-    case 8:
-        m_viewLog = new ViewLog();
-        ui->verticalLayout_Widget->addWidget(m_viewLog);
-        m_viewLog->SetSystemContext(m_context);
-        break;
-    }
+    m_pageWidget = builders.value(page)(*this);
     spacer->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
     ui->verticalLayout_Widget->invalidate();
     m_page = page;
@@ -514,11 +522,21 @@ void HMQR5800::connectRibbon()
 // subsystems; until then their buttons say so instead of doing nothing.
 void HMQR5800::markUnavailable()
 {
-    for (QToolButton* button : {ui->toolButton_ChannelConfig, ui->toolButton_AcquisitionDevice,
-                                ui->toolButton_ThermalField, ui->toolButton_TempCriteria, ui->toolButton_VerifyDevice,
-                                ui->toolButton_Layout, ui->toolButton_Parameters, ui->toolButton_PriorCalibration,
-                                ui->toolButton_PosterioriCalibration, ui->toolButton_VerificationReport,
-                                ui->toolButton_PriorCalibrationReport, ui->toolButton_PosterioriCalibrationReport}) {
+    const QList<QToolButton*> unavailable = {
+        ui->toolButton_ChannelConfig,
+        ui->toolButton_AcquisitionDevice,
+        ui->toolButton_ThermalField,
+        ui->toolButton_TempCriteria,
+        ui->toolButton_VerifyDevice,
+        ui->toolButton_Layout,
+        ui->toolButton_Parameters,
+        ui->toolButton_PriorCalibration,
+        ui->toolButton_PosterioriCalibration,
+        ui->toolButton_VerificationReport,
+        ui->toolButton_PriorCalibrationReport,
+        ui->toolButton_PosterioriCalibrationReport,
+    };
+    for (QToolButton* button : unavailable) {
         button->setEnabled(false);
         button->setToolTip(tr("该功能尚未提供"));
     }
@@ -648,8 +666,8 @@ void HMQR5800::pt_UserModify_clicked()
 {
     if (!permitted(&Tool::Struct_UesrManagement::ModifyUser))
         return;
-    if (m_page == 7 && m_userQuery) {
-        m_userQuery->ModifySelected();
+    if (auto* userQuery = qobject_cast<UserQuery*>(shownPage())) {
+        userQuery->ModifySelected();
         return;
     }
     Prompt::instance().information(this, tr("警告"), tr("请先选择需要修改的用户!"));
@@ -660,8 +678,8 @@ void HMQR5800::pt_UserDelete_clicked()
 {
     if (!permitted(&Tool::Struct_UesrManagement::DeleteUser))
         return;
-    if (m_page == 7 && m_userQuery) {
-        m_userQuery->DeleteSelected();
+    if (auto* userQuery = qobject_cast<UserQuery*>(shownPage())) {
+        userQuery->DeleteSelected();
         return;
     }
     Prompt::instance().information(this, tr("警告"), tr("请先选择需要删除的用户!"));
@@ -678,8 +696,8 @@ void HMQR5800::pt_DownloadLog_clicked()
 {
     if (!permitted(&Tool::Struct_UesrManagement::DownloadLog))
         return;
-    if (m_page == 8 && m_viewLog) {
-        m_viewLog->ExportLogPdf();
+    if (auto* viewLog = qobject_cast<ViewLog*>(shownPage())) {
+        viewLog->ExportLogPdf();
         return;
     }
     Prompt::instance().information(this, tr("警告"), tr("请先选择需要下载的日志!"));

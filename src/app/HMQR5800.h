@@ -3,17 +3,17 @@
 #include "Tool.h"
 
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
 #include <QTranslator>
+
+#include <functional>
 
 class QCloseEvent;
 class QLabel;
 class QTimer;
 class QWidget;
 struct SystemContext;
-class SystemSet;
-class UserAdd;
-class UserQuery;
-class ViewLog;
 
 namespace Ui {
 class HMQR5800Class;
@@ -76,6 +76,10 @@ protected:
 
 private:
     using Right = bool Tool::Struct_UesrManagement::*;
+    using PageBuilder = std::function<QWidget*(HMQR5800&)>;
+
+    static const QMap<int, PageBuilder>& pageBuilders();
+    void addPage(QWidget* page);
 
     bool openDatabase();
     static QString newDatabaseFile();
@@ -91,10 +95,7 @@ private:
     SystemContext* m_context = nullptr;
     QTranslator m_translator;
     int m_page = 100;
-    SystemSet* m_systemSet = nullptr;
-    UserAdd* m_userAdd = nullptr;
-    UserQuery* m_userQuery = nullptr;
-    ViewLog* m_viewLog = nullptr;
+    QPointer<QWidget> m_pageWidget;
     QTimer* m_clockTimer = nullptr;
     QTimer* m_backupTimer = nullptr;
     QTimer* m_lockTimer = nullptr;

@@ -23,6 +23,9 @@ public:
     static Tool::Struct_UesrManagement add(const Tool::Struct_UesrManagement& user);
     static Tool::Struct_UesrManagement stored(const QString& name);
 
+    // Every one of the 34 right flags.
+    static void setAllRights(Tool::Struct_UesrManagement& user, bool value);
+
     static QList<Tool::Struct_AuditLog> audit();
     // The audit entries as "type|content".
     static QStringList auditLines();

@@ -3,7 +3,6 @@
 #include "CipherDriver.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
-#include "UserRights.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -38,7 +37,7 @@ Tool::Struct_UesrManagement TestDatabase::user(const QString& name, const QStrin
     u.PasswordCycle = false;
     u.PasswordLong = QStringLiteral("180");
     u.PasswordTime = u.RegistrationTime;
-    UserRights::setAllRights(u, true);
+    setAllRights(u, true);
     return u;
 }
 
@@ -68,4 +67,30 @@ QStringList TestDatabase::auditLines()
     for (const Tool::Struct_AuditLog& log : audit())
         lines << log.Type + QLatin1Char('|') + log.Content;
     return lines;
+}
+
+void TestDatabase::setAllRights(Tool::Struct_UesrManagement& u, bool value)
+{
+    using Flag = bool Tool::Struct_UesrManagement::*;
+    static const Flag flags[] = {
+        &Tool::Struct_UesrManagement::SQLBackups, &Tool::Struct_UesrManagement::CompanyName,
+        &Tool::Struct_UesrManagement::Language, &Tool::Struct_UesrManagement::Accuracy,
+        &Tool::Struct_UesrManagement::LockScreen, &Tool::Struct_UesrManagement::AddChannel,
+        &Tool::Struct_UesrManagement::DeleteChannel, &Tool::Struct_UesrManagement::SaveAcquisition,
+        &Tool::Struct_UesrManagement::DeleteAcquisition, &Tool::Struct_UesrManagement::SaveVerify,
+        &Tool::Struct_UesrManagement::DeleteVerify, &Tool::Struct_UesrManagement::AddLayout,
+        &Tool::Struct_UesrManagement::DeleteLayout, &Tool::Struct_UesrManagement::Parameters,
+        &Tool::Struct_UesrManagement::PriorCalibration, &Tool::Struct_UesrManagement::PosterioriCalibration,
+        &Tool::Struct_UesrManagement::VerificationReport, &Tool::Struct_UesrManagement::PriorReport,
+        &Tool::Struct_UesrManagement::PosterioriReport, &Tool::Struct_UesrManagement::DownloadVerification,
+        &Tool::Struct_UesrManagement::DownloadPrior, &Tool::Struct_UesrManagement::DownloadPosteriori,
+        &Tool::Struct_UesrManagement::DeleteVerification, &Tool::Struct_UesrManagement::DeletePrior,
+        &Tool::Struct_UesrManagement::DeletePosteriori, &Tool::Struct_UesrManagement::ExportPDF,
+        &Tool::Struct_UesrManagement::ExportWord, &Tool::Struct_UesrManagement::ExportExcel,
+        &Tool::Struct_UesrManagement::AddUser, &Tool::Struct_UesrManagement::QueryUser,
+        &Tool::Struct_UesrManagement::ModifyUser, &Tool::Struct_UesrManagement::DeleteUser,
+        &Tool::Struct_UesrManagement::ViewLog, &Tool::Struct_UesrManagement::DownloadLog,
+    };
+    for (Flag flag : flags)
+        u.*flag = value;
 }
