@@ -111,11 +111,10 @@ bool XlsxWorkbook::addSheet(const QString& name)
 
 lxw_format* XlsxWorkbook::format(const Format& f)
 {
-    const QString key = QStringLiteral("%1|%2|%3|%4")
-                            .arg(f.FontSize)
-                            .arg(int(f.Horizontal))
-                            .arg(int(f.Border))
-                            .arg(f.Background.isValid() ? f.Background.name() : QString());
+    // Looked up for every cell: a number, not a text.
+    const quint64 key = (quint64(qRound(f.FontSize * 10)) << 40) | (quint64(f.Horizontal) << 34)
+                        | (quint64(f.Border) << 33) | (quint64(f.Background.isValid()) << 32)
+                        | (f.Background.isValid() ? f.Background.rgb() & 0xFFFFFF : 0);
     if (lxw_format* known = m_formats.value(key))
         return known;
     lxw_format* made = workbook_add_format(m_workbook);

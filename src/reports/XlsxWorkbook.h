@@ -73,7 +73,7 @@ private:
     lxw_worksheet* m_sheet = nullptr;
     lxw_worksheet* m_firstSheet = nullptr;
     QStringList m_sheetNames;
-    QHash<QString, lxw_format*> m_formats;
+    QHash<quint64, lxw_format*> m_formats;
     QList<QByteArray> m_pictures;  // kept until the workbook is closed
     QString m_error;
     bool m_closed = false;
