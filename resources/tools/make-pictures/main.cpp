@@ -448,6 +448,23 @@ QImage drawLogo()
     return image;
 }
 
+// Legend tick boxes of the live chart: a series shown or hidden.
+QImage drawCheckbox(bool checked)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 100, 115), 1));
+    p.setBrush(checked ? QColor(40, 120, 200) : QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
+    if (checked) {
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5)}));
+    }
+    return image;
+}
+
 bool save(const QImage& image, const QString& path, const char* format)
 {
     if (image.save(path, format))
@@ -495,6 +512,8 @@ int main(int argc, char** argv)
     ok = save(program, out.filePath(QStringLiteral("HMQR5800.ico")), "ICO") && ok;
     ok = save(drawSplash(), out.filePath(QStringLiteral("Open.png")), "PNG") && ok;
     ok = save(drawLogo(), out.filePath(QStringLiteral("Logo.png")), "PNG") && ok;
+    ok = save(drawCheckbox(true), out.filePath(QStringLiteral("Checkbox_checked.png")), "PNG") && ok;
+    ok = save(drawCheckbox(false), out.filePath(QStringLiteral("Checkbox_unchecked.png")), "PNG") && ok;
     QFile gif(out.filePath(QStringLiteral("wait.gif")));
     ok = gif.open(QIODevice::WriteOnly) && gif.write(drawBusyAnimation()) > 0 && ok;
     return ok ? 0 : 1;
