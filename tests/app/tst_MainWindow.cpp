@@ -74,10 +74,10 @@ struct Slot
 const Slot kSlots[] = {
     {"pt_SystemSet_clicked", "", true, 0, "", "", false},
     {"pt_ChannelConfig_clicked", "", true, 100, "", "", false},
-    {"pt_AcquisitionDevice_clicked", "", true, 100, "", "", false},
-    {"pt_ThermalField_clicked", "", true, 100, "", "", false},
-    {"pt_TempCriteria_clicked", "", true, 100, "", "", false},
-    {"pt_VerifyDevice_clicked", "", true, 100, "", "", false},
+    {"pt_AcquisitionDevice_clicked", "", true, 2, "", "", false},
+    {"pt_ThermalField_clicked", "", true, 3, "", "", false},
+    {"pt_TempCriteria_clicked", "", true, 4, "", "", false},
+    {"pt_VerifyDevice_clicked", "", true, 5, "", "", false},
     {"pt_Layout_clicked", "", true, 100, "", "", false},
     {"pt_Parameters_clicked", "Parameters", true, 100, "", "", false},
     {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
@@ -157,7 +157,7 @@ void tst_MainWindow::unavailableButtonsSaySo()
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 12);
+    QCOMPARE(disabled, 8);
 }
 
 void tst_MainWindow::ribbonRights_data()
