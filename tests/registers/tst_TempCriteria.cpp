@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,6 +42,8 @@ private slots:
     void connectionTest_data();
     void connectionTest();
     void bluetoothNames();
+    void keysAreWrittenAllOrNone();
+    void leavingDuringATest();
 
 private:
     std::unique_ptr<TempCriteria> openPage();
@@ -456,6 +459,44 @@ void tst_TempCriteria::bluetoothNames()
     QVERIFY(!items(child<QComboBox>(*page, "comboBox_Com")).contains(QStringLiteral("3950B-01")));
     QCOMPARE(m_ble->scanCount(), scans + 2);
 #endif
+}
+
+// A key that cannot be written leaves every key as it was: a new type never
+// stands beside the old type's coefficients. The context follows the page.
+void tst_TempCriteria::keysAreWrittenAllOrNone()
+{
+    const QString before = setting("Criteria_Type");
+    QVERIFY(before != QStringLiteral("FLUKE 1551"));
+    QSqlQuery remove;
+    QVERIFY(remove.exec(QStringLiteral("delete from SystemSet where Name = 'Criteria_D'")));
+    m_context.CriteriaDevice.Type = QStringLiteral("FLUKE 1523");
+    auto page = openPage();
+    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1551"));
+    page.reset();
+    QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1551"));
+    QCOMPARE(setting("Criteria_Type"), before);
+}
+
+// Leaving while the reference does not answer waits for the worker; the
+// reference is then not connected.
+void tst_TempCriteria::leavingDuringATest()
+{
+    SimServer server(createSimInstrument(QStringLiteral("FLUKE 1523")));
+    QVERIFY(server.openPty(m_dir.filePath(QStringLiteral("ttyREF-leave"))));
+    SimFaults faults;
+    faults.silent = true;
+    server.setFaults(faults);
+    auto page = openPage();
+    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1523"));
+    child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
+    child<QPushButton>(*page, "pushButton_Test")->click();
+    QVERIFY(!page->IsTestIdle());
+    QTRY_VERIFY(!server.requests().isEmpty());
+    page.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
+    QVERIFY(!m_context.CriteriaDevice.ConnectState);
 }
 
 QTEST_MAIN(tst_TempCriteria)

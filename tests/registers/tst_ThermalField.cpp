@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +33,8 @@ private slots:
     void leavingStoresTheSettings();
     void connectionTest_data();
     void connectionTest();
+    void keysAreWrittenAllOrNone();
+    void leavingDuringATest();
 
 private:
     std::unique_ptr<ThermalField> openPage();
@@ -326,6 +329,39 @@ void tst_ThermalField::connectionTest()
     }
     page.reset();
     QCOMPARE(m_context.FieldDevice.ConnectState, serial != "KEEP");
+}
+
+void tst_ThermalField::keysAreWrittenAllOrNone()
+{
+    const QString before = setting("Field_Mode");
+    QVERIFY(before != QStringLiteral("RMQW-23"));
+    QSqlQuery remove;
+    QVERIFY(remove.exec(QStringLiteral("delete from SystemSet where Name = 'Field_StabilityTime'")));
+    auto page = openPage();
+    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("RMQW-23"));
+    page.reset();
+    QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("RMQW-23"));
+    QCOMPARE(setting("Field_Mode"), before);
+}
+
+void tst_ThermalField::leavingDuringATest()
+{
+    SimServer server(createSimInstrument(QStringLiteral("FLUKE 914X")));
+    QVERIFY(server.openPty(m_dir.filePath(QStringLiteral("ttySRC-leave"))));
+    SimFaults faults;
+    faults.silent = true;
+    server.setFaults(faults);
+    auto page = openPage();
+    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("FLUKE 914X"));
+    child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
+    child<QPushButton>(*page, "pushButton_Test")->click();
+    QVERIFY(!page->IsTestIdle());
+    QTRY_VERIFY(!server.requests().isEmpty());
+    page.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("FLUKE 914X"));
+    QVERIFY(!m_context.FieldDevice.ConnectState);
 }
 
 QTEST_MAIN(tst_ThermalField)
