@@ -29,6 +29,229 @@
     </message>
 </context>
 <context>
+    <name>AcquisitionDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>Instruments</translation>
+    </message>
+    <message>
+        <source>采集设备设置</source>
+        <translation>Instrument settings</translation>
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial no.:</translation>
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation>Scan interval:</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>采集速率：</source>
+        <translation>Scan rate:</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Link:</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>通道选择：</source>
+        <translation>Channel configuration:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>设备测试成功！</source>
+        <translation>Instrument test passed!</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>连接状态</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial no.</translation>
+    </message>
+    <message>
+        <source>扫描间隔</source>
+        <translation>Scan interval</translation>
+    </message>
+    <message>
+        <source>扫描速率</source>
+        <translation>Scan rate</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>查看采集设备信息</source>
+        <translation>Viewed the acquisition instruments</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>Acquisition</translation>
+    </message>
+    <message>
+        <source>慢速</source>
+        <translation>Slow</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>请先输入序列号！</source>
+        <translation>Please enter the serial number first!</translation>
+    </message>
+    <message>
+        <source>采集间隔必须大于0！</source>
+        <translation>The scan interval must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>请先选择配置文件！</source>
+        <translation>Please choose a channel configuration first!</translation>
+    </message>
+    <message>
+        <source>连接信息错误！</source>
+        <translation>The connection settings are wrong!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Saving the data failed!</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>Modify</translation>
+    </message>
+    <message>
+        <source>通道：</source>
+        <translation> channels: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data saved!</translation>
+    </message>
+    <message>
+        <source>修改扫描间隔为:</source>
+        <translation>Scan interval changed to: </translation>
+    </message>
+    <message>
+        <source>修改扫描速率为:</source>
+        <translation>Scan rate changed to: </translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件！</source>
+        <translation>Please choose what to delete first!</translation>
+    </message>
+    <message>
+        <source>:是否删除?</source>
+        <translation>: delete?</translation>
+    </message>
+    <message>
+        <source>删除数据失败！</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>删除采集设备：</source>
+        <translation>Deleted acquisition instrument: </translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>The instrument could not be connected!</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>Reading the serial number failed!</translation>
+    </message>
+    <message>
+        <source>同步设备时间失败！</source>
+        <translation>Setting the instrument clock failed!</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>Setting the channels failed, please leave and try again!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置失败,请退出重试!</source>
+        <translation>Setting the scan interval failed, please leave and try again!</translation>
+    </message>
+    <message>
+        <source>测试采集设备通讯连接</source>
+        <translation>Tested the acquisition instrument link</translation>
+    </message>
+</context>
+<context>
     <name>BleCentral</name>
     <message>
         <source>没有可用的蓝牙适配器</source>
@@ -37,6 +260,37 @@
     <message>
         <source>蓝牙未打开</source>
         <translation>Bluetooth is switched off</translation>
+    </message>
+</context>
+<context>
+    <name>ChartView</name>
+    <message>
+        <source>数据采集</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小值：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最大值：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>平均值：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前时间：</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -803,6 +1057,72 @@
     </message>
 </context>
 <context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F值</source>
+        <translation type="unfinished">F value</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation type="unfinished">Max - min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation type="unfinished">Max - mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation type="unfinished">Mean - min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PdfReportFrame</name>
     <message>
         <source>打印时间：</source>
@@ -1302,6 +1622,212 @@
     <message>
         <source>不是当前软件数据库！</source>
         <translation>This database belongs to another program!</translation>
+    </message>
+</context>
+<context>
+    <name>TempCriteria</name>
+    <message>
+        <source>温度标准</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>量程:</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>序列号:</source>
+        <translation>Serial no.:</translation>
+    </message>
+    <message>
+        <source>线制:</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <source>端口号:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>R0:</source>
+        <translation>R0:</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>A4:</source>
+        <translation>A4:</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>B4:</source>
+        <translation>B4:</translation>
+    </message>
+    <message>
+        <source>A:</source>
+        <translation>A:</translation>
+    </message>
+    <message>
+        <source>B:</source>
+        <translation>B:</translation>
+    </message>
+    <message>
+        <source>C:</source>
+        <translation>C:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>D:</source>
+        <translation>D:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>修改温度标准为：</source>
+        <translation>Reference changed to: </translation>
+    </message>
+    <message>
+        <source>查看温度标准信息</source>
+        <translation>Viewed the reference thermometer</translation>
+    </message>
+    <message>
+        <source>四线制</source>
+        <translation>4-wire</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>二线制</source>
+        <translation>2-wire</translation>
+    </message>
+    <message>
+        <source>三线制</source>
+        <translation>3-wire</translation>
+    </message>
+    <message>
+        <source>连接失败!</source>
+        <translation>Connection failed!</translation>
+    </message>
+    <message>
+        <source>测试成功!</source>
+        <translation>Test passed!</translation>
+    </message>
+    <message>
+        <source>测试温度标准连接</source>
+        <translation>Tested the reference thermometer link</translation>
+    </message>
+</context>
+<context>
+    <name>ThermalField</name>
+    <message>
+        <source>温场设置</source>
+        <translation>Temperature source</translation>
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial no.:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>启动设定温度点：</source>
+        <translation>Use set point:</translation>
+    </message>
+    <message>
+        <source>稳定指标：</source>
+        <translation>Stability:</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>修改温场设备为：</source>
+        <translation>Temperature source changed to: </translation>
+    </message>
+    <message>
+        <source>启用温度设定点功能</source>
+        <translation>Set point switched on</translation>
+    </message>
+    <message>
+        <source>取消温度设定点功能</source>
+        <translation>Set point switched off</translation>
+    </message>
+    <message>
+        <source>温场设备</source>
+        <translation>Temp. source</translation>
+    </message>
+    <message>
+        <source>查看温场设备信息</source>
+        <translation>Viewed the temperature source</translation>
+    </message>
+    <message>
+        <source>连接失败!</source>
+        <translation>Connection failed!</translation>
+    </message>
+    <message>
+        <source>测试成功!</source>
+        <translation>Test passed!</translation>
+    </message>
+    <message>
+        <source>测试温场设备连接</source>
+        <translation>Tested the temperature source link</translation>
     </message>
 </context>
 <context>
@@ -2481,6 +3007,149 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F value vertical analysis</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>Equipment</translation>
+    </message>
+    <message>
+        <source>设备设置</source>
+        <translation>Equipment settings</translation>
+    </message>
+    <message>
+        <source>设备名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>出厂编号：</source>
+        <translation>Serial no.:</translation>
+    </message>
+    <message>
+        <source>制造单位：</source>
+        <translation>Manufacturer:</translation>
+    </message>
+    <message>
+        <source>到期时间：</source>
+        <translation>Expiry:</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remarks:</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>出厂编号</source>
+        <translation>Serial no.</translation>
+    </message>
+    <message>
+        <source>制造单位</source>
+        <translation>Manufacturer</translation>
+    </message>
+    <message>
+        <source>失效日期</source>
+        <translation>Expiry date</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Remarks</translation>
+    </message>
+    <message>
+        <source>查看验证设备信息</source>
+        <translation>Viewed the validated equipment</translation>
+    </message>
+    <message>
+        <source>验证设备</source>
+        <translation>Validated equipment</translation>
+    </message>
+    <message>
+        <source>请先输入设备名称!</source>
+        <translation>Please enter the name first!</translation>
+    </message>
+    <message>
+        <source>请先输入设备型号!</source>
+        <translation>Please enter the model first!</translation>
+    </message>
+    <message>
+        <source>请先输入序列号!</source>
+        <translation>Please enter the serial number first!</translation>
+    </message>
+    <message>
+        <source>请先输入制造单位!</source>
+        <translation>Please enter the manufacturer first!</translation>
+    </message>
+    <message>
+        <source>请先输入失效日期!</source>
+        <translation>Please enter the expiry date first!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Saving the data failed!</translation>
+    </message>
+    <message>
+        <source>该出厂编号已存在！</source>
+        <translation>This serial number is already registered!</translation>
+    </message>
+    <message>
+        <source>更新验证设备：</source>
+        <translation>Updated validated equipment: </translation>
+    </message>
+    <message>
+        <source>添加验证设备：</source>
+        <translation>Added validated equipment: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data saved!</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件!</source>
+        <translation>Please choose what to delete first!</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>Delete </translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>删除验证设备：</source>
+        <translation>Deleted validated equipment: </translation>
     </message>
 </context>
 <context>

@@ -29,6 +29,229 @@
     </message>
 </context>
 <context>
+    <name>AcquisitionDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>采集设备设置</source>
+        <translation>采集设备设置</translation>
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation>设备型号：</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>序列号：</translation>
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation>扫描间隔：</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>采集速率：</source>
+        <translation>采集速率：</translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>通讯方式：</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>通道选择：</source>
+        <translation>通道选择：</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>设备测试成功！</source>
+        <translation>设备测试成功！</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>连接状态</source>
+        <translation>连接状态</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>序列号</translation>
+    </message>
+    <message>
+        <source>扫描间隔</source>
+        <translation>扫描间隔</translation>
+    </message>
+    <message>
+        <source>扫描速率</source>
+        <translation>扫描速率</translation>
+    </message>
+    <message>
+        <source>配置文件</source>
+        <translation>配置文件</translation>
+    </message>
+    <message>
+        <source>通讯类型</source>
+        <translation>通讯类型</translation>
+    </message>
+    <message>
+        <source>查看采集设备信息</source>
+        <translation>查看采集设备信息</translation>
+    </message>
+    <message>
+        <source>采集设备</source>
+        <translation>采集设备</translation>
+    </message>
+    <message>
+        <source>慢速</source>
+        <translation>慢速</translation>
+    </message>
+    <message>
+        <source>串口号：</source>
+        <translation>串口号：</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP地址：</translation>
+    </message>
+    <message>
+        <source>请先输入序列号！</source>
+        <translation>请先输入序列号！</translation>
+    </message>
+    <message>
+        <source>采集间隔必须大于0！</source>
+        <translation>采集间隔必须大于0！</translation>
+    </message>
+    <message>
+        <source>请先选择配置文件！</source>
+        <translation>请先选择配置文件！</translation>
+    </message>
+    <message>
+        <source>连接信息错误！</source>
+        <translation>连接信息错误！</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>修改</source>
+        <translation>修改</translation>
+    </message>
+    <message>
+        <source>通道：</source>
+        <translation>通道：</translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>修改扫描间隔为:</source>
+        <translation>修改扫描间隔为:</translation>
+    </message>
+    <message>
+        <source>修改扫描速率为:</source>
+        <translation>修改扫描速率为:</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件！</source>
+        <translation>请先选择需要删除的文件！</translation>
+    </message>
+    <message>
+        <source>:是否删除?</source>
+        <translation>:是否删除?</translation>
+    </message>
+    <message>
+        <source>删除数据失败！</source>
+        <translation>删除数据失败！</translation>
+    </message>
+    <message>
+        <source>删除采集设备：</source>
+        <translation>删除采集设备：</translation>
+    </message>
+    <message>
+        <source>设备连接失败！</source>
+        <translation>设备连接失败！</translation>
+    </message>
+    <message>
+        <source>获取序列号失败！</source>
+        <translation>获取序列号失败！</translation>
+    </message>
+    <message>
+        <source>同步设备时间失败！</source>
+        <translation>同步设备时间失败！</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>通道设置失败,请退出重试!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置失败,请退出重试!</source>
+        <translation>采集间隔设置失败,请退出重试!</translation>
+    </message>
+    <message>
+        <source>测试采集设备通讯连接</source>
+        <translation>测试采集设备通讯连接</translation>
+    </message>
+</context>
+<context>
     <name>BleCentral</name>
     <message>
         <source>没有可用的蓝牙适配器</source>
@@ -37,6 +260,37 @@
     <message>
         <source>蓝牙未打开</source>
         <translation>蓝牙未打开</translation>
+    </message>
+</context>
+<context>
+    <name>ChartView</name>
+    <message>
+        <source>数据采集</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小值：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最大值：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>平均值：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前时间：</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -803,6 +1057,72 @@
     </message>
 </context>
 <context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F值</source>
+        <translation type="unfinished">F值</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation type="unfinished">最大-最小</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation type="unfinished">最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation type="unfinished">平均-最小</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PdfReportFrame</name>
     <message>
         <source>打印时间：</source>
@@ -1302,6 +1622,212 @@
     <message>
         <source>不是当前软件数据库！</source>
         <translation>不是当前软件数据库！</translation>
+    </message>
+</context>
+<context>
+    <name>TempCriteria</name>
+    <message>
+        <source>温度标准</source>
+        <translation>温度标准</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>类型:</translation>
+    </message>
+    <message>
+        <source>量程:</source>
+        <translation>量程:</translation>
+    </message>
+    <message>
+        <source>序列号:</source>
+        <translation>序列号:</translation>
+    </message>
+    <message>
+        <source>线制:</source>
+        <translation>线制:</translation>
+    </message>
+    <message>
+        <source>端口号:</source>
+        <translation>端口号:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>R0:</source>
+        <translation>R0:</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>波特率:</translation>
+    </message>
+    <message>
+        <source>A4:</source>
+        <translation>A4:</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>B4:</source>
+        <translation>B4:</translation>
+    </message>
+    <message>
+        <source>A:</source>
+        <translation>A:</translation>
+    </message>
+    <message>
+        <source>B:</source>
+        <translation>B:</translation>
+    </message>
+    <message>
+        <source>C:</source>
+        <translation>C:</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>D:</source>
+        <translation>D:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>修改温度标准为：</source>
+        <translation>修改温度标准为：</translation>
+    </message>
+    <message>
+        <source>查看温度标准信息</source>
+        <translation>查看温度标准信息</translation>
+    </message>
+    <message>
+        <source>四线制</source>
+        <translation>四线制</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>二线制</source>
+        <translation>二线制</translation>
+    </message>
+    <message>
+        <source>三线制</source>
+        <translation>三线制</translation>
+    </message>
+    <message>
+        <source>连接失败!</source>
+        <translation>连接失败!</translation>
+    </message>
+    <message>
+        <source>测试成功!</source>
+        <translation>测试成功!</translation>
+    </message>
+    <message>
+        <source>测试温度标准连接</source>
+        <translation>测试温度标准连接</translation>
+    </message>
+</context>
+<context>
+    <name>ThermalField</name>
+    <message>
+        <source>温场设置</source>
+        <translation>温场设置</translation>
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation>设备型号：</translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>序列号：</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>端口号：</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>启动设定温度点：</source>
+        <translation>启动设定温度点：</translation>
+    </message>
+    <message>
+        <source>稳定指标：</source>
+        <translation>稳定指标：</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>分钟</translation>
+    </message>
+    <message>
+        <source>测试</source>
+        <translation>测试</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>修改温场设备为：</source>
+        <translation>修改温场设备为：</translation>
+    </message>
+    <message>
+        <source>启用温度设定点功能</source>
+        <translation>启用温度设定点功能</translation>
+    </message>
+    <message>
+        <source>取消温度设定点功能</source>
+        <translation>取消温度设定点功能</translation>
+    </message>
+    <message>
+        <source>温场设备</source>
+        <translation>温场设备</translation>
+    </message>
+    <message>
+        <source>查看温场设备信息</source>
+        <translation>查看温场设备信息</translation>
+    </message>
+    <message>
+        <source>连接失败!</source>
+        <translation>连接失败!</translation>
+    </message>
+    <message>
+        <source>测试成功!</source>
+        <translation>测试成功!</translation>
+    </message>
+    <message>
+        <source>测试温场设备连接</source>
+        <translation>测试温场设备连接</translation>
     </message>
 </context>
 <context>
@@ -2481,6 +3007,149 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F值竖向分析表</translation>
+    </message>
+</context>
+<context>
+    <name>VerifyDevice</name>
+    <message>
+        <source>设备列表</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>设备设置</source>
+        <translation>设备设置</translation>
+    </message>
+    <message>
+        <source>设备名称：</source>
+        <translation>设备名称：</translation>
+    </message>
+    <message>
+        <source>设备型号：</source>
+        <translation>设备型号：</translation>
+    </message>
+    <message>
+        <source>出厂编号：</source>
+        <translation>出厂编号：</translation>
+    </message>
+    <message>
+        <source>制造单位：</source>
+        <translation>制造单位：</translation>
+    </message>
+    <message>
+        <source>到期时间：</source>
+        <translation>到期时间：</translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>备注：</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>设备名称</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>设备型号</translation>
+    </message>
+    <message>
+        <source>出厂编号</source>
+        <translation>出厂编号</translation>
+    </message>
+    <message>
+        <source>制造单位</source>
+        <translation>制造单位</translation>
+    </message>
+    <message>
+        <source>失效日期</source>
+        <translation>失效日期</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>备注</translation>
+    </message>
+    <message>
+        <source>查看验证设备信息</source>
+        <translation>查看验证设备信息</translation>
+    </message>
+    <message>
+        <source>验证设备</source>
+        <translation>验证设备</translation>
+    </message>
+    <message>
+        <source>请先输入设备名称!</source>
+        <translation>请先输入设备名称!</translation>
+    </message>
+    <message>
+        <source>请先输入设备型号!</source>
+        <translation>请先输入设备型号!</translation>
+    </message>
+    <message>
+        <source>请先输入序列号!</source>
+        <translation>请先输入序列号!</translation>
+    </message>
+    <message>
+        <source>请先输入制造单位!</source>
+        <translation>请先输入制造单位!</translation>
+    </message>
+    <message>
+        <source>请先输入失效日期!</source>
+        <translation>请先输入失效日期!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>数据保存失败！</translation>
+    </message>
+    <message>
+        <source>该出厂编号已存在！</source>
+        <translation>该出厂编号已存在！</translation>
+    </message>
+    <message>
+        <source>更新验证设备：</source>
+        <translation>更新验证设备：</translation>
+    </message>
+    <message>
+        <source>添加验证设备：</source>
+        <translation>添加验证设备：</translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件!</source>
+        <translation>请先选择需要删除的文件!</translation>
+    </message>
+    <message>
+        <source>是否删除</source>
+        <translation>是否删除</translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>删除数据失败!</translation>
+    </message>
+    <message>
+        <source>删除验证设备：</source>
+        <translation>删除验证设备：</translation>
     </message>
 </context>
 <context>

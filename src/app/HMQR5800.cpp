@@ -1,6 +1,7 @@
 #include "HMQR5800.h"
 
 #include "AboutUs.h"
+#include "AcquisitionDevice.h"
 #include "CipherDriver.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
@@ -17,9 +18,12 @@
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "SystemSet.h"
+#include "TempCriteria.h"
+#include "ThermalField.h"
 #include "Translations.h"
 #include "UserAdd.h"
 #include "UserQuery.h"
+#include "VerifyDevice.h"
 #include "ViewLog.h"
 #include "ui_HMQR5800.h"
 
@@ -41,6 +45,27 @@ constexpr int kClockPeriod = 1000;
 constexpr int kBackupPeriod = 300000;
 constexpr int kLockPeriod = 10000;
 const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
+
+template <typename Page>
+QWidget* buildPage(HMQR5800& window, void (HMQR5800::*add)(QWidget*), SystemContext* context)
+{
+    auto* page = new Page();
+    (window.*add)(page);
+    page->SetSystemContext(context);
+    return page;
+}
+
+// A device page keeps its place while its connection test runs.
+bool testIdle(QWidget* page)
+{
+    if (auto* p = qobject_cast<AcquisitionDevice*>(page))
+        return p->IsTestIdle();
+    if (auto* p = qobject_cast<ThermalField*>(page))
+        return p->IsTestIdle();
+    if (auto* p = qobject_cast<TempCriteria*>(page))
+        return p->IsTestIdle();
+    return true;
+}
 }
 
 HMQR5800::HMQR5800(QWidget* parent)
@@ -404,6 +429,10 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
              page->SetSystemContext(window.m_context);
              return page;
          }},
+        {2, [](HMQR5800& w) { return buildPage<AcquisitionDevice>(w, &HMQR5800::addPage, w.m_context); }},
+        {3, [](HMQR5800& w) { return buildPage<ThermalField>(w, &HMQR5800::addPage, w.m_context); }},
+        {4, [](HMQR5800& w) { return buildPage<TempCriteria>(w, &HMQR5800::addPage, w.m_context); }},
+        {5, [](HMQR5800& w) { return buildPage<VerifyDevice>(w, &HMQR5800::addPage, w.m_context); }},
         {6,
          [](HMQR5800& window) -> QWidget* {
              auto* page = new UserAdd();
@@ -440,6 +469,8 @@ void HMQR5800::SwitchPage(int page)
         return;
     const auto& builders = pageBuilders();
     if (page != kNoPage && !builders.contains(page))
+        return;
+    if (!testIdle(shownPage()))
         return;
 
     QSpacerItem* spacer = ui->verticalSpacer_Page;
@@ -524,10 +555,6 @@ void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
         ui->toolButton_ChannelConfig,
-        ui->toolButton_AcquisitionDevice,
-        ui->toolButton_ThermalField,
-        ui->toolButton_TempCriteria,
-        ui->toolButton_VerifyDevice,
         ui->toolButton_Layout,
         ui->toolButton_Parameters,
         ui->toolButton_PriorCalibration,

@@ -1,4 +1,5 @@
 #include "AboutUs.h"
+#include "AcquisitionDevice.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "Fakes.h"
@@ -7,10 +8,18 @@
 #include "Message.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
+#include "TempCriteria.h"
 #include "TestDatabase.h"
+#include "ThermalField.h"
 #include "UserRights.h"
+#include "VerifyDevice.h"
+#include "common/Clock.h"
+#include "core/SimRegistry.h"
+#include "core/SimServer.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -35,6 +44,9 @@ private slots:
     void refusedReentryRunsNothing();
     void calibrationPreconditions_data();
     void calibrationPreconditions();
+    void devicePagesStayDuringTheirTest_data();
+    void devicePagesStayDuringTheirTest();
+    void registeredInstrumentReachesTheCalibration();
     void settingsReachTheContext();
     void statusBarAndTimers();
     void idleLock();
@@ -74,10 +86,10 @@ struct Slot
 const Slot kSlots[] = {
     {"pt_SystemSet_clicked", "", true, 0, "", "", false},
     {"pt_ChannelConfig_clicked", "", true, 100, "", "", false},
-    {"pt_AcquisitionDevice_clicked", "", true, 100, "", "", false},
-    {"pt_ThermalField_clicked", "", true, 100, "", "", false},
-    {"pt_TempCriteria_clicked", "", true, 100, "", "", false},
-    {"pt_VerifyDevice_clicked", "", true, 100, "", "", false},
+    {"pt_AcquisitionDevice_clicked", "", true, 2, "", "", false},
+    {"pt_ThermalField_clicked", "", true, 3, "", "", false},
+    {"pt_TempCriteria_clicked", "", true, 4, "", "", false},
+    {"pt_VerifyDevice_clicked", "", true, 5, "", "", false},
     {"pt_Layout_clicked", "", true, 100, "", "", false},
     {"pt_Parameters_clicked", "Parameters", true, 100, "", "", false},
     {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
@@ -95,6 +107,15 @@ const Slot kSlots[] = {
     {"pt_Message_clicked", "", false, 100, "", "Message", false},
     {"pt_AboutUs_clicked", "", false, 100, "", "AboutUs", false},
 };
+
+template <typename T>
+T* child(QWidget* page, const char* name)
+{
+    T* widget = page ? page->findChild<T*>(QLatin1String(name)) : nullptr;
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
 
 UserRights::Flag flagNamed(const QString& name)
 {
@@ -157,7 +178,7 @@ void tst_MainWindow::unavailableButtonsSaySo()
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 12);
+    QCOMPARE(disabled, 8);
 }
 
 void tst_MainWindow::ribbonRights_data()
@@ -267,6 +288,137 @@ void tst_MainWindow::calibrationPreconditions()
         QCOMPARE(m_prompt.shown.first().title, QStringLiteral("警告"));
         QCOMPARE(m_window->currentPage(), 100);
     }
+    m_context->ConnectedDevices.clear();
+    m_context->FieldDevice.ConnectState = false;
+    m_context->CriteriaDevice.ConnectState = false;
+}
+
+void tst_MainWindow::devicePagesStayDuringTheirTest_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("acquisition instrument") << 2;
+    QTest::newRow("temperature source") << 3;
+    QTest::newRow("reference thermometer") << 4;
+}
+
+// While a page's connection test has not reported, no button replaces it;
+// once it has, the switch works again.
+void tst_MainWindow::devicePagesStayDuringTheirTest()
+{
+    QFETCH(int, page);
+    FastClock clock(20);
+    ScopedClock scoped(&clock);
+    m_window->SwitchPage(page);
+    QWidget* shown = m_window->findChild<AcquisitionDevice*>();
+    std::function<bool()> idle = [&] { return static_cast<AcquisitionDevice*>(shown)->IsTestIdle(); };
+    if (page == 2) {
+        child<QComboBox>(shown, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
+        child<QLineEdit>(shown, "lineEdit_Com")->setText(QStringLiteral("127.0.0.1"));
+        child<QLineEdit>(shown, "lineEdit_BaudRate")->setText(QStringLiteral("9"));
+    } else if (page == 3) {
+        shown = m_window->findChild<ThermalField*>();
+        idle = [&] { return static_cast<ThermalField*>(shown)->IsTestIdle(); };
+        child<QComboBox>(shown, "comboBox_Mode")->setCurrentText(QStringLiteral("RMHB-11"));
+    } else {
+        shown = m_window->findChild<TempCriteria*>();
+        idle = [&] { return static_cast<TempCriteria*>(shown)->IsTestIdle(); };
+        child<QComboBox>(shown, "comboBox_Type")->setCurrentText(QStringLiteral("OV 582C"));
+    }
+    QVERIFY(shown);
+    if (page != 2)
+        child<QComboBox>(shown, "comboBox_Com")->setCurrentText(QStringLiteral("/dev/ttySIM-none"));
+
+    child<QPushButton>(shown, "pushButton_Test")->click();
+    // The result arrives queued: until the event loop runs, the test is on.
+    QVERIFY(!idle());
+    for (const char* slot : {"pt_SystemSet_clicked", "pt_VerifyDevice_clicked", "pt_AcquisitionDevice_clicked",
+                             "pt_ThermalField_clicked", "pt_TempCriteria_clicked", "pt_UserQuery_clicked"})
+        QVERIFY(QMetaObject::invokeMethod(m_window, slot));
+    m_window->SwitchPage(100);
+    QCOMPARE(m_window->currentPage(), page);
+
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    m_window->SwitchPage(5);
+    QCOMPARE(m_window->currentPage(), 5);
+    QVERIFY(m_window->findChild<VerifyDevice*>());
+}
+
+// Register a 7731B-VS over TCP, test and save it: it is a connected instrument
+// of this run, and the calibration then asks for the source; with a manual
+// source and reference its preconditions hold.
+void tst_MainWindow::registeredInstrumentReachesTheCalibration()
+{
+    FastClock clock(20);
+    ScopedClock scoped(&clock);
+    Tool::Struct_ChannelConfig config;
+    config.Name = QStringLiteral("灭菌柜A");
+    config.Time = QStringLiteral("2026-01-02 03:04:05");
+    config.Mode = QStringLiteral("7731B-VS");
+    config.Module = QStringLiteral("1,1,1,1,1,1");
+    config.Number = 1;
+    config.ChannelNumber = QStringList{"1"};
+    config.ChannelLabel = QStringList{"T1"};
+    config.ChannelType = QStringList{"热电偶"};
+    config.ChannelRange = QStringList{"K"};
+    config.ChannelWire = QStringList{"二线制"};
+    config.ChannelUnit = QStringList{"℃"};
+    config.MX_B_M = QStringList{"1"};
+    config.MX_B_B = QStringList{"0"};
+    for (QStringList* list : {&config.A_C0, &config.B_C1, &config.C_C2, &config.D_C3, &config.R0_C4, &config.A4_C5,
+                              &config.B4_C6})
+        *list = QStringList{"0"};
+    config.CompensationMode = QStringLiteral("内部补偿");
+    config.CompensationValue = QStringLiteral("0");
+    QVERIFY(Tool::addChannelConfig(config));
+    SimServer sim(createSimInstrument(QStringLiteral("7731B-VS")));
+    QVERIFY(sim.listenTcp());
+
+    m_context->ConnectedDevices.clear();
+    m_window->pt_AcquisitionDevice_clicked();
+    auto* page = m_window->findChild<AcquisitionDevice*>();
+    QVERIFY(page);
+    child<QComboBox>(page, "comboBox_Mode")->setCurrentText(QStringLiteral("7731B-VS"));
+    child<QComboBox>(page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
+    child<QLineEdit>(page, "lineEdit_Com")->clear();
+    QTest::keyClicks(child<QLineEdit>(page, "lineEdit_Com"), QStringLiteral("127.0.0.1"));
+    child<QLineEdit>(page, "lineEdit_BaudRate")->clear();
+    QTest::keyClicks(child<QLineEdit>(page, "lineEdit_BaudRate"), QString::number(sim.tcpPort()));
+    child<QTableWidget>(page, "tableWidget_ChannelList")->selectRow(0);
+    {
+        AwaitRealEvent realEvents(clock);
+        child<QPushButton>(page, "pushButton_Test")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->IsTestIdle(), 30000);
+    }
+    QCOMPARE(m_prompt.messages(), QStringList{"设备测试成功！"});
+    QCOMPARE(child<QLineEdit>(page, "lineEdit_SerialNumber")->text(), QStringLiteral("OV,7731B-VS,SIM0731V,1.00"));
+    child<QPushButton>(page, "pushButton_Save")->click();
+    QCOMPARE(m_context->ConnectedDevices.size(), 1);
+    QCOMPARE(m_context->ConnectedDevices.first().SerialNumber, QStringLiteral("OV,7731B-VS,SIM0731V,1.00"));
+    QCOMPARE(m_context->ConnectedDevices.first().Port_BaudRate, QString::number(sim.tcpPort()));
+
+    m_prompt.clear();
+    m_window->pt_PriorCalibration_clicked();
+    QCOMPARE(m_prompt.messages(), QStringList{"请选择温场设备！"});
+
+    m_window->pt_ThermalField_clicked();
+    child<QComboBox>(m_window->findChild<ThermalField*>(), "comboBox_Mode")->setCurrentText(QStringLiteral("手动"));
+    m_window->pt_TempCriteria_clicked();
+    QVERIFY(m_context->FieldDevice.ConnectState);
+    child<QComboBox>(m_window->findChild<TempCriteria*>(), "comboBox_Type")->setCurrentText(QStringLiteral("手动"));
+    m_window->pt_VerifyDevice_clicked();
+    QVERIFY(m_context->CriteriaDevice.ConnectState);
+    m_prompt.clear();
+    m_window->pt_PriorCalibration_clicked();
+    m_window->pt_PosterioriCalibration_clicked();
+    QCOMPARE(m_prompt.messages(), QStringList());
+
+    // The register page, rebuilt, shows the instrument connected.
+    m_window->pt_AcquisitionDevice_clicked();
+    page = m_window->findChild<AcquisitionDevice*>();
+    QCOMPARE(child<QTableWidget>(page, "tableWidget_AcquisitionList")->item(0, 1)->text(), QStringLiteral("已连接"));
+
+    m_window->SwitchPage(100);
     m_context->ConnectedDevices.clear();
     m_context->FieldDevice.ConnectState = false;
     m_context->CriteriaDevice.ConnectState = false;

@@ -41,6 +41,10 @@ QList<QHostAddress> TcpTransport::bindCandidates(const QString& ip,
 bool TcpTransport::open(const QString& address, int port)
 {
     close();
+    // quint16(port) would wrap a wrong port around to another one (70000
+    // gives 4464) and reach whatever listens there.
+    if (port < 1 || port > 65535)
+        return false;
     QList<QHostAddress> local;
     for (const QNetworkInterface& nif : QNetworkInterface::allInterfaces())
         for (const QNetworkAddressEntry& e : nif.addressEntries())

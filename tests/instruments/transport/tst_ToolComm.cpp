@@ -6,6 +6,8 @@
 #include "core/SimServer.h"
 #include "support/SimLink.h"
 #include "transport/TcpTransport.h"
+
+#include <QTcpServer>
 #include "transport/ToolComm.h"
 #include "transport/ToolCommHost.h"
 
@@ -45,6 +47,8 @@ private slots:
     void openWaitOutlastsALateOpenWhileItIsAwaited();
     void namesThatDoNotOpen_data();
     void namesThatDoNotOpen();
+    void tcpPortsOutsideTheRangeDoNotOpen_data();
+    void tcpPortsOutsideTheRangeDoNotOpen();
 
 private:
     SimLink openSim(SimServer& sim);
@@ -253,6 +257,29 @@ void tst_ToolComm::namesThatDoNotOpen()
     QFETCH(QString, address);
     QVERIFY(!m_host->openWait(mode, address, 9600));
     QCOMPARE(m_host->comm()->GetCommType(), int(ToolComm::None));
+}
+
+void tst_ToolComm::tcpPortsOutsideTheRangeDoNotOpen_data()
+{
+    QTest::addColumn<int>("offset");  // added to a listening port
+    QTest::newRow("wraps onto the listening port") << 65536;
+    QTest::newRow("wraps twice") << 2 * 65536;
+    QTest::newRow("negative") << -131072;
+}
+
+// A port beyond 65535 must not be cut to 16 bits and reach whatever listens
+// on the remainder.
+void tst_ToolComm::tcpPortsOutsideTheRangeDoNotOpen()
+{
+    QFETCH(int, offset);
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    const int port = int(listener.serverPort()) + offset;
+    TcpTransport transport;
+    QVERIFY(!transport.open(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(!listener.waitForNewConnection(200));
+    QVERIFY(transport.open(QStringLiteral("127.0.0.1"), int(listener.serverPort())));
+    QVERIFY(listener.waitForNewConnection(2000));
 }
 
 QTEST_GUILESS_MAIN(tst_ToolComm)

@@ -8,6 +8,7 @@ struct SimFaults
     int delayMs = 0;          // wait this long (real time) before each reply
     bool splitReplies = false;// send each reply in two pieces, 20 ms apart
     bool silent = false;      // swallow requests, answer nothing
+    int answerLimit = -1;     // answer this many requests, then fall silent (-1: no limit)
     bool dropConnection = false; // drop the link on the next request instead of answering
     bool echo = false;        // text models: repeat the command line before the reply
     bool crOnly = false;      // text models: end lines in CR alone

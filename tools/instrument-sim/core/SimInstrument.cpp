@@ -23,6 +23,9 @@ void SimInstrument::feed(const QByteArray& bytes)
         const int before = m_requests.size();
         handleInput(m_input);
         out.swap(m_pending);
+        m_answered += m_requests.size() - before;
+        if (f.answerLimit >= 0 && m_answered > f.answerLimit)
+            f.silent = true;
         if (f.dropConnection && m_requests.size() > before) {
             m_faults.dropConnection = false;
             m_input.clear();
@@ -73,6 +76,7 @@ void SimInstrument::setFaults(const SimFaults& faults)
 {
     QMutexLocker lock(&m_mutex);
     m_faults = faults;
+    m_answered = 0;
 }
 
 QStringList SimInstrument::requests() const

@@ -59,4 +59,5 @@ private:
     QByteArray m_input;
     QList<QByteArray> m_pending;
     QStringList m_requests;
+    int m_answered = 0; // requests seen since the faults were set
 };

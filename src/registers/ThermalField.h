@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FieldConnection.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class Field;
+class QThread;
+struct SystemContext;
+
+namespace Ui {
+class ThermalField;
+}
+
+// Chooses and sets up the temperature source of the calibrations. Works on a
+// copy of the context's record and hands it back, and to the settings table,
+// when the page goes.
+class ThermalField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ThermalField(QWidget* parent = nullptr);
+    ~ThermalField() override;
+
+    void SetSystemContext(SystemContext* context);
+    bool IsTestIdle() const;
+
+    // At least `decimals` decimals and up to the three that are stored, so
+    // that showing a value and reading it back never changes it.
+    static QString DecimalText(double value, int decimals);
+
+signals:
+    void MessageBox_signals(QString title, QString text, QString serialNumber);
+
+public slots:
+    void cb_Mode_clicked(QString text);
+    void pt_Test_clicked();
+    void MessageBox_slots(QString title, QString text, QString serialNumber);
+
+private:
+    void SaveSettings();
+    void enableSettings(bool on);
+    void showConnected(bool connected);
+    void audit(const QString& content);
+    static bool makersOwn(const QString& model);
+
+    Ui::ThermalField* ui;
+    QStringList BaudRates;
+    QStringList UnitTexts;
+    QStringList ConnectTexts;
+    QString TitleInformation;
+    QString TitleWarning;
+    bool TestIdle = true;
+    SystemContext* Context = nullptr;
+    Field* Device = nullptr;
+    FieldConnection Settings;
+    QString TestPort;
+    int TestBaudRate = 0;
+    QString TestUnit;
+    bool TestSetTempOn = false;
+    double TestSetTemp = 0.0;
+    QThread* m_test = nullptr;
+};
