@@ -1,6 +1,7 @@
 #include "HMQR5800.h"
 
 #include "AboutUs.h"
+#include "ChannelConfig.h"
 #include "CipherDriver.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
@@ -9,6 +10,7 @@
 #include "FirstRun.h"
 #include "HelpLauncher.h"
 #include "IdleSource.h"
+#include "Layout.h"
 #include "Login.h"
 #include "LoginUser.h"
 #include "Message.h"
@@ -404,6 +406,13 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
              page->SetSystemContext(window.m_context);
              return page;
          }},
+        {1,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new ChannelConfig();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
         {6,
          [](HMQR5800& window) -> QWidget* {
              auto* page = new UserAdd();
@@ -421,6 +430,13 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
         {8,
          [](HMQR5800& window) -> QWidget* {
              auto* page = new ViewLog();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+        {9,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new Layout();
              window.addPage(page);
              page->SetSystemContext(window.m_context);
              return page;
@@ -523,12 +539,10 @@ void HMQR5800::connectRibbon()
 void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
-        ui->toolButton_ChannelConfig,
         ui->toolButton_AcquisitionDevice,
         ui->toolButton_ThermalField,
         ui->toolButton_TempCriteria,
         ui->toolButton_VerifyDevice,
-        ui->toolButton_Layout,
         ui->toolButton_Parameters,
         ui->toolButton_PriorCalibration,
         ui->toolButton_PosterioriCalibration,
