@@ -79,13 +79,13 @@ void ChannelConfigNew::cb_Way_clicked(const QString& text)
     const QString mode = Tool::UntranslateText(text);
     bool sensor;
     bool temp;
-    if (mode == QLatin1String("内部补偿")) {
+    if (mode == QStringLiteral("内部补偿")) {
         sensor = false;
         temp = false;
     } else if (mode == kExternal) {
         sensor = true;
         temp = false;
-    } else if (mode == QLatin1String("固定冷端")) {
+    } else if (mode == QStringLiteral("固定冷端")) {
         sensor = false;
         temp = true;
     } else {
