@@ -300,7 +300,7 @@ bool Tool::getLayout(QList<Struct_Layout>& layouts, const QString& name)
 
 bool Tool::getLayoutNames(QStringList& names)
 {
-    return readRows(names, SqlStatement(QStringLiteral("select Name from Layout")), "查询Layout失败！",
+    return readRows(names, SqlStatement(QStringLiteral("select Name from Layout order by rowid")), "查询Layout失败！",
                     [](const QSqlQuery& q) { return q.value(0).toString(); });
 }
 
