@@ -21,6 +21,7 @@ public:
     ~ChannelConfig() override;
 
     void SetSystemContext(SystemContext* context);
+    void ShowChannelConfig(const QString& name);
 
 public slots:
     void pt_Open_clicked();
@@ -28,7 +29,6 @@ public slots:
     void pt_Delete_clicked();
 
 private:
-    void ShowChannelConfig(const QString& name);
     void audit(const QString& content);
 
     Ui::ChannelConfig* ui;
