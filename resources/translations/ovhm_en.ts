@@ -263,6 +263,497 @@
     </message>
 </context>
 <context>
+    <name>ChannelConfig</name>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel configuration</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>采集设备型号：</source>
+        <translation>Instrument model:</translation>
+    </message>
+    <message>
+        <source>模块配置：</source>
+        <translation>Modules:</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>新建文件</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>删除文件</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>通道编号</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通道标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>通道类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>通道功能</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>接线线制</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>查看通道文件：</source>
+        <translation>Viewed channel configuration: </translation>
+    </message>
+    <message>
+        <source>新建通道文件：</source>
+        <translation>New channel configuration: </translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件!</source>
+        <translation>Choose the file to delete first!</translation>
+    </message>
+    <message>
+        <source>:是否删除?</source>
+        <translation>: delete?</translation>
+    </message>
+    <message>
+        <source>删除通道文件：</source>
+        <translation>Deleted channel configuration: </translation>
+    </message>
+    <message>
+        <source>删除文件失败!</source>
+        <translation>Deleting the file failed!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigAdd</name>
+    <message>
+        <source>添加配置文件</source>
+        <translation>New configuration</translation>
+    </message>
+    <message>
+        <source>通道配置</source>
+        <translation>Channel configuration</translation>
+    </message>
+    <message>
+        <source>名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>采集设备型号：</source>
+        <translation>Instrument model:</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>参数导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>新建文件</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>选中</source>
+        <translation>Tick</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>通道编号</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>通道标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>通道类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>通道功能</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>接线线制</source>
+        <translation>Wiring</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Select none</translation>
+    </message>
+    <message>
+        <source>请先选择通道！</source>
+        <translation>Tick channels first!</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>读取文件失败！</source>
+        <translation>The file could not be read!</translation>
+    </message>
+    <message>
+        <source>参数文件中%1的值不是有效数字！</source>
+        <translation>The values of %1 in the file are not valid numbers!</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel </translation>
+    </message>
+    <message>
+        <source>参数不是有效数字！</source>
+        <translation> parameter is not a valid number!</translation>
+    </message>
+    <message>
+        <source>通道编号不能重复！</source>
+        <translation>Channel numbers must not repeat!</translation>
+    </message>
+    <message>
+        <source>通道编号需要递增！</source>
+        <translation>Channel numbers must increase!</translation>
+    </message>
+    <message>
+        <source>标签不能含有逗号！</source>
+        <translation> label must not contain a comma!</translation>
+    </message>
+    <message>
+        <source>添加成功！</source>
+        <translation>Added successfully!</translation>
+    </message>
+    <message>
+        <source>添加数据失败！</source>
+        <translation>Adding the data failed!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigBatch</name>
+    <message>
+        <source>批量设置</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>通道功能：</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>接线线制：</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <source>MX+B(M)：</source>
+        <translation>MX+B(M):</translation>
+    </message>
+    <message>
+        <source>MX+B(B)：</source>
+        <translation>MX+B(B):</translation>
+    </message>
+    <message>
+        <source>单位：</source>
+        <translation>Unit:</translation>
+    </message>
+    <message>
+        <source>A/B0：</source>
+        <translation>A/B0:</translation>
+    </message>
+    <message>
+        <source>B/B1：</source>
+        <translation>B/B1:</translation>
+    </message>
+    <message>
+        <source>C/B2：</source>
+        <translation>C/B2:</translation>
+    </message>
+    <message>
+        <source>D/B3：</source>
+        <translation>D/B3:</translation>
+    </message>
+    <message>
+        <source>R0/C4：</source>
+        <translation>R0/C4:</translation>
+    </message>
+    <message>
+        <source>A4/C5：</source>
+        <translation>A4/C5:</translation>
+    </message>
+    <message>
+        <source>B4/C6：</source>
+        <translation>B4/C6:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigNew</name>
+    <message>
+        <source>新建配置文件</source>
+        <translation>New configuration</translation>
+    </message>
+    <message>
+        <source>基础信息</source>
+        <translation>Basic settings</translation>
+    </message>
+    <message>
+        <source>文件名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>采集设备型号：</source>
+        <translation>Instrument model:</translation>
+    </message>
+    <message>
+        <source>通道个数：</source>
+        <translation>Channels:</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>模块配置：</source>
+        <translation>Modules:</translation>
+    </message>
+    <message>
+        <source>1</source>
+        <translation>1</translation>
+    </message>
+    <message>
+        <source>2</source>
+        <translation>2</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>4</source>
+        <translation>4</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>6</source>
+        <translation>6</translation>
+    </message>
+    <message>
+        <source>补偿设置</source>
+        <translation>Compensation</translation>
+    </message>
+    <message>
+        <source>补偿方式：</source>
+        <translation>Compensation:</translation>
+    </message>
+    <message>
+        <source>冷端温度：</source>
+        <translation>Cold junction:</translation>
+    </message>
+    <message>
+        <source>℃</source>
+        <translation>℃</translation>
+    </message>
+    <message>
+        <source>通道类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>接线线制：</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <source>通道功能：</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>A/B0：</source>
+        <translation>A/B0:</translation>
+    </message>
+    <message>
+        <source>B/B1：</source>
+        <translation>B/B1:</translation>
+    </message>
+    <message>
+        <source>C/B2：</source>
+        <translation>C/B2:</translation>
+    </message>
+    <message>
+        <source>D/B3：</source>
+        <translation>D/B3:</translation>
+    </message>
+    <message>
+        <source>R0：</source>
+        <translation>R0:</translation>
+    </message>
+    <message>
+        <source>A4：</source>
+        <translation>A4:</translation>
+    </message>
+    <message>
+        <source>B4：</source>
+        <translation>B4:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>请先输入文件名称!</source>
+        <translation>Enter a name first!</translation>
+    </message>
+    <message>
+        <source>文件名称不能含有逗号!</source>
+        <translation>The name must not contain a comma!</translation>
+    </message>
+    <message>
+        <source>数据库连接失败!</source>
+        <translation>The database connection failed!</translation>
+    </message>
+    <message>
+        <source>通道名称已存在!</source>
+        <translation>A configuration of that name exists already!</translation>
+    </message>
+    <message>
+        <source>通道数不能为0!</source>
+        <translation>The channel count must not be 0!</translation>
+    </message>
+    <message>
+        <source>模块配置不能为空!</source>
+        <translation>Choose at least one module!</translation>
+    </message>
+    <message>
+        <source>补偿方式设置错误!</source>
+        <translation>The compensation settings are incomplete!</translation>
+    </message>
+    <message>
+        <source>超过最大通道数!</source>
+        <translation>More channels than the instrument has!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelConfigOpen</name>
+    <message>
+        <source>打开配置文件</source>
+        <translation>Open configuration</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>数据采集</source>
@@ -407,6 +898,41 @@
     <message>
         <source>3950通讯失败！</source>
         <translation>3950 communication failed!</translation>
+    </message>
+</context>
+<context>
+    <name>DialogImage</name>
+    <message>
+        <source>布点图添加</source>
+        <translation>Add layout</translation>
+    </message>
+    <message>
+        <source>布点图名称</source>
+        <translation>Layout name</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>名称不许为空!</source>
+        <translation>The name must not be empty!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>保存成功!</source>
+        <translation>Saved successfully!</translation>
+    </message>
+    <message>
+        <source>名称重复，添加失败!</source>
+        <translation>The name exists already; adding failed!</translation>
     </message>
 </context>
 <context>
@@ -845,6 +1371,187 @@
     <message>
         <source>关于软件</source>
         <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>Layout</name>
+    <message>
+        <source>选取布点图：</source>
+        <translation>Layouts:</translation>
+    </message>
+    <message>
+        <source>布点图名称：</source>
+        <translation>Layout name:</translation>
+    </message>
+    <message>
+        <source>新建</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>布点图名称</source>
+        <translation>Layout name</translation>
+    </message>
+    <message>
+        <source>布点图管理</source>
+        <translation>Layouts</translation>
+    </message>
+    <message>
+        <source>查看布点图：</source>
+        <translation>Viewed layout: </translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的文件!</source>
+        <translation>Choose the file to delete first!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>是否删除?</source>
+        <translation>: delete?</translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>删除布点图：</source>
+        <translation>Deleted layout: </translation>
+    </message>
+</context>
+<context>
+    <name>LayoutAdd</name>
+    <message>
+        <source>布点图添加</source>
+        <translation>Add layout</translation>
+    </message>
+    <message>
+        <source>布点图名称：</source>
+        <translation>Layout name:</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>设备形状：</source>
+        <translation>Shape:</translation>
+    </message>
+    <message>
+        <source>分层数：</source>
+        <translation>Layers:</translation>
+    </message>
+    <message>
+        <source>第1层</source>
+        <translation>Layer 1</translation>
+    </message>
+    <message>
+        <source>第2层</source>
+        <translation>Layer 2</translation>
+    </message>
+    <message>
+        <source>第3层</source>
+        <translation>Layer 3</translation>
+    </message>
+    <message>
+        <source>第4层</source>
+        <translation>Layer 4</translation>
+    </message>
+    <message>
+        <source>第5层</source>
+        <translation>Layer 5</translation>
+    </message>
+    <message>
+        <source>第6层</source>
+        <translation>Layer 6</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>正方体</source>
+        <translation>Box</translation>
+    </message>
+    <message>
+        <source>圆柱体</source>
+        <translation>Cylinder</translation>
+    </message>
+    <message>
+        <source>空</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>布点图管理</source>
+        <translation>Layouts</translation>
+    </message>
+    <message>
+        <source>添加布点图：</source>
+        <translation>Added layout: </translation>
+    </message>
+    <message>
+        <source>名称不许为空!</source>
+        <translation>The name must not be empty!</translation>
+    </message>
+    <message>
+        <source>布点图生成失败！</source>
+        <translation>The layout picture could not be made!</translation>
+    </message>
+    <message>
+        <source>名称重复，添加失败!</source>
+        <translation>The name exists already; adding failed!</translation>
+    </message>
+    <message>
+        <source>保存成功!</source>
+        <translation>Saved successfully!</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open picture</translation>
+    </message>
+    <message>
+        <source>打开图片失败！</source>
+        <translation>The picture could not be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>LayoutPlane</name>
+    <message>
+        <source>布点图添加</source>
+        <translation>Add layout</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>请输入通道标签：</source>
+        <translation>Channel label:</translation>
     </message>
 </context>
 <context>

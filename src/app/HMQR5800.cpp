@@ -2,6 +2,7 @@
 
 #include "AboutUs.h"
 #include "AcquisitionDevice.h"
+#include "ChannelConfig.h"
 #include "CipherDriver.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
@@ -10,6 +11,7 @@
 #include "FirstRun.h"
 #include "HelpLauncher.h"
 #include "IdleSource.h"
+#include "Layout.h"
 #include "Login.h"
 #include "LoginUser.h"
 #include "Message.h"
@@ -433,6 +435,13 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
         {3, [](HMQR5800& w) { return buildPage<ThermalField>(w, &HMQR5800::addPage, w.m_context); }},
         {4, [](HMQR5800& w) { return buildPage<TempCriteria>(w, &HMQR5800::addPage, w.m_context); }},
         {5, [](HMQR5800& w) { return buildPage<VerifyDevice>(w, &HMQR5800::addPage, w.m_context); }},
+        {1,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new ChannelConfig();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
         {6,
          [](HMQR5800& window) -> QWidget* {
              auto* page = new UserAdd();
@@ -450,6 +459,13 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
         {8,
          [](HMQR5800& window) -> QWidget* {
              auto* page = new ViewLog();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+        {9,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new Layout();
              window.addPage(page);
              page->SetSystemContext(window.m_context);
              return page;
@@ -554,8 +570,6 @@ void HMQR5800::connectRibbon()
 void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
-        ui->toolButton_ChannelConfig,
-        ui->toolButton_Layout,
         ui->toolButton_Parameters,
         ui->toolButton_PriorCalibration,
         ui->toolButton_PosterioriCalibration,

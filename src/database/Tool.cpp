@@ -298,6 +298,12 @@ bool Tool::getLayout(QList<Struct_Layout>& layouts, const QString& name)
     return readRows(layouts, statement, "查询Layout失败！", RecordRows::layout);
 }
 
+bool Tool::getLayoutNames(QStringList& names)
+{
+    return readRows(names, SqlStatement(QStringLiteral("select Name from Layout order by rowid")), "查询Layout失败！",
+                    [](const QSqlQuery& q) { return q.value(0).toString(); });
+}
+
 bool Tool::deleteLayout(const QString& name)
 {
     return run(SqlStatement(QStringLiteral("delete from Layout where Name = ?"), {name}));

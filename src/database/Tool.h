@@ -255,6 +255,9 @@ public:
     static bool deleteChannelConfig(const QString& name);
     static bool addLayout(const Struct_Layout& layout);
     static bool getLayout(QList<Struct_Layout>& layouts, const QString& name);
+    // Only the names, in table order: lists stay fast however large the
+    // stored pictures are.
+    static bool getLayoutNames(QStringList& names);
     static bool deleteLayout(const QString& name);
 
     // Settings rows. Readers create a missing row; writers only change an

@@ -85,12 +85,12 @@ struct Slot
 
 const Slot kSlots[] = {
     {"pt_SystemSet_clicked", "", true, 0, "", "", false},
-    {"pt_ChannelConfig_clicked", "", true, 100, "", "", false},
+    {"pt_ChannelConfig_clicked", "", true, 1, "", "", false},
     {"pt_AcquisitionDevice_clicked", "", true, 2, "", "", false},
     {"pt_ThermalField_clicked", "", true, 3, "", "", false},
     {"pt_TempCriteria_clicked", "", true, 4, "", "", false},
     {"pt_VerifyDevice_clicked", "", true, 5, "", "", false},
-    {"pt_Layout_clicked", "", true, 100, "", "", false},
+    {"pt_Layout_clicked", "", true, 9, "", "", false},
     {"pt_Parameters_clicked", "Parameters", true, 100, "", "", false},
     {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
     {"pt_PosterioriCalibration_clicked", "PosterioriCalibration", true, 100, "请选择采集设备！", "", false},
@@ -178,7 +178,7 @@ void tst_MainWindow::unavailableButtonsSaySo()
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 8);
+    QCOMPARE(disabled, 6);
 }
 
 void tst_MainWindow::ribbonRights_data()
@@ -609,7 +609,7 @@ void tst_MainWindow::languageSwitch()
 {
     auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     auto* settings = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_SystemSet"));
-    auto* layout = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_Layout"));
+    auto* layout = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_PriorCalibration"));
     m_window->SwitchPage(0);
 
     m_window->Language_slots(QStringLiteral("English"));

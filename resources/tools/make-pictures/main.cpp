@@ -465,6 +465,40 @@ QImage drawCheckbox(bool checked)
     return image;
 }
 
+// The surface of the equipment in the 3D layout view: brushed steel panels
+// with a grid of seams, so that the box's faces read as a chamber.
+QImage drawTexture()
+{
+    const int size = 256;
+    QImage image(size, size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size; ++y) {
+        seed = seed * 1103515245u + 12345u;
+        const int row = int((seed >> 16) % 24);
+        for (int x = 0; x < size; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int((seed >> 16) % 10);
+            const int v = 150 + row + grain;
+            image.setPixel(x, y, qRgb(v - 8, v, v + 10));
+        }
+    }
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 80, 95), 3));
+    for (int i = 0; i <= 4; ++i) {
+        p.drawLine(QPointF(i * 64, 0), QPointF(i * 64, size));
+        p.drawLine(QPointF(0, i * 64), QPointF(size, i * 64));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(95, 105, 120));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (QPointF corner : {QPointF(8, 8), QPointF(56, 8), QPointF(8, 56), QPointF(56, 56)})
+                p.drawEllipse(QPointF(i * 64, j * 64) + corner, 2.5, 2.5);
+    p.end();
+    return image;
+}
+
 bool save(const QImage& image, const QString& path, const char* format)
 {
     if (image.save(path, format))
@@ -514,6 +548,7 @@ int main(int argc, char** argv)
     ok = save(drawLogo(), out.filePath(QStringLiteral("Logo.png")), "PNG") && ok;
     ok = save(drawCheckbox(true), out.filePath(QStringLiteral("Checkbox_checked.png")), "PNG") && ok;
     ok = save(drawCheckbox(false), out.filePath(QStringLiteral("Checkbox_unchecked.png")), "PNG") && ok;
+    ok = save(drawTexture(), out.filePath(QStringLiteral("Texture.jpg")), "JPG") && ok;
     QFile gif(out.filePath(QStringLiteral("wait.gif")));
     ok = gif.open(QIODevice::WriteOnly) && gif.write(drawBusyAnimation()) > 0 && ok;
     return ok ? 0 : 1;

@@ -171,7 +171,8 @@ bool Fluke1586ACapabilities::checkChannels(const QList<Collection::Channel>& cha
             return false;
         }
         if (k >= 11 && k <= 20) {
-            error = prefix + c.Number + tr("不能被设置为") + c.Wire + QLatin1Char('!');
+            error = prefix + c.Number + tr("不能被设置为")
+                + QCoreApplication::translate("QObject", c.Wire.toUtf8().constData()) + QLatin1Char('!');
             return false;
         }
     }

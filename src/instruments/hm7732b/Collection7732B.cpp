@@ -99,7 +99,8 @@ bool Collection7732B::CheckChannel(QList<Collection::Channel> channels, QString&
             return false;
         }
         if (n >= 113 && n <= 124 && c.Wire != two) {
-            error = c.Number + QCoreApplication::translate("Collection7732B", "不能被设置为:") + c.Wire;
+            error = c.Number + QCoreApplication::translate("Collection7732B", "不能被设置为:")
+                + QCoreApplication::translate("QObject", c.Wire.toUtf8().constData());
             return false;
         }
     }

@@ -1,0 +1,199 @@
+#include "LayoutAdd.h"
+
+#include "DialogImage.h"
+#include "Layout3D.h"
+#include "LayoutPicture.h"
+#include "LayoutPlane.h"
+#include "Pictures.h"
+#include "Prompt.h"
+#include "SystemContext.h"
+#include "Tool.h"
+#include "ui_LayoutAdd.h"
+
+#include <QDateTime>
+#include <QDir>
+
+LayoutAdd::LayoutAdd(QWidget* parent)
+    : QDialog(parent), ui(new Ui::LayoutAdd)
+{
+    Pictures::init();
+    ui->setupUi(this);
+    m_information = tr("提示");
+    m_warning = tr("警告");
+    m_counts = QStringList{"1", "2", "3", "4", "5", "6"};
+    m_shapes = QStringList{tr("正方体"), tr("圆柱体")};
+    m_view = new Layout3D;
+    ui->verticalLayout->addWidget(m_view, 1);
+
+    connect(ui->comboBox_Shape, &QComboBox::currentTextChanged, this, &LayoutAdd::cb_Shape_clicked);
+    connect(ui->comboBox_Num, &QComboBox::currentTextChanged, this, &LayoutAdd::cb_Num_clicked);
+    connect(ui->pushButton_Save, &QPushButton::clicked, this, &LayoutAdd::pt_Save_clicked);
+    connect(ui->pushButton_Import, &QPushButton::clicked, this, &LayoutAdd::pt_Import_clicked);
+    connect(ui->pushButton_1, &QPushButton::clicked, this, &LayoutAdd::pt_PushButton1_clicked);
+    connect(ui->pushButton_2, &QPushButton::clicked, this, &LayoutAdd::pt_PushButton2_clicked);
+    connect(ui->pushButton_3, &QPushButton::clicked, this, &LayoutAdd::pt_PushButton3_clicked);
+    connect(ui->pushButton_4, &QPushButton::clicked, this, &LayoutAdd::pt_PushButton4_clicked);
+    connect(ui->pushButton_5, &QPushButton::clicked, this, &LayoutAdd::pt_PushButton5_clicked);
+    connect(ui->pushButton_6, &QPushButton::clicked, this, &LayoutAdd::pt_PushButton6_clicked);
+
+    ui->comboBox_Num->addItems(m_counts);
+    ui->comboBox_Shape->addItems(m_shapes);
+}
+
+LayoutAdd::~LayoutAdd()
+{
+    delete ui;
+}
+
+void LayoutAdd::SetSystemContext(SystemContext* context)
+{
+    m_context = context;
+}
+
+bool LayoutAdd::IsRefusedName(const QString& name)
+{
+    const QString none = QStringLiteral("空");
+    return name.isEmpty() || name == none || name == Tool::TranslateText(none) || name == tr("空");
+}
+
+bool LayoutAdd::IsBlank(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
+}
+
+bool LayoutAdd::isBox() const
+{
+    return ui->comboBox_Shape->currentText() == tr("正方体");
+}
+
+void LayoutAdd::cb_Num_clicked(const QString& count)
+{
+    QPushButton* const buttons[] = {ui->pushButton_1, ui->pushButton_2, ui->pushButton_3,
+                                    ui->pushButton_4, ui->pushButton_5, ui->pushButton_6};
+    const int n = count.toInt();
+    for (int i = 1; i <= 6; ++i) {
+        if (i > n) {
+            m_layers[i - 1].clear();
+            buttons[i - 1]->setEnabled(false);
+        } else {
+            buttons[i - 1]->setEnabled(true);
+        }
+    }
+}
+
+void LayoutAdd::cb_Shape_clicked(const QString&)
+{
+    for (QList<LayoutPoint>& layer : m_layers)
+        layer.clear();
+    UpdateLayout3D();
+}
+
+void LayoutAdd::pt_PushButton1_clicked() { EditLayer(0); }
+void LayoutAdd::pt_PushButton2_clicked() { EditLayer(1); }
+void LayoutAdd::pt_PushButton3_clicked() { EditLayer(2); }
+void LayoutAdd::pt_PushButton4_clicked() { EditLayer(3); }
+void LayoutAdd::pt_PushButton5_clicked() { EditLayer(4); }
+void LayoutAdd::pt_PushButton6_clicked() { EditLayer(5); }
+
+void LayoutAdd::EditLayer(int layer)
+{
+    LayoutPlane plane;
+    plane.setWindowModality(Qt::WindowModal);
+    plane.open();
+    plane.InitScene(isBox(), m_layers[layer]);
+    plane.exec();
+    // Escape collects nothing; the layer then keeps its points.
+    if (plane.Collected())
+        m_layers[layer] = plane.Points();
+    UpdateLayout3D();
+}
+
+QList<LayoutPoint3D> LayoutAdd::Points3D() const
+{
+    const int n = ui->comboBox_Num->currentText().toInt();
+    QList<LayoutPoint3D> points;
+    for (int i = 0; i < n && i < 6; ++i) {
+        const float h = 2.0f / float(n + 1) * float(i + 1) - 1.0f;
+        for (const LayoutPoint& p : m_layers[i])
+            points.append({p.x, h, p.y, p.label});
+    }
+    return points;
+}
+
+void LayoutAdd::UpdateLayout3D()
+{
+    m_view->SetLayout(!isBox(), Points3D());
+}
+
+void LayoutAdd::audit(const QString& name)
+{
+    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"),
+                        tr("添加布点图：") + name);
+}
+
+void LayoutAdd::pt_Save_clicked()
+{
+    UpdateLayout3D();
+    const QString name = ui->lineEdit_Name->text();
+    if (IsRefusedName(name)) {
+        Prompt::instance().information(this, m_warning, tr("名称不许为空!"));
+        return;
+    }
+    int count = 0;
+    for (const QList<LayoutPoint>& layer : m_layers)
+        count += layer.size();
+    const QImage frame = m_view->grabFramebuffer();
+    // Without a working GL context the grab comes back empty or black; such
+    // a picture must not be stored as the layout.
+    if (IsBlank(frame)) {
+        Prompt::instance().information(this, m_warning, tr("布点图生成失败！"));
+        return;
+    }
+    const QPixmap picture = QPixmap::fromImage(frame);
+    Tool::Struct_Layout record;
+    record.Name = name;
+    record.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    record.Number = QString::number(count);
+    record.Image = LayoutPicture::fromImage(frame);
+    if (!Tool::addLayout(record)) {
+        Prompt::instance().information(this, m_warning, tr("名称重复，添加失败!"));
+        return;
+    }
+    m_savedName = name;
+    m_savedPicture = picture;
+    audit(name);
+    Prompt::instance().information(this, m_information, tr("保存成功!"));
+    accept();
+}
+
+void LayoutAdd::pt_Import_clicked()
+{
+    const QString path = Prompt::instance().getOpenFileName(this, tr("打开图片"), QDir::currentPath(),
+                                                            QStringLiteral("Image Files (*.png *.jpg *.bmp)"));
+    if (path.isEmpty())
+        return;
+    QImage image;
+    if (!image.load(path)) {
+        Prompt::instance().information(this, m_warning, tr("打开图片失败！"));
+        return;
+    }
+    DialogImage dialog;
+    dialog.SetImage(QPixmap::fromImage(image));
+    dialog.open();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_savedName = dialog.SavedName();
+    m_savedPicture = QPixmap::fromImage(image);
+    audit(m_savedName);
+    accept();
+}

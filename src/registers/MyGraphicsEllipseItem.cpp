@@ -1,0 +1,6 @@
+#include "MyGraphicsEllipseItem.h"
+
+MyGraphicsEllipseItem::MyGraphicsEllipseItem(QGraphicsItem* parent)
+    : QGraphicsEllipseItem(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "MyGraphicsView.h"
+
+MyGraphicsView::MyGraphicsView(QWidget* parent)
+    : QGraphicsView(parent)
+{
+}

@@ -1,0 +1,519 @@
+#include "DatabaseFile.h"
+#include "DialogImage.h"
+#include "Layout.h"
+#include "Layout3D.h"
+#include "LayoutAdd.h"
+#include "LayoutPicture.h"
+#include "LayoutPlane.h"
+#include "ModalDriver.h"
+#include "MyGraphicsEllipseItem.h"
+#include "RegistersFixture.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <memory>
+
+// The layout page, the layout editor without a GL context, the picture
+// import and the layer plane editor.
+class tst_Layout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void texture_data();
+    void texture();
+    void emptyPage();
+    void listAndShow();
+    void rights_data();
+    void rights();
+    void deletion_data();
+    void deletion();
+    void layerHeights_data();
+    void layerHeights();
+    void countAndShapeDrop();
+    void escapeKeepsLayer();
+    void saveRefusals_data();
+    void saveRefusals();
+    void import_data();
+    void import();
+    void planeCollects_data();
+    void planeCollects();
+    void planeLabels_data();
+    void planeLabels();
+    void planeDelete();
+    void planeReopens();
+
+private:
+    Layout* page();
+    void store(const QString& name, QColor colour);
+    void editLayer(LayoutAdd& editor, int layer, int points);
+
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+    std::unique_ptr<Layout> m_page;
+};
+
+namespace {
+
+QImage filled(QColor colour, QSize size = QSize(40, 30))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.fillRect(0, 0, 5, 5, Qt::white);  // not of one colour
+    return image;
+}
+
+QColor centreOf(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+} // namespace
+
+void tst_Layout::init()
+{
+    QVERIFY(TestDatabase::reset());
+    m_prompt.clear();
+    m_context = SystemContext();
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("操作员乙"), QStringLiteral("pw")));
+    m_page.reset();
+}
+
+Layout* tst_Layout::page()
+{
+    m_page.reset(new Layout);
+    m_page->SetSystemContext(&m_context);
+    return m_page.get();
+}
+
+void tst_Layout::store(const QString& name, QColor colour)
+{
+    Tool::Struct_Layout layout{name, QStringLiteral("2026-01-01 00:00:00"), QStringLiteral("3"),
+                               LayoutPicture::fromImage(filled(colour))};
+    QVERIFY(Tool::addLayout(layout));
+}
+
+void tst_Layout::texture_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("existing one untouched") << QByteArray("a picture of our own");
+}
+
+void tst_Layout::texture()
+{
+    QFETCH(QByteArray, existing);
+    QFile::remove(QStringLiteral("Texture.jpg"));
+    if (!existing.isEmpty())
+        writeFile(QStringLiteral("Texture.jpg"), existing);
+    page();
+    QFile file(QStringLiteral("Texture.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (existing.isEmpty()) {
+        QImage texture;
+        QVERIFY(texture.loadFromData(file.readAll(), "JPG"));
+        QCOMPARE(texture.size(), QSize(256, 256));
+    } else {
+        QCOMPARE(file.readAll(), existing);
+    }
+}
+
+void tst_Layout::emptyPage()
+{
+    Layout* p = page();
+    QCOMPARE(p->findChild<QTableWidget*>(QStringLiteral("tableWidget"))->rowCount(), 0);
+    QVERIFY(p->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->text().isEmpty());
+    QVERIFY(p->findChild<QLabel*>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(TestDatabase::audit().isEmpty());
+}
+
+void tst_Layout::listAndShow()
+{
+    store(QStringLiteral("甲"), Qt::red);
+    store(QStringLiteral("乙"), Qt::green);
+    store(QStringLiteral("丙"), Qt::blue);
+    QStringList names;
+    QVERIFY(Tool::getLayoutNames(names));
+    QCOMPARE(names, (QStringList{"甲", "乙", "丙"}));
+
+    Layout* p = page();
+    p->resize(1003, 602);
+    p->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    auto* table = p->findChild<QTableWidget*>(QStringLiteral("tableWidget"));
+    QCOMPARE(columnTexts(table, 0), names);
+    QCOMPARE(p->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->text(), QStringLiteral("丙"));
+    auto* label = p->findChild<QLabel*>(QStringLiteral("label"));
+    QCOMPARE(centreOf(label->pixmap(Qt::ReturnByValue)), QColor(Qt::blue));
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), label->size());
+
+    doubleClickCell(table, 0, 0);
+    QCOMPARE(p->currentName(), QStringLiteral("甲"));
+    QCOMPARE(p->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->text(), QStringLiteral("甲"));
+    QCOMPARE(centreOf(label->pixmap(Qt::ReturnByValue)), QColor(Qt::red));
+    QCOMPARE(p->currentPicture().size(), QSize(40, 30));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"布点图管理|查看布点图：甲"});
+    QCOMPARE(TestDatabase::audit().first().Operator, QStringLiteral("操作员乙"));
+
+    p->resize(800, 700);
+    QTRY_COMPARE(label->pixmap(Qt::ReturnByValue).size(), label->size());
+}
+
+void tst_Layout::rights_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("both") << true << true;
+    QTest::newRow("without AddLayout") << false << true;
+    QTest::newRow("without DeleteLayout") << true << false;
+}
+
+void tst_Layout::rights()
+{
+    QFETCH(bool, add);
+    QFETCH(bool, remove);
+    m_context.CurrentUser.AddLayout = add;
+    m_context.CurrentUser.DeleteLayout = remove;
+    Layout* p = page();
+    QCOMPARE(p->findChild<QPushButton*>(QStringLiteral("pushButton_NewBuilt"))->isEnabled(), add);
+    QCOMPARE(p->findChild<QPushButton*>(QStringLiteral("pushButton_Delete"))->isEnabled(), remove);
+}
+
+void tst_Layout::deletion_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("audits");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("answered no") << 2 << QList<int>{QMessageBox::No} << false << QStringList{"乙是否删除?"}
+                                 << QStringList{"甲", "乙"} << QStringList{} << "乙";
+    QTest::newRow("answered yes") << 2 << QList<int>{QMessageBox::Yes} << false << QStringList{"乙是否删除?"}
+                                  << QStringList{"甲"} << QStringList{"布点图管理|删除布点图：乙"} << "乙";
+    QTest::newRow("twice: the last remaining next")
+        << 2 << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << false << QStringList{"乙是否删除?", "甲是否删除?"}
+        << QStringList{} << QStringList{"布点图管理|删除布点图：乙", "布点图管理|删除布点图：甲"} << "乙";
+    QTest::newRow("the only one, then again")
+        << 1 << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << false
+        << QStringList{"甲是否删除?", "请先选择需要删除的文件!"} << QStringList{}
+        << QStringList{"布点图管理|删除布点图：甲"} << "甲";
+    QTest::newRow("nothing stored") << 0 << QList<int>{QMessageBox::Yes} << false
+                                    << QStringList{"请先选择需要删除的文件!"} << QStringList{} << QStringList{} << "";
+    QTest::newRow("database gone") << 1 << QList<int>{QMessageBox::Yes} << true
+                                   << QStringList{"甲是否删除?", "删除数据失败!"} << QStringList{"甲"} << QStringList{}
+                                   << "甲";
+}
+
+void tst_Layout::deletion()
+{
+    QFETCH(int, stored);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, closed);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, audits);
+    QFETCH(QString, shownName);
+    const QStringList names{"甲", "乙"};
+    for (int i = 0; i < stored; ++i)
+        store(names.at(i), Qt::red);
+    Layout* p = page();
+    for (int answer : answers) {
+        m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
+        if (closed)
+            DatabaseFile::close();
+        p->pt_Delete_clicked();
+        if (closed)
+            QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+    }
+    QCOMPARE(m_prompt.messages(), messages);
+    QStringList remaining;
+    QVERIFY(Tool::getLayoutNames(remaining));
+    QCOMPARE(remaining, left);
+    QCOMPARE(columnTexts(p->findChild<QTableWidget*>(QStringLiteral("tableWidget")), 0), left);
+    QCOMPARE(TestDatabase::auditLines(), audits);
+    QCOMPARE(p->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->text(), shownName);
+}
+
+void tst_Layout::editLayer(LayoutAdd& editor, int layer, int points)
+{
+    for (int i = 0; i < points; ++i)
+        m_prompt.texts.enqueue(QStringLiteral("L%1-%2").arg(layer + 1).arg(i));
+    ModalDriver<LayoutPlane> plane([points](LayoutPlane* dialog) {
+        for (int i = 0; i < points; ++i)
+            dialog->Add_clicked();
+        dialog->close();
+    });
+    editor.findChild<QPushButton*>(QStringLiteral("pushButton_%1").arg(layer + 1))->click();
+    QCOMPARE(plane.handled(), 1);
+}
+
+void tst_Layout::layerHeights_data()
+{
+    QTest::addColumn<int>("layers");
+    QTest::addColumn<QList<float>>("heights");
+    QTest::newRow("one layer") << 1 << QList<float>{0.0f};
+    QTest::newRow("two layers") << 2 << QList<float>{-1.0f / 3, 1.0f / 3};
+    QTest::newRow("six layers") << 6
+                                << QList<float>{-5.0f / 7, -3.0f / 7, -1.0f / 7, 1.0f / 7, 3.0f / 7, 5.0f / 7};
+}
+
+void tst_Layout::layerHeights()
+{
+    QFETCH(int, layers);
+    QFETCH(QList<float>, heights);
+    LayoutAdd editor;
+    editor.findChild<QComboBox*>(QStringLiteral("comboBox_Num"))->setCurrentText(QString::number(layers));
+    for (int layer = 0; layer < layers; ++layer)
+        editLayer(editor, layer, 1);
+    const QList<LayoutPoint3D> points = editor.Points3D();
+    QCOMPARE(points.size(), layers);
+    for (int i = 0; i < layers; ++i) {
+        QVERIFY2(qAbs(points.at(i).y - heights.at(i)) < 1e-6f, qPrintable(QString::number(points.at(i).y)));
+        QCOMPARE(points.at(i).label, QStringLiteral("L%1-0").arg(i + 1));
+    }
+}
+
+void tst_Layout::countAndShapeDrop()
+{
+    LayoutAdd editor;
+    auto* count = editor.findChild<QComboBox*>(QStringLiteral("comboBox_Num"));
+    auto* shape = editor.findChild<QComboBox*>(QStringLiteral("comboBox_Shape"));
+    QCOMPARE(count->currentText(), QStringLiteral("1"));
+    QCOMPARE(shape->currentText(), QStringLiteral("正方体"));
+    QVERIFY(!editor.findChild<QPushButton*>(QStringLiteral("pushButton_2"))->isEnabled());
+    count->setCurrentText(QStringLiteral("6"));
+    for (int layer = 0; layer < 6; ++layer)
+        editLayer(editor, layer, 2);
+    count->setCurrentText(QStringLiteral("3"));
+    for (int layer = 0; layer < 6; ++layer)
+        QCOMPARE(editor.layer(layer).size(), layer < 3 ? 2 : 0);
+    QVERIFY(!editor.findChild<QPushButton*>(QStringLiteral("pushButton_4"))->isEnabled());
+    QVERIFY(editor.findChild<QPushButton*>(QStringLiteral("pushButton_3"))->isEnabled());
+    QCOMPARE(editor.Points3D().size(), 6);
+    shape->setCurrentText(QStringLiteral("圆柱体"));
+    for (int layer = 0; layer < 6; ++layer)
+        QVERIFY(editor.layer(layer).isEmpty());
+    QCOMPARE(editor.view()->axisLength(), 1.5f);
+}
+
+void tst_Layout::escapeKeepsLayer()
+{
+    LayoutAdd editor;
+    editLayer(editor, 0, 2);
+    ModalDriver<LayoutPlane> plane([](LayoutPlane* dialog) {
+        dialog->Add_clicked();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    editor.findChild<QPushButton*>(QStringLiteral("pushButton_1"))->click();
+    QCOMPARE(plane.handled(), 1);
+    QCOMPARE(editor.layer(0).size(), 2);
+}
+
+void tst_Layout::saveRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "" << false << "名称不许为空!";
+    QTest::newRow("none") << "空" << false << "名称不许为空!";
+    QTest::newRow("none in English") << "None" << true << "The name must not be empty!";
+    QTest::newRow("no GL context") << "一号柜" << false << "布点图生成失败！";
+}
+
+// Offscreen there is no GL context: the grab is empty or black and must not
+// become the stored picture.
+void tst_Layout::saveRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, english);
+    QFETCH(QString, message);
+    std::unique_ptr<EnglishTexts> texts(english ? new EnglishTexts : nullptr);
+    LayoutAdd editor;
+    editor.SetSystemContext(&m_context);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    typeText(editor.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")), name);
+    editor.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QStringList names;
+    QVERIFY(Tool::getLayoutNames(names));
+    QVERIFY(names.isEmpty());
+    QVERIFY(editor.isVisible());
+    QVERIFY(TestDatabase::audit().isEmpty());
+}
+
+void tst_Layout::import_data()
+{
+    QTest::addColumn<QString>("file");    // empty: chooser cancelled
+    QTest::addColumn<QStringList>("names");  // names typed in DialogImage, in order; empty: closed
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("cancelled") << "" << QStringList{} << QStringList{} << false;
+    QTest::newRow("not a picture") << "broken.png" << QStringList{} << QStringList{"打开图片失败！"} << false;
+    QTest::newRow("dialog closed") << "plan.png" << QStringList{} << QStringList{} << false;
+    QTest::newRow("none, taken, then a new name")
+        << "plan.png" << QStringList{"空", "旧图", "平面图"}
+        << QStringList{"名称不许为空!", "名称重复，添加失败!", "保存成功!"} << true;
+}
+
+void tst_Layout::import()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, accepted);
+    store(QStringLiteral("旧图"), Qt::gray);
+    QImage plan = filled(QColor(10, 200, 30), QSize(900, 500));
+    QVERIFY(plan.save(QStringLiteral("plan.png")));
+    writeFile(QStringLiteral("broken.png"), "no picture");
+    if (!file.isEmpty())
+        m_prompt.files.enqueue(file);
+    LayoutAdd editor;
+    editor.SetSystemContext(&m_context);
+    editor.show();
+    ModalDriver<DialogImage> naming([&](DialogImage* dialog) {
+        for (const QString& name : names) {
+            typeText(dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")), name);
+            dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+        }
+        if (names.isEmpty())
+            dialog->reject();
+    });
+    editor.pt_Import_clicked();
+    QCOMPARE(m_prompt.shown.value(0).title, QStringLiteral("打开图片"));
+    QCOMPARE(m_prompt.messages(), messages);
+    QCOMPARE(editor.result() == QDialog::Accepted, accepted);
+    QList<Tool::Struct_Layout> stored;
+    QVERIFY(Tool::getLayout(stored, QStringLiteral("平面图")));
+    QCOMPARE(stored.size(), accepted ? 1 : 0);
+    if (!accepted) {
+        QVERIFY(TestDatabase::audit().isEmpty());
+        return;
+    }
+    const Tool::Struct_Layout& layout = stored.first();
+    QCOMPARE(layout.Number, QStringLiteral("0"));
+    QVERIFY(layout.Image.startsWith(QStringLiteral("AAAAAYlQTkcNChoK")));
+    const QImage back = LayoutPicture::toImage(layout.Image);
+    QCOMPARE(back.size(), QSize(900, 500));
+    QCOMPARE(back.pixelColor(450, 250), QColor(10, 200, 30));
+    QCOMPARE(editor.SavedName(), QStringLiteral("平面图"));
+    QCOMPARE(editor.SavedPicture().size(), QSize(900, 500));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"布点图管理|添加布点图：平面图"});
+}
+
+void tst_Layout::planeCollects_data()
+{
+    QTest::addColumn<bool>("square");
+    QTest::addColumn<float>("x");
+    QTest::addColumn<float>("y");
+    QTest::addColumn<bool>("collected");
+    // A dot is 20 pixels; (x, y) moves its top-left corner by 250·x, 250·y
+    // from the outline's centre.
+    QTest::newRow("inside") << true << 0.3f << -0.4f << true;
+    QTest::newRow("touching the left side") << true << -1.072f << 0.0f << true;
+    QTest::newRow("outside on the left") << true << -1.2f << 0.0f << false;
+    QTest::newRow("outside below") << true << 0.0f << 1.1f << false;
+    QTest::newRow("square corner") << true << -0.95f << -0.95f << true;
+    QTest::newRow("circle corner") << false << -0.95f << -0.95f << false;
+    QTest::newRow("circle inside") << false << 0.5f << 0.5f << true;
+}
+
+void tst_Layout::planeCollects()
+{
+    QFETCH(bool, square);
+    QFETCH(float, x);
+    QFETCH(float, y);
+    QFETCH(bool, collected);
+    LayoutPlane plane;
+    plane.show();
+    plane.InitScene(square, {{0.0f, 0.0f, QStringLiteral("中心")}});
+    plane.AddPoint({x, y, QStringLiteral("测点")});
+    QCOMPARE(plane.items().size(), 2);
+    QCOMPARE(plane.items().last()->type(), 65537);
+    plane.close();
+    QVERIFY(plane.Collected());
+    QStringList labels;
+    for (const LayoutPoint& p : plane.Points())
+        labels << p.label;
+    labels.sort();
+    QCOMPARE(labels, collected ? (QStringList{"中心", "测点"}) : QStringList{"中心"});
+    for (const LayoutPoint& p : plane.Points()) {
+        if (p.label == QStringLiteral("测点")) {
+            QVERIFY(qAbs(p.x - x) < 1e-5f);
+            QVERIFY(qAbs(p.y - y) < 1e-5f);
+        }
+    }
+}
+
+void tst_Layout::planeLabels_data()
+{
+    QTest::addColumn<QString>("answer");  // null: cancelled
+    QTest::addColumn<QString>("label");
+    QTest::newRow("cancelled") << QString() << "CH101";
+    QTest::newRow("typed") << "入口" << "入口";
+    QTest::newRow("empty accepted") << "" << "";
+}
+
+void tst_Layout::planeLabels()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, label);
+    m_prompt.texts.enqueue(answer.isNull() ? QString() : answer);
+    LayoutPlane plane;
+    plane.show();
+    plane.InitScene(true, {});
+    plane.Add_clicked();
+    QCOMPARE(m_prompt.shown.value(0).title, QStringLiteral("标签"));
+    QCOMPARE(m_prompt.shown.value(0).text, QStringLiteral("请输入通道标签："));
+    plane.close();
+    QCOMPARE(plane.Points().size(), 1);
+    QCOMPARE(plane.Points().first().label, label);
+    QCOMPARE(plane.Points().first().x, 0.0f);
+}
+
+void tst_Layout::planeDelete()
+{
+    LayoutPlane plane;
+    plane.show();
+    plane.InitScene(true, {{0.1f, 0.1f, QStringLiteral("甲")}, {0.2f, 0.2f, QStringLiteral("乙")}});
+    plane.Delete_clicked();  // nothing selected
+    QCOMPARE(plane.items().size(), 2);
+    plane.items().first()->setSelected(true);
+    plane.Delete_clicked();
+    QCOMPARE(plane.items().size(), 1);
+    plane.close();
+    QCOMPARE(plane.Points().size(), 1);
+    QCOMPARE(plane.Points().first().label, QStringLiteral("乙"));
+}
+
+void tst_Layout::planeReopens()
+{
+    LayoutPlane plane;
+    plane.show();
+    plane.InitScene(false, {{0.4f, -0.2f, QStringLiteral("甲")}});
+    MyGraphicsEllipseItem* dot = plane.items().first();
+    QVERIFY(qAbs(dot->pos().x() - 100.0) < 1e-3 && qAbs(dot->pos().y() + 50.0) < 1e-3);
+    QCOMPARE(dot->label, QStringLiteral("甲"));
+    const QPointF corner = dot->mapToScene(dot->rect().topLeft());
+    QVERIFY(qAbs(corner.x() - 350.0) < 1e-3 && qAbs(corner.y() - 200.0) < 1e-3);
+    // Dragging the dot moves it; the collected point follows.
+    dot->setPos(125.0, 25.0);
+    plane.close();
+    QCOMPARE(plane.Points().first().x, 0.5f);
+    QCOMPARE(plane.Points().first().y, 0.1f);
+}
+
+QTEST_MAIN(tst_Layout)
+#include "tst_Layout.moc"
