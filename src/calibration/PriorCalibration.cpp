@@ -22,7 +22,7 @@
 #include <QTimer>
 
 namespace {
-const char* const kManual = "手动";
+const QString kManual = QStringLiteral("手动");
 }
 
 PriorCalibration::PriorCalibration(QWidget* parent)
@@ -109,7 +109,7 @@ void PriorCalibration::CreateInstruments()
         m_instrumentProblem = tr("采集设备型号未知!");
         return;
     }
-    if (!m_criteria && type != QLatin1String(kManual)) {
+    if (!m_criteria && type != kManual) {
         if (type == QLatin1String("CH001"))
             m_criteria = new CriteriaCollection(m_collection);
         else if (m_field)

@@ -9,19 +9,18 @@
 // Small records the calibration tests store and hand around.
 namespace CalibrationFixture {
 
-// A configuration of `units.size()` channels numbered 101, 102, ...,
+// A configuration of `units.size()` channels numbered first, first + 1, ...,
 // labelled P1, P2, ...
-inline Tool::Struct_ChannelConfig config(const QString& name, const QStringList& units,
-                                         const QString& model = QStringLiteral("7731B-VS"))
+inline Tool::Struct_ChannelConfig config(const QString& name, const QStringList& units, int first = 101)
 {
     Tool::Struct_ChannelConfig c;
     c.Name = name;
     c.Time = QStringLiteral("2026-01-01 08:00:00");
-    c.Mode = model;
+    c.Mode = QStringLiteral("7731B-VS");
     c.Module = QStringLiteral("0");
     c.Number = units.size();
     for (int i = 0; i < units.size(); ++i) {
-        c.ChannelNumber << QString::number(101 + i);
+        c.ChannelNumber << QString::number(first + i);
         c.ChannelLabel << QStringLiteral("P%1").arg(i + 1);
         c.ChannelType << QStringLiteral("热电偶");
         c.ChannelRange << QStringLiteral("T");
