@@ -3,6 +3,8 @@
 #include "ChannelSet.h"
 #include "DIntValidator.h"
 #include "PosterioriIndex.h"
+#include "PriorCalibration.h"
+#include "SampleTableModel.h"
 #include "PriorIndex.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace CalibrationFixture;
@@ -35,6 +38,10 @@ private slots:
     void confirmBatches();
     void confirmRefusesNothingCalibratable();
     void channelSetChoice();
+    void runDialogHeaders_data();
+    void runDialogHeaders();
+    void runDialogSaysWhyItCannotStart_data();
+    void runDialogSaysWhyItCannotStart();
 
 private:
     // fill: a probe count as a user of the dialog would have typed once.
@@ -344,6 +351,59 @@ void tst_CalibrationDialogs::channelSetChoice()
     box(0)->setChecked(true);
     QCOMPARE(start(&d, "pushButton_OK"), QStringLiteral("accepted"));
     QCOMPARE(m_context.ChannelEnable, (QList<bool>{true, false, false}));
+}
+
+void tst_CalibrationDialogs::runDialogHeaders_data()
+{
+    QTest::addColumn<int>("perBatch");
+    QTest::addColumn<QStringList>("headers");
+    QTest::newRow("one batch: its labels") << 4 << QStringList{"采集时间", "批次", "标准温度", "P1", "P3", "P4"};
+    QTest::newRow("two batches: numbered") << 2 << QStringList{"采集时间", "批次", "标准温度", "通道1", "通道2"};
+}
+
+void tst_CalibrationDialogs::runDialogHeaders()
+{
+    QFETCH(int, perBatch);
+    m_context.ProbeNumber = perBatch;
+    m_context.CalibrationName = "HEAD";
+    PriorCalibration d;
+    d.SetSystemContext(&m_context);
+    QStringList headers;
+    for (int c = 0; c < d.sampleModel()->columnCount(); ++c)
+        headers << d.sampleModel()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QTEST(headers, "headers");
+    QVERIFY(d.findChild<QPushButton*>("pushButton_StartUp")->isEnabled());
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("验前校准|创建验前校准：HEAD"));
+    QVERIFY(d.findChild<QTextEdit*>("textEdit")->toPlainText().contains("A4/C5:5.500000"));
+}
+
+void tst_CalibrationDialogs::runDialogSaysWhyItCannotStart_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("scan interval") << "interval" << "扫描间隔必须不小于1秒!";
+    QTest::newRow("configuration") << "config" << "未找到通道配置!";
+    QTest::newRow("channel flags") << "enable" << "通道选择与通道配置不符!";
+    QTest::newRow("no source for the reference") << "reference" << "温度标准不可用!";
+}
+
+void tst_CalibrationDialogs::runDialogSaysWhyItCannotStart()
+{
+    QFETCH(QString, what);
+    if (what == "interval") m_context.CalibrationDevice.ScanInterval = 0;
+    if (what == "config") m_context.CalibrationDevice.ChannelConfig = "NONE";
+    if (what == "enable") m_context.ChannelEnable << true;
+    if (what == "reference") {
+        m_context.FieldDevice.Mode = "手动";
+        m_context.CriteriaDevice.Type = "RMQW-21";
+    }
+    PriorCalibration d;
+    d.SetSystemContext(&m_context);
+    QTEST(d.findChild<QLineEdit*>("lineEdit_Information")->text(), "reason");
+    auto* start = d.findChild<QPushButton*>("pushButton_StartUp");
+    QVERIFY(!start->isEnabled());
+    d.pt_StartUp_clicked();
+    QVERIFY(!d.isRunning());
 }
 
 QTEST_MAIN(tst_CalibrationDialogs)
