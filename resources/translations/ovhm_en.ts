@@ -263,6 +263,171 @@
     </message>
 </context>
 <context>
+    <name>CalibrationJudge</name>
+    <message>
+        <source>:稳定指标不合格，</source>
+        <translation>: stability index failed, </translation>
+    </message>
+    <message>
+        <source>:偏差指标不合格，</source>
+        <translation>: deviation index failed, </translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationSession</name>
+    <message>
+        <source>扫描间隔必须不小于1秒!</source>
+        <translation>The scan interval must be at least 1 s!</translation>
+    </message>
+    <message>
+        <source>未找到通道配置!</source>
+        <translation>Channel configuration not found!</translation>
+    </message>
+    <message>
+        <source>通道选择与通道配置不符!</source>
+        <translation>The channel selection does not match the channel configuration!</translation>
+    </message>
+    <message>
+        <source>单次探头个数必须大于0!</source>
+        <translation>Probes per batch must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>未设置校准温度!</source>
+        <translation>No calibration temperature set!</translation>
+    </message>
+    <message>
+        <source>未选择通道！</source>
+        <translation>No channel selected!</translation>
+    </message>
+    <message>
+        <source>未找到前校准源!</source>
+        <translation>No pre-verification calibration found!</translation>
+    </message>
+    <message>
+        <source>前校准数据与通道配置不符!</source>
+        <translation>The pre-verification calibration does not match the channel configuration!</translation>
+    </message>
+    <message>
+        <source>校准点指标与校准点不符!</source>
+        <translation>The limits do not match the calibration points!</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationWorker</name>
+    <message>
+        <source>中断退出!</source>
+        <translation>Interrupted!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>校准结束，设备关闭连接！</source>
+        <translation>Calibration finished, instruments disconnected!</translation>
+    </message>
+    <message>
+        <source>设置通道偏差失败!</source>
+        <translation>Setting the channel offsets failed!</translation>
+    </message>
+    <message>
+        <source>请更换下一批次探头，更换好后点击确定按钮继续！</source>
+        <translation>Change to the next batch of probes, then click OK to continue!</translation>
+    </message>
+    <message>
+        <source>验前数据采集中...</source>
+        <translation>Acquiring before-calibration data...</translation>
+    </message>
+    <message>
+        <source>验后数据采集中...</source>
+        <translation>Acquiring after-calibration data...</translation>
+    </message>
+    <message>
+        <source>设备连接中...</source>
+        <translation>Connecting instruments...</translation>
+    </message>
+    <message>
+        <source>采集设备打开失败,请重试!</source>
+        <translation>Opening the acquisition instrument failed, please retry!</translation>
+    </message>
+    <message>
+        <source>温场设备打开失败,请重试!</source>
+        <translation>Opening the temperature source failed, please retry!</translation>
+    </message>
+    <message>
+        <source>温度标准打开失败,请重试!</source>
+        <translation>Opening the reference thermometer failed, please retry!</translation>
+    </message>
+    <message>
+        <source>温场连接失败，请检查温场设备！</source>
+        <translation>Temperature source connection failed, please check the source!</translation>
+    </message>
+    <message>
+        <source>设置温场温度失败，请检查温场设备！</source>
+        <translation>Setting the source temperature failed, please check the source!</translation>
+    </message>
+    <message>
+        <source>温场连接失败,请退出查看原因!</source>
+        <translation>Temperature source connection failed, please exit and check the cause!</translation>
+    </message>
+    <message>
+        <source>通道参数设置中...</source>
+        <translation>Setting up channels...</translation>
+    </message>
+    <message>
+        <source>通道设置失败，请检查采集设备！</source>
+        <translation>Channel set-up failed, please check the acquisition instrument!</translation>
+    </message>
+    <message>
+        <source>采集设备连接失败!</source>
+        <translation>Acquisition instrument connection failed!</translation>
+    </message>
+    <message>
+        <source>通道初始化失败!</source>
+        <translation>Channel initialisation failed!</translation>
+    </message>
+    <message>
+        <source>温度标准初始化错误!</source>
+        <translation>Reference thermometer initialisation error!</translation>
+    </message>
+    <message>
+        <source>温场稳定判断中...</source>
+        <translation>Waiting for the source to stabilise...</translation>
+    </message>
+    <message>
+        <source>验前稳定等待中...</source>
+        <translation>Waiting the sampling delay...</translation>
+    </message>
+    <message>
+        <source>获取温场稳定状态失败，请检查温场设备！</source>
+        <translation>Reading the source stability failed, please check the source!</translation>
+    </message>
+    <message>
+        <source>温场连接失败,请退出检查问题!</source>
+        <translation>Temperature source connection failed, please exit and check!</translation>
+    </message>
+    <message>
+        <source>获取采集数据失败，请检查采集设备！</source>
+        <translation>Reading the acquisition data failed, please check the instrument!</translation>
+    </message>
+    <message>
+        <source>连接采集设备失败，请检查采集设备！</source>
+        <translation>Connecting the acquisition instrument failed, please check it!</translation>
+    </message>
+    <message>
+        <source>获取标准温度失败，请检查设备！</source>
+        <translation>Reading the reference temperature failed, please check the instruments!</translation>
+    </message>
+    <message>
+        <source>连接温场设备失败，请检查温场设备！</source>
+        <translation>Connecting the temperature source failed, please check it!</translation>
+    </message>
+    <message>
+        <source>连接标准设备失败，请检查标准设备！</source>
+        <translation>Connecting the reference thermometer failed, please check it!</translation>
+    </message>
+</context>
+<context>
     <name>ChannelConfig</name>
     <message>
         <source>通道配置</source>
@@ -754,6 +919,104 @@
     </message>
 </context>
 <context>
+    <name>ChannelConfirm</name>
+    <message>
+        <source>通道确认</source>
+        <translation>Channel Confirmation</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>无效</source>
+        <translation>Invalid</translation>
+    </message>
+    <message>
+        <source>可校准</source>
+        <translation>Calibratable</translation>
+    </message>
+    <message>
+        <source>不可校准</source>
+        <translation>Not calibratable</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>未选择通道！</source>
+        <translation>No channel selected!</translation>
+    </message>
+</context>
+<context>
+    <name>ChannelSet</name>
+    <message>
+        <source>通道确认</source>
+        <translation>Channel Confirmation</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>选中</source>
+        <translation>Selected</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Deselect all</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>未选择通道！</source>
+        <translation>No channel selected!</translation>
+    </message>
+</context>
+<context>
     <name>ChartView</name>
     <message>
         <source>数据采集</source>
@@ -765,7 +1028,7 @@
     </message>
     <message>
         <source>单位</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Unit</translation>
     </message>
     <message>
         <source>最小值：</source>
@@ -1849,6 +2112,523 @@
     </message>
 </context>
 <context>
+    <name>PosterioriIndex</name>
+    <message>
+        <source>验后指标</source>
+        <translation>Post-verification Limits</translation>
+    </message>
+    <message>
+        <source>校准数据源：</source>
+        <translation>Calibration source:</translation>
+    </message>
+    <message>
+        <source>校准点指标：</source>
+        <translation>Limits per point:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>探头偏差指标</source>
+        <translation>Probe deviation limit</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>未找到前校准源!</source>
+        <translation>No pre-verification calibration found!</translation>
+    </message>
+    <message>
+        <source>设置参数必须大于0!</source>
+        <translation>Every limit must be greater than 0!</translation>
+    </message>
+</context>
+<context>
+    <name>PriorCalibration</name>
+    <message>
+        <source>校准</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>校准信息</source>
+        <translation>Calibration information</translation>
+    </message>
+    <message>
+        <source>校准点：</source>
+        <translation>Calibration points:</translation>
+    </message>
+    <message>
+        <source>当前校准点：</source>
+        <translation>Current point:</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>℃</source>
+        <translation>℃</translation>
+    </message>
+    <message>
+        <source>当前温场温度：</source>
+        <translation>Source temperature:</translation>
+    </message>
+    <message>
+        <source>标准温度值：</source>
+        <translation>Reference temperature:</translation>
+    </message>
+    <message>
+        <source>标准探头稳定性：</source>
+        <translation>Reference stability:</translation>
+    </message>
+    <message>
+        <source>稳定性最差通道：</source>
+        <translation>Least stable channel:</translation>
+    </message>
+    <message>
+        <source>CH101</source>
+        <translation>CH101</translation>
+    </message>
+    <message>
+        <source>最差稳定性：</source>
+        <translation>Worst stability:</translation>
+    </message>
+    <message>
+        <source>偏差最大通道：</source>
+        <translation>Largest deviation channel:</translation>
+    </message>
+    <message>
+        <source>最大偏差值：</source>
+        <translation>Largest deviation:</translation>
+    </message>
+    <message>
+        <source>校准时间：</source>
+        <translation>Calibration time:</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>设备状态：</source>
+        <translation>Instrument state:</translation>
+    </message>
+    <message>
+        <source>采集设备：</source>
+        <translation>Acquisition:</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>温场设备：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>温度标准：</source>
+        <translation>Reference:</translation>
+    </message>
+    <message>
+        <source>倒计时：</source>
+        <translation>Countdown:</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>温场稳定</source>
+        <translation>Source stable</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>进度信息</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>验后校准</source>
+        <translation>Post-verification calibration</translation>
+    </message>
+    <message>
+        <source>验前校准</source>
+        <translation>Pre-verification calibration</translation>
+    </message>
+    <message>
+        <source>创建验后校准：</source>
+        <translation>Created post-verification calibration: </translation>
+    </message>
+    <message>
+        <source>创建验前校准：</source>
+        <translation>Created pre-verification calibration: </translation>
+    </message>
+    <message>
+        <source>采集设备型号未知!</source>
+        <translation>Unknown acquisition instrument model!</translation>
+    </message>
+    <message>
+        <source>温度标准不可用!</source>
+        <translation>The reference thermometer is not available!</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>创建用户:</source>
+        <translation>Created by:</translation>
+    </message>
+    <message>
+        <source>创建时间:</source>
+        <translation>Created at:</translation>
+    </message>
+    <message>
+        <source>采集设备信息</source>
+        <translation>Acquisition instrument</translation>
+    </message>
+    <message>
+        <source>设备序号:</source>
+        <translation>Number:</translation>
+    </message>
+    <message>
+        <source>设备型号:</source>
+        <translation>Model:</translation>
+    </message>
+    <message>
+        <source>设备序列号:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>扫描间隔:</source>
+        <translation>Scan interval:</translation>
+    </message>
+    <message>
+        <source>扫描速率:</source>
+        <translation>Scan rate:</translation>
+    </message>
+    <message>
+        <source>通讯类型:</source>
+        <translation>Link type:</translation>
+    </message>
+    <message>
+        <source>Ip或串口号:</source>
+        <translation>IP or serial port:</translation>
+    </message>
+    <message>
+        <source>端口号或波特率:</source>
+        <translation>Port or baud rate:</translation>
+    </message>
+    <message>
+        <source>温场设备信息</source>
+        <translation>Temperature source</translation>
+    </message>
+    <message>
+        <source>串口号:</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>Baud rate:</translation>
+    </message>
+    <message>
+        <source>温度标准信息</source>
+        <translation>Reference thermometer</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>序列号:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>量程:</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>接线线制:</source>
+        <translation>Wiring:</translation>
+    </message>
+    <message>
+        <source>校准指标信息</source>
+        <translation>Calibration indices</translation>
+    </message>
+    <message>
+        <source>单次探头个数:</source>
+        <translation>Probes per batch:</translation>
+    </message>
+    <message>
+        <source>校准点温度:</source>
+        <translation>Calibration points:</translation>
+    </message>
+    <message>
+        <source>采样延迟:</source>
+        <translation>Sampling delay:</translation>
+    </message>
+    <message>
+        <source>探头稳定指标:</source>
+        <translation>Probe stability index:</translation>
+    </message>
+    <message>
+        <source>标准探头稳定:</source>
+        <translation>Reference stability:</translation>
+    </message>
+    <message>
+        <source>探头偏差指标:</source>
+        <translation>Probe deviation index:</translation>
+    </message>
+    <message>
+        <source>校后偏差指标:</source>
+        <translation>After-calibration limit:</translation>
+    </message>
+    <message>
+        <source>校准时长:</source>
+        <translation>Calibration time:</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>标准温度</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>手动终止校准</source>
+        <translation>Calibration stopped by the operator</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>开始校准：</source>
+        <translation>Calibration started: </translation>
+    </message>
+    <message>
+        <source>正在校准中，请先结束！</source>
+        <translation>A calibration is running, stop it first!</translation>
+    </message>
+    <message>
+        <source>异常终止：</source>
+        <translation>Abnormal stop: </translation>
+    </message>
+    <message>
+        <source>添加数据失败!</source>
+        <translation>Storing the data failed!</translation>
+    </message>
+    <message>
+        <source>标准探头稳定性不合格，重新校准还是中断退出?</source>
+        <translation>The reference is not stable. Calibrate again (Yes) or abort?</translation>
+    </message>
+    <message>
+        <source>标准探头稳定性不合格退出</source>
+        <translation>Aborted: reference not stable</translation>
+    </message>
+    <message>
+        <source>忽略继续,重新校准还是中断退出?</source>
+        <translation>Ignore and go on, calibrate again (Yes) or abort?</translation>
+    </message>
+    <message>
+        <source>校前指标不合格退出</source>
+        <translation>Aborted: before-calibration indices failed</translation>
+    </message>
+    <message>
+        <source>验后校准成功：</source>
+        <translation>Post-verification calibration stored: </translation>
+    </message>
+    <message>
+        <source>验前校准成功：</source>
+        <translation>Pre-verification calibration stored: </translation>
+    </message>
+</context>
+<context>
+    <name>PriorIndex</name>
+    <message>
+        <source>校准指标</source>
+        <translation>Calibration Parameters</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>项目名称：</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>采集设备：</source>
+        <translation>Acquisition:</translation>
+    </message>
+    <message>
+        <source>校准顺序：</source>
+        <translation>Order:</translation>
+    </message>
+    <message>
+        <source>单次探头个数：</source>
+        <translation>Probes per batch:</translation>
+    </message>
+    <message>
+        <source>60</source>
+        <translation>60</translation>
+    </message>
+    <message>
+        <source>校准点数：</source>
+        <translation>Number of points:</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>校准点温度：</source>
+        <translation>Calibration points:</translation>
+    </message>
+    <message>
+        <source>采样延迟：</source>
+        <translation>Sampling delay:</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation>min</translation>
+    </message>
+    <message>
+        <source>启动降温点：</source>
+        <translation>Cool down to:</translation>
+    </message>
+    <message>
+        <source>℃</source>
+        <translation>℃</translation>
+    </message>
+    <message>
+        <source>探头稳定性指标：</source>
+        <translation>Probe stability index:</translation>
+    </message>
+    <message>
+        <source>0.2</source>
+        <translation>0.2</translation>
+    </message>
+    <message>
+        <source>℃/</source>
+        <translation>℃/</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>标准探头稳定性：</source>
+        <translation>Reference stability:</translation>
+    </message>
+    <message>
+        <source>0.02</source>
+        <translation>0.02</translation>
+    </message>
+    <message>
+        <source>探头偏差指标：</source>
+        <translation>Probe deviation index:</translation>
+    </message>
+    <message>
+        <source>1.5</source>
+        <translation>1.5</translation>
+    </message>
+    <message>
+        <source>校准后偏差指标：</source>
+        <translation>After-calibration limit:</translation>
+    </message>
+    <message>
+        <source>0.5</source>
+        <translation>0.5</translation>
+    </message>
+    <message>
+        <source>校准时间：</source>
+        <translation>Calibration time:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>升温</source>
+        <translation>Heating</translation>
+    </message>
+    <message>
+        <source>降温</source>
+        <translation>Cooling</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>温度点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>请先输入项目名称!</source>
+        <translation>Enter a project name first!</translation>
+    </message>
+    <message>
+        <source>项目名称与验证项目名称重复！</source>
+        <translation>The name is already used by a verification project!</translation>
+    </message>
+    <message>
+        <source>项目名称与验前项目名称重复！</source>
+        <translation>The name is already used by a pre-verification calibration!</translation>
+    </message>
+    <message>
+        <source>项目名称与验后项目名称重复！</source>
+        <translation>The name is already used by a post-verification calibration!</translation>
+    </message>
+    <message>
+        <source>未找到前校准源!</source>
+        <translation>No pre-verification calibration found!</translation>
+    </message>
+    <message>
+        <source>单次探头个数必须大于0!</source>
+        <translation>Probes per batch must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>校准温度无效!</source>
+        <translation>Invalid calibration temperature!</translation>
+    </message>
+    <message>
+        <source>校准温度不能相同!</source>
+        <translation>Calibration temperatures must differ!</translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
         <source>参数设置中，请稍等...</source>
@@ -2142,6 +2922,13 @@
     <message>
         <source>F值竖向表</source>
         <translation>F vertical</translation>
+    </message>
+</context>
+<context>
+    <name>SampleTableModel</name>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
     </message>
 </context>
 <context>

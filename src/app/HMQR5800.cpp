@@ -3,6 +3,8 @@
 #include "AboutUs.h"
 #include "AcquisitionDevice.h"
 #include "ChannelConfig.h"
+#include "ChannelConfirm.h"
+#include "ChannelSet.h"
 #include "CipherDriver.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
@@ -16,6 +18,9 @@
 #include "LoginUser.h"
 #include "Message.h"
 #include "PasswordRule.h"
+#include "PosterioriIndex.h"
+#include "PriorCalibration.h"
+#include "PriorIndex.h"
 #include "Pictures.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -571,8 +576,6 @@ void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
         ui->toolButton_Parameters,
-        ui->toolButton_PriorCalibration,
-        ui->toolButton_PosterioriCalibration,
         ui->toolButton_VerificationReport,
         ui->toolButton_PriorCalibrationReport,
         ui->toolButton_PosterioriCalibrationReport,
@@ -647,13 +650,33 @@ void HMQR5800::pt_Parameters_clicked()
         SwitchPage(kNoPage);
 }
 
-// The dialogs of both calibration chains belong to the calibration subsystem.
+namespace {
+// Runs a chain dialog window-modal; true when it was accepted.
+bool runModal(QDialog& dialog)
+{
+    dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec() == QDialog::Accepted;
+}
+} // namespace
+
 void HMQR5800::pt_PriorCalibration_clicked()
 {
     if (!permitted(&Tool::Struct_UesrManagement::PriorCalibration))
         return;
     SwitchPage(kNoPage);
-    calibrationReady();
+    if (!calibrationReady())
+        return;
+    PriorIndex index;
+    index.SetSystemContext(m_context, 0);
+    if (!runModal(index))
+        return;
+    ChannelConfirm channels;
+    channels.SetSystemContext(m_context);
+    if (!runModal(channels))
+        return;
+    PriorCalibration calibration;
+    calibration.SetSystemContext(m_context);
+    runModal(calibration);
 }
 
 void HMQR5800::pt_PosterioriCalibration_clicked()
@@ -661,7 +684,23 @@ void HMQR5800::pt_PosterioriCalibration_clicked()
     if (!permitted(&Tool::Struct_UesrManagement::PosterioriCalibration))
         return;
     SwitchPage(kNoPage);
-    calibrationReady();
+    if (!calibrationReady())
+        return;
+    PriorIndex index;
+    index.SetSystemContext(m_context, 1);
+    if (!runModal(index))
+        return;
+    PosterioriIndex limits;
+    limits.SetSystemContext(m_context);
+    if (!runModal(limits))
+        return;
+    ChannelSet channels;
+    channels.SetSystemContext(m_context);
+    if (!runModal(channels))
+        return;
+    PriorCalibration calibration;
+    calibration.SetSystemContext(m_context);
+    runModal(calibration);
 }
 
 void HMQR5800::pt_VerificationReport_clicked()

@@ -1,11 +1,16 @@
 #include "AboutUs.h"
 #include "AcquisitionDevice.h"
+#include "ChannelConfirm.h"
+#include "ChannelSet.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "Fakes.h"
 #include "LoginUser.h"
 #include "MainWindowFixture.h"
 #include "Message.h"
+#include "PosterioriIndex.h"
+#include "PriorCalibration.h"
+#include "PriorIndex.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TempCriteria.h"
@@ -23,6 +28,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -47,6 +53,8 @@ private slots:
     void devicePagesStayDuringTheirTest_data();
     void devicePagesStayDuringTheirTest();
     void registeredInstrumentReachesTheCalibration();
+    void calibrationChains_data();
+    void calibrationChains();
     void settingsReachTheContext();
     void statusBarAndTimers();
     void idleLock();
@@ -171,14 +179,14 @@ void tst_MainWindow::unavailableButtonsSaySo()
         const QString name = QString::fromLatin1(slot.slot).mid(3).chopped(8);
         auto* button = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_") + name);
         QVERIFY2(button, qPrintable(name));
-        const bool available = slot.page != 100 || slot.help || *slot.dialog;
+        const bool available = slot.page != 100 || slot.help || *slot.dialog || *slot.message;
         QCOMPARE(button->isEnabled(), available);
         if (!available) {
             QCOMPARE(button->toolTip(), QStringLiteral("该功能尚未提供"));
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 6);
+    QCOMPARE(disabled, 4);
 }
 
 void tst_MainWindow::ribbonRights_data()
@@ -409,8 +417,11 @@ void tst_MainWindow::registeredInstrumentReachesTheCalibration()
     m_window->pt_VerifyDevice_clicked();
     QVERIFY(m_context->CriteriaDevice.ConnectState);
     m_prompt.clear();
+    // With the preconditions met the chains open their first dialog.
+    ModalDriver<PriorIndex> index([](PriorIndex* d) { d->close(); }, true);
     m_window->pt_PriorCalibration_clicked();
     m_window->pt_PosterioriCalibration_clicked();
+    QCOMPARE(index.handled(), 2);
     QCOMPARE(m_prompt.messages(), QStringList());
 
     // The register page, rebuilt, shows the instrument connected.
@@ -419,6 +430,104 @@ void tst_MainWindow::registeredInstrumentReachesTheCalibration()
     QCOMPARE(child<QTableWidget>(page, "tableWidget_AcquisitionList")->item(0, 1)->text(), QStringLiteral("已连接"));
 
     m_window->SwitchPage(100);
+    m_context->ConnectedDevices.clear();
+    m_context->FieldDevice.ConnectState = false;
+    m_context->CriteriaDevice.ConnectState = false;
+}
+
+void tst_MainWindow::calibrationChains_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("rejectAt");  // index of the dialog closed instead of accepted; -1 none
+    QTest::addColumn<QStringList>("seen");
+    const QStringList pre{"PriorIndex", "ChannelConfirm", "PriorCalibration"};
+    const QStringList post{"PriorIndex", "PosterioriIndex", "ChannelSet", "PriorCalibration"};
+    QTest::newRow("pre-verification, every dialog") << "pt_PriorCalibration_clicked" << -1 << pre;
+    QTest::newRow("pre-verification, parameters closed") << "pt_PriorCalibration_clicked" << 0 << QStringList(pre.mid(0, 1));
+    QTest::newRow("pre-verification, channels cancelled") << "pt_PriorCalibration_clicked" << 1 << QStringList(pre.mid(0, 2));
+    QTest::newRow("post-verification, every dialog") << "pt_PosterioriCalibration_clicked" << -1 << post;
+    QTest::newRow("post-verification, limits closed") << "pt_PosterioriCalibration_clicked" << 1 << QStringList(post.mid(0, 2));
+    QTest::newRow("post-verification, channels cancelled") << "pt_PosterioriCalibration_clicked" << 2 << QStringList(post.mid(0, 3));
+}
+
+// The chains open their dialogs in order; a dialog closed without OK ends
+// the chain there.
+void tst_MainWindow::calibrationChains()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, rejectAt);
+    Tool::Struct_ChannelConfig config;
+    config.Name = QStringLiteral("CHAIN");
+    config.Number = 2;
+    config.ChannelNumber = QStringList{"1", "2"};
+    config.ChannelLabel = QStringList{"A", "B"};
+    config.ChannelType = QStringList{"热电偶", "热电偶"};
+    config.ChannelUnit = QStringList{"℃", "℃"};
+    for (QStringList* list : {&config.ChannelRange, &config.ChannelWire, &config.MX_B_M, &config.MX_B_B, &config.A_C0,
+                              &config.B_C1, &config.C_C2, &config.D_C3, &config.R0_C4, &config.A4_C5, &config.B4_C6})
+        *list = QStringList{"0", "0"};
+    Tool::addChannelConfig(config);
+    Tool::Struct_Calibration prior;
+    prior.Name = QStringLiteral("CHAIN-PRIOR");
+    prior.ConfigName = config.Name;
+    prior.ChannelState = QStringLiteral("合格,合格");
+    prior.ChannelOffset = QStringLiteral("0.1000,0.2000");
+    QList<Tool::Struct_Calibration> stored;
+    if (Tool::getPriorCalibration(stored, prior.Name) && stored.isEmpty())
+        QVERIFY(Tool::addCalibration(QStringLiteral("Prior"), prior));
+    Tool::Struct_AcquisitionDevice device;
+    device.Number = 3;
+    device.Mode = QStringLiteral("7731B-VS");
+    device.ScanInterval = 1;
+    device.ChannelConfig = config.Name;
+    m_context->ConnectedDevices = {device};
+    m_context->FieldDevice.ConnectState = true;
+    m_context->CriteriaDevice.ConnectState = true;
+
+    QStringList seen;
+    int step = 0;
+    const auto next = [&](QDialog* dialog, const std::function<void()>& accept) {
+        seen << dialog->objectName();
+        if (step++ == rejectAt)
+            dialog->close();
+        else
+            accept();
+    };
+    static int serial = 0;
+    const QString name = QStringLiteral("CHAIN-%1").arg(++serial);
+    ModalDriver<PriorIndex> index([&](PriorIndex* d) {
+        next(d, [d, name] {
+            d->findChild<QLineEdit*>("lineEdit_Name")->setText(name);
+            d->findChild<QLineEdit*>("lineEdit_ChannelNumber")->setText("2");
+            auto* table = d->findChild<QTableWidget*>("tableWidget_CalibrationTemp");
+            for (int c = 0; c < table->columnCount(); ++c)
+                table->item(0, c)->setText(QString::number(100 + 10 * c));
+            d->findChild<QPushButton*>("pushButton_Start")->click();
+        });
+    });
+    ModalDriver<PosterioriIndex> limits([&](PosterioriIndex* d) {
+        next(d, [d] {
+            auto* table = d->findChild<QTableWidget*>("tableWidget_CalibrationTemp");
+            for (int c = 1; c < table->columnCount(); ++c)
+                table->item(0, c)->setText("0.5");
+            d->findChild<QPushButton*>("pushButton_Start")->click();
+        });
+    });
+    ModalDriver<ChannelConfirm> confirm(
+        [&](ChannelConfirm* d) { next(d, [d] { d->findChild<QPushButton*>("pushButton_OK")->click(); }); });
+    ModalDriver<ChannelSet> channelSet([&](ChannelSet* d) {
+        next(d, [d] {
+            d->findChild<QPushButton*>("pushButton_All")->click();
+            d->findChild<QPushButton*>("pushButton_OK")->click();
+        });
+    });
+    ModalDriver<PriorCalibration> run([&](PriorCalibration* d) { next(d, [d] { d->close(); }); });
+
+    m_window->SwitchPage(7);
+    QVERIFY(QMetaObject::invokeMethod(m_window, slot.toLatin1().constData()));
+    QTEST(seen, "seen");
+    QCOMPARE(m_window->currentPage(), 100);
+    QCOMPARE(m_prompt.messages(), QStringList());
     m_context->ConnectedDevices.clear();
     m_context->FieldDevice.ConnectState = false;
     m_context->CriteriaDevice.ConnectState = false;

@@ -1,5 +1,7 @@
 #include "field/SimSource.h"
 
+#include "core/SimBlock.h"
+
 #include <QMutexLocker>
 
 SimSource::SimSource(const QString& model)
@@ -85,4 +87,15 @@ void SimSource::takeSetpoint(const QString& text)
     const double value = text.trimmed().toDouble(&ok);
     if (ok && !m_refuseSetpoints)
         m_thermal.setSetpoint(fromDisplay(value), nowMs());
+}
+
+void SimSource::driveBlock(SimBlock& block)
+{
+    block.follow([this] { return blockTemperature(); });
+}
+
+double SimSource::blockTemperature()
+{
+    QMutexLocker lock(&mutex());
+    return m_thermal.temperature(nowMs());
 }

@@ -3,6 +3,8 @@
 #include "field/SimLineInstrument.h"
 #include "field/SimThermal.h"
 
+class SimBlock;
+
 // Common ground of the simulated temperature sources: the block temperature,
 // the display unit ("C" or "F") that set points and readings travel in, and
 // the accessors tests use from their own thread.
@@ -24,6 +26,9 @@ public:
     void setUnitInReplies(bool on);
     // The source ignores new set points (a locked front panel).
     void setRefuseSetpoints(bool on);
+    // The block follows this source's temperature from now on.
+    void driveBlock(SimBlock& block);
+    double blockTemperature();
 
 protected:
     // Under the instrument's mutex (from command()).

@@ -1,5 +1,7 @@
 #include "flukeref/SimFlukeRef.h"
 
+#include "core/SimBlock.h"
+
 #include <QMutexLocker>
 
 SimFlukeRef::SimFlukeRef(const QString& model)
@@ -21,11 +23,19 @@ void SimFlukeRef::setUnitInReplies(bool on)
     m_unitInReplies = on;
 }
 
+void SimFlukeRef::followBlock(const SimBlock* block, double noise)
+{
+    QMutexLocker lock(&mutex());
+    m_block = block;
+    m_blockNoise = noise;
+}
+
 void SimFlukeRef::replyChannel(int channel)
 {
     if (!m_temperature.contains(channel))
         return;
-    const QString text = QString::number(m_temperature.value(channel), 'f', 4);
+    const double celsius = m_block ? m_block->reading(m_blockNoise) : m_temperature.value(channel);
+    const QString text = QString::number(celsius, 'f', 4);
     replyReading(m_unitInReplies ? text + QStringLiteral(" C") : text);
 }
 

@@ -1,5 +1,7 @@
 #include "hm7731scpi/SimScpi7731.h"
 
+#include "core/SimBlock.h"
+
 #include "logfile/LogLine.h"
 #include "transport/LineFraming.h"
 
@@ -69,6 +71,13 @@ void SimScpi7731::setLogFiles(const QList<LogFile>& files)
     m_logs = files;
 }
 
+void SimScpi7731::followBlock(const SimBlock* block, const QMap<int, double>& bias)
+{
+    QMutexLocker lock(&mutex());
+    m_block = block;
+    m_bias = bias;
+}
+
 QStringList SimScpi7731::enabledChannels() const { QMutexLocker l(&mutex()); return m_enabled; }
 QString SimScpi7731::clockText() const { QMutexLocker l(&mutex()); return m_clock; }
 bool SimScpi7731::panelLocked() const { QMutexLocker l(&mutex()); return m_locked; }
@@ -115,8 +124,10 @@ QByteArray SimScpi7731::scan() const
     if (activeFaults().nonNumeric)
         return "ERR";
     QStringList out;
+    const double block = m_block ? m_block->temperature() : 0.0;
     for (const QString& ch : m_enabled) {
-        const double v = m_readings.value(ch.toInt()) * m_gain.value(ch, "1").toDouble()
+        const double probe = m_block ? block + m_bias.value(ch.toInt()) : m_readings.value(ch.toInt());
+        const double v = probe * m_gain.value(ch, "1").toDouble()
                          + m_offset.value(ch, "0").toDouble() + m_tempOffset.value(ch, "0").toDouble();
         out << QString::number(v, 'f', 3);
     }

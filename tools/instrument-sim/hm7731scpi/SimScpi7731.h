@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QPair>
 
+class SimBlock;
+
 // Simulated 7731B-VS and 7731B-HT: SCPI lines in, "SET OK" or data lines out.
 // Readings are what a test set with setReading(), reported for the enabled
 // channels in their order, with the instrument's gain, offset and
@@ -39,6 +41,9 @@ public:
                            int rows, const QList<int>& channels);
 
     void setReading(int channel, double value);
+    // Probes in a block (not owned): channel c reads the block plus
+    // bias(c) instead of its set reading; the gain and offsets still apply.
+    void followBlock(const SimBlock* block, const QMap<int, double>& bias);
     void setLogFiles(const QList<LogFile>& files);
     QStringList enabledChannels() const;
     QString clockText() const;
@@ -68,4 +73,6 @@ private:
     bool m_locked = false;
     bool m_autoLog = false;
     QList<LogFile> m_logs;
+    const SimBlock* m_block = nullptr;
+    QMap<int, double> m_bias;
 };

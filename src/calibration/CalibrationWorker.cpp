@@ -1,0 +1,383 @@
+#include "CalibrationWorker.h"
+
+#include "common/Clock.h"
+#include "collection/Collection.h"
+#include "criteria/Criteria.h"
+#include "field/Field.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+CalibrationWorker::CalibrationWorker(const CalibrationPlan& plan, CalibrationHandshake& handshake,
+                                     Collection* collection, Field* field, Criteria* criteria, QObject* parent)
+    : QObject(parent), m_plan(plan), m_h(handshake), m_collection(collection), m_field(field), m_criteria(criteria)
+{
+}
+
+void CalibrationWorker::Sleep(int ms)
+{
+    Clock::instance().sleepMs(ms);
+}
+
+void CalibrationWorker::run()
+{
+    QString err = tr("中断退出!");
+    if (!OpenDevice(err)) {
+        qDebug() << "设备连接失败！";
+        emit MessageBox_signals(tr("提示"), err);
+        emit Finished_signals(false);
+        return;
+    }
+    bool ok = ZeroOffsets(err) && RunSetPoints(err);
+
+    m_h.savePending = true;
+    if (ok)
+        emit SaveData_signals();
+    else
+        emit DeleteData_signals();
+    emit Information_signals(tr("校准结束，设备关闭连接！"));
+    while (m_h.savePending.load())
+        Sleep(SavePollMs);
+    if (m_h.saveFailed)
+        ok = false;
+
+    WriteOffsets();
+    if (ok && m_field && m_plan.coolingState && !m_field->SetTemperature(m_plan.cooling, err))
+        ok = false;
+    if (!ok && !m_h.aborted() && !m_h.saveFailed)
+        emit MessageBox_signals(tr("提示"), err);
+    CloseAll();
+    emit Finished_signals(true);
+}
+
+void CalibrationWorker::CloseAll()
+{
+    m_collection->Close();
+    if (m_field)
+        m_field->Close();
+    if (m_criteria)
+        m_criteria->Close();
+}
+
+bool CalibrationWorker::ZeroOffsets(QString& err)
+{
+    // Every run starts from an instrument that applies no correction; prior
+    // corrections of a post-verification run are applied by the program.
+    for (const QString& channel : m_plan.channelNumbers)
+        if (!m_collection->SetChannelOffset(channel, 0.0)) {
+            err = tr("设置通道偏差失败!");
+            return false;
+        }
+    return true;
+}
+
+void CalibrationWorker::WriteOffsets()
+{
+    for (const auto& offset : m_h.offsetsToWrite)
+        m_collection->SetChannelOffset(offset.first, -offset.second + 0.0);
+}
+
+bool CalibrationWorker::RunSetPoints(QString& err)
+{
+    const int T = m_plan.scanInterval;
+    for (int s = 0; s < m_plan.setPoints.size(); ++s) {
+        const double setPoint = m_plan.setPoints[s];
+        if (!SetFieldTemp(setPoint, err))
+            return false;
+        if (!m_criteria) {
+            m_h.manualReference = setPoint;
+            emit ManualReference_signals(setPoint);
+        }
+        for (int b = 0; b < m_plan.batches.size(); ++b) {
+            if (b > 0)
+                ShowMessageAndWait(tr("提示"), tr("请更换下一批次探头，更换好后点击确定按钮继续！"));
+            if (m_h.aborted() || !SetDeviceChannel(b, err) || !FieldWaitStability(err))
+                return false;
+            const int n0 = m_plan.stabilityTime * 60 / T;
+            for (;;) {
+                m_h.judgeState = CalibrationHandshake::Redo;
+                emit Information_signals(tr("验前数据采集中..."));
+                qDebug() << "验前数据采集中...";
+                if (!AcquireSamples(n0 + 1, s, b, 0, err))
+                    return false;
+                m_h.judgeState = CalibrationHandshake::Wait;
+                emit StabilityJudge_signals(b);
+                while (m_h.judgeState.load() == CalibrationHandshake::Wait && !m_h.stopRequested.load())
+                    Sleep(JudgePollMs);
+                const int judged = m_h.judgeState.load();
+                qDebug() << "验前数据采集结束：" << judged;
+                if (m_h.aborted())
+                    return false;
+                if (judged == CalibrationHandshake::GoOn)
+                    break;
+            }
+            m_h.judgeState = CalibrationHandshake::Wait;
+            emit Information_signals(tr("验后数据采集中..."));
+            const int n1 = m_plan.calibrationTime * 60 / T;
+            qDebug() << "验后数据采集中...";
+            const bool sampled = AcquireSamples(n1 + 1, s, b, 1, err);
+            qDebug() << "验后数据采集结束：" << sampled;
+            if (!sampled)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CalibrationWorker::OpenDevice(QString& err)
+{
+    emit Information_signals(tr("设备连接中..."));
+    qDebug() << "设备连接中...";
+    const Tool::Struct_AcquisitionDevice& d = m_plan.device;
+    if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate)) {
+        qDebug() << "采集设备打开失败";
+        err = tr("采集设备打开失败,请重试!");
+        return false;
+    }
+    qDebug() << "采集设备打开成功";
+    if (m_field) {
+        if (!m_field->Open(m_plan.field.COM, m_plan.field.BaudRate)) {
+            qDebug() << "温场设备打开失败";
+            m_collection->Close();
+            err = tr("温场设备打开失败,请重试!");
+            return false;
+        }
+        qDebug() << "温场设备SetInitial";
+        if (!m_field->SetUnit(QStringLiteral("C"), err)) {
+            qDebug() << "温场设备SetInitial ERROR";
+            m_collection->Close();
+            m_field->Close();
+            return false;
+        }
+        qDebug() << "温场设备SetInitial OK";
+    }
+    if (!m_criteria)
+        return true;
+    qDebug() << "Criteria Open";
+    if (m_criteria->Open(m_plan.criteria.COM, m_plan.criteria.BaudRate)) {
+        qDebug() << "Criteria Open OK";
+        return true;
+    }
+    qDebug() << "Criteria Open ERROR";
+    m_collection->Close();
+    if (m_field)
+        m_field->Close();
+    err = tr("温度标准打开失败,请重试!");
+    return false;
+}
+
+bool CalibrationWorker::ReopenField()
+{
+    const bool opened = m_field->Open(m_plan.field.COM, m_plan.field.BaudRate);
+    Sleep(ReopenPauseMs);
+    if (opened)
+        return true;
+    ShowMessageAndWait(tr("提示"), tr("温场连接失败，请检查温场设备！"));
+    return m_field->Open(m_plan.field.COM, m_plan.field.BaudRate);
+}
+
+bool CalibrationWorker::SetFieldTemp(double t, QString& err)
+{
+    emit SetPoint_signals(t);
+    if (!m_field)
+        return true;
+    qDebug() << "SetFieldTemp:" << t;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (m_field->SetTemperature(t, err))
+            return true;
+        m_field->Close();
+        ShowMessageAndWait(tr("提示"), tr("设置温场温度失败，请检查温场设备！"));
+        if (!ReopenField())
+            break;
+    }
+    err = tr("温场连接失败,请退出查看原因!");
+    return false;
+}
+
+bool CalibrationWorker::SetDeviceChannel(int batch, QString& err)
+{
+    emit Information_signals(tr("通道参数设置中..."));
+    qDebug() << "通道参数设置中...";
+    const QList<Collection::Channel>& channels = m_plan.batches.at(batch);
+    if (!m_collection->SetChannel(m_plan.device.ScanRate, channels)) {
+        m_collection->Close();
+        ShowMessageAndWait(tr("提示"), tr("通道设置失败，请检查采集设备！"));
+        const Tool::Struct_AcquisitionDevice& d = m_plan.device;
+        if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate)) {
+            err = tr("采集设备连接失败!");
+            return false;
+        }
+        if (!m_collection->SetChannel(m_plan.device.ScanRate, channels)) {
+            err = tr("通道初始化失败!");
+            return false;
+        }
+    }
+    const CriteriaConnection& c = m_plan.criteria;
+    if (m_criteria && !m_criteria->SetProbe(c.Range, c.Wire, c.A, c.B, c.C, c.D, c.R0, c.A4, c.B4)) {
+        err = tr("温度标准初始化错误!");
+        return false;
+    }
+    return true;
+}
+
+bool CalibrationWorker::FieldWaitStability(QString& err)
+{
+    m_h.fieldStable = false;
+    emit Information_signals(tr("温场稳定判断中..."));
+    qDebug() << "温场稳定判断中...";
+    if (!m_field)
+        emit StabilityButton_signals();
+    Sleep(FirstStabilityPauseMs);
+    while (!m_h.fieldStable.load()) {
+        Sleep(StabilityPollMs);
+        if (!PollFieldStability(err) || m_h.aborted())
+            return false;
+    }
+    qDebug() << "验前稳定等待中...";
+    emit Information_signals(tr("验前稳定等待中..."));
+
+    // The delay ends by the clock; the dialog only shows what is left.
+    const int T = m_plan.scanInterval;
+    Clock& clock = Clock::instance();
+    const qint64 end = clock.monotonicMs() + qint64(m_plan.delay) * 60000;
+    int scannedAt = -1;
+    for (;;) {
+        const qint64 left = end - clock.monotonicMs();
+        if (left <= 0)
+            break;
+        const int seconds = int((left + 999) / 1000);
+        m_h.countDown = seconds;
+        // The instrument keeps scanning meanwhile, so its first reading of
+        // the window is no stale one.
+        if (seconds % T == 0 && seconds != scannedAt) {
+            scannedAt = seconds;
+            QStringList discarded;
+            m_collection->ReadScan(discarded);
+        }
+        Sleep(DelayPollMs);
+        if (m_h.aborted())
+            return false;
+    }
+    m_h.countDown = 0;
+    return true;
+}
+
+bool CalibrationWorker::PollFieldStability(QString& err)
+{
+    if (!m_field)
+        return true;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        bool stable = false;
+        double value = 0.0;
+        if (m_field->GetStability(stable, value, m_plan.stabilityTime * 60, m_plan.stabilityTemp, err)) {
+            m_h.fieldStable = stable;
+            emit FieldTemp_signals(value);
+            return true;
+        }
+        m_field->Close();
+        ShowMessageAndWait(tr("提示"), tr("获取温场稳定状态失败，请检查温场设备！"));
+        if (!ReopenField())
+            break;
+    }
+    err = tr("温场连接失败,请退出检查问题!");
+    return false;
+}
+
+bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int phase, QString& err)
+{
+    const int T = m_plan.scanInterval;
+    Clock& clock = Clock::instance();
+    // Reaches the dialog before the window's first row, so it starts the
+    // window's rows and figures afresh.
+    emit WindowStart_signals(setPoint, batch, phase);
+    const qint64 windowEnd = clock.monotonicMs() + qint64(T) * 1000 * count;
+    m_h.countDown = T * count;
+    for (int k = 0; k < count; ++k) {
+        const qint64 started = clock.monotonicMs();
+        const QDateTime time = clock.now();
+        QStringList readings;
+        if (!ReadAcquisitionData(readings, err) || m_h.aborted())
+            return false;
+        double reference = 0.0;
+        if (!GetCriteriaData(reference, err) || m_h.aborted())
+            return false;
+        emit TempDate_signals(setPoint, batch, phase, readings, reference, time);
+        while (clock.monotonicMs() - started < qint64(T) * 1000) {
+            if (m_h.aborted())
+                return false;
+            m_h.countDown = int(qMax<qint64>(0, windowEnd - clock.monotonicMs() + 999) / 1000);
+            Sleep(SamplePollMs);
+        }
+    }
+    m_h.countDown = 0;
+    return true;
+}
+
+bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err)
+{
+    const Tool::Struct_AcquisitionDevice& d = m_plan.device;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const bool read = m_collection->ReadScan(readings);
+        if (m_h.aborted())
+            return false;
+        if (read)
+            return true;
+        m_collection->Close();
+        ShowMessageAndWait(tr("提示"), tr("获取采集数据失败，请检查采集设备！"));
+        if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate)) {
+            ShowMessageAndWait(tr("提示"), tr("连接采集设备失败，请检查采集设备！"));
+            if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate))
+                break;
+        }
+    }
+    err = tr("采集设备打开失败,请重试!");
+    return false;
+}
+
+bool CalibrationWorker::GetCriteriaData(double& reference, QString& err)
+{
+    if (!m_criteria) {
+        reference = m_h.manualReference.load();
+        return true;
+    }
+    const CriteriaConnection& c = m_plan.criteria;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (m_criteria->ReadTemperature(reference, err))
+            return true;
+        if (m_field)
+            m_field->Close();
+        m_criteria->Close();
+        ShowMessageAndWait(tr("提示"), tr("获取标准温度失败，请检查设备！"));
+        if (m_field) {
+            const bool opened = m_field->Open(m_plan.field.COM, m_plan.field.BaudRate);
+            Sleep(ReopenPauseMs);
+            if (!opened) {
+                ShowMessageAndWait(tr("提示"), tr("连接温场设备失败，请检查温场设备！"));
+                if (!m_field->Open(m_plan.field.COM, m_plan.field.BaudRate))
+                    break;
+            }
+        }
+        const bool opened = m_criteria->Open(c.COM, c.BaudRate);
+        Sleep(ReopenPauseMs);
+        if (!opened) {
+            qDebug() << "CriteriaMainClose:" << m_criteria->Close();
+            ShowMessageAndWait(tr("提示"), tr("连接标准设备失败，请检查标准设备！"));
+            const bool again = m_criteria->Open(c.COM, c.BaudRate);
+            qDebug() << "CriteriaMainOpen2:" << again;
+            if (!again)
+                break;
+        }
+        m_criteria->SetProbe(c.Range, c.Wire, c.A, c.B, c.C, c.D, c.R0, c.A4, c.B4);
+    }
+    err = tr("温度标准打开失败,请重试!");
+    return false;
+}
+
+void CalibrationWorker::ShowMessageAndWait(const QString& title, const QString& text)
+{
+    m_h.messageAck = false;
+    emit MessageBox_signals(title, text);
+    while (!m_h.messageAck.load())
+        Sleep(MessagePollMs);
+}

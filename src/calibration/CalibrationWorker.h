@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CalibrationHandshake.h"
+#include "CalibrationPlan.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+class Collection;
+class Criteria;
+class Field;
+
+// The sequence of a calibration run: open the instruments, zero the
+// instrument's offsets, drive the source through the set points, change the
+// probes batch by batch, wait for stability, sample, hand every sample and
+// every window to the dialog and wait for its judgement, then let the
+// dialog save or discard, write the corrections and close. run() blocks; the
+// dialog calls it on a thread of its own. Everything it shows goes out as
+// signals (queued to the dialog); it never touches a widget or the
+// database.
+class CalibrationWorker : public QObject
+{
+    Q_OBJECT
+public:
+    CalibrationWorker(const CalibrationPlan& plan, CalibrationHandshake& handshake, Collection* collection,
+                      Field* field, Criteria* criteria, QObject* parent = nullptr);
+
+    void run();
+
+    // Pauses of the run (milliseconds of the injected clock).
+    static constexpr int FirstStabilityPauseMs = 5000;
+    static constexpr int StabilityPollMs = 2000;
+    static constexpr int DelayPollMs = 500;
+    static constexpr int ReopenPauseMs = 500;
+    static constexpr int SamplePollMs = 1;
+    static constexpr int JudgePollMs = 1000;
+    static constexpr int MessagePollMs = 100;
+    static constexpr int SavePollMs = 10;
+    static constexpr int Attempts = 3;
+
+signals:
+    void Information_signals(QString text);
+    void MessageBox_signals(QString title, QString text);
+    // A window (phase 0) or the after-calibration sampling (phase 1) begins.
+    void WindowStart_signals(int setPoint, int batch, int phase);
+    void TempDate_signals(int setPoint, int batch, int phase, QStringList readings, double reference,
+                          QDateTime time);
+    void StabilityJudge_signals(int batch);
+    void SaveData_signals();
+    void DeleteData_signals();
+    void SetPoint_signals(double setPoint);
+    void FieldTemp_signals(double temperature);
+    void ManualReference_signals(double reference);
+    void StabilityButton_signals();
+    // opened false: the instruments did not open and nothing else ran.
+    void Finished_signals(bool opened);
+
+private:
+    bool OpenDevice(QString& err);
+    bool ZeroOffsets(QString& err);
+    bool RunSetPoints(QString& err);
+    bool SetFieldTemp(double t, QString& err);
+    bool SetDeviceChannel(int batch, QString& err);
+    bool FieldWaitStability(QString& err);
+    bool PollFieldStability(QString& err);
+    bool AcquireSamples(int count, int setPoint, int batch, int phase, QString& err);
+    bool ReadAcquisitionData(QStringList& readings, QString& err);
+    bool GetCriteriaData(double& reference, QString& err);
+    void ShowMessageAndWait(const QString& title, const QString& text);
+    bool ReopenField();
+    void WriteOffsets();
+    void CloseAll();
+    void Sleep(int ms);
+
+    CalibrationPlan m_plan;
+    CalibrationHandshake& m_h;
+    Collection* m_collection;
+    Field* m_field;
+    Criteria* m_criteria;
+};

@@ -1,0 +1,391 @@
+#include "CalibrationFixture.h"
+#include "CalibrationWorker.h"
+#include "PriorCalibration.h"
+#include "SampleTableModel.h"
+#include "ScriptedPrompt.h"
+#include "TestDatabase.h"
+#include "common/Clock.h"
+#include "core/SimBlock.h"
+#include "core/SimRegistry.h"
+#include "core/SimServer.h"
+#include "field/SimSource.h"
+#include "flukeref/SimFlukeRef.h"
+#include "hm7731scpi/SimScpi7731.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace CalibrationFixture;
+using Answers = QList<int>;
+
+namespace {
+// Probe biases of the simulated 7731B-VS, channels 1 to 4.
+const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
+const double kReferenceNoise = 0.004;
+}
+
+// Whole runs of the calibration dialog against a simulated source (pty),
+// reference readout (pty) and 7731B-VS (TCP) that all follow one block.
+class tst_CalibrationRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void runs_data();
+    void runs();
+    void stops_data();
+    void stops();
+    void postAfterPre();
+    void manualSourceAndReference();
+    void closingRefusedWhileRunning();
+    void timingPinned();
+
+private:
+    void startInstruments();
+    std::unique_ptr<PriorCalibration> startRun();
+    bool finished(PriorCalibration& d) const;
+    QList<Tool::Struct_CalibrationData> rows(const QString& state) const;
+    QStringList offsetRequests() const;
+    Tool::Struct_Calibration stored(const QString& prefix) const;
+
+    FastClock m_clock{100};
+    std::unique_ptr<ScopedClock> m_scoped;
+    QTemporaryDir m_dir;
+    SimBlock m_block;
+    std::unique_ptr<SimServer> m_source, m_reference, m_acquisition;
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+    Tool::Struct_ChannelConfig m_config;
+};
+
+void tst_CalibrationRun::initTestCase()
+{
+    m_clock.setCoalesceShortSleeps(1);
+    m_scoped.reset(new ScopedClock(&m_clock));
+}
+
+void tst_CalibrationRun::init()
+{
+    QVERIFY(TestDatabase::reset());
+    m_prompt.clear();
+    m_config = config("VS4", {"℃", "℃", "℃", "℃"}, 1);
+    QVERIFY(Tool::addChannelConfig(m_config));
+    m_context = SystemContext();
+    prepare(m_context, m_config, "RUN");
+    m_context.ProbeNumber = 4;
+    m_context.CalibrationDevice.ScanInterval = 2;
+    startInstruments();
+}
+
+void tst_CalibrationRun::cleanup()
+{
+    m_acquisition.reset();
+    m_reference.reset();
+    m_source.reset();
+    m_block.setTemperature(25.0);
+}
+
+void tst_CalibrationRun::startInstruments()
+{
+    m_source.reset(new SimServer(createSimInstrument("RMQW-21")));
+    m_reference.reset(new SimServer(createSimInstrument("FLUKE 1523")));
+    m_acquisition.reset(new SimServer(createSimInstrument("7731B-VS")));
+    SimSource* source = m_source->as<SimSource>();
+    SimThermal::Settings thermal;
+    thermal.ratePerMinute = 300;
+    thermal.holdMs = 4000;
+    thermal.noise = 0.001;
+    source->setThermal(thermal);
+    source->placeAt(25.0);
+    source->driveBlock(m_block);
+    m_reference->as<SimFlukeRef>()->followBlock(&m_block, kReferenceNoise);
+    m_acquisition->as<SimScpi7731>()->followBlock(&m_block, kBias);
+    static int link = 0;
+    ++link;
+    QVERIFY(m_source->openPty(m_dir.path() + QStringLiteral("/source%1").arg(link)));
+    QVERIFY(m_reference->openPty(m_dir.path() + QStringLiteral("/reference%1").arg(link)));
+    QVERIFY(m_acquisition->listenTcp());
+    m_context.FieldDevice.COM = m_source->ptyPath();
+    m_context.CriteriaDevice.COM = m_reference->ptyPath();
+    m_context.CalibrationDevice.IP_COM = QStringLiteral("127.0.0.1");
+    m_context.CalibrationDevice.Port_BaudRate = QString::number(m_acquisition->tcpPort());
+}
+
+std::unique_ptr<PriorCalibration> tst_CalibrationRun::startRun()
+{
+    auto d = std::make_unique<PriorCalibration>();
+    d->SetSystemContext(&m_context);
+    d->show();
+    d->findChild<QPushButton*>("pushButton_StartUp")->click();
+    return d;
+}
+
+bool tst_CalibrationRun::finished(PriorCalibration& d) const
+{
+    return !d.isRunning();
+}
+
+QList<Tool::Struct_CalibrationData> tst_CalibrationRun::rows(const QString& state) const
+{
+    QList<Tool::Struct_CalibrationData> list;
+    Tool::queryCalibrationData(list, QStringLiteral("select * from %1Data where Name = ? and State = ?")
+                                         .arg(m_context.PosterioriMode ? "Posteriori" : "Prior"),
+                               {m_context.CalibrationName, state});
+    return list;
+}
+
+QStringList tst_CalibrationRun::offsetRequests() const
+{
+    return m_acquisition->requests().filter(QStringLiteral("CALC:SCAL:TEMP"));
+}
+
+Tool::Struct_Calibration tst_CalibrationRun::stored(const QString& prefix) const
+{
+    QList<Tool::Struct_Calibration> list;
+    if (prefix == QLatin1String("Prior"))
+        Tool::getPriorCalibration(list, m_context.CalibrationName);
+    else
+        Tool::getPosterioriCalibration(list, m_context.CalibrationName);
+    return list.value(0);
+}
+
+void tst_CalibrationRun::runs_data()
+{
+    QTest::addColumn<QList<double>>("setPoints");
+    QTest::addColumn<int>("perBatch");
+    QTest::addColumn<double>("offsetIndex");
+    QTest::addColumn<Answers>("answers");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("lastAudit");
+
+    const QString change = "请更换下一批次探头，更换好后点击确定按钮继续！";
+    QTest::newRow("one set point") << QList<double>{121} << 4 << 1.5 << Answers{} << "" << true
+                                   << "合格,合格,合格,合格" << QStringList{} << "验前校准成功：RUN";
+    QTest::newRow("three set points, two batches")
+        << QList<double>{100, 121, 134} << 2 << 1.5 << Answers{} << "" << true << "合格,合格,合格,合格"
+        << QStringList{change, change, change} << "验前校准成功：RUN";
+    QTest::newRow("redo, then ignore")
+        << QList<double>{121} << 4 << 0.25 << Answers{QMessageBox::Yes, QMessageBox::Ignore} << "" << true
+        << "不合格:前偏差,合格,合格,合格" << QStringList{"CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?",
+                                                    "CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?"}
+        << "验前校准成功：RUN";
+    QTest::newRow("abort in the judgement")
+        << QList<double>{121} << 4 << 0.25 << Answers{QMessageBox::Abort} << "" << false << ""
+        << QStringList{"CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?"} << "校前指标不合格退出";
+    const QString setFailed = "设置温场温度失败，请检查温场设备！";
+    QTest::newRow("source refuses its set point")
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "source" << false << ""
+        << QStringList{setFailed, setFailed, setFailed, "温场连接失败,请退出查看原因!"}
+        << "异常终止：" + setFailed;
+    const QString readFailed = "获取标准温度失败，请检查设备！";
+    QTest::newRow("reference silent through its three prompts")
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "reference" << false << ""
+        << QStringList{readFailed, readFailed, readFailed, "温度标准打开失败,请重试!"} << "异常终止：" + readFailed;
+    QTest::newRow("record store fails")
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "record" << false << "" << QStringList{"添加数据失败!"}
+        << "开始校准：RUN";
+    QTest::newRow("row store fails")
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "rows" << false << "" << QStringList{"添加数据失败!"}
+        << "开始校准：RUN";
+}
+
+void tst_CalibrationRun::runs()
+{
+    QFETCH(QList<double>, setPoints);
+    QFETCH(int, perBatch);
+    QFETCH(double, offsetIndex);
+    QFETCH(Answers, answers);
+    QFETCH(QString, fault);
+    QFETCH(bool, stored);
+    QFETCH(QString, states);
+    QFETCH(QStringList, messages);
+    m_context.CalibrationTemp = setPoints;
+    m_context.ProbeNumber = perBatch;
+    m_context.Offset = offsetIndex;
+    for (int answer : answers)
+        m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
+    if (fault == "source")
+        m_source->as<SimSource>()->setRefuseSetpoints(true);
+    if (fault == "reference") {
+        SimFaults silent;
+        silent.silent = true;
+        m_reference->setFaults(silent);
+    }
+    if (fault == "record")
+        QVERIFY(failInserts("PriorCalibration"));
+    if (fault == "rows")
+        QVERIFY(failInserts("PriorData"));
+
+    auto d = startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    QCOMPARE(m_prompt.messages(), messages);
+    QTEST(TestDatabase::auditLines().last().section('|', 1), "lastAudit");
+    QVERIFY(!d->findChild<QPushButton*>("pushButton_StartUp")->isEnabled());
+    QCOMPARE(d->findChild<QPushButton*>("pushButton_StartUp")->text(), QStringLiteral("启动"));
+
+    // The instrument starts from no correction, before any channel is set up.
+    const QStringList requests = m_acquisition->requests();
+    QStringList zeros;
+    for (const QString& n : m_config.ChannelNumber)
+        zeros << QStringLiteral("CALC:SCAL:TEMP 0,(@%1)").arg(n);
+    QCOMPARE(offsetRequests().mid(0, 4), zeros);
+    const int firstSetUp = requests.indexOf(QStringLiteral("*RST"));
+    QVERIFY(firstSetUp < 0 || requests.indexOf(zeros.last()) < firstSetUp);
+    const QStringList written = offsetRequests().mid(4);
+
+    const Tool::Struct_Calibration record = this->stored("Prior");
+    if (!stored) {
+        QVERIFY(record.Name.isEmpty());
+        QCOMPARE(rows("校准前指标").size() + rows("校准后指标").size(), 0);
+        QCOMPARE(written, QStringList());
+        return;
+    }
+    QCOMPARE(record.ChannelState, states);
+    const int n0 = 1 * 60 / 2 + 1;
+    const int combos = setPoints.size() * ((4 + perBatch - 1) / perBatch);
+    const QList<Tool::Struct_CalibrationData> before = rows("校准前指标");
+    const QList<Tool::Struct_CalibrationData> after = rows("校准后指标");
+    QCOMPARE(before.size(), n0 * combos);
+    QCOMPARE(after.size(), n0 * combos);
+    // Samples of one window lie T seconds apart by the injected clock.
+    for (int i = 1; i < n0; ++i) {
+        const QDateTime a = QDateTime::fromString(after[i - 1].Time, "yyyy-MM-dd hh:mm:ss");
+        const QDateTime b = QDateTime::fromString(after[i].Time, "yyyy-MM-dd hh:mm:ss");
+        QCOMPARE(a.secsTo(b), 2);
+    }
+    // Each correction is the probe's bias, give or take the reference noise.
+    const QStringList offsets = record.ChannelOffset.split(',');
+    QCOMPARE(offsets.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(qAbs(offsets[i].toDouble() - kBias.value(i + 1)) <= kReferenceNoise + 0.0005, qPrintable(offsets[i]));
+    // Written only after the record, and as the stored texts say.
+    QStringList expected;
+    for (int i = 0; i < 4; ++i)
+        expected << QStringLiteral("CALC:SCAL:TEMP %1,(@%2)").arg(QString::number(-offsets[i].toDouble() + 0.0, 'g', 6)).arg(i + 1);
+    QCOMPARE(written, expected);
+    // The source got each set point once.
+    for (double t : setPoints)
+        QCOMPARE(m_source->requests().filter(QRegularExpression(QStringLiteral("^s %1$").arg(t, 0, 'f', 2))).size(), 1);
+}
+
+void tst_CalibrationRun::stops_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("during the stability wait") << "温场稳定判断中...";
+    QTest::newRow("while sampling") << "sampling";
+}
+
+void tst_CalibrationRun::stops()
+{
+    QFETCH(QString, when);
+    auto d = startRun();
+    auto* info = d->findChild<QLineEdit*>("lineEdit_Information");
+    if (when == "sampling")
+        QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 3, 60000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(info->text(), when, 60000);
+    d->findChild<QPushButton*>("pushButton_StartUp")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QVERIFY(stored("Prior").Name.isEmpty());
+    QCOMPARE(rows("校准前指标").size(), 0);
+    QVERIFY(TestDatabase::auditLines().contains("验前校准|手动终止校准"));
+    QCOMPARE(offsetRequests().size(), 4);
+}
+
+// A post-verification check on a stored calibration: the instrument is
+// zeroed, the prior corrections are applied by the program, and a probe
+// whose bias equals its prior correction passes.
+void tst_CalibrationRun::postAfterPre()
+{
+    Tool::Struct_Calibration pre = prior("PRE", m_config, {"合格", "合格", "合格", "合格"},
+                                         {"0.3000", "-0.2000", "0.0000", "0.0000"});
+    QVERIFY(Tool::addCalibration("Prior", pre));
+    m_context.PosterioriMode = true;
+    m_context.CalibrationName = "POST";
+    m_context.PriorName = "PRE";
+    m_context.CalibrationTemp = {121, 134};
+    m_context.PosterioriOffsetList = {0.05, 0.05};
+    m_context.ChannelEnable = {true, true, true, true};
+    auto d = startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    const Tool::Struct_Calibration record = stored("Posteriori");
+    // Probe 3 has a bias of 0.10 that its prior correction does not know.
+    QCOMPARE(record.ChannelState, QStringLiteral("合格,合格,不合格:后偏差,合格"));
+    QCOMPARE(record.ChannelOffset, pre.ChannelOffset);
+    QCOMPARE(record.PosterioriOffset, QStringLiteral("0.05,0.05,"));
+    QCOMPARE(record.PriorName, QStringLiteral("PRE"));
+    QCOMPARE(offsetRequests(),
+             (QStringList{"CALC:SCAL:TEMP 0,(@1)", "CALC:SCAL:TEMP 0,(@2)", "CALC:SCAL:TEMP 0,(@3)", "CALC:SCAL:TEMP 0,(@4)",
+                          "CALC:SCAL:TEMP -0.3,(@1)", "CALC:SCAL:TEMP 0.2,(@2)", "CALC:SCAL:TEMP 0,(@3)",
+                          "CALC:SCAL:TEMP 0,(@4)"}));
+    // The table shows after-rows corrected by the prior corrections.
+    const QStringList newest = d->sampleModel()->rowTexts(0);
+    QVERIFY2(qAbs(newest[3].toDouble() - newest[2].toDouble()) <= 0.02, qPrintable(newest.join(' ')));
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("验后校准|验后校准成功：POST"));
+}
+
+void tst_CalibrationRun::manualSourceAndReference()
+{
+    m_context.FieldDevice.Mode = "手动";
+    m_context.CriteriaDevice.Type = "手动";
+    m_block.setTemperature(121.0);
+    auto d = std::make_unique<PriorCalibration>();
+    d->SetSystemContext(&m_context);
+    auto* reference = d->findChild<QLineEdit*>("lineEdit_CriteriaTemp");
+    auto* stable = d->findChild<QPushButton*>("pushButton_Stability");
+    QVERIFY(reference->isEnabled());
+    QVERIFY(!stable->isEnabled());
+    d->show();
+    d->findChild<QPushButton*>("pushButton_StartUp")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stable->isEnabled(), 60000);
+    QCOMPARE(reference->text(), QStringLiteral("121.000"));
+    stable->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    const QStringList offsets = stored("Prior").ChannelOffset.split(',');
+    QCOMPARE(offsets, (QStringList{"0.3000", "-0.2000", "0.1000", "0.0000"}));
+    QCOMPARE(m_source->requests(), QStringList());
+    QCOMPARE(m_reference->requests(), QStringList());
+}
+
+void tst_CalibrationRun::closingRefusedWhileRunning()
+{
+    auto d = startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 1, 60000);
+    d->close();
+    QTest::keyClick(d.get(), Qt::Key_Escape);
+    QVERIFY(d->isVisible());
+    QCOMPARE(m_prompt.messages(), (QStringList{"正在校准中，请先结束！", "正在校准中，请先结束！"}));
+    d->findChild<QPushButton*>("pushButton_StartUp")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+    d->close();
+    QVERIFY(!d->isVisible());
+}
+
+void tst_CalibrationRun::timingPinned()
+{
+    QCOMPARE(CalibrationWorker::FirstStabilityPauseMs, 5000);
+    QCOMPARE(CalibrationWorker::StabilityPollMs, 2000);
+    QCOMPARE(CalibrationWorker::DelayPollMs, 500);
+    QCOMPARE(CalibrationWorker::ReopenPauseMs, 500);
+    QCOMPARE(CalibrationWorker::SamplePollMs, 1);
+    QCOMPARE(CalibrationWorker::JudgePollMs, 1000);
+    QCOMPARE(CalibrationWorker::MessagePollMs, 100);
+    QCOMPARE(CalibrationWorker::SavePollMs, 10);
+    QCOMPARE(CalibrationWorker::Attempts, 3);
+}
+
+QTEST_MAIN(tst_CalibrationRun)
+#include "tst_CalibrationRun.moc"
