@@ -147,6 +147,14 @@
         <source>探头异常！</source>
         <translation>Probe fault!</translation>
     </message>
+    <message>
+        <source>返回值错误！</source>
+        <translation>Invalid reply!</translation>
+    </message>
+    <message>
+        <source>温度单位不符！</source>
+        <translation>The reading is in another temperature unit!</translation>
+    </message>
 </context>
 <context>
     <name>CriteriaOrvel3950</name>
@@ -184,6 +192,10 @@
     <message>
         <source>返回值错误！</source>
         <translation>Invalid reply!</translation>
+    </message>
+    <message>
+        <source>设定温度未被确认！</source>
+        <translation>The set point was not confirmed!</translation>
     </message>
 </context>
 <context>

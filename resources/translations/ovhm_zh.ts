@@ -147,6 +147,14 @@
         <source>探头异常！</source>
         <translation>探头异常！</translation>
     </message>
+    <message>
+        <source>返回值错误！</source>
+        <translation>返回值错误！</translation>
+    </message>
+    <message>
+        <source>温度单位不符！</source>
+        <translation>温度单位不符！</translation>
+    </message>
 </context>
 <context>
     <name>CriteriaOrvel3950</name>
@@ -184,6 +192,10 @@
     <message>
         <source>返回值错误！</source>
         <translation>返回值错误！</translation>
+    </message>
+    <message>
+        <source>设定温度未被确认！</source>
+        <translation>设定温度未被确认！</translation>
     </message>
 </context>
 <context>

@@ -27,5 +27,7 @@ public:
     static void JudgeStability(QList<double>& recent, double reading, int window, double threshold, bool& stable);
 
 private:
+    bool identifyByVersion(QString& id, QString& error);
+
     QList<double> RecentReadings;
 };
