@@ -1024,7 +1024,7 @@
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">采集时间</translation>
     </message>
     <message>
         <source>单位</source>
@@ -1155,6 +1155,14 @@
         <source>探头异常！</source>
         <translation>探头异常！</translation>
     </message>
+    <message>
+        <source>返回值错误！</source>
+        <translation>返回值错误！</translation>
+    </message>
+    <message>
+        <source>温度单位不符！</source>
+        <translation>温度单位不符！</translation>
+    </message>
 </context>
 <context>
     <name>CriteriaOrvel3950</name>
@@ -1227,6 +1235,10 @@
     <message>
         <source>返回值错误！</source>
         <translation>返回值错误！</translation>
+    </message>
+    <message>
+        <source>设定温度未被确认！</source>
+        <translation>设定温度未被确认！</translation>
     </message>
 </context>
 <context>
@@ -2038,7 +2050,7 @@
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">采集时间</translation>
     </message>
 </context>
 <context>
@@ -2089,7 +2101,7 @@
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">采集时间</translation>
     </message>
 </context>
 <context>

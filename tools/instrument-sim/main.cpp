@@ -32,6 +32,7 @@ static bool applyFault(SimFaults& f, const QString& text)
     else if (name == "answer") f.answerLimit = value.toInt();
     else if (name == "drop") f.dropConnection = true;
     else if (name == "echo") f.echo = true;
+    else if (name == "echo-late") f.echo = f.echoLate = true;
     else if (name == "cr-only") f.crOnly = true;
     else if (name == "wrong-crc") f.wrongCrc = true;
     else if (name == "wrong-address") f.wrongAddress = true;
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     p.addOption({"model", "Model to simulate: " + simModelNames().join(", "), "MODEL"});
     p.addOption({"tcp", "Listen on HOST:PORT (port 0 picks a free one).", "HOST:PORT"});
     p.addOption({"pty", "Create a pseudo-terminal and a link to it at PATH.", "PATH"});
-    p.addOption({"fault", "Switch a fault on: delay=MS, split, silent, answer=N, drop, echo, cr-only, "
+    p.addOption({"fault", "Switch a fault on: delay=MS, split, silent, answer=N, drop, echo, echo-late, cr-only, "
                           "wrong-crc, wrong-address, ol, non-numeric. Repeatable.", "FAULT"});
     p.addOption({"list", "List the models."});
     p.process(app);

@@ -35,8 +35,7 @@ bool Field::ReadData(QString& reply)
 
 bool Field::WriteData(QString command)
 {
-    m_reader->setLastCommand(command);
-    return m_host->send(command.toLatin1());
+    return m_reader->writeCommand(command);
 }
 
 QString Field::SetpointText(double setpoint)

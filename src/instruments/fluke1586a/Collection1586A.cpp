@@ -49,8 +49,7 @@ bool Collection1586A::Close()
 
 bool Collection1586A::WriteData(QString command)
 {
-    m_reader.setLastCommand(command);
-    return host().send(command.toLatin1());
+    return m_reader.writeCommand(command);
 }
 
 bool Collection1586A::ReadData(QString& reply)

@@ -18,10 +18,8 @@ bool FieldFluke73XX::GetIDN(QString& id, QString& error)
             return false;
         }
         QString reply;
-        if (!ReadData(reply)) {
-            error = Field::tr("读数据超时！");
-            return false;
-        }
+        if (!ReadData(reply))
+            return identifyByVersion(id, error);
         const QString line = reply.trimmed();
         if (line.startsWith(QLatin1String("sn:"))) {
             id = line.mid(3).trimmed();
@@ -32,11 +30,40 @@ bool FieldFluke73XX::GetIDN(QString& id, QString& error)
     return false;
 }
 
-bool FieldFluke73XX::SetUnit(QString unit, QString& error)
+bool FieldFluke73XX::identifyByVersion(QString& id, QString& error)
 {
-    if (!WriteData(QStringLiteral("lf=on\r\n")) || !WriteData(QStringLiteral("u=") + unit.toLower() + QStringLiteral("\r\n"))) {
+    // Some firmware does not know "sn" and stays silent; its version line
+    // ("ver.7341,2.03") then names the bath.
+    if (!WriteData(QStringLiteral("*ver\r\n"))) {
         error = Field::tr("写数据失败！");
         return false;
+    }
+    QString reply;
+    if (!ReadData(reply)) {
+        error = Field::tr("读数据超时！");
+        return false;
+    }
+    const QString line = reply.trimmed();
+    if (!line.startsWith(QLatin1String("ver."), Qt::CaseInsensitive)) {
+        error = Field::tr("返回值错误！");
+        return false;
+    }
+    id = line;
+    return true;
+}
+
+bool FieldFluke73XX::SetUnit(QString unit, QString& error)
+{
+    // Half duplex first: a bath in full duplex echoes every line it
+    // receives. A bath that does not know "du" ignores it, and the line
+    // reader skips echoes anyway.
+    const QStringList commands{QStringLiteral("du=h\r\n"), QStringLiteral("lf=on\r\n"),
+                               QStringLiteral("u=") + unit.toLower() + QStringLiteral("\r\n")};
+    for (const QString& command : commands) {
+        if (!WriteData(command)) {
+            error = Field::tr("写数据失败！");
+            return false;
+        }
     }
     return true;
 }
@@ -60,6 +87,7 @@ bool FieldFluke73XX::SetTemperature(double setpoint, QString& error)
         if (ReplyNumber::parseAfter(reply, QStringLiteral("set:"), readBack) && readBack == expected)
             return true;
     }
+    error = Field::tr("设定温度未被确认！");
     return false;
 }
 

@@ -6,7 +6,9 @@
 
 // Fluke baths 7320, 7321, 7340, 7341, 7380 and 6331: a short line protocol
 // ("sn", "t", "s=") and no stability test of their own, so the driver judges
-// stability from the spread of its own last readings.
+// stability from the spread of its own last readings. Set-up puts the bath
+// into half duplex ("du=h"); firmware that does not know "sn" is identified
+// by its "*ver" line.
 class FieldFluke73XX : public Field
 {
     Q_OBJECT
@@ -23,9 +25,12 @@ public:
     // Adds a reading to `recent` and, once more than `window` readings are
     // held, keeps the last `window` and judges them: stable when their spread
     // is below `threshold`, which also starts the next judgement afresh.
-    // Until then `stable` is left as it was.
+    // Until then `stable` is left as it was. The set point plays no part: a
+    // bath whose readings hardly move reads as stable wherever it stands.
     static void JudgeStability(QList<double>& recent, double reading, int window, double threshold, bool& stable);
 
 private:
+    bool identifyByVersion(QString& id, QString& error);
+
     QList<double> RecentReadings;
 };

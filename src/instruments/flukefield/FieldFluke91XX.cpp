@@ -71,6 +71,7 @@ bool FieldFluke91XX::SetTemperature(double setpoint, QString& error)
         }
         return true;
     }
+    error = Field::tr("设定温度未被确认！");
     return false;
 }
 

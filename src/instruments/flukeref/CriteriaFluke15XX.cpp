@@ -1,11 +1,12 @@
 #include "flukeref/CriteriaFluke15XX.h"
 
-#include "field/ReplyNumber.h"
+#include "flukeref/Fluke15XXReading.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolCommHost.h"
 
 CriteriaFluke15XX::CriteriaFluke15XX(const Model& model)
     : m_model(model),
+      m_readCommand(model.readCommand),
       m_host(std::make_unique<ToolCommHost>(this)),
       m_reader(std::make_unique<TextLineReader>(*m_host))
 {
@@ -21,11 +22,14 @@ bool CriteriaFluke15XX::Open(QString port, int baud)
 {
     if (m_host->isOpen())
         return false;
+    // A new connection may reach another readout: start from the usual query.
+    m_readCommand = m_model.readCommand;
     return m_host->openWait(QStringLiteral("串口"), port, baud);
 }
 
 bool CriteriaFluke15XX::Close()
 {
+    m_readCommand = m_model.readCommand;
     return m_host->closeWait();
 }
 
@@ -36,8 +40,7 @@ bool CriteriaFluke15XX::ReadData(QString& reply)
 
 bool CriteriaFluke15XX::WriteData(QString command)
 {
-    m_reader->setLastCommand(command);
-    return m_host->send(command.toLatin1());
+    return m_reader->writeCommand(command);
 }
 
 bool CriteriaFluke15XX::GetIDN(QString& id, QString& error)
@@ -69,27 +72,47 @@ bool CriteriaFluke15XX::SetProbe(QString, QString, double, double, double, doubl
 
 bool CriteriaFluke15XX::ParseReading(const QString& line, double& value, QString& error)
 {
-    if (line.trimmed().endsWith(QLatin1String("OL"))) {
+    switch (Fluke15XXReading::parse(line, QStringLiteral("C"), value)) {
+    case Fluke15XXReading::Result::Value:
+        return true;
+    case Fluke15XXReading::Result::OpenProbe:
         error = CriteriaFluke15XX::tr("探头异常！");
+        break;
+    case Fluke15XXReading::Result::NoNumber:
+        // The readout answered, but not a reading: not the same fault as a
+        // silent one.
+        error = CriteriaFluke15XX::tr("返回值错误！");
+        break;
+    case Fluke15XXReading::Result::OtherUnit:
+        error = CriteriaFluke15XX::tr("温度单位不符！");
+        break;
+    }
+    return false;
+}
+
+bool CriteriaFluke15XX::askFallback(QString& reply, QString& error)
+{
+    const bool untried = !m_model.fallbackReadCommand.isEmpty() && m_readCommand != m_model.fallbackReadCommand;
+    if (untried && !WriteData(m_model.fallbackReadCommand)) {
+        error = CriteriaFluke15XX::tr("写数据失败！");
         return false;
     }
-    if (!ReplyNumber::parse(line, value)) {
+    if (!untried || !ReadData(reply)) {
         error = CriteriaFluke15XX::tr("读数据超时！");
         return false;
     }
+    m_readCommand = m_model.fallbackReadCommand;
     return true;
 }
 
 bool CriteriaFluke15XX::ReadTemperature(double& value, QString& error)
 {
-    if (!WriteData(m_model.readCommand)) {
+    if (!WriteData(m_readCommand)) {
         error = CriteriaFluke15XX::tr("写数据失败！");
         return false;
     }
     QString reply;
-    if (!ReadData(reply)) {
-        error = CriteriaFluke15XX::tr("读数据超时！");
+    if (!ReadData(reply) && !askFallback(reply, error))
         return false;
-    }
     return ParseReading(reply, value, error);
 }

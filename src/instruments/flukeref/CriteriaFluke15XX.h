@@ -18,6 +18,10 @@ public:
     {
         QStringList probeCommands; // sent by SetProbe, each only after the one before went out
         QString readCommand;
+        // Asked once after a silent readCommand: some readouts know only
+        // "FETC?" with the channel. When it answers it stays the reading
+        // query for the rest of the connection. Empty: no other query.
+        QString fallbackReadCommand;
     };
 
     ~CriteriaFluke15XX() override;
@@ -31,9 +35,9 @@ public:
                   double A4, double B4) override;
     bool ReadTemperature(double& value, QString& error) override;
 
-    // The temperature in a reading line. False with the error text for an
-    // open or overloaded probe ("OL" at the end) and for a line that holds
-    // no number.
+    // The temperature in a reading line (in °C, the unit SetProbe sets).
+    // False with the error text for an open or overloaded probe ("OL"), a
+    // line that holds no number and a reading in another unit.
     static bool ParseReading(const QString& line, double& value, QString& error);
 
 signals:
@@ -45,7 +49,11 @@ protected:
     explicit CriteriaFluke15XX(const Model& model);
 
 private:
+    // After a silent reading query: the other query, once.
+    bool askFallback(QString& reply, QString& error);
+
     const Model m_model;
+    QString m_readCommand;
     std::unique_ptr<ToolCommHost> m_host;
     std::unique_ptr<TextLineReader> m_reader;
 };

@@ -86,8 +86,7 @@ bool Collection7731Scpi::Open(QString mode, QString address, QString parameter)
 
 bool Collection7731Scpi::WriteData(QString command)
 {
-    m_reader.setLastCommand(command);
-    return host().send(command.toLatin1());
+    return m_reader.writeCommand(command);
 }
 
 bool Collection7731Scpi::ReadData(QString& reply)

@@ -7,6 +7,28 @@
 #include "transport/ToolComm.h"
 #include "transport/ToolCommHost.h"
 
+#include <limits>
+
+bool TextLineReader::writeCommand(const QString& command)
+{
+    m_echoes.sent(command);
+    dropBuffer();
+    return m_host.send(command.toLatin1());
+}
+
+void TextLineReader::dropBuffer()
+{
+    const QByteArray dropped = m_host.comm()->TakeData(std::numeric_limits<int>::max());
+    if (dropped.isEmpty())
+        return;
+    const char last = dropped.back();
+    m_skipLeadingLf = last == '\r';
+    // The buffer was emptied in the middle of a line (an echo or a late reply
+    // still arriving). The rest of it, when it comes, would read as a line of
+    // its own, and "56" cut off "23.456" is no reply to anything sent later.
+    m_dropRest = last != '\r' && last != '\n';
+}
+
 bool TextLineReader::readLine(QString& reply)
 {
     ToolComm* comm = m_host.comm();
@@ -19,18 +41,21 @@ bool TextLineReader::readLine(QString& reply)
                 break;
             comm->TakeData(cut.consumed);
             m_skipLeadingLf = cut.endedWithBareCr;
-            const QString text = QString::fromUtf8(cut.line);
-            if (!m_lastCommand.isEmpty() && text.trimmed() == m_lastCommand) {
-                m_lastCommand.clear();
+            if (m_dropRest) {
+                m_dropRest = false;
                 continue;
             }
+            const QString text = QString::fromUtf8(cut.line);
+            if (m_echoes.isEcho(text))
+                continue;
             if (text.isEmpty())
                 return false;
+            m_echoes.clear();
             reply = text;
             return true;
         }
     }
     qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(comm->GetData());
-    comm->ClearData();
+    dropBuffer();
     return false;
 }

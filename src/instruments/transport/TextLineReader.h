@@ -1,26 +1,38 @@
 #pragma once
 
+#include "transport/EchoQueue.h"
+
 #include <QString>
 
 class ToolCommHost;
 
-// Waits for one text line from a transport (500 polls of 10 ms). It takes one
-// line per call and leaves what follows in the buffer for the next call, so a
-// log download never merges lines. A line that repeats the command just sent
-// (instruments in full-duplex mode echo it) is skipped.
+// The text-line dialogue of a driver with its instrument: commands go out
+// through writeCommand, replies come back one line per readLine (500 polls of
+// 10 ms), and what follows a line stays in the buffer for the next call, so a
+// log download never merges lines. A line that repeats a command sent since
+// the last reply was taken is the echo of an instrument in full-duplex mode
+// and is skipped (see EchoQueue). Emptying the buffer before a command (or
+// after a time-out) can cut a line in two; the rest of such a line is
+// skipped as well.
 class TextLineReader
 {
 public:
     explicit TextLineReader(ToolCommHost& host) : m_host(host) {}
 
-    // The command line just sent, for echo detection (without CR/LF).
-    void setLastCommand(const QString& command) { m_lastCommand = command.trimmed(); }
+    // Empties the receive buffer and hands the command to the transport when
+    // it is open (the command write every text driver uses). True says only
+    // that the bytes were handed over.
+    bool writeCommand(const QString& command);
     // False for an empty line and on time-out (after the debug line
     // "读取失败：" with the buffer, which is then emptied).
     bool readLine(QString& reply);
 
 private:
+    // Empties the receive buffer, noting how the bytes dropped ended.
+    void dropBuffer();
+
     ToolCommHost& m_host;
-    QString m_lastCommand;
+    EchoQueue m_echoes;
     bool m_skipLeadingLf = false;
+    bool m_dropRest = false;
 };

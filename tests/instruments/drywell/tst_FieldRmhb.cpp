@@ -22,6 +22,8 @@ private slots:
     void everyModel();
     void stability_data();
     void stability();
+    void lineVariants_data();
+    void lineVariants();
     void failures_data();
     void failures();
     void setPointRetries_data();
@@ -137,6 +139,36 @@ void tst_FieldRmhb::stability()
             QVERIFY(!ask());
         QVERIFY(qAbs(value + 100) < 0.1);
     }
+}
+
+void tst_FieldRmhb::lineVariants_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("faults"); // echo, late (echo held back), split
+    QTest::addColumn<QString>("id");
+    for (const QString faults : {"echo", "echo late", "echo late split"}) {
+        for (const QString m : {"RMQW-21", "RMQW-23-R"})
+            QTest::newRow(qPrintable(m + ", CR only, " + faults)) << m << faults << "ORVEL-ELEC," + m + ",SIM0021,V1";
+        QTest::newRow(qPrintable("RMHB-12, CR only, " + faults)) << "RMHB-12" << faults << "SIM12";
+        QTest::newRow(qPrintable("RMHB-15-R, CR only, " + faults)) << "RMHB-15-R" << faults << "SIM15-R";
+    }
+}
+
+// Dry wells and baths whose lines end in CR alone, echoing every command line
+// at once or late.
+void tst_FieldRmhb::lineVariants()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, faults);
+    QFETCH(QString, id);
+    QVERIFY(m_bench.start(model, SourceBench::settled()));
+    SimFaults f;
+    f.crOnly = true;
+    f.echo = faults.contains("echo");
+    f.echoLate = faults.contains("late");
+    f.splitReplies = faults.contains("split");
+    m_bench.server()->setFaults(f);
+    m_bench.dialogue(id);
 }
 
 void tst_FieldRmhb::failures_data()

@@ -3,6 +3,7 @@
 // read-back, stability that settles or not, and the failure texts.
 #include "common/Clock.h"
 #include "flukefield/FieldFluke73XX.h"
+#include "flukefield/SimFluke73XX.h"
 #include "support/SourceBench.h"
 
 #include <QScopeGuard>
@@ -20,6 +21,10 @@ private slots:
     void everyModel();
     void stability_data();
     void stability();
+    void lineVariants_data();
+    void lineVariants();
+    void stableFarFromTheSetPoint_data();
+    void stableFarFromTheSetPoint();
     void failures_data();
     void failures();
     void spreadJudgement_data();
@@ -52,7 +57,7 @@ void tst_FieldFluke::everyModel_data()
         QTest::newRow(qPrintable(m)) << "FLUKE " + m << "FLUKE," + m + ",SIM0091,1.10" << unit91 << set91
                                      << "READ?" << QStringList{"OUTP:STAT 0"};
     for (const QString m : {"7320", "7321", "7340", "7341", "7380", "6331"})
-        QTest::newRow(qPrintable(m)) << "FLUKE " + m << "SIM73" + m.right(2) << QStringList{"lf=on", "u=f"}
+        QTest::newRow(qPrintable(m)) << "FLUKE " + m << "SIM73" + m.right(2) << QStringList{"du=h", "lf=on", "u=f"}
                                      << QStringList{"s=37.46", "s"} << "t" << QStringList{};
 }
 
@@ -139,6 +144,81 @@ void tst_FieldFluke::stability()
     }
 }
 
+void tst_FieldFluke::lineVariants_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("faults"); // echo, late (echo held back), cr, split
+    QTest::addColumn<QString>("firmware"); // 73XX: "no du", "no sn"
+    QTest::addColumn<QString>("id");
+    QTest::newRow("7320 as the part describes it") << "FLUKE 7320" << "" << "" << "SIM7320";
+    QTest::newRow("7321 echoes, takes du=h") << "FLUKE 7321" << "echo" << "" << "SIM7321";
+    QTest::newRow("7340 echoes late, takes du=h") << "FLUKE 7340" << "echo late" << "" << "SIM7340";
+    QTest::newRow("7341 echoes late, ignores du=h") << "FLUKE 7341" << "echo late" << "no du" << "SIM7341";
+    QTest::newRow("7380 echoes, ignores du=h") << "FLUKE 7380" << "echo" << "no du" << "SIM7380";
+    QTest::newRow("6331 without sn") << "FLUKE 6331" << "" << "no sn" << "ver.6331,2.03";
+    QTest::newRow("7341 without sn, echoing late") << "FLUKE 7341" << "echo late" << "no sn" << "ver.7341,2.03";
+    QTest::newRow("7320 all together") << "FLUKE 7320" << "echo late cr split" << "no du no sn" << "ver.7320,2.03";
+    QTest::newRow("914X echoes, CR only") << "FLUKE 914X" << "echo cr" << "" << "FLUKE,914X,SIM0091,1.10";
+    QTest::newRow("917X echoes late, CR only") << "FLUKE 917X" << "echo late cr" << "" << "FLUKE,917X,SIM0091,1.10";
+    QTest::newRow("9190 CR only, split") << "FLUKE 9190" << "cr split" << "" << "FLUKE,9190,SIM0091,1.10";
+    QTest::newRow("914X-P echoes late, CR only, split")
+        << "FLUKE 914X-P" << "echo late cr split" << "" << "FLUKE,914X-P,SIM0091,1.10";
+    QTest::newRow("917X-P echoes, CR only") << "FLUKE 917X-P" << "echo cr" << "" << "FLUKE,917X-P,SIM0091,1.10";
+}
+
+// Baths in full duplex echo every line at once, "u=c" and "s=37.50" as well,
+// and the echo of a command without a reply can arrive after the next
+// command went out. Firmware differs in what it knows.
+void tst_FieldFluke::lineVariants()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, faults);
+    QFETCH(QString, firmware);
+    QFETCH(QString, id);
+    QVERIFY(m_bench.start(model, SourceBench::settled()));
+    SimFaults f;
+    f.echo = faults.contains("echo");
+    f.echoLate = faults.contains("late");
+    f.crOnly = faults.contains("cr");
+    f.splitReplies = faults.contains("split");
+    m_bench.server()->setFaults(f);
+    if (auto* bath = dynamic_cast<SimFluke73XX*>(m_bench.server()->instrument())) {
+        bath->setKnowsDuplex(!firmware.contains("no du"));
+        bath->setKnowsSerialNumber(!firmware.contains("no sn"));
+    }
+    m_bench.dialogue(id);
+}
+
+void tst_FieldFluke::stableFarFromTheSetPoint_data()
+{
+    QTest::addColumn<double>("ratePerMinute");
+    QTest::newRow("heater that cannot move the bath") << 0.0;
+    QTest::newRow("bath creeping toward the set point") << 0.05;
+}
+
+// The 73XX judgement looks only at the spread of its last readings, not at
+// the set point: a bath 96 degrees short of it whose readings hardly move
+// reads as stable once the window is full.
+void tst_FieldFluke::stableFarFromTheSetPoint()
+{
+    QFETCH(double, ratePerMinute);
+    SimThermal::Settings s = SourceBench::still();
+    s.ratePerMinute = ratePerMinute;
+    QVERIFY(m_bench.start("FLUKE 7340", s));
+    m_bench.sim()->placeAt(25);
+    QString error;
+    QVERIFY(m_bench.field()->SetTemperature(121, error));
+    bool stable = false;
+    double value = 0;
+    // A stability time of 20 s: ten readings, one every 2 s, limit 0.05.
+    for (int call = 0; call < 11; ++call) {
+        m_clock.sleepMs(2000);
+        QVERIFY(m_bench.field()->GetStability(stable, value, 10, 0.05, error));
+        QCOMPARE(stable, call == 10);
+    }
+    QVERIFY(value < 26);
+}
+
 void tst_FieldFluke::failures_data()
 {
     QTest::addColumn<QString>("model");
@@ -170,14 +250,14 @@ void tst_FieldFluke::failures()
     QVERIFY(!m_bench.field()->GetStability(stable, t, 3, 0.1, error));
     QCOMPARE(error, QString("读数据超时！"));
 
-    // A source that does not take the set point: three tries, then false
-    // without a text.
+    // A source that does not take the set point: three tries, then a text
+    // that says so.
     m_bench.server()->setFaults(SimFaults());
     m_bench.sim()->setRefuseSetpoints(true);
     error.clear();
     m_bench.server()->clearRequests();
     QVERIFY(!m_bench.field()->SetTemperature(60, error));
-    QVERIFY(error.isEmpty());
+    QCOMPARE(error, QString("设定温度未被确认！"));
     QTRY_COMPARE(m_bench.server()->requests().count("SOUR:SPO?") + m_bench.server()->requests().count("s"), 3);
 
     QVERIFY(awaitingRealEvent([&] { return m_bench.field()->Close(); }));

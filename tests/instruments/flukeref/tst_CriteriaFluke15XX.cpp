@@ -1,6 +1,7 @@
 // The Fluke reference readouts against their simulators on a pseudo-terminal
-// (they are serial instruments): every model through the factory, "OL",
-// replies that are no number, silence and a closed port.
+// (they are serial instruments): every model through the factory, the forms
+// in which readouts give a reading, echoed command lines, readouts that know
+// only "FETC?", "OL", replies that are no reading, silence and a closed port.
 #include "common/Clock.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
@@ -12,6 +13,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+Q_DECLARE_METATYPE(SimFlukeRef::Form)
+
+namespace {
+struct Readout
+{
+    const char* type;
+    int channel;
+    bool readsWithRead; // "READ? n" first, "FETC? n" when that is silent
+};
+const Readout kReadouts[] = {
+    {"FLUKE 1523", 1, true}, {"FLUKE 1524-1", 1, true}, {"FLUKE 1524-2", 2, true},
+    {"FLUKE 1551", 1, false}, {"FLUKE 1552", 1, false},
+};
+} // namespace
 
 class tst_CriteriaFluke15XX : public QObject
 {
@@ -26,12 +42,15 @@ private slots:
     void everyModel();
     void parseReading_data();
     void parseReading();
+    void replyForms_data();
+    void replyForms();
+    void fetchKeptForTheConnection();
     void readFailures_data();
     void readFailures();
-    void echoAndCrOnlyLines();
 
 private:
     void start(const QString& type);
+    SimFlukeRef* sim() const { return m_sim->as<SimFlukeRef>(); }
 
     FastClock m_clock{20};
     QTemporaryDir m_dir;
@@ -98,17 +117,12 @@ void tst_CriteriaFluke15XX::everyModel()
     QVERIFY(m_driver->SetProbe("ITS90", "四线制", 1, 2, 3, 4, 25.5, 6, 7));
     QTRY_COMPARE(m_sim->requests(), probe);
 
-    m_sim->as<SimFlukeRef>()->setTemperature(channel, 121.0345);
+    sim()->setTemperature(channel, 121.0345);
     m_sim->clearRequests();
     double t = 0;
     QVERIFY(m_driver->ReadTemperature(t, error));
     QCOMPARE(t, 121.0345);
     QCOMPARE(m_sim->requests(), QStringList{read});
-
-    m_sim->as<SimFlukeRef>()->setUnitInReplies(true);
-    m_sim->as<SimFlukeRef>()->setTemperature(channel, -38.5);
-    QVERIFY(m_driver->ReadTemperature(t, error));
-    QCOMPARE(t, -38.5);
     QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
 }
 
@@ -121,10 +135,24 @@ void tst_CriteriaFluke15XX::parseReading_data()
     QTest::newRow("plain") << "21.1234" << true << 21.1234 << "";
     QTest::newRow("with unit") << " 21.1234 C" << true << 21.1234 << "";
     QTest::newRow("exponent") << "-3.85E+01" << true << -38.5 << "";
+    QTest::newRow("labelled") << "t: 25.012 C" << true << 25.012 << "";
+    QTest::newRow("labelled channel") << "T2:-0.0150℃" << true << -0.015 << "";
+    QTest::newRow("stamped") << "30.4567,C,2,2026-03-05 14:07:09" << true << 30.4567 << "";
+    QTest::newRow("stamped, unit word") << "30.4567, CEL ,1,2026-03-05 14:07:09" << true << 30.4567 << "";
     QTest::newRow("OL alone") << "OL" << false << 0.0 << "探头异常！";
     QTest::newRow("ends with OL") << "999.9 OL" << false << 0.0 << "探头异常！";
-    QTest::newRow("starts with OL") << "OL12" << false << 0.0 << "读数据超时！";
-    QTest::newRow("not a number") << "ERR" << false << 0.0 << "读数据超时！";
+    QTest::newRow("labelled OL") << "t: OL" << false << 0.0 << "探头异常！";
+    QTest::newRow("labelled OL with unit") << "t2: OL C" << false << 0.0 << "探头异常！";
+    QTest::newRow("stamped OL") << "OL,C,1,2026-03-05 14:07:09" << false << 0.0 << "探头异常！";
+    QTest::newRow("starts with OL") << "OL12" << false << 0.0 << "返回值错误！";
+    QTest::newRow("not a number") << "ERR" << false << 0.0 << "返回值错误！";
+    QTest::newRow("error with a code") << "-113,\"Undefined header\"" << false << 0.0 << "返回值错误！";
+    QTest::newRow("decimal comma is no comma form") << "25,012" << false << 0.0 << "返回值错误！";
+    QTest::newRow("label alone") << "t:" << false << 0.0 << "返回值错误！";
+    QTest::newRow("Fahrenheit") << "77.0000 F" << false << 0.0 << "温度单位不符！";
+    QTest::newRow("labelled Kelvin") << "t: 298.15 K" << false << 0.0 << "温度单位不符！";
+    QTest::newRow("stamped Fahrenheit") << "86.8221,F,2,2026-03-05 14:07:09" << false << 0.0 << "温度单位不符！";
+    QTest::newRow("stamped resistance") << "110.0123,OHM,1,2026-03-05 14:07:09" << false << 0.0 << "温度单位不符！";
 }
 
 void tst_CriteriaFluke15XX::parseReading()
@@ -143,57 +171,154 @@ void tst_CriteriaFluke15XX::parseReading()
         QCOMPARE(got, 99.0);
 }
 
+void tst_CriteriaFluke15XX::replyForms_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<SimFlukeRef::Form>("form");
+    QTest::addColumn<QString>("switches"); // echo, late (echo held back), cr, split, fetch (FETC? only)
+    const QList<QPair<const char*, SimFlukeRef::Form>> forms{
+        {"plain", SimFlukeRef::Form::Plain},
+        {"unit", SimFlukeRef::Form::WithUnit},
+        {"labelled", SimFlukeRef::Form::Labelled},
+        {"stamped", SimFlukeRef::Form::Stamped},
+    };
+    const QStringList common{"", "echo", "echo late", "echo late cr split"};
+    const QStringList fetch{"fetch", "fetch echo late cr split"};
+    for (const Readout& r : kReadouts)
+        for (const auto& form : forms)
+            for (const QString& switches : r.readsWithRead ? common + fetch : common)
+                QTest::addRow("%s, %s%s%s", r.type, form.first, switches.isEmpty() ? "" : ", ",
+                              qPrintable(switches))
+                    << r.type << r.channel << form.second << switches;
+}
+
+// A calibration sets the probe and reads at once, then reads one sample after
+// another. In full duplex the echo of "CAL:DEV:AUTO OFF" can still be on its
+// way when "READ? 1" has gone out; the reading never comes from an echo.
+void tst_CriteriaFluke15XX::replyForms()
+{
+    QFETCH(QString, type);
+    QFETCH(int, channel);
+    QFETCH(SimFlukeRef::Form, form);
+    QFETCH(QString, switches);
+    start(type);
+    SimFaults f;
+    f.echo = switches.contains("echo");
+    f.echoLate = switches.contains("late");
+    f.crOnly = switches.contains("cr");
+    f.splitReplies = switches.contains("split");
+    m_sim->setFaults(f);
+    sim()->setForm(form);
+    sim()->setFetchOnly(switches.contains("fetch"));
+    // Left in °F from the panel: only SetProbe makes the readings °C.
+    sim()->setUnit("F");
+    sim()->setTemperature(channel, 0.0123);
+
+    QVERIFY(m_driver->SetProbe("PT385", "四线制", 0, 0, 0, 0, 100, 0, 0));
+    QString error;
+    double t = 0;
+    for (double celsius : {0.0123, 121.4567, -38.25}) {
+        sim()->setTemperature(channel, celsius);
+        QVERIFY2(m_driver->ReadTemperature(t, error), qPrintable(error));
+        QCOMPARE(t, celsius);
+    }
+    const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
+    if (type.contains("155"))
+        QCOMPARE(m_sim->requests().count("FETC?"), 3);
+    else
+        QCOMPARE(m_sim->requests().count(query), 3);
+    // A readout that knows only FETC? was asked READ? once, not every time.
+    QCOMPARE(m_sim->requests().count(QString("READ? %1").arg(channel)),
+             type.contains("155") ? 0 : switches.contains("fetch") ? 1 : 3);
+}
+
+// The reading query found for a connection is kept for it, and looked for
+// again on the next one.
+void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
+{
+    start("FLUKE 1524-2");
+    sim()->setFetchOnly(true);
+    sim()->setTemperature(2, 25.5);
+    double t = 0;
+    QString error;
+    for (const QStringList& asked : {QStringList{"READ? 2", "FETC? 2"}, QStringList{"FETC? 2"}}) {
+        m_sim->clearRequests();
+        QVERIFY(m_driver->ReadTemperature(t, error));
+        QCOMPARE(t, 25.5);
+        QCOMPARE(m_sim->requests(), asked);
+    }
+    QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
+    sim()->setFetchOnly(false);
+    QVERIFY(awaitingRealEvent([&] { return m_driver->Open(m_sim->ptyPath(), 9600); }));
+    m_sim->clearRequests();
+    QVERIFY(m_driver->ReadTemperature(t, error));
+    QCOMPARE(m_sim->requests(), QStringList{"READ? 2"});
+}
+
 void tst_CriteriaFluke15XX::readFailures_data()
 {
+    QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<SimFlukeRef::Form>("form");
     QTest::addColumn<QString>("error");
-    QTest::newRow("open probe") << "overload" << "探头异常！";
-    QTest::newRow("no number") << "nonNumeric" << "读数据超时！";
-    QTest::newRow("silence") << "silent" << "读数据超时！";
-    QTest::newRow("closed port") << "closed" << "写数据失败！";
+    QTest::addColumn<QStringList>("asked");
+    const QStringList read1{"READ? 1", "FETC? 1"}, read2{"READ? 2", "FETC? 2"};
+    QTest::newRow("1523 open probe") << "FLUKE 1523" << "overload" << SimFlukeRef::Form::Plain << "探头异常！"
+                                     << QStringList{"READ? 1"};
+    QTest::newRow("1524-2 open probe, stamped")
+        << "FLUKE 1524-2" << "overload" << SimFlukeRef::Form::Stamped << "探头异常！" << QStringList{"READ? 2"};
+    QTest::newRow("1551 open probe, labelled")
+        << "FLUKE 1551" << "overload" << SimFlukeRef::Form::Labelled << "探头异常！" << QStringList{"FETC?"};
+    QTest::newRow("1523 no number") << "FLUKE 1523" << "nonNumeric" << SimFlukeRef::Form::Plain << "返回值错误！"
+                                    << QStringList{"READ? 1"};
+    QTest::newRow("1552 no number, labelled")
+        << "FLUKE 1552" << "nonNumeric" << SimFlukeRef::Form::Labelled << "返回值错误！" << QStringList{"FETC?"};
+    QTest::newRow("1524-1 in Fahrenheit") << "FLUKE 1524-1" << "fahrenheit" << SimFlukeRef::Form::WithUnit
+                                          << "温度单位不符！" << QStringList{"READ? 1"};
+    QTest::newRow("1524-2 in Fahrenheit, stamped") << "FLUKE 1524-2" << "fahrenheit" << SimFlukeRef::Form::Stamped
+                                                   << "温度单位不符！" << QStringList{"READ? 2"};
+    QTest::newRow("1523 silent") << "FLUKE 1523" << "silent" << SimFlukeRef::Form::Plain << "读数据超时！" << read1;
+    QTest::newRow("1524-2 silent") << "FLUKE 1524-2" << "silent" << SimFlukeRef::Form::Plain << "读数据超时！"
+                                   << read2;
+    QTest::newRow("1551 silent") << "FLUKE 1551" << "silent" << SimFlukeRef::Form::Plain << "读数据超时！"
+                                 << QStringList{"FETC?"};
+    QTest::newRow("1523 closed port") << "FLUKE 1523" << "closed" << SimFlukeRef::Form::Plain << "写数据失败！"
+                                      << QStringList{};
 }
 
 void tst_CriteriaFluke15XX::readFailures()
 {
+    QFETCH(QString, type);
     QFETCH(QString, fault);
+    QFETCH(SimFlukeRef::Form, form);
     QFETCH(QString, error);
-    start("FLUKE 1523");
+    QFETCH(QStringList, asked);
+    start(type);
     SimFaults f;
     f.overload = fault == "overload";
     f.nonNumeric = fault == "nonNumeric";
     f.silent = fault == "silent";
     m_sim->setFaults(f);
+    sim()->setForm(form);
+    if (fault == "fahrenheit")
+        sim()->setUnit("F");
     if (fault == "closed")
         QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
     DebugCapture log;
+    m_sim->clearRequests();
     double t = 42;
     QString text;
     QVERIFY(!m_driver->ReadTemperature(t, text));
     QCOMPARE(text, error);
     QCOMPARE(t, 42.0);
+    QCOMPARE(m_sim->requests(), asked);
     QCOMPARE(log.contains("读取失败："), fault == "silent");
     if (fault == "silent" || fault == "closed") {
         QString id;
         QVERIFY(!m_driver->GetIDN(id, text));
         QCOMPARE(text, error);
     }
-}
-
-void tst_CriteriaFluke15XX::echoAndCrOnlyLines()
-{
-    start("FLUKE 1524-2");
-    SimFaults f;
-    f.echo = true;
-    f.crOnly = true;
-    m_sim->setFaults(f);
-    m_sim->as<SimFlukeRef>()->setTemperature(2, 0.0123);
-    double t = 0;
-    QString error;
-    QVERIFY(m_driver->ReadTemperature(t, error));
-    QCOMPARE(t, 0.0123);
-    QString id;
-    QVERIFY(m_driver->GetIDN(id, error));
-    QCOMPARE(id, QString("FLUKE,1524,SIM1524,2.00"));
 }
 
 QTEST_GUILESS_MAIN(tst_CriteriaFluke15XX)

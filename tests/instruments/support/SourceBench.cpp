@@ -14,6 +14,13 @@ SimThermal::Settings SourceBench::still()
     return s;
 }
 
+SimThermal::Settings SourceBench::settled()
+{
+    SimThermal::Settings s = still();
+    s.holdMs = 0;
+    return s;
+}
+
 bool SourceBench::start(const QString& model, const SimThermal::Settings& thermal)
 {
     stop();
@@ -71,4 +78,35 @@ void SourceBench::exerciseOperations(const QString& id, const QStringList& unit,
     QVERIFY(m_field->StopControl(error));
     QTRY_COMPARE(server()->requests(), stop);
     QCOMPARE(sim()->controlOn(), stop.isEmpty());
+}
+
+void SourceBench::dialogue(const QString& id)
+{
+    QString got, error;
+    QVERIFY2(m_field->GetIDN(got, error), qPrintable(error));
+    QCOMPARE(got, id);
+
+    sim()->placeAt(30.25);
+    QVERIFY2(m_field->SetUnit("C", error), qPrintable(error));
+    double t = 0;
+    QVERIFY2(m_field->ReadTemperature(t, error), qPrintable(error));
+    QCOMPARE(t, 30.25);
+
+    QVERIFY2(m_field->SetTemperature(37.5, error), qPrintable(error));
+    QCOMPARE(sim()->setpointCelsius(), 37.5);
+
+    sim()->placeAt(37.5);
+    bool stable = false;
+    // A source that judges itself answers at once; one judged by the driver
+    // needs one reading more than the window.
+    for (int i = 0; i < 4 && !stable; ++i)
+        QVERIFY2(m_field->GetStability(stable, t, 3, 0.05, error), qPrintable(error));
+    QVERIFY(stable);
+    QCOMPARE(t, 37.5);
+
+    for (double celsius : {36.25, 36.75}) {
+        sim()->placeAt(celsius);
+        QVERIFY2(m_field->ReadTemperature(t, error), qPrintable(error));
+        QCOMPARE(t, celsius);
+    }
 }

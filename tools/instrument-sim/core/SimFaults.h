@@ -10,7 +10,9 @@ struct SimFaults
     bool silent = false;      // swallow requests, answer nothing
     int answerLimit = -1;     // answer this many requests, then fall silent (-1: no limit)
     bool dropConnection = false; // drop the link on the next request instead of answering
-    bool echo = false;        // text models: repeat the command line before the reply
+    bool echo = false;        // text models: repeat every command line at once (full duplex)
+    bool echoLate = false;    // with echo: an echo goes out only with the next line or reply,
+                              // as a slow serial line delivers it after the driver's next command
     bool crOnly = false;      // text models: end lines in CR alone
     bool wrongCrc = false;    // framed models: corrupt the CRC of every reply
     bool wrongAddress = false;// framed models: answer from another address

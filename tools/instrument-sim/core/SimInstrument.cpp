@@ -49,15 +49,39 @@ void SimInstrument::feed(const QByteArray& bytes)
 
 void SimInstrument::sendPiece(const QByteArray& bytes, int delayMs)
 {
-    if (delayMs <= 0) {
+    // Pieces leave in the order they were made, as on a wire: a reply never
+    // overtakes the held-back half of an earlier one.
+    if (!m_sendClock.isValid())
+        m_sendClock.start();
+    const qint64 now = m_sendClock.elapsed();
+    const qint64 at = qMax(now + qMax(delayMs, 0), m_lastSendAt);
+    m_lastSendAt = at;
+    if (m_outbox.isEmpty() && at <= now) {
         emit output(bytes);
         return;
     }
+    m_outbox.append({bytes, at});
+    if (m_outbox.size() == 1)
+        scheduleOutbox();
+}
+
+void SimInstrument::scheduleOutbox()
+{
     QPointer<SimInstrument> self(this);
-    QTimer::singleShot(delayMs, this, [self, bytes] {
+    const qint64 wait = qMax<qint64>(0, m_outbox.first().at - m_sendClock.elapsed());
+    QTimer::singleShot(int(wait), Qt::PreciseTimer, this, [self] {
         if (self)
-            emit self->output(bytes);
+            self->drainOutbox();
     });
+}
+
+void SimInstrument::drainOutbox()
+{
+    const qint64 now = m_sendClock.elapsed();
+    while (!m_outbox.isEmpty() && m_outbox.first().at <= now)
+        emit output(m_outbox.takeFirst().bytes);
+    if (!m_outbox.isEmpty())
+        scheduleOutbox();
 }
 
 void SimInstrument::resetInput()

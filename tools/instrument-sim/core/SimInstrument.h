@@ -3,6 +3,7 @@
 #include "core/SimFaults.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QStringList>
@@ -52,6 +53,8 @@ protected:
 
 private:
     void sendPiece(const QByteArray& bytes, int delayMs);
+    void scheduleOutbox();
+    void drainOutbox();
 
     mutable QMutex m_mutex;
     SimFaults m_faults;
@@ -60,4 +63,13 @@ private:
     QList<QByteArray> m_pending;
     QStringList m_requests;
     int m_answered = 0; // requests seen since the faults were set
+    // Pieces waiting for their time, oldest first (the simulator's thread only).
+    struct Piece
+    {
+        QByteArray bytes;
+        qint64 at; // m_sendClock time
+    };
+    QList<Piece> m_outbox;
+    QElapsedTimer m_sendClock;
+    qint64 m_lastSendAt = 0;
 };

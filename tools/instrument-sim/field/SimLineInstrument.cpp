@@ -13,15 +13,35 @@ void SimLineInstrument::handleInput(QByteArray& buffer)
             }
         }
         if (end < 0)
-            return;
+            break;
         const QString line = QString::fromLatin1(buffer.left(end)).trimmed();
         buffer.remove(0, end + 1);
         if (line.isEmpty())
             continue;
         recordRequest(line);
-        m_current = line;
+        // A new line pushes out the echoes held back for the lines before it.
+        m_out += m_heldEchoes;
+        m_heldEchoes.clear();
+        if (activeFaults().echo && !m_halfDuplex) {
+            const QByteArray echo = line.toLatin1() + lineEnd();
+            if (activeFaults().echoLate)
+                m_heldEchoes = echo;
+            else
+                m_out += echo;
+        }
         command(line);
     }
+    // One piece for all that the lines answered, in order: the split and
+    // delay faults then cut and hold a byte stream, as a serial line would,
+    // and never reorder it.
+    if (!m_out.isEmpty())
+        reply(m_out);
+    m_out.clear();
+}
+
+QByteArray SimLineInstrument::lineEnd() const
+{
+    return activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
 }
 
 void SimLineInstrument::replyLine(const QString& text)
@@ -31,15 +51,11 @@ void SimLineInstrument::replyLine(const QString& text)
 
 void SimLineInstrument::replyLines(const QStringList& lines)
 {
-    const QByteArray end = activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
-    QByteArray bytes;
-    // The echo goes out with the reply, so it cannot arrive after the
-    // driver's next command.
-    if (activeFaults().echo)
-        bytes += m_current.toLatin1() + end;
+    // An echo held back goes out ahead of the reply to its own line.
+    m_out += m_heldEchoes;
+    m_heldEchoes.clear();
     for (const QString& line : lines)
-        bytes += line.toUtf8() + end;
-    reply(bytes);
+        m_out += line.toUtf8() + lineEnd();
 }
 
 void SimLineInstrument::replyReading(const QString& text)

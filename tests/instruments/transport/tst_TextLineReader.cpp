@@ -1,0 +1,120 @@
+// The line dialogue every text driver uses, over a pseudo-terminal to an
+// instrument that answers each command line with fixed bytes: which line is
+// the reply when echoes, line ends and a buffer emptied mid-line get in the
+// way.
+#include "common/Clock.h"
+#include "core/SimInstrument.h"
+#include "core/SimServer.h"
+#include "transport/TextLineReader.h"
+#include "transport/ToolComm.h"
+#include "transport/ToolCommHost.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Answers a command line with the bytes scripted for it, nothing else.
+class ScriptedLines : public SimInstrument
+{
+public:
+    explicit ScriptedLines(const QMap<QString, QByteArray>& script) : m_script(script) {}
+    QString model() const override { return QStringLiteral("scripted"); }
+
+protected:
+    void handleInput(QByteArray& buffer) override
+    {
+        for (int end; (end = buffer.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromLatin1(buffer.left(end)).trimmed();
+            buffer.remove(0, end + 1);
+            recordRequest(line);
+            if (m_script.contains(line))
+                reply(m_script.value(line));
+        }
+    }
+
+private:
+    QMap<QString, QByteArray> m_script;
+};
+} // namespace
+
+// Stands in for a driver: the host connects these signals to the transport.
+class LineDriver : public QObject
+{
+    Q_OBJECT
+signals:
+    void Open_signals(QString mode, QString address, int value);
+    void Write_signals(QByteArray data);
+    void Close_signals();
+};
+
+class tst_TextLineReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { Clock::setInstance(&m_clock); }
+    void cleanupTestCase() { Clock::setInstance(nullptr); }
+    void reply_data();
+    void reply();
+
+private:
+    FastClock m_clock{20};
+};
+
+void tst_TextLineReader::reply_data()
+{
+    QTest::addColumn<QStringList>("commands"); // written in order ("<read>": a line read), then one line is read
+    QTest::addColumn<QStringList>("script");   // "command" then the bytes it is answered with
+    QTest::addColumn<QString>("reply");        // empty: the read fails
+    QTest::newRow("echoes of every command since the last reply")
+        << QStringList{"u=c", "lf=on", "t"} << QStringList{"t", "u=c\r\nlf=on\r\nt\r\nt: 25.0\r\n"} << "t: 25.0";
+    QTest::newRow("echo and reply ended in CR alone")
+        << QStringList{"s=37.50", "s"} << QStringList{"s", "s=37.50\rs\rset: 37.50\r"} << "set: 37.50";
+    QTest::newRow("a reply that repeats a command answered before is a reply")
+        << QStringList{"X?", "<read>", "Y?"} << QStringList{"X?", "1\r\n", "Y?", "X?\r\n"} << "X?";
+    QTest::newRow("the rest of a line cut by emptying the buffer")
+        << QStringList{"P", "Q?"} << QStringList{"P", "23.4", "Q?", "56\r\n21.5\r\n"} << "21.5";
+    QTest::newRow("an empty line fails the read") << QStringList{"Q?"} << QStringList{"Q?", "\r\n21.5\r\n"} << "";
+    QTest::newRow("only echoes: no reply") << QStringList{"u=c", "Q?"} << QStringList{"Q?", "u=c\r\nQ?\r\n"} << "";
+}
+
+void tst_TextLineReader::reply()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, script);
+    QFETCH(QString, reply);
+    QMap<QString, QByteArray> answers;
+    for (int i = 0; i + 1 < script.size(); i += 2)
+        answers.insert(script[i], script[i + 1].toLatin1());
+    QTemporaryDir dir;
+    SimServer sim(new ScriptedLines(answers));
+    QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(awaitingRealEvent([&] { return host.openWait("串口", sim.ptyPath(), 9600); }));
+
+    QString got;
+    for (int i = 0; i < commands.size(); ++i) {
+        if (commands[i] == "<read>") {
+            QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
+            continue;
+        }
+        QVERIFY(reader.writeCommand(commands[i] + "\r\n"));
+        // What a command answers before the next one goes out is in the
+        // buffer when that is written.
+        const QByteArray early = answers.value(commands[i]);
+        if (i + 1 < commands.size() && commands[i + 1] != "<read>" && !early.isEmpty())
+            QTRY_COMPARE(host.comm()->GetData(), early);
+    }
+    commands.removeAll("<read>");
+    QTRY_COMPARE(sim.requests(), commands);
+    got.clear();
+    const bool ok = reply.isEmpty() ? reader.readLine(got) : awaitingRealEvent([&] { return reader.readLine(got); });
+    QCOMPARE(ok, !reply.isEmpty());
+    QCOMPARE(got, reply);
+    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+}
+
+QTEST_GUILESS_MAIN(tst_TextLineReader)
+#include "tst_TextLineReader.moc"
