@@ -436,45 +436,15 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
              page->SetSystemContext(window.m_context);
              return page;
          }},
+        {1, [](HMQR5800& w) { return buildPage<ChannelConfig>(w, &HMQR5800::addPage, w.m_context); }},
         {2, [](HMQR5800& w) { return buildPage<AcquisitionDevice>(w, &HMQR5800::addPage, w.m_context); }},
         {3, [](HMQR5800& w) { return buildPage<ThermalField>(w, &HMQR5800::addPage, w.m_context); }},
         {4, [](HMQR5800& w) { return buildPage<TempCriteria>(w, &HMQR5800::addPage, w.m_context); }},
         {5, [](HMQR5800& w) { return buildPage<VerifyDevice>(w, &HMQR5800::addPage, w.m_context); }},
-        {1,
-         [](HMQR5800& window) -> QWidget* {
-             auto* page = new ChannelConfig();
-             window.addPage(page);
-             page->SetSystemContext(window.m_context);
-             return page;
-         }},
-        {6,
-         [](HMQR5800& window) -> QWidget* {
-             auto* page = new UserAdd();
-             window.addPage(page);
-             page->SetSystemContext(window.m_context);
-             return page;
-         }},
-        {7,
-         [](HMQR5800& window) -> QWidget* {
-             auto* page = new UserQuery();
-             window.addPage(page);
-             page->SetSystemContext(window.m_context);
-             return page;
-         }},
-        {8,
-         [](HMQR5800& window) -> QWidget* {
-             auto* page = new ViewLog();
-             window.addPage(page);
-             page->SetSystemContext(window.m_context);
-             return page;
-         }},
-        {9,
-         [](HMQR5800& window) -> QWidget* {
-             auto* page = new Layout();
-             window.addPage(page);
-             page->SetSystemContext(window.m_context);
-             return page;
-         }},
+        {6, [](HMQR5800& w) { return buildPage<UserAdd>(w, &HMQR5800::addPage, w.m_context); }},
+        {7, [](HMQR5800& w) { return buildPage<UserQuery>(w, &HMQR5800::addPage, w.m_context); }},
+        {8, [](HMQR5800& w) { return buildPage<ViewLog>(w, &HMQR5800::addPage, w.m_context); }},
+        {9, [](HMQR5800& w) { return buildPage<Layout>(w, &HMQR5800::addPage, w.m_context); }},
     };
     return builders;
 }
