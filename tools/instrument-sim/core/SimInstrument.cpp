@@ -33,13 +33,33 @@ void SimInstrument::feed(const QByteArray& bytes)
     }
     if (f.silent)
         return;
+    // Pieces go out in order: each reply's pieces after the previous reply's.
+    int at = f.delayMs;
     for (const QByteArray& r : out) {
-        if (f.splitReplies && r.size() > 1) {
-            const int half = r.size() / 2;
-            sendPiece(r.left(half), f.delayMs);
-            sendPiece(r.mid(half), f.delayMs + 20);
-        } else {
-            sendPiece(r, f.delayMs);
+        QList<int> cuts;
+        int gapMs = 20;
+        if (f.holdAfter > 0 && f.holdAfter < r.size()) {
+            sendPiece(r.left(f.holdAfter), at);
+            QMutexLocker lock(&m_mutex);
+            m_held.append(r.mid(f.holdAfter));
+            continue;
+        }
+        if (f.bytewise) {
+            for (int i = 1; i < r.size(); ++i)
+                cuts << i;
+            gapMs = 2;
+        } else if (f.splitAt > 0 && f.splitAt < r.size()) {
+            cuts << f.splitAt;
+        } else if (f.splitReplies && r.size() > 1) {
+            cuts << r.size() / 2;
+        }
+        int from = 0;
+        cuts << r.size();
+        for (int cut : cuts) {
+            sendPiece(r.mid(from, cut - from), at);
+            from = cut;
+            if (cut < r.size())
+                at += gapMs;
         }
     }
 }
@@ -51,7 +71,7 @@ void SimInstrument::sendPiece(const QByteArray& bytes, int delayMs)
         return;
     }
     QPointer<SimInstrument> self(this);
-    QTimer::singleShot(delayMs, this, [self, bytes] {
+    QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [self, bytes] {
         if (self)
             emit self->output(bytes);
     });
@@ -85,11 +105,30 @@ void SimInstrument::clearRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
+    m_replies.clear();
+}
+
+void SimInstrument::releaseHeld()
+{
+    QByteArray held;
+    {
+        QMutexLocker lock(&m_mutex);
+        held.swap(m_held);
+    }
+    if (!held.isEmpty())
+        emit output(held);
+}
+
+QStringList SimInstrument::replies() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_replies;
 }
 
 void SimInstrument::reply(const QByteArray& bytes)
 {
     m_pending.append(bytes);
+    m_replies.append(QString::fromLatin1(bytes.toHex()));
 }
 
 void SimInstrument::recordRequest(const QString& request)

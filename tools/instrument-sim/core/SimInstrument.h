@@ -34,6 +34,12 @@ public:
     // lowercase), oldest first.
     QStringList requests() const;
     void clearRequests();
+    // Every reply the model queued, as lowercase hex, before it is split or
+    // delayed on the link;
+    // oldest first (cleared with the requests).
+    QStringList replies() const;
+    // Sends what the fault holdAfter kept back; callable from any thread.
+    void releaseHeld();
 
 signals:
     void output(const QByteArray& bytes);
@@ -59,4 +65,6 @@ private:
     QByteArray m_input;
     QList<QByteArray> m_pending;
     QStringList m_requests;
+    QStringList m_replies;
+    QByteArray m_held;
 };

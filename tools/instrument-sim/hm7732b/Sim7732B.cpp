@@ -74,8 +74,9 @@ QString Sim7732B::onRequest(const QString& frame)
         return QStringLiteral("10101700040800000000");
     }
     if (reg == 0x1019) {
+        // The instrument confirms the scan time by echoing its four bytes.
         m_scan = data;
-        return QStringLiteral("101019000204");
+        return QStringLiteral("1004") + data;
     }
     if (reg == 0x1010) // the clock frame names register 0x1010 on the wire
         m_clock = data;
