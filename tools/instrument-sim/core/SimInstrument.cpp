@@ -15,6 +15,7 @@ void SimInstrument::feed(const QByteArray& bytes)
 {
     QList<QByteArray> out;
     SimFaults f;
+    bool partial = false;
     {
         QMutexLocker lock(&m_mutex);
         m_active = m_faults;
@@ -22,6 +23,7 @@ void SimInstrument::feed(const QByteArray& bytes)
         m_input.append(bytes);
         const int before = m_requests.size();
         handleInput(m_input);
+        partial = !m_input.isEmpty();
         out.swap(m_pending);
         if (f.dropConnection && m_requests.size() > before) {
             m_faults.dropConnection = false;
@@ -30,6 +32,17 @@ void SimInstrument::feed(const QByteArray& bytes)
             emit dropRequested();
             return;
         }
+    }
+    if (const int gap = partialRequestGapMs(); gap > 0) {
+        if (!m_gapTimer) {
+            m_gapTimer = new QTimer(this);
+            m_gapTimer->setSingleShot(true);
+            connect(m_gapTimer, &QTimer::timeout, this, &SimInstrument::dropPartialRequest);
+        }
+        if (partial)
+            m_gapTimer->start(gap);
+        else
+            m_gapTimer->stop();
     }
     if (f.silent)
         return;
@@ -62,6 +75,15 @@ void SimInstrument::feed(const QByteArray& bytes)
                 at += gapMs;
         }
     }
+}
+
+void SimInstrument::dropPartialRequest()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_input.isEmpty())
+        return;
+    m_requests.append(QString::fromLatin1(m_input.toHex()));
+    m_input.clear();
 }
 
 void SimInstrument::sendPiece(const QByteArray& bytes, int delayMs)

@@ -46,6 +46,10 @@ signals:
     void dropRequested();
 
 protected:
+    // Framed models: bytes of an unfinished request still waiting when the
+    // line has been quiet this long are recorded as one (malformed) request
+    // and dropped, as a bus device resynchronises on silence. 0: wait forever.
+    virtual int partialRequestGapMs() const { return 0; }
     // Consumes whole requests from the front of `buffer`; runs under mutex().
     virtual void handleInput(QByteArray& buffer) = 0;
     // Queues an answer; sent after handleInput returns, with the faults applied.
@@ -58,6 +62,7 @@ protected:
 
 private:
     void sendPiece(const QByteArray& bytes, int delayMs);
+    void dropPartialRequest();
 
     mutable QMutex m_mutex;
     SimFaults m_faults;
@@ -67,4 +72,5 @@ private:
     QStringList m_requests;
     QStringList m_replies;
     QByteArray m_held;
+    class QTimer* m_gapTimer = nullptr;
 };
