@@ -28,6 +28,8 @@ static bool applyFault(SimFaults& f, const QString& text)
     const QString value = text.section('=', 1);
     if (name == "delay") f.delayMs = value.toInt();
     else if (name == "split") f.splitReplies = true;
+    else if (name == "split-at") f.splitAt = value.toInt();
+    else if (name == "bytewise") f.bytewise = true;
     else if (name == "silent") f.silent = true;
     else if (name == "answer") f.answerLimit = value.toInt();
     else if (name == "drop") f.dropConnection = true;

@@ -7,9 +7,9 @@ bool FrameExchange::send(const QString& frameText)
     return m_host.send(HexFrame::toBytes(frameText));
 }
 
-bool FrameExchange::read(QString& reply)
+bool FrameExchange::read(QString& reply, int expectedDigits)
 {
-    return FrameReader::read(m_host, address, m_order, m_style, reply);
+    return FrameReader::read(m_host, address, m_order, m_style, expectedDigits, reply);
 }
 
 QString FrameExchange::frame(const QString& body) const
@@ -22,9 +22,9 @@ FrameExchange::Outcome FrameExchange::request(const QString& body, int expectedD
     const QString f = frame(body);
     if (!send(f))
         return Outcome::SendFailed;
-    if (!read(reply))
-        return Outcome::NoReply;
     const int expected = expectedDigits > 0 ? expectedDigits : f.size();
+    if (!read(reply, expected))
+        return Outcome::NoReply;
     return reply.size() == expected ? Outcome::Accepted : Outcome::WrongLength;
 }
 

@@ -24,7 +24,8 @@ public:
 
     // Sends the bytes a hex text encodes (receive buffer emptied first).
     bool send(const QString& frameText);
-    bool read(QString& reply);
+    // One reply; `expectedDigits` 0 when the length is not known (FrameReader).
+    bool read(QString& reply, int expectedDigits = 0);
     // address + body + CRC, then one reply of `expectedDigits` hex digits.
     // `expectedDigits` 0 means "as long as the request".
     Outcome request(const QString& body, int expectedDigits, QString& reply);

@@ -2,12 +2,14 @@
 
 namespace ReplyCheck {
 
-Verdict byCrc(const QString& text, const QString& address, HexFrame::CrcOrder order)
+Verdict byCrc(const QString& text, const QString& address, HexFrame::CrcOrder order, int expectedDigits)
 {
     if (text.size() < 6)
         return Verdict::Incomplete;
     if (!address.isEmpty() && !text.startsWith(address, Qt::CaseInsensitive))
         return Verdict::Reject;
+    if (text.size() < expectedDigits)
+        return Verdict::Incomplete;
     return HexFrame::crcMatches(text, order) ? Verdict::Accept : Verdict::Incomplete;
 }
 

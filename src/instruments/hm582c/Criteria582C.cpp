@@ -49,7 +49,7 @@ bool Criteria582C::Open(QString port, int baud)
         return false;
     QString reply;
     if (!m_link.send(HexFrame::withCrc(QString::fromLatin1(kOpenBody), HexFrame::CrcOrder::LowFirst))
-        || !m_link.read(reply)) {
+        || !m_link.read(reply, kOpenReplyDigits)) {
         m_host->requestClose();
         return false;
     }

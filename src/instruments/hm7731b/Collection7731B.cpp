@@ -91,7 +91,7 @@ bool Collection7731B::Open(QString mode, QString address, QString parameter)
     if (!host().openWait(mode, address, parameter.toInt()))
         return false;
     QString reply;
-    if (!m_link.send(QString::fromLatin1(P::OpenFrame)) || !m_link.read(reply)) {
+    if (!m_link.send(QString::fromLatin1(P::OpenFrame)) || !m_link.read(reply, P::OpenReplyDigits)) {
         host().requestClose();
         return false;
     }

@@ -127,7 +127,7 @@ bool Collection7732B::Open(QString mode, QString address, QString parameter)
         return false;
     QString reply;
     const QString frame = HexFrame::withCrc(QString::fromLatin1(P::OpenBody), HexFrame::CrcOrder::LowFirst);
-    if (!m_link.send(frame) || !m_link.read(reply)) {
+    if (!m_link.send(frame) || !m_link.read(reply, P::OpenReplyDigits)) {
         host().requestClose();
         return false;
     }
@@ -228,7 +228,7 @@ bool Collection7732B::ReadScan(QStringList& values)
             return false;
         for (int read = 0; read < Timing::Hm7732ScanReads; ++read) {
             QString reply;
-            if (!m_link.read(reply))
+            if (!m_link.read(reply, expected))
                 continue;
             if (reply.size() != expected)
                 break;
@@ -249,7 +249,7 @@ bool Collection7732B::FetchData(QStringList& values)
     const int expected = P::readingReplyDigits(ChannelCount);
     for (int read = 0; read < Timing::Hm7732FetchReads; ++read) {
         QString reply;
-        if (!m_link.read(reply))
+        if (!m_link.read(reply, expected))
             continue;
         if (reply.size() != expected)
             return false;

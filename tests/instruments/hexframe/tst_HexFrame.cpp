@@ -118,21 +118,33 @@ void tst_HexFrame::unsignedIntegers()
 
 void tst_HexFrame::replyByCrc_data()
 {
+    // Frames with their CRCs worked out by hand from CRC-16/MODBUS.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("order");
+    QTest::addColumn<int>("expected"); // digits the exchange expects, 0: unknown
     QTest::addColumn<Verdict>("verdict");
-    const QString ok7732 = HexFrame::withCrc("0103010a", CrcOrder::LowFirst);
-    const QString ok7731 = HexFrame::withCrc("0103010a", CrcOrder::HighFirst);
-    QTest::newRow("too short to judge") << "0103" << "" << 0 << Verdict::Incomplete;
-    QTest::newRow("valid, low byte first") << ok7732 << "01" << 0 << Verdict::Accept;
-    QTest::newRow("valid, high byte first") << ok7731 << "01" << 1 << Verdict::Accept;
-    QTest::newRow("uppercase CRC digits") << ok7732.left(8) + ok7732.right(4).toUpper() << "01" << 0 << Verdict::Accept;
-    QTest::newRow("wrong order keeps waiting") << ok7731 << "01" << 0 << Verdict::Incomplete;
-    QTest::newRow("any address before the first identification") << HexFrame::withCrc("0503010a", CrcOrder::LowFirst)
-                                                                 << "" << 0 << Verdict::Accept;
-    QTest::newRow("other address once known") << HexFrame::withCrc("0503010a", CrcOrder::LowFirst) << "01" << 0
-                                              << Verdict::Reject;
+    const QString ok7732 = "0103010a704f";
+    const QString ok7731 = "0103010a4f70";
+    QTest::newRow("too short to judge") << "0103" << "" << 0 << 0 << Verdict::Incomplete;
+    QTest::newRow("valid, low byte first") << ok7732 << "01" << 0 << 0 << Verdict::Accept;
+    QTest::newRow("valid, high byte first") << ok7731 << "01" << 1 << 0 << Verdict::Accept;
+    QTest::newRow("uppercase CRC digits") << "0103010a704F" << "01" << 0 << 0 << Verdict::Accept;
+    QTest::newRow("wrong order keeps waiting") << ok7731 << "01" << 0 << 0 << Verdict::Incomplete;
+    QTest::newRow("any address before the first identification") << "0503010a717f" << "" << 0 << 0
+                                                                 << Verdict::Accept;
+    QTest::newRow("other address once known") << "0503010a717f" << "01" << 0 << 0 << Verdict::Reject;
+    // 07 10 04 00 00 01 00 9f 00 holds 07 10 04 00 00 01 00 9f, which checks.
+    QTest::newRow("prefix that checks, length unknown") << "071004000001009f" << "07" << 0 << 0 << Verdict::Accept;
+    QTest::newRow("prefix that checks, 18 digits expected") << "071004000001009f" << "07" << 0 << 18
+                                                            << Verdict::Incomplete;
+    QTest::newRow("whole reply, 18 digits expected") << "071004000001009f00" << "07" << 0 << 18 << Verdict::Accept;
+    QTest::newRow("longer than expected is judged whole") << "071004000001009f00" << "07" << 0 << 12
+                                                          << Verdict::Accept;
+    QTest::newRow("expected length, wrong CRC keeps waiting") << "071004000001009f01" << "07" << 0 << 18
+                                                              << Verdict::Incomplete;
+    QTest::newRow("other address before the expected length") << "0510" << "07" << 0 << 18 << Verdict::Incomplete;
+    QTest::newRow("other address, 6 digits in") << "051004" << "07" << 0 << 18 << Verdict::Reject;
 }
 
 void tst_HexFrame::replyByCrc()
@@ -140,8 +152,9 @@ void tst_HexFrame::replyByCrc()
     QFETCH(QString, text);
     QFETCH(QString, address);
     QFETCH(int, order);
+    QFETCH(int, expected);
     QFETCH(Verdict, verdict);
-    QCOMPARE(ReplyCheck::byCrc(text, address, order ? CrcOrder::HighFirst : CrcOrder::LowFirst), verdict);
+    QCOMPARE(ReplyCheck::byCrc(text, address, order ? CrcOrder::HighFirst : CrcOrder::LowFirst, expected), verdict);
 }
 
 void tst_HexFrame::replyByLength_data()
@@ -149,15 +162,19 @@ void tst_HexFrame::replyByLength_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
     QTest::addColumn<Verdict>("verdict");
-    const QString temperature = HexFrame::withCrc("010308" + HexFrame::doubleToHex(25.0), CrcOrder::LowFirst);
+    // A temperature reply of 25.0 (the double 0x4039000000000000).
+    const QString temperature = "01030800000000000039408677";
     QTest::newRow("read reply complete") << temperature << "01" << Verdict::Accept;
     QTest::newRow("read reply short of its byte count") << temperature.left(20) << "01" << Verdict::Incomplete;
     QTest::newRow("complete with wrong CRC") << temperature.left(22) + "0000" << "01" << Verdict::BadCrc;
-    QTest::newRow("write-one reply at 16 digits") << HexFrame::withCrc("010600190004", CrcOrder::LowFirst) << "01"
-                                                  << Verdict::Accept;
-    QTest::newRow("unknown function") << HexFrame::withCrc("018301", CrcOrder::LowFirst) << "01" << Verdict::Reject;
-    QTest::newRow("other address") << HexFrame::withCrc("020308" + HexFrame::doubleToHex(25.0), CrcOrder::LowFirst)
-                                   << "01" << Verdict::Reject;
+    QTest::newRow("write-one reply at 16 digits") << "01060019000459ce" << "01" << Verdict::Accept;
+    QTest::newRow("unknown function") << "01830180f0" << "01" << Verdict::Reject;
+    QTest::newRow("other address") << "02030800000000000039408933" << "01" << Verdict::Reject;
+    // 09 03 08 c3 f5 28 5c 8f c2 3c 40 1b 00 (28.76) holds a 12-byte prefix
+    // that checks; the byte count says the frame is not complete there.
+    QTest::newRow("prefix that checks is short of its byte count") << "090308c3f5285c8fc23c401b" << "09"
+                                                                  << Verdict::Incomplete;
+    QTest::newRow("whole reply after that prefix") << "090308c3f5285c8fc23c401b00" << "09" << Verdict::Accept;
 }
 
 void tst_HexFrame::replyByLength()
@@ -171,7 +188,7 @@ void tst_HexFrame::replyByLength()
 void tst_HexFrame::wireBytes()
 {
     QCOMPARE(HexFrame::toBytes(HexFrame::withCrc("010300010001", CrcOrder::LowFirst)),
-             QByteArray::fromHex("010300010001d5ca"));
+             QByteArray("\x01\x03\x00\x01\x00\x01\xd5\xca", 8));
     QCOMPARE(HexFrame::toText(QByteArray::fromHex("0A0B")), QString("0a0b"));
 }
 

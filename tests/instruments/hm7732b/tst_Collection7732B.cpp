@@ -53,6 +53,9 @@ private slots:
     void failures_data();
     void failures();
     void scanWithoutReplySendsTwice();
+    void readingOfAnotherLengthIsRefused();
+    void everyOperationOverASplittingLink_data();
+    void everyOperationOverASplittingLink();
 
 private:
     bool open(SimServer& sim, Collection& driver);
@@ -289,6 +292,88 @@ void tst_Collection7732B::scanWithoutReplySendsTwice()
     Clock::setInstance(&m_clock);
     QVERIFY(fast.monotonicMs() >= 2 * 60 * 3000);
     QCOMPARE(sim.requests().size(), 2);
+}
+
+void tst_Collection7732B::readingOfAnotherLengthIsRefused()
+{
+    SimServer sim(new Sim7732B);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    QVERIFY(driver.SetChannel("快速", {channel("101", "直流电压", "Auto", TWO, "V", Collection::NoScaling),
+                                       channel("102", "直流电压", "Auto", TWO, "V", Collection::NoScaling)}));
+    // Behind the driver's back the instrument is left with channel 101 only:
+    // its readings are 8 digits shorter than the driver expects.
+    QVERIFY(driver.WriteData("0110101700040800000000000000017d1e"));
+    QTRY_COMPARE(sim.as<Sim7732B>()->mask(), quint64(1));
+    sim.clearRequests();
+    // The short reply is waited for as long as a read lasts, then refused as
+    // a reply of another length: FetchData gives up after that one read,
+    // ReadScan sends a second time.
+    qint64 before = m_clock.monotonicMs();
+    QStringList values;
+    QVERIFY(driver.Trigger());
+    QVERIFY(!driver.FetchData(values));
+    QVERIFY2(m_clock.monotonicMs() - before < 2 * 3000, qPrintable(QString::number(m_clock.monotonicMs() - before)));
+    before = m_clock.monotonicMs();
+    QVERIFY(!driver.ReadScan(values));
+    QVERIFY2(m_clock.monotonicMs() - before < 3 * 3000, qPrintable(QString::number(m_clock.monotonicMs() - before)));
+    QCOMPARE(sim.requests().size(), 3);
+}
+
+void tst_Collection7732B::everyOperationOverASplittingLink_data()
+{
+    QTest::addColumn<int>("splitAt");
+    QTest::addColumn<bool>("bytewise");
+    QTest::newRow("after the address") << 1 << false;
+    QTest::newRow("after the function code") << 2 << false;
+    QTest::newRow("after the byte count") << 3 << false;
+    // At address 07 the scan-time echo 07 10 04 00 00 01 00 9f 00 checks
+    // already after 8 bytes.
+    QTest::newRow("after 8 bytes") << 8 << false;
+    QTest::newRow("byte by byte") << 0 << true;
+}
+
+void tst_Collection7732B::everyOperationOverASplittingLink()
+{
+    QFETCH(int, splitAt);
+    QFETCH(bool, bytewise);
+    SimServer sim(new Sim7732B(0x07));
+    sim.as<Sim7732B>()->setReading(101, 21.5f);
+    SimFaults f;
+    f.splitAt = splitAt;
+    f.bytewise = bytewise;
+    sim.setFaults(f);
+    Collection7732B driver;
+    QVERIFY(open(sim, driver));
+    AwaitRealEvent replies(m_clock);
+    QString id;
+    QVERIFY(driver.GetIDN(id));
+    QCOMPARE(id, QString("7732B00077"));
+    QVERIFY(driver.SetTime(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9))));
+    QVERIFY(driver.SetScan(1, 0));
+    QCOMPARE(sim.as<Sim7732B>()->scanHex(), QString("00000100"));
+    int count = -1;
+    QVERIFY(driver.GetPointCount(count));
+    QCOMPARE(count, 0);
+    QVERIFY(driver.SetChannel("快速", {channel("101", "直流电压", "Auto", TWO, "V", Collection::NoScaling)}));
+    const QStringList expected = {"21.500000"};
+    QStringList values;
+    QVERIFY(driver.ReadScan(values));
+    QCOMPARE(values, expected);
+    QVERIFY(driver.ReadBuffer(values));
+    QCOMPARE(values, expected);
+    QVERIFY(driver.ReadMemory(values));
+    QCOMPARE(values, expected);
+    QVERIFY(driver.Trigger());
+    QVERIFY(driver.FetchData(values));
+    QCOMPARE(values, expected);
+    QVERIFY(driver.Start());
+    QVERIFY(driver.Stop());
+    // One request per exchange: open 1, identity 1, clock 1, scan time 1,
+    // points 1, channel set-up 4 (stop, speed, word, mask), readings 4,
+    // start 1, stop 1. A reply taken short would have been sent again.
+    QCOMPARE(sim.requests().size(), 15);
+    QVERIFY(driver.Close());
 }
 
 QTEST_GUILESS_MAIN(tst_Collection7732B)

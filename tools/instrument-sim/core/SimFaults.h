@@ -7,6 +7,9 @@ struct SimFaults
 {
     int delayMs = 0;          // wait this long (real time) before each reply
     bool splitReplies = false;// send each reply in two pieces, 20 ms apart
+    int splitAt = 0;          // send each reply in two pieces, the first this many bytes long, 20 ms apart (0: off)
+    int holdAfter = 0;        // send only this many bytes of each reply; the rest waits for releaseHeld() (0: off)
+    bool bytewise = false;    // send each reply one byte at a time, 2 ms apart (a slow serial line)
     bool silent = false;      // swallow requests, answer nothing
     int answerLimit = -1;     // answer this many requests, then fall silent (-1: no limit)
     bool dropConnection = false; // drop the link on the next request instead of answering

@@ -15,6 +15,7 @@ void SimInstrument::feed(const QByteArray& bytes)
 {
     QList<QByteArray> out;
     SimFaults f;
+    bool partial = false;
     {
         QMutexLocker lock(&m_mutex);
         m_active = m_faults;
@@ -22,6 +23,7 @@ void SimInstrument::feed(const QByteArray& bytes)
         m_input.append(bytes);
         const int before = m_requests.size();
         handleInput(m_input);
+        partial = !m_input.isEmpty();
         out.swap(m_pending);
         m_answered += m_requests.size() - before;
         if (f.answerLimit >= 0 && m_answered > f.answerLimit)
@@ -34,17 +36,57 @@ void SimInstrument::feed(const QByteArray& bytes)
             return;
         }
     }
+    if (const int gap = partialRequestGapMs(); gap > 0) {
+        if (!m_gapTimer) {
+            m_gapTimer = new QTimer(this);
+            m_gapTimer->setSingleShot(true);
+            connect(m_gapTimer, &QTimer::timeout, this, &SimInstrument::dropPartialRequest);
+        }
+        if (partial)
+            m_gapTimer->start(gap);
+        else
+            m_gapTimer->stop();
+    }
     if (f.silent)
         return;
+    // Pieces go out in order: each reply's pieces after the previous reply's.
+    int at = f.delayMs;
     for (const QByteArray& r : out) {
-        if (f.splitReplies && r.size() > 1) {
-            const int half = r.size() / 2;
-            sendPiece(r.left(half), f.delayMs);
-            sendPiece(r.mid(half), f.delayMs + 20);
-        } else {
-            sendPiece(r, f.delayMs);
+        QList<int> cuts;
+        int gapMs = 20;
+        if (f.holdAfter > 0 && f.holdAfter < r.size()) {
+            sendPiece(r.left(f.holdAfter), at);
+            QMutexLocker lock(&m_mutex);
+            m_held.append(r.mid(f.holdAfter));
+            continue;
+        }
+        if (f.bytewise) {
+            for (int i = 1; i < r.size(); ++i)
+                cuts << i;
+            gapMs = 2;
+        } else if (f.splitAt > 0 && f.splitAt < r.size()) {
+            cuts << f.splitAt;
+        } else if (f.splitReplies && r.size() > 1) {
+            cuts << r.size() / 2;
+        }
+        int from = 0;
+        cuts << r.size();
+        for (int cut : cuts) {
+            sendPiece(r.mid(from, cut - from), at);
+            from = cut;
+            if (cut < r.size())
+                at += gapMs;
         }
     }
+}
+
+void SimInstrument::dropPartialRequest()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_input.isEmpty())
+        return;
+    m_requests.append(QString::fromLatin1(m_input.toHex()));
+    m_input.clear();
 }
 
 void SimInstrument::sendPiece(const QByteArray& bytes, int delayMs)
@@ -113,11 +155,30 @@ void SimInstrument::clearRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
+    m_replies.clear();
+}
+
+void SimInstrument::releaseHeld()
+{
+    QByteArray held;
+    {
+        QMutexLocker lock(&m_mutex);
+        held.swap(m_held);
+    }
+    if (!held.isEmpty())
+        emit output(held);
+}
+
+QStringList SimInstrument::replies() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_replies;
 }
 
 void SimInstrument::reply(const QByteArray& bytes)
 {
     m_pending.append(bytes);
+    m_replies.append(QString::fromLatin1(bytes.toHex()));
 }
 
 void SimInstrument::recordRequest(const QString& request)

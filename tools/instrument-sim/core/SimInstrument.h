@@ -35,12 +35,22 @@ public:
     // lowercase), oldest first.
     QStringList requests() const;
     void clearRequests();
+    // Every reply the model queued, as lowercase hex, before it is split or
+    // delayed on the link;
+    // oldest first (cleared with the requests).
+    QStringList replies() const;
+    // Sends what the fault holdAfter kept back; callable from any thread.
+    void releaseHeld();
 
 signals:
     void output(const QByteArray& bytes);
     void dropRequested();
 
 protected:
+    // Framed models: bytes of an unfinished request still waiting when the
+    // line has been quiet this long are recorded as one (malformed) request
+    // and dropped, as a bus device resynchronises on silence. 0: wait forever.
+    virtual int partialRequestGapMs() const { return 0; }
     // Consumes whole requests from the front of `buffer`; runs under mutex().
     virtual void handleInput(QByteArray& buffer) = 0;
     // Queues an answer; sent after handleInput returns, with the faults applied.
@@ -55,6 +65,7 @@ private:
     void sendPiece(const QByteArray& bytes, int delayMs);
     void scheduleOutbox();
     void drainOutbox();
+    void dropPartialRequest();
 
     mutable QMutex m_mutex;
     SimFaults m_faults;
@@ -72,4 +83,7 @@ private:
     QList<Piece> m_outbox;
     QElapsedTimer m_sendClock;
     qint64 m_lastSendAt = 0;
+    QStringList m_replies;
+    QByteArray m_held;
+    class QTimer* m_gapTimer = nullptr;
 };

@@ -68,3 +68,8 @@ void SimServer::clearRequests()
 {
     m_instrument->clearRequests();
 }
+
+QStringList SimServer::replies() const
+{
+    return m_instrument->replies();
+}

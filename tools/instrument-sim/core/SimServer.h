@@ -40,6 +40,7 @@ public:
 
     void setFaults(const SimFaults& faults);
     QStringList requests() const;
+    QStringList replies() const;
     void clearRequests();
 
 private:

@@ -1,9 +1,11 @@
 #include "hexframe/SimFramedInstrument.h"
 
+#include "hexframe/SimFrame.h"
+
 #include <QMutexLocker>
 
-SimFramedInstrument::SimFramedInstrument(HexFrame::CrcOrder order, quint8 address)
-    : m_address(address), m_order(order)
+SimFramedInstrument::SimFramedInstrument(bool highFirst, quint8 address)
+    : m_address(address), m_highFirst(highFirst)
 {
 }
 
@@ -21,7 +23,7 @@ void SimFramedInstrument::setAddress(quint8 address)
 
 QString SimFramedInstrument::readReply(const QString& dataHex)
 {
-    return QStringLiteral("03") + HexFrame::word(quint32(dataHex.size() / 2), 2) + dataHex;
+    return QStringLiteral("03") + SimFrame::hexByte(quint8(dataHex.size() / 2)) + dataHex;
 }
 
 void SimFramedInstrument::handleInput(QByteArray& buffer)
@@ -35,28 +37,28 @@ void SimFramedInstrument::handleInput(QByteArray& buffer)
             length = 9 + quint8(buffer.at(6));
         else if (function == 0x10)
             return; // wait for the byte count
-        else {
-            buffer.remove(0, 1); // noise: find the next frame start
-            continue;
+        if (length == 0 || (buffer.size() >= length && !SimFrame::crcOk(buffer.left(length), m_highFirst))) {
+            // No frame the instrument knows: it ignores the lot until the
+            // line falls silent.
+            recordRequest(QString::fromLatin1(buffer.toHex()));
+            buffer.clear();
+            return;
         }
         if (buffer.size() < length)
             return;
-        const QString frame = HexFrame::toText(buffer.left(length));
-        if (!HexFrame::crcMatches(frame, m_order)) {
-            buffer.remove(0, 1);
-            continue;
-        }
+        const QByteArray bytes = buffer.left(length);
         buffer.remove(0, length);
+        const QString frame = QString::fromLatin1(bytes.toHex());
         recordRequest(frame);
 
-        const bool addressQuery = frame.startsWith(QLatin1String("010300010001"));
-        if (!addressQuery && quint8(frame.left(2).toUInt(nullptr, 16)) != m_address)
+        const bool addressQuery = bytes.startsWith(QByteArray::fromHex("010300010001"));
+        if (!addressQuery && quint8(bytes.at(0)) != m_address)
             continue;
         const QString body = onRequest(frame);
         if (body.isNull())
             continue;
         const quint8 from = activeFaults().wrongAddress ? quint8(m_address + 1) : m_address;
-        QByteArray out = HexFrame::toBytes(HexFrame::withCrc(HexFrame::word(from, 2) + body, m_order));
+        QByteArray out = SimFrame::withCrc(QByteArray(1, char(from)) + QByteArray::fromHex(body.toLatin1()), m_highFirst);
         if (activeFaults().wrongCrc)
             out[out.size() - 1] = char(out.at(out.size() - 1) ^ 0x01);
         reply(out);

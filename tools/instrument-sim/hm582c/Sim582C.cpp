@@ -1,9 +1,11 @@
 #include "hm582c/Sim582C.h"
 
+#include "hexframe/SimFrame.h"
+
 #include <QMutexLocker>
 
 Sim582C::Sim582C(quint8 address)
-    : SimFramedInstrument(HexFrame::CrcOrder::LowFirst, address)
+    : SimFramedInstrument(false, address)
 {
 }
 
@@ -18,7 +20,7 @@ QString Sim582C::onRequest(const QString& frame)
     if (function == QLatin1String("03")) {
         // The 582C answers the address query with its address in the high byte.
         if (reg == 0x0001)
-            return QStringLiteral("0302") + HexFrame::word(m_address, 2) + QStringLiteral("00");
+            return QStringLiteral("0302") + SimFrame::hexByte(m_address) + QStringLiteral("00");
         if (reg == 0x0011 && count == 5)
             return readReply(QString::fromLatin1(QByteArray("582C000321").toHex()));
         if (reg == 0x0019 && count == 4) {
@@ -26,7 +28,7 @@ QString Sim582C::onRequest(const QString& frame)
                 return readReply(QStringLiteral("ffffffffffffffff"));
             if (activeFaults().overload) // an open probe reads as +inf
                 return readReply(QStringLiteral("000000000000f07f"));
-            return readReply(HexFrame::doubleToHex(m_temperature));
+            return readReply(SimFrame::hexDouble(m_temperature));
         }
         return QString();
     }

@@ -1,12 +1,12 @@
 #include "hm7731b/Sim7731B.h"
 
-#include "collection/Collection.h"
-#include "logfile/LogLine.h"
+#include "core/SimLogCheck.h"
+#include "hexframe/SimFrame.h"
 
 #include <QMutexLocker>
 
 Sim7731B::Sim7731B(quint8 address)
-    : SimFramedInstrument(HexFrame::CrcOrder::HighFirst, address),
+    : SimFramedInstrument(true, address),
       m_celsius(16), m_millivolt(16), m_factors(16)
 {
     for (int i = 0; i < 16; ++i) {
@@ -34,7 +34,7 @@ QString Sim7731B::onRequest(const QString& frame)
     const int count = frame.mid(8, 4).toInt(nullptr, 16);
     if (function == QLatin1String("03")) {
         if (reg == 0x0001)
-            return QStringLiteral("0301") + HexFrame::word(m_address, 2);
+            return QStringLiteral("0301") + SimFrame::hexByte(m_address);
         if (reg == 0x1000 && count == 5)
             return readReply(QString::fromLatin1(QByteArray("7731B00042").toHex()));
         if ((reg == 0x0100 || reg == 0x0200) && count >= 2 && count <= 32 && count % 2 == 0) {
@@ -44,7 +44,7 @@ QString Sim7731B::onRequest(const QString& frame)
                 // An overloaded input reads as +inf, a broken conversion as NaN.
                 data += activeFaults().nonNumeric ? QStringLiteral("ffffffff")
                         : activeFaults().overload ? QStringLiteral("0000807f")
-                                                  : Collection::FloatToHex(v);
+                                                  : SimFrame::hexFloat(v);
             }
             return readReply(data);
         }
@@ -83,7 +83,7 @@ QList<QByteArray> Sim7731B::makeLog(const QDateTime& start, int rows, const QLis
         QStringList fields = {start.addSecs(r).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
         for (int ch : channels)
             fields << QString::number(20.0 + (ch - 100) + r * 0.1, 'f', 2);
-        lines << LogLine::withCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(), LogLine::Case::Upper);
+        lines << SimLogCheck::withXorCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(), true);
     }
     return lines;
 }

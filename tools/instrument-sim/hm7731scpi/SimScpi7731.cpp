@@ -1,9 +1,7 @@
 #include "hm7731scpi/SimScpi7731.h"
 
 #include "core/SimBlock.h"
-
-#include "logfile/LogLine.h"
-#include "transport/LineFraming.h"
+#include "core/SimLogCheck.h"
 
 #include <QMutexLocker>
 
@@ -45,8 +43,8 @@ SimScpi7731::LogFile SimScpi7731::makeLog(const Profile& profile, const QString&
         for (int ch : channels)
             fields << QString::number(20.0 + ch + r * 0.1, 'f', 3);
         if (profile.checkedLogLines)
-            f.lines << LogLine::withCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(),
-                                          LogLine::Case::Lower);
+            f.lines << SimLogCheck::withXorCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(),
+                                                 false);
         else
             f.lines << (fields.join(QLatin1Char(',')) + QStringLiteral(",0")).toUtf8();
     }
@@ -91,11 +89,17 @@ QString SimScpi7731::voltageMode(int ch) const { QMutexLocker l(&mutex()); retur
 void SimScpi7731::handleInput(QByteArray& buffer)
 {
     for (;;) {
-        const LineCut cut = cutLine(buffer, false);
-        if (!cut.complete)
+        // A command ends in CR, LF or CR LF; an LF that comes after its CR
+        // in a later piece reads as an empty command below.
+        int end = 0;
+        while (end < buffer.size() && buffer.at(end) != '\r' && buffer.at(end) != '\n')
+            ++end;
+        if (end == buffer.size())
             return;
-        buffer.remove(0, cut.consumed);
-        const QString command = QString::fromLatin1(cut.line).trimmed();
+        const QByteArray line = buffer.left(end);
+        const bool crLf = buffer.at(end) == '\r' && end + 1 < buffer.size() && buffer.at(end + 1) == '\n';
+        buffer.remove(0, end + (crLf ? 2 : 1));
+        const QString command = QString::fromLatin1(line).trimmed();
         if (command.isEmpty())
             continue;
         recordRequest(command);

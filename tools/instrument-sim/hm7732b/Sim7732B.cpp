@@ -1,12 +1,12 @@
 #include "hm7732b/Sim7732B.h"
 
-#include "collection/Collection.h"
-#include "logfile/LogLine.h"
+#include "core/SimLogCheck.h"
+#include "hexframe/SimFrame.h"
 
 #include <QMutexLocker>
 
 Sim7732B::Sim7732B(quint8 address)
-    : SimFramedInstrument(HexFrame::CrcOrder::LowFirst, address), m_values(26)
+    : SimFramedInstrument(false, address), m_values(26)
 {
     for (int i = 0; i < 26; ++i)
         m_values[i] = 20.0f + i * 0.5f;
@@ -30,7 +30,7 @@ QString Sim7732B::readings() const
             // An overloaded input reads as +inf, a broken conversion as NaN.
             data += activeFaults().nonNumeric ? QStringLiteral("ffffffff")
                     : activeFaults().overload ? QStringLiteral("0000807f")
-                                              : Collection::FloatToHex(m_values[i]);
+                                              : SimFrame::hexFloat(m_values[i]);
     return readReply(data);
 }
 
@@ -41,11 +41,11 @@ QString Sim7732B::onRequest(const QString& frame)
     const int count = frame.mid(8, 4).toInt(nullptr, 16);
     if (function == QLatin1String("03")) {
         if (reg == 0x0001)
-            return QStringLiteral("0301") + HexFrame::word(m_address, 2);
+            return QStringLiteral("0301") + SimFrame::hexByte(m_address);
         if (reg == 0x1000 && count == 5)
             return readReply(QString::fromLatin1(QByteArray("7732B00077").toHex()));
         if (reg == 0x101B && count == 2)
-            return readReply(HexFrame::reverseBytes(HexFrame::word(m_points, 8)));
+            return readReply(SimFrame::hexUInt32(m_points));
         if (reg == 0x0100)
             return readings();
         return QString();
@@ -74,8 +74,9 @@ QString Sim7732B::onRequest(const QString& frame)
         return QStringLiteral("10101700040800000000");
     }
     if (reg == 0x1019) {
+        // The instrument confirms the scan time by echoing its four bytes.
         m_scan = data;
-        return QStringLiteral("101019000204");
+        return QStringLiteral("1004") + data;
     }
     if (reg == 0x1010) // the clock frame names register 0x1010 on the wire
         m_clock = data;
@@ -97,7 +98,7 @@ QList<QByteArray> Sim7732B::makeLog(const QDateTime& start, int rows, const QLis
         QStringList fields = {start.addSecs(r).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
         for (int n : numbers)
             fields << QString::number(0.001 * (n - 100) + r * 0.0001, 'g', 6);
-        lines << LogLine::withCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(), LogLine::Case::Upper);
+        lines << SimLogCheck::withXorCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(), true);
     }
     return lines;
 }
