@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     p.addOption({"model", "Model to simulate: " + simModelNames().join(", "), "MODEL"});
     p.addOption({"tcp", "Listen on HOST:PORT (port 0 picks a free one).", "HOST:PORT"});
     p.addOption({"pty", "Create a pseudo-terminal and a link to it at PATH.", "PATH"});
-    p.addOption({"fault", "Switch a fault on: delay=MS, split, silent, answer=N, drop, echo, echo-late, cr-only, "
+    p.addOption({"fault", "Switch a fault on: delay=MS, split, split-at=N, bytewise, silent, answer=N, drop, echo, echo-late, cr-only, "
                           "wrong-crc, wrong-address, ol, non-numeric. Repeatable.", "FAULT"});
     p.addOption({"list", "List the models."});
     p.process(app);
