@@ -1020,31 +1020,31 @@
     <name>ChartView</name>
     <message>
         <source>数据采集</source>
-        <translation type="unfinished"></translation>
+        <translation>Data acquisition</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished">Time</translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>单位</source>
-        <translation type="unfinished">Unit</translation>
+        <translation>Unit</translation>
     </message>
     <message>
         <source>最小值：</source>
-        <translation type="unfinished"></translation>
+        <translation>Min: </translation>
     </message>
     <message>
         <source>最大值：</source>
-        <translation type="unfinished"></translation>
+        <translation>Max: </translation>
     </message>
     <message>
         <source>平均值：</source>
-        <translation type="unfinished"></translation>
+        <translation>Mean: </translation>
     </message>
     <message>
         <source>当前时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>Time: </translation>
     </message>
 </context>
 <context>
@@ -2042,66 +2042,66 @@
     <name>ParametersChart</name>
     <message>
         <source>实时数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Live data</translation>
     </message>
     <message>
         <source>趋势图</source>
-        <translation type="unfinished"></translation>
+        <translation>Trend chart</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished">Time</translation>
+        <translation>Time</translation>
     </message>
 </context>
 <context>
     <name>ParametersStatistics</name>
     <message>
         <source>统计</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistics</translation>
     </message>
     <message>
         <source>F值</source>
-        <translation type="unfinished">F value</translation>
+        <translation>F value</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>最大值通道</source>
-        <translation type="unfinished"></translation>
+        <translation>Max channel</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>最小值通道</source>
-        <translation type="unfinished"></translation>
+        <translation>Min channel</translation>
     </message>
     <message>
         <source>平均值</source>
-        <translation type="unfinished"></translation>
+        <translation>Mean</translation>
     </message>
     <message>
         <source>最大-最小</source>
-        <translation type="unfinished">Max - min</translation>
+        <translation>Max-Min</translation>
     </message>
     <message>
         <source>最大-平均</source>
-        <translation type="unfinished">Max - mean</translation>
+        <translation>Max-Mean</translation>
     </message>
     <message>
         <source>平均-最小</source>
-        <translation type="unfinished">Mean - min</translation>
+        <translation>Mean-Min</translation>
     </message>
     <message>
         <source>标准差</source>
-        <translation type="unfinished"></translation>
+        <translation>Std dev</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished">Time</translation>
+        <translation>Time</translation>
     </message>
 </context>
 <context>

@@ -1020,31 +1020,31 @@
     <name>ChartView</name>
     <message>
         <source>数据采集</source>
-        <translation type="unfinished"></translation>
+        <translation>数据采集</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished">采集时间</translation>
+        <translation>采集时间</translation>
     </message>
     <message>
         <source>单位</source>
-        <translation type="unfinished">单位</translation>
+        <translation>单位</translation>
     </message>
     <message>
         <source>最小值：</source>
-        <translation type="unfinished"></translation>
+        <translation>最小值：</translation>
     </message>
     <message>
         <source>最大值：</source>
-        <translation type="unfinished"></translation>
+        <translation>最大值：</translation>
     </message>
     <message>
         <source>平均值：</source>
-        <translation type="unfinished"></translation>
+        <translation>平均值：</translation>
     </message>
     <message>
         <source>当前时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>当前时间：</translation>
     </message>
 </context>
 <context>
@@ -2042,66 +2042,66 @@
     <name>ParametersChart</name>
     <message>
         <source>实时数据</source>
-        <translation type="unfinished"></translation>
+        <translation>实时数据</translation>
     </message>
     <message>
         <source>趋势图</source>
-        <translation type="unfinished"></translation>
+        <translation>趋势图</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished">采集时间</translation>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
     <name>ParametersStatistics</name>
     <message>
         <source>统计</source>
-        <translation type="unfinished"></translation>
+        <translation>统计</translation>
     </message>
     <message>
         <source>F值</source>
-        <translation type="unfinished">F值</translation>
+        <translation>F值</translation>
     </message>
     <message>
         <source>最大值</source>
-        <translation type="unfinished"></translation>
+        <translation>最大值</translation>
     </message>
     <message>
         <source>最大值通道</source>
-        <translation type="unfinished"></translation>
+        <translation>最大值通道</translation>
     </message>
     <message>
         <source>最小值</source>
-        <translation type="unfinished"></translation>
+        <translation>最小值</translation>
     </message>
     <message>
         <source>最小值通道</source>
-        <translation type="unfinished"></translation>
+        <translation>最小值通道</translation>
     </message>
     <message>
         <source>平均值</source>
-        <translation type="unfinished"></translation>
+        <translation>平均值</translation>
     </message>
     <message>
         <source>最大-最小</source>
-        <translation type="unfinished">最大-最小</translation>
+        <translation>最大-最小</translation>
     </message>
     <message>
         <source>最大-平均</source>
-        <translation type="unfinished">最大-平均</translation>
+        <translation>最大-平均</translation>
     </message>
     <message>
         <source>平均-最小</source>
-        <translation type="unfinished">平均-最小</translation>
+        <translation>平均-最小</translation>
     </message>
     <message>
         <source>标准差</source>
-        <translation type="unfinished"></translation>
+        <translation>标准差</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation type="unfinished">采集时间</translation>
+        <translation>采集时间</translation>
     </message>
 </context>
 <context>
