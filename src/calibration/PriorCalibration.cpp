@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QRegExpValidator>
 #include <QThread>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -151,6 +152,7 @@ void PriorCalibration::ShowCalibrationInfo()
     ui->textEdit->clear();
     for (const QString& line : lines)
         ui->textEdit->append(line);
+    ui->textEdit->moveCursor(QTextCursor::Start);
 }
 
 void PriorCalibration::InitSampleTable()

@@ -2,6 +2,7 @@
 #include "ChannelConfirm.h"
 #include "ChannelSet.h"
 #include "DIntValidator.h"
+#include "Fonts.h"
 #include "PosterioriIndex.h"
 #include "PriorCalibration.h"
 #include "SampleTableModel.h"
@@ -24,6 +25,7 @@ class tst_CalibrationDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Fonts::install(); }
     void init();
     void nameChecks_data();
     void nameChecks();
@@ -42,6 +44,7 @@ private slots:
     void runDialogHeaders();
     void runDialogSaysWhyItCannotStart_data();
     void runDialogSaysWhyItCannotStart();
+    void rendered();
 
 private:
     // fill: a probe count as a user of the dialog would have typed once.
@@ -404,6 +407,38 @@ void tst_CalibrationDialogs::runDialogSaysWhyItCannotStart()
     QVERIFY(!start->isEnabled());
     d.pt_StartUp_clicked();
     QVERIFY(!d.isRunning());
+}
+
+// Each dialog drawn with its form, into the working directory to be looked at.
+void tst_CalibrationDialogs::rendered()
+{
+    QVERIFY(Tool::addCalibration("Prior", prior("SRC", m_config, {"合格", "无效", "合格", "不合格:稳定"}, {"0", "0", "0", "0"})));
+    m_context.PriorName = "SRC";
+    m_context.CalibrationName = "RENDER";
+    m_context.CalibrationTemp = {100, 121, 134};
+    PriorIndex* index = this->index(0);
+    PosterioriIndex limits;
+    limits.SetSystemContext(&m_context);
+    ChannelConfirm confirm;
+    confirm.SetSystemContext(&m_context);
+    ChannelSet channels;
+    channels.SetSystemContext(&m_context);
+    PriorCalibration run;
+    run.SetSystemContext(&m_context);
+    const QList<QPair<QWidget*, QString>> dialogs{{index, "PriorIndex"}, {&limits, "PosterioriIndex"},
+                                                 {&confirm, "ChannelConfirm"}, {&channels, "ChannelSet"},
+                                                 {&run, "PriorCalibration"}};
+    for (const auto& dialog : dialogs) {
+        dialog.first->show();
+        const QImage image = dialog.first->grab().toImage();
+        QVERIFY(image.save(dialog.second + ".png"));
+        // Drawn text leaves more than a handful of colours.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        QVERIFY2(colours.size() > 8, qPrintable(dialog.second));
+    }
 }
 
 QTEST_MAIN(tst_CalibrationDialogs)

@@ -1,5 +1,6 @@
 #include "CalibrationFixture.h"
 #include "CalibrationWorker.h"
+#include "Fonts.h"
 #include "PriorCalibration.h"
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
@@ -68,6 +69,7 @@ private:
 
 void tst_CalibrationRun::initTestCase()
 {
+    Fonts::install();
     m_clock.setCoalesceShortSleeps(1);
     m_scoped.reset(new ScopedClock(&m_clock));
 }
@@ -229,6 +231,7 @@ void tst_CalibrationRun::runs()
 
     auto d = startRun();
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    d->grab().save(QString::fromUtf8(QTest::currentDataTag()) + ".png");
     QCOMPARE(m_prompt.messages(), messages);
     QTEST(TestDatabase::auditLines().last().section('|', 1), "lastAudit");
     QVERIFY(!d->findChild<QPushButton*>("pushButton_StartUp")->isEnabled());
