@@ -31,6 +31,7 @@
 #include "UserAdd.h"
 #include "UserQuery.h"
 #include "VerifyDevice.h"
+#include "VerificationReport.h"
 #include "ViewLog.h"
 #include "ui_HMQR5800.h"
 
@@ -445,6 +446,7 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
         {7, [](HMQR5800& w) { return buildPage<UserQuery>(w, &HMQR5800::addPage, w.m_context); }},
         {8, [](HMQR5800& w) { return buildPage<ViewLog>(w, &HMQR5800::addPage, w.m_context); }},
         {9, [](HMQR5800& w) { return buildPage<Layout>(w, &HMQR5800::addPage, w.m_context); }},
+        {11, [](HMQR5800& w) { return buildPage<VerificationReport>(w, &HMQR5800::addPage, w.m_context); }},
     };
     return builders;
 }
@@ -546,7 +548,6 @@ void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
         ui->toolButton_Parameters,
-        ui->toolButton_VerificationReport,
         ui->toolButton_PriorCalibrationReport,
         ui->toolButton_PosterioriCalibrationReport,
     };
