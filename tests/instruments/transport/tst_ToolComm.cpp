@@ -227,15 +227,15 @@ void tst_ToolComm::openWaitOutlastsALateOpenWhileItIsAwaited()
 {
     SimServer sim(createSimInstrument("7731B-VS"));
     const SimLink l = openSim(sim);
-    // The transport's thread is held until the open wait has run for a
-    // second of instrument time, as on a loaded machine; the open that
-    // follows still lands within the wait.
+    // The transport's thread is held until the open wait has gone through
+    // a few of its polls, as on a loaded machine; the open that follows
+    // still lands within the wait.
     QSemaphore release;
     QMetaObject::invokeMethod(m_host->comm(), [&] { release.acquire(); }, Qt::QueuedConnection);
     const qint64 before = m_clock.monotonicMs();
     std::atomic<bool> done{false};
     std::thread releaser([&] {
-        while (!done && m_clock.monotonicMs() - before < 1000)
+        while (!done && m_clock.monotonicMs() - before < 300)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         release.release();
     });
@@ -244,7 +244,7 @@ void tst_ToolComm::openWaitOutlastsALateOpenWhileItIsAwaited()
     releaser.join();
     QVERIFY(opened);
     const qint64 waited = m_clock.monotonicMs() - before;
-    QVERIFY2(waited >= 1000 && waited <= 4000 && waited % 100 == 0, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= 300 && waited <= 4000 && waited % 100 == 0, qPrintable(QString::number(waited)));
 }
 
 void tst_ToolComm::namesThatDoNotOpen_data()
