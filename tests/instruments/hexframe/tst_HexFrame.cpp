@@ -8,7 +8,18 @@
 
 #include <QTest>
 
+#include <cstring>
+
 using HexFrame::CrcOrder;
+
+namespace {
+template <class T> QByteArray bitsOf(T value)
+{
+    QByteArray b(int(sizeof value), '\0');
+    std::memcpy(b.data(), &value, sizeof value);
+    return b.toHex();
+}
+} // namespace
 using ReplyCheck::Verdict;
 Q_DECLARE_METATYPE(ReplyCheck::Verdict)
 
@@ -62,6 +73,8 @@ void tst_HexFrame::floats_data()
     QTest::newRow("-1.0") << -1.0f << "000080bf";
     QTest::newRow("0.0") << 0.0f << "00000000";
     QTest::newRow("2000") << 2000.0f << "0000fa44";
+    // 38.6f = 0x421A6666: the low bytes are not zero.
+    QTest::newRow("38.6") << 38.6f << "66661a42";
 }
 
 void tst_HexFrame::floats()
@@ -69,12 +82,14 @@ void tst_HexFrame::floats()
     QFETCH(float, value);
     QFETCH(QString, hex);
     QCOMPARE(Collection::FloatToHex(value), hex);
-    QCOMPARE(Collection::HexToFloat(hex), value);
+    // Bit for bit: QCOMPARE would let a float that is off by a few units in
+    // the last place pass.
+    QCOMPARE(bitsOf(Collection::HexToFloat(hex)), bitsOf(value));
     // Blanks are ignored; short texts read as 0; non-hex text reads as 0.
     QString spaced = hex;
     for (int i = 6; i > 0; i -= 2)
         spaced.insert(i, ' ');
-    QCOMPARE(Collection::HexToFloat(spaced), value);
+    QCOMPARE(bitsOf(Collection::HexToFloat(spaced)), bitsOf(value));
     QCOMPARE(Collection::HexToFloat(hex.left(4)), 0.0f);
     QCOMPARE(Collection::HexToFloat("zzzzzzzz"), 0.0f);
 }
@@ -87,6 +102,8 @@ void tst_HexFrame::doubles_data()
     QTest::newRow("25.0") << 25.0 << "0000000000003940";
     QTest::newRow("100.0") << 100.0 << "0000000000005940";
     QTest::newRow("-0.5") << -0.5 << "000000000000e0bf";
+    // 28.76 = 0x403CC28F5C28F5C3: every byte different, no trailing zeros.
+    QTest::newRow("28.76") << 28.76 << "c3f5285c8fc23c40";
 }
 
 void tst_HexFrame::doubles()
@@ -94,8 +111,8 @@ void tst_HexFrame::doubles()
     QFETCH(double, value);
     QFETCH(QString, hex);
     QCOMPARE(Criteria582C::DoubleToHex(value), hex);
-    QCOMPARE(Criteria582C::HexToDouble(hex), value);
-    QCOMPARE(Criteria582C::HexToDouble(hex.left(8) + "  " + hex.mid(8)), value);
+    QCOMPARE(bitsOf(Criteria582C::HexToDouble(hex)), bitsOf(value));
+    QCOMPARE(bitsOf(Criteria582C::HexToDouble(hex.left(8) + "  " + hex.mid(8))), bitsOf(value));
     QCOMPARE(Criteria582C::HexToDouble(hex.left(15)), 0.0);
 }
 

@@ -58,10 +58,9 @@ void tst_Criteria582C::openIdentifyReadProbeClose()
 
     QVERIFY(ref.SetProbe("PT385", "四线制", 3.9083e-3, -5.775e-7, 0, 99, 100, 0, 0));
     const QString data = sim.as<Sim582C>()->probeData();
-    QVERIFY(data.startsWith("0000000000005940")); // R0 = 100 first; D is not sent
-    QCOMPARE(data, Criteria582C::DoubleToHex(100) + Criteria582C::DoubleToHex(3.9083e-3)
-                       + Criteria582C::DoubleToHex(-5.775e-7) + Criteria582C::DoubleToHex(0)
-                       + Criteria582C::DoubleToHex(0) + Criteria582C::DoubleToHex(0));
+    // R0, A, B, C, A4, B4 as doubles, lowest byte first; D is not sent.
+    QCOMPARE(data, QString("0000000000005940" "1c64ed4a2602703f" "88ce19eeaf60a3be" "0000000000000000"
+                           "0000000000000000" "0000000000000000"));
     for (const QString& r : sim.requests().mid(1))
         QVERIFY2(r.startsWith("09"), qPrintable(r));
     QVERIFY(awaitingRealEvent([&] { return ref.Close(); }));
@@ -101,7 +100,12 @@ void tst_Criteria582C::withoutAddressNothingIsSent()
     error.clear();
     QVERIFY(!ref.GetIDN(id, error));
     QCOMPARE(error, QString("读数据超时！"));
-    QVERIFY(sim.requests().isEmpty());
+    // Anything sent above, even a frame without its address that the
+    // instrument would ignore, reaches the simulator before this marker.
+    const QString marker = "010300010001d5ca";
+    QVERIFY(ref.WriteData(marker));
+    QTRY_VERIFY(!sim.requests().isEmpty());
+    QCOMPARE(sim.requests(), QStringList{marker});
 }
 
 void tst_Criteria582C::failures_data()

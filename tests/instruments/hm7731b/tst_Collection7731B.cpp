@@ -114,7 +114,12 @@ void tst_Collection7731B::nothingIsSentWithoutAddress()
     QVERIFY(!driver.SetChannel("慢速", {channel("101", TC, "K", TWO, C)}));
     QStringList values;
     QVERIFY(!driver.ReadScan(values));
-    QVERIFY(sim.requests().isEmpty());
+    // Anything sent above, even a frame without its address that the
+    // instrument would ignore, reaches the simulator before this marker.
+    const QString marker = "010300010001cad5";
+    QVERIFY(driver.WriteData(marker));
+    QTRY_VERIFY(!sim.requests().isEmpty());
+    QCOMPARE(sim.requests(), QStringList{marker});
 }
 
 void tst_Collection7731B::openAndCloseFollowTheTransport()
@@ -146,7 +151,7 @@ void tst_Collection7731B::setChannelWritesFactorsSpeedAndType_data()
     QTest::newRow("speed and type outside the tables write 0000")
         << "默认"
         << QList<Collection::Channel>{channel("116", TC, "Q", TWO, C, 2.0f, -1.0f)}
-        << QStringList{"10002e000408" + Collection::FloatToHex(2.0f) + Collection::FloatToHex(-1.0f),
+        << QStringList{"10002e000408" "00000040" "000080bf",
                        "06000e0000", "06000d0000"};
     QTest::newRow("fast, Pt_Pd") << "快速"
                                  << QList<Collection::Channel>{channel("102", TC, "Pt_Pd", TWO, "mV", Collection::NoScaling)}
@@ -172,16 +177,16 @@ void tst_Collection7731B::setChannelWritesFactorsSpeedAndType()
 void tst_Collection7731B::scanReadsTheBlockOfTheFirstUnit_data()
 {
     QTest::addColumn<QString>("unit");
-    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("request"); // CRC high byte first
     QTest::addColumn<QStringList>("values");
-    QTest::newRow("℃ reads 0x0100") << C << "0100" << QStringList{"30.500000", "-12.250000"};
-    QTest::newRow("mV reads 0x0200") << "mV" << "0200" << QStringList{"1.500000", "0.125000"};
+    QTest::newRow("℃ reads 0x0100") << C << "010301000020ee45" << QStringList{"30.500000", "-12.250000"};
+    QTest::newRow("mV reads 0x0200") << "mV" << "010302000020aa45" << QStringList{"1.500000", "0.125000"};
 }
 
 void tst_Collection7731B::scanReadsTheBlockOfTheFirstUnit()
 {
     QFETCH(QString, unit);
-    QFETCH(QString, block);
+    QFETCH(QString, request);
     QFETCH(QStringList, values);
     SimServer sim(new Sim7731B);
     sim.as<Sim7731B>()->setReading(0, 30.5f, 1.5f);
@@ -194,7 +199,7 @@ void tst_Collection7731B::scanReadsTheBlockOfTheFirstUnit()
     QVERIFY(driver.Trigger());      // sends nothing on this model
     QVERIFY(driver.FetchData(got)); // the same as a scan read
     QCOMPARE(got, values);
-    QCOMPARE(sim.requests(), QStringList{Collection7731B::Crc16("0103" + block + "0020").prepend("0103" + block + "0020")});
+    QCOMPARE(sim.requests(), QStringList{request});
 }
 
 void tst_Collection7731B::channelNumbersOutsideCapacityFail_data()
@@ -322,6 +327,7 @@ void tst_Collection7731B::rowSearch_data()
     QTest::newRow("row 2 s after, nothing earlier") << QTime(9, 59, 58) << false << "";
     QTest::newRow("held earlier row when the next is past") << QTime(10, 0, 2) << true << "21.00";
     QTest::newRow("rows 3 s earlier are skipped") << QTime(10, 0, 5) << true << "21.10";
+    QTest::newRow("a row exactly 3 s early is skipped, the next is past") << QTime(10, 0, 3) << false << "";
 }
 
 void tst_Collection7731B::rowSearch()

@@ -223,20 +223,12 @@ void tst_ScpiChecksAndLogs::vsLineCheck_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("ok");
-    const QByteArray body = "1,2024-03-05 12:00:00.400,1.0,";
-    const QString digits = LogLine::xorDigits(body, LogLine::Case::Lower);
-    QTest::newRow("lowercase digits") << body + digits.toLatin1() + "\n" << true;
-    QTest::newRow("no line end") << body + digits.toLatin1() << false;
+    // Check digits worked out by hand: XOR of every byte before them.
+    QTest::newRow("lowercase digits") << QByteArray("1,2024-03-05 12:00:00.400,1.0,09\n") << true;
+    QTest::newRow("no line end") << QByteArray("1,2024-03-05 12:00:00.400,1.0,09") << false;
     QTest::newRow("empty line") << QByteArray("\n") << false;
-    // Find a body whose check value holds a letter, then write it in uppercase.
-    QByteArray lettered;
-    for (char c = '0'; c <= 'z'; ++c) { // every low nibble occurs
-        lettered = body + c + ',';
-        if (LogLine::xorDigits(lettered, LogLine::Case::Lower) != LogLine::xorDigits(lettered, LogLine::Case::Upper))
-            break;
-    }
-    QTest::newRow("uppercase letters") << lettered + LogLine::xorDigits(lettered, LogLine::Case::Upper).toLatin1() + "\n"
-                                       << false;
+    QTest::newRow("lowercase letter") << QByteArray("1,2024-03-05 12:00:00.400,1.0,8,1d\n") << true;
+    QTest::newRow("uppercase letter") << QByteArray("1,2024-03-05 12:00:00.400,1.0,8,1D\n") << false;
 }
 
 void tst_ScpiChecksAndLogs::vsLineCheck()

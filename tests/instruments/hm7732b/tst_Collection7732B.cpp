@@ -27,13 +27,6 @@ Collection::Channel its90(const QString& number)
     return c;
 }
 
-QString floats(const QList<float>& values)
-{
-    QString out;
-    for (float v : values)
-        out += Collection::FloatToHex(v);
-    return out;
-}
 } // namespace
 
 class tst_Collection7732B : public QObject
@@ -125,7 +118,12 @@ void tst_Collection7732B::identificationOfAnotherLengthLeavesNoAddress()
     QVERIFY(!driver.ReadScan(values));
     QVERIFY(!driver.Start());
     QVERIFY(!driver.SetTime(QDateTime::currentDateTime()));
-    QVERIFY(sim.requests().isEmpty());
+    QString id;
+    QVERIFY(!driver.GetIDN(id));
+    const QString marker = "010300010001d5ca"; // everything sent before it arrives first
+    QVERIFY(driver.WriteData(marker));
+    QTRY_VERIFY(!sim.requests().isEmpty());
+    QCOMPARE(sim.requests(), QStringList{marker});
 }
 
 void tst_Collection7732B::setChannelWritesEveryStep_data()
@@ -133,14 +131,16 @@ void tst_Collection7732B::setChannelWritesEveryStep_data()
     QTest::addColumn<QString>("speed");
     QTest::addColumn<QList<Collection::Channel>>("channels");
     QTest::addColumn<bool>("ok");
-    QTest::addColumn<QStringList>("bodies"); // after the address, before the CRC
+    // after the address, before the CRC; floats as their IEEE-754 bytes,
+    // lowest first, written out by hand
+    QTest::addColumn<QStringList>("bodies");
 
     QTest::newRow("ITS90 with scaling, loop-powered current input")
         << "快速"
         << QList<Collection::Channel>{its90("101"), channel("126", "直流电流", "100mA-24V", TWO, "mA", Collection::NoScaling)}
         << true
         << QStringList{"0610180000", "06000e0003",
-                       "100010000c18" + floats({100.0f, -0.0002f, 0.00003f, 1e-6f, 0.5f, -0.25f}),
+                       "100010000c18" "0000c84217b751b982a8fb37bd3786350000003f000080be",
                        "0610208b20", "1000100004080000803f00000000", "0610391041",
                        "1010170004080000000002000001"};
     Collection::Channel tc = channel("101", "热电偶", "K", TWO, C, Collection::NoScaling);
@@ -148,7 +148,7 @@ void tst_Collection7732B::setChannelWritesEveryStep_data()
     tc.CompensationValue = "23.5";
     QTest::newRow("thermocouple with fixed cold junction, unknown speed")
         << "默认" << QList<Collection::Channel>{tc} << true
-        << QStringList{"0610180000", "06000e0000", "061020a740", "1001f0000204" + floats({23.5f}),
+        << QStringList{"0610180000", "06000e0000", "061020a740", "1001f0000204" "0000bc41",
                        "1010170004080000000000000001"};
     Collection::Channel pt = channel("103", "铂电阻", "PT100-385", TWO, "Ω", Collection::NoScaling);
     pt.R0_C4 = "100,5";
@@ -164,8 +164,8 @@ void tst_Collection7732B::setChannelWritesEveryStep_data()
                                            c.A_C0 = "1"; c.B_C1 = "2"; c.C_C2 = "3"; c.D_C3 = "4"; return c; }(),
                                       channel("103", "电阻", "1kΩ", "三线制", "Ω", 2.0f, 0.5f)}
         << true
-        << QStringList{"0610180000", "06000e0002", "100012000810" + floats({1, 2, 3, 4}), "06102193af",
-                       "0610222013", "100014000408" + floats({2.0f, 0.5f}), "1010170004080000000000000006"};
+        << QStringList{"0610180000", "06000e0002", "100012000810" "0000803f000000400000404000008040", "06102193af",
+                       "0610222013", "100014000408" "000000400000003f", "1010170004080000000000000006"};
     QTest::newRow("no channels") << "快速" << QList<Collection::Channel>{} << false << QStringList{};
 }
 

@@ -250,9 +250,12 @@ void tst_Hm7732bChecksAndLogs::logRowsAroundGaps()
 void tst_Hm7732bChecksAndLogs::logLineChecks()
 {
     Collection7732B driver;
-    const QByteArray body = "2024-03-05 10:00:00,0.001,";
-    QVERIFY(driver.SignJudge(LogLine::withCheck(body, LogLine::Case::Upper) + "\n"));
-    QVERIFY(!driver.SignJudge(LogLine::withCheck(body, LogLine::Case::Upper)));
+    // 0C: the XOR of every byte before it, worked out by hand.
+    QVERIFY(driver.SignJudge("2024-03-05 10:00:00,0.001,0C\n"));
+    QVERIFY(!driver.SignJudge("2024-03-05 10:00:00,0.001,0c\n"));
+    QVERIFY(!driver.SignJudge("2024-03-05 10:00:00,108,1a\n"));
+    QVERIFY(driver.SignJudge("2024-03-05 10:00:00,108,1A\n"));
+    QVERIFY(!driver.SignJudge("2024-03-05 10:00:00,0.001,0C"));
     QVERIFY(!driver.SignJudge("\n"));
 
     // An empty line inside the file ends the reading there.

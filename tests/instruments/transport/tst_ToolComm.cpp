@@ -15,7 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 // A stand-in driver: the three signals a driver owns, nothing else.
 class Driver : public QObject
@@ -229,13 +231,24 @@ void tst_ToolComm::openWaitOutlastsALateOpenWhileItIsAwaited()
 {
     SimServer sim(createSimInstrument("7731B-VS"));
     const SimLink l = openSim(sim);
-    // The transport's thread is held for longer than the whole open wait
-    // lasts at this clock's pace (40 x 100 ms / 10), as on a loaded machine.
-    QMetaObject::invokeMethod(m_host->comm(), [] { QThread::msleep(600); }, Qt::QueuedConnection);
+    // The transport's thread is held until the open wait has gone through
+    // a few of its polls, as on a loaded machine; the open that follows
+    // still lands within the wait.
+    QSemaphore release;
+    QMetaObject::invokeMethod(m_host->comm(), [&] { release.acquire(); }, Qt::QueuedConnection);
     const qint64 before = m_clock.monotonicMs();
-    QVERIFY(openLink(l));
+    std::atomic<bool> done{false};
+    std::thread releaser([&] {
+        while (!done && m_clock.monotonicMs() - before < 300)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        release.release();
+    });
+    const bool opened = openLink(l);
+    done = true;
+    releaser.join();
+    QVERIFY(opened);
     const qint64 waited = m_clock.monotonicMs() - before;
-    QVERIFY2(waited > 0 && waited <= 4000 && waited % 100 == 0, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= 300 && waited <= 4000 && waited % 100 == 0, qPrintable(QString::number(waited)));
 }
 
 void tst_ToolComm::namesThatDoNotOpen_data()
