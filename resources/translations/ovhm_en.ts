@@ -273,7 +273,7 @@
     </message>
     <message>
         <source>你的小学老师名字是？</source>
-        <translation>What was your primary school teacher's name?</translation>
+        <translation>What was your primary school teacher&apos;s name?</translation>
     </message>
     <message>
         <source>你最喜欢的颜色是？</source>
@@ -519,7 +519,7 @@
     </message>
     <message>
         <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
-        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program's user, readable and writable by that user only (mode 600).</translation>
+        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
     </message>
     <message>
         <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
