@@ -60,6 +60,21 @@ void fillFirstRun(FirstRun* dialog, const QString& password, const QString& answ
     dialog->findChild<QPushButton*>(QStringLiteral("btn_OK"))->click();
 }
 
+// Starts the main window and logs in once through the real login dialog. A
+// login that fails ends the dialog instead of leaving it open, so a fault
+// fails the test at once rather than hanging it.
+HMQR5800* start(const QString& name, const QString& password)
+{
+    ModalDriver<Login> login([=](Login* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(password);
+        dialog->findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+        if (dialog->result() != QDialog::Accepted)
+            dialog->done(QDialog::Rejected);
+    });
+    return new HMQR5800();
+}
+
 } // namespace
 
 // The program's start as a new user meets it: a new database, the password
@@ -137,7 +152,7 @@ void tst_Startup::firstRunDialog()
         dialog->findChild<QPushButton*>(QStringLiteral("btn_OK"))->click();  // no answer yet
         fillFirstRun(dialog, QStringLiteral("adm1"), QStringLiteral("青岛"));
     });
-    QScopedPointer<HMQR5800> window(startMainWindow(QStringLiteral("Admin"), QStringLiteral("adm1")));
+    QScopedPointer<HMQR5800> window(start(QStringLiteral("Admin"), QStringLiteral("adm1")));
     QCOMPARE(firstRun.handled(), 1);
     QCOMPARE(m_prompt.messages(), (QStringList{"两次输入的密码不一致！", "请输入密保问题的答案！"}));
     QVERIFY(m_exit.codes.isEmpty());
@@ -185,7 +200,7 @@ void tst_Startup::firstRunPasswordFromEnvironment()
     qputenv(kAdminVariable, password);
     ModalDriver<FirstRun> firstRun([](FirstRun* dialog) { fillFirstRun(dialog, QStringLiteral("dialogpw"), QStringLiteral("答")); });
     const QString typed = taken ? QString::fromUtf8(password) : QStringLiteral("dialogpw");
-    QScopedPointer<HMQR5800> window(startMainWindow(QStringLiteral("Admin"), typed));
+    QScopedPointer<HMQR5800> window(start(QStringLiteral("Admin"), typed));
     QCOMPARE(firstRun.handled(), taken ? 0 : 1);
     QCOMPARE(m_prompt.messages(),
              taken ? QStringList() : QStringList{"环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"});
@@ -317,7 +332,7 @@ void tst_Startup::secondInstanceRefused()
 
     // Once the first program has ended, a start goes ahead.
     qputenv(kAdminVariable, "second");
-    QScopedPointer<HMQR5800> next(startMainWindow(QStringLiteral("Admin"), QStringLiteral("second")));
+    QScopedPointer<HMQR5800> next(start(QStringLiteral("Admin"), QStringLiteral("second")));
     QVERIFY(m_exit.codes == QList<int>{1});
     QCOMPARE(next->context()->CurrentUser.Name, QStringLiteral("Admin"));
     // And holds the directory while it runs.
@@ -364,7 +379,7 @@ void tst_Startup::administratorRecovery()
     DatabaseFile::close();
     qputenv(kAdminVariable, variable);
 
-    QScopedPointer<HMQR5800> window(startMainWindow(QStringLiteral("Admin"), password));
+    QScopedPointer<HMQR5800> window(start(QStringLiteral("Admin"), password));
     QCOMPARE(window->context()->CurrentUser.Name, QStringLiteral("Admin"));
     QCOMPARE(m_prompt.messages(), messages);
     QVERIFY(m_exit.codes.isEmpty());
