@@ -220,10 +220,6 @@
         <translation>First start</translation>
     </message>
     <message>
-        <source>数据库为新建，请设置默认用户Admin的密码：</source>
-        <translation>The database is new. Set the password of the default user Admin:</translation>
-    </message>
-    <message>
         <source>密码：</source>
         <translation>Password:</translation>
     </message>
@@ -286,6 +282,10 @@
     <message>
         <source>请输入密保问题的答案！</source>
         <translation>Please enter the answer to the security question!</translation>
+    </message>
+    <message>
+        <source>数据库为新建，请设置默认用户Admin的密码和密保问题：</source>
+        <translation>The database is new. Set the password of the default user Admin and a security question:</translation>
     </message>
 </context>
 <context>

@@ -220,10 +220,6 @@
         <translation>首次启动</translation>
     </message>
     <message>
-        <source>数据库为新建，请设置默认用户Admin的密码：</source>
-        <translation>数据库为新建，请设置默认用户Admin的密码：</translation>
-    </message>
-    <message>
         <source>密码：</source>
         <translation>密码：</translation>
     </message>
@@ -286,6 +282,10 @@
     <message>
         <source>请输入密保问题的答案！</source>
         <translation>请输入密保问题的答案！</translation>
+    </message>
+    <message>
+        <source>数据库为新建，请设置默认用户Admin的密码和密保问题：</source>
+        <translation>数据库为新建，请设置默认用户Admin的密码和密保问题：</translation>
     </message>
 </context>
 <context>
