@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qtbase5-dev qttools5-dev qttools5-dev-tools
+  qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libqt5serialport5-dev libqt5charts5-dev libqt5opengl5-dev libqt5svg5-dev
   qtconnectivity5-dev
   libsqlcipher-dev sqlcipher
@@ -35,5 +35,37 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# A fresh machine often runs its own package updates at first boot and holds
+# the package locks for minutes. Wait for them instead of failing: apt waits
+# for the dpkg lock by itself when asked to, and a run that still finds a
+# lock taken (the package lists' lock, or an older apt) is tried again.
+lock_wait_seconds=${HM_APT_LOCK_WAIT:-900}
+apt_options=(-o "DPkg::Lock::Timeout=${lock_wait_seconds}")
+
+apt_with_wait() {
+  local deadline=$((SECONDS + lock_wait_seconds))
+  local log
+  log=$(mktemp)
+  local status
+  while true; do
+    status=0
+    $SUDO apt-get "${apt_options[@]}" "$@" 2>"$log" || status=$?
+    cat "$log" >&2
+    if [ "$status" -eq 0 ]; then
+      rm -f "$log"
+      return 0
+    fi
+    if grep -qiE 'could not get lock|unable to acquire|is another process using it' "$log" \
+       && [ "$SECONDS" -lt "$deadline" ]; then
+      echo "install-deps: the package system is busy, waiting..." >&2
+      sleep 10
+      continue
+    fi
+    rm -f "$log"
+    return "$status"
+  done
+}
+
+apt_with_wait update -q
+apt_with_wait install -y -q --no-install-recommends "${missing[@]}"

@@ -274,6 +274,13 @@
     </message>
 </context>
 <context>
+    <name>CalibrationSampleModel</name>
+    <message>
+        <source>批次</source>
+        <translation type="unfinished">Batch</translation>
+    </message>
+</context>
+<context>
     <name>CalibrationSession</name>
     <message>
         <source>扫描间隔必须不小于1秒!</source>
@@ -1275,10 +1282,6 @@
         <translation>First start</translation>
     </message>
     <message>
-        <source>数据库为新建，请设置默认用户Admin的密码：</source>
-        <translation>The database is new. Set the password of the default user Admin:</translation>
-    </message>
-    <message>
         <source>密码：</source>
         <translation>Password:</translation>
     </message>
@@ -1313,6 +1316,38 @@
     <message>
         <source>两次输入的密码不一致！</source>
         <translation>The two passwords differ!</translation>
+    </message>
+    <message>
+        <source>数据库为新建，请设置默认用户Admin的密码和密保问题：</source>
+        <translation>The database is new. Set the password of the default user Admin and a security question:</translation>
+    </message>
+    <message>
+        <source>问题：</source>
+        <translation>Question:</translation>
+    </message>
+    <message>
+        <source>答案：</source>
+        <translation>Answer:</translation>
+    </message>
+    <message>
+        <source>忘记密码时用于找回</source>
+        <translation>Used to recover a forgotten password</translation>
+    </message>
+    <message>
+        <source>你的小学老师名字是？</source>
+        <translation>What was your primary school teacher&apos;s name?</translation>
+    </message>
+    <message>
+        <source>你最喜欢的颜色是？</source>
+        <translation>What is your favourite colour?</translation>
+    </message>
+    <message>
+        <source>你的家乡是哪里？</source>
+        <translation>Where is your home town?</translation>
+    </message>
+    <message>
+        <source>请输入密保问题的答案！</source>
+        <translation>Please enter the answer to the security question!</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +1562,50 @@
     <message>
         <source>没有可以打开帮助文件的程序：</source>
         <translation>No program can open the help file: </translation>
+    </message>
+    <message>
+        <source>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</source>
+        <translation>The program is already running in this folder and cannot be started again! Please use the window that is open.</translation>
+    </message>
+    <message>
+        <source>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</source>
+        <translation>The database file HM-773XB.db3 is empty and is not a database of this program. Restore the file from a backup, or move it away and start again to create a new database.</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</source>
+        <translation>The database key file HMQR5800.ini does not exist. An existing database opens only with the key it was created with: put the original HMQR5800.ini back, or give that key in the environment variable HMQR5800_DB_KEY.</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</source>
+        <translation>The database key file HMQR5800.ini cannot be read (%1). Check the file, or give the key in the environment variable HMQR5800_DB_KEY.</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
+        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
+    </message>
+    <message>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
+        <translation>The new database key cannot be stored (%1). Check that the working folder is writable.</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>
+        <translation>The key in the environment variable HMQR5800_DB_KEY does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program.</translation>
+    </message>
+    <message>
+        <source>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</source>
+        <translation>The key in HMQR5800.ini does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program. Put back the HMQR5800.ini the database was created with, or give its key in the environment variable HMQR5800_DB_KEY.</translation>
+    </message>
+    <message>
+        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
+        <translation>The database file HM-773XB.db3 cannot be created (%1). Check that the working folder is writable and has free space.</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</source>
+        <translation>Resetting the default user Admin from HMQR5800_ADMIN_PASSWORD failed!</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
+        <translation>Password of the default user reset from HMQR5800_ADMIN_PASSWORD and account unlocked: </translation>
     </message>
 </context>
 <context>
@@ -1943,6 +2022,10 @@
         <source>密码修改成功!</source>
         <translation>The password was changed!</translation>
     </message>
+    <message>
+        <source>密保答案3次错误锁定用户：</source>
+        <translation>User locked after 3 wrong security answers: </translation>
+    </message>
 </context>
 <context>
     <name>LoginUser</name>
@@ -2009,6 +2092,18 @@
     <message>
         <source>请输入正确密码再退出!</source>
         <translation>Please enter the right password to leave!</translation>
+    </message>
+    <message>
+        <source>用户名错误!</source>
+        <translation>Wrong user name!</translation>
+    </message>
+    <message>
+        <source>用户已过期!</source>
+        <translation>The user has expired!</translation>
+    </message>
+    <message>
+        <source>用户已被锁定!</source>
+        <translation>The user is locked!</translation>
     </message>
 </context>
 <context>
@@ -2937,13 +3032,6 @@
     </message>
 </context>
 <context>
-    <name>SampleTableModel</name>
-    <message>
-        <source>批次</source>
-        <translation>Batch</translation>
-    </message>
-</context>
-<context>
     <name>SystemSet</name>
     <message>
         <source>备份设置</source>
@@ -3128,6 +3216,18 @@
     <message>
         <source>不是当前软件数据库！</source>
         <translation>This database belongs to another program!</translation>
+    </message>
+    <message>
+        <source>恢复前的数据库已保存为：</source>
+        <translation>The database before the restore was kept as: </translation>
+    </message>
+    <message>
+        <source>恢复数据库：</source>
+        <translation>Database restored from: </translation>
+    </message>
+    <message>
+        <source>，恢复前的数据库保存为：</source>
+        <translation>, the database before the restore kept as: </translation>
     </message>
 </context>
 <context>
@@ -5396,10 +5496,6 @@
         <translation>Searched the audit log</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>Save file</translation>
-    </message>
-    <message>
         <source>PDF Files (*.pdf)</source>
         <translation>PDF Files (*.pdf)</translation>
     </message>
@@ -5426,6 +5522,10 @@
     <message>
         <source>操作说明</source>
         <translation>Details</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save file</translation>
     </message>
 </context>
 </TS>

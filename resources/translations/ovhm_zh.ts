@@ -274,6 +274,13 @@
     </message>
 </context>
 <context>
+    <name>CalibrationSampleModel</name>
+    <message>
+        <source>批次</source>
+        <translation type="unfinished">批次</translation>
+    </message>
+</context>
+<context>
     <name>CalibrationSession</name>
     <message>
         <source>扫描间隔必须不小于1秒!</source>
@@ -1275,10 +1282,6 @@
         <translation>首次启动</translation>
     </message>
     <message>
-        <source>数据库为新建，请设置默认用户Admin的密码：</source>
-        <translation>数据库为新建，请设置默认用户Admin的密码：</translation>
-    </message>
-    <message>
         <source>密码：</source>
         <translation>密码：</translation>
     </message>
@@ -1313,6 +1316,38 @@
     <message>
         <source>两次输入的密码不一致！</source>
         <translation>两次输入的密码不一致！</translation>
+    </message>
+    <message>
+        <source>数据库为新建，请设置默认用户Admin的密码和密保问题：</source>
+        <translation>数据库为新建，请设置默认用户Admin的密码和密保问题：</translation>
+    </message>
+    <message>
+        <source>问题：</source>
+        <translation>问题：</translation>
+    </message>
+    <message>
+        <source>答案：</source>
+        <translation>答案：</translation>
+    </message>
+    <message>
+        <source>忘记密码时用于找回</source>
+        <translation>忘记密码时用于找回</translation>
+    </message>
+    <message>
+        <source>你的小学老师名字是？</source>
+        <translation>你的小学老师名字是？</translation>
+    </message>
+    <message>
+        <source>你最喜欢的颜色是？</source>
+        <translation>你最喜欢的颜色是？</translation>
+    </message>
+    <message>
+        <source>你的家乡是哪里？</source>
+        <translation>你的家乡是哪里？</translation>
+    </message>
+    <message>
+        <source>请输入密保问题的答案！</source>
+        <translation>请输入密保问题的答案！</translation>
     </message>
 </context>
 <context>
@@ -1527,6 +1562,50 @@
     <message>
         <source>没有可以打开帮助文件的程序：</source>
         <translation>没有可以打开帮助文件的程序：</translation>
+    </message>
+    <message>
+        <source>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</source>
+        <translation>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</translation>
+    </message>
+    <message>
+        <source>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</source>
+        <translation>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</source>
+        <translation>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</source>
+        <translation>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
+        <translation>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</translation>
+    </message>
+    <message>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
+        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>
+        <translation>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</translation>
+    </message>
+    <message>
+        <source>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</source>
+        <translation>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</translation>
+    </message>
+    <message>
+        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
+        <translation>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</source>
+        <translation>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
+        <translation>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</translation>
     </message>
 </context>
 <context>
@@ -1943,6 +2022,10 @@
         <source>密码修改成功!</source>
         <translation>密码修改成功!</translation>
     </message>
+    <message>
+        <source>密保答案3次错误锁定用户：</source>
+        <translation>密保答案3次错误锁定用户：</translation>
+    </message>
 </context>
 <context>
     <name>LoginUser</name>
@@ -2009,6 +2092,18 @@
     <message>
         <source>请输入正确密码再退出!</source>
         <translation>请输入正确密码再退出!</translation>
+    </message>
+    <message>
+        <source>用户名错误!</source>
+        <translation>用户名错误!</translation>
+    </message>
+    <message>
+        <source>用户已过期!</source>
+        <translation>用户已过期!</translation>
+    </message>
+    <message>
+        <source>用户已被锁定!</source>
+        <translation>用户已被锁定!</translation>
     </message>
 </context>
 <context>
@@ -2937,13 +3032,6 @@
     </message>
 </context>
 <context>
-    <name>SampleTableModel</name>
-    <message>
-        <source>批次</source>
-        <translation>批次</translation>
-    </message>
-</context>
-<context>
     <name>SystemSet</name>
     <message>
         <source>备份设置</source>
@@ -3128,6 +3216,18 @@
     <message>
         <source>不是当前软件数据库！</source>
         <translation>不是当前软件数据库！</translation>
+    </message>
+    <message>
+        <source>恢复前的数据库已保存为：</source>
+        <translation>恢复前的数据库已保存为：</translation>
+    </message>
+    <message>
+        <source>恢复数据库：</source>
+        <translation>恢复数据库：</translation>
+    </message>
+    <message>
+        <source>，恢复前的数据库保存为：</source>
+        <translation>，恢复前的数据库保存为：</translation>
     </message>
 </context>
 <context>
@@ -5396,10 +5496,6 @@
         <translation>查询日志</translation>
     </message>
     <message>
-        <source>打开文件</source>
-        <translation>打开文件</translation>
-    </message>
-    <message>
         <source>PDF Files (*.pdf)</source>
         <translation>PDF Files (*.pdf)</translation>
     </message>
@@ -5426,6 +5522,10 @@
     <message>
         <source>操作说明</source>
         <translation>操作说明</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>保存文件</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@ FirstRun::FirstRun(QWidget* parent)
     , ui(new Ui::FirstRun)
 {
     ui->setupUi(this);
+    ui->comboBox_Problem->addItems({tr("你的小学老师名字是？"), tr("你最喜欢的颜色是？"), tr("你的家乡是哪里？")});
     connect(ui->btn_OK, &QPushButton::clicked, this, &FirstRun::pt_OK_clicked);
     connect(ui->btn_Cancle, &QPushButton::clicked, this, &FirstRun::reject);
 }
@@ -26,7 +27,18 @@ QString FirstRun::password() const
     return m_password;
 }
 
-Tool::Struct_UesrManagement FirstRun::administrator(const QString& password)
+QString FirstRun::problem() const
+{
+    return m_problem;
+}
+
+QString FirstRun::answer() const
+{
+    return m_answer;
+}
+
+Tool::Struct_UesrManagement FirstRun::administrator(const QString& password, const QString& problem,
+                                                    const QString& answer)
 {
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     Tool::Struct_UesrManagement user;
@@ -38,7 +50,8 @@ Tool::Struct_UesrManagement FirstRun::administrator(const QString& password)
     user.ExpirationDate =
         QDateTime::currentDateTime().addYears(10).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     user.ErrorsNumber = QStringLiteral("0");
-    user.Problem = QStringLiteral("初始用户");
+    user.Problem = problem.isEmpty() ? QStringLiteral("初始用户") : problem;
+    user.Answer = problem.isEmpty() ? QString() : answer;
     user.PasswordCycle = false;
     user.PasswordLong = QStringLiteral("180");
     user.PasswordTime = now;
@@ -57,6 +70,12 @@ void FirstRun::pt_OK_clicked()
         Prompt::instance().warning(this, tr("警告"), tr("两次输入的密码不一致！"));
         return;
     }
+    if (ui->lineEdit_Answer->text().isEmpty()) {
+        Prompt::instance().warning(this, tr("警告"), tr("请输入密保问题的答案！"));
+        return;
+    }
     m_password = password;
+    m_problem = ui->comboBox_Problem->currentText();
+    m_answer = ui->lineEdit_Answer->text();
     accept();
 }

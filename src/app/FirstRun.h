@@ -9,7 +9,8 @@ class FirstRun;
 }
 
 // Asks once, on a newly created database, for the password of the default
-// account "Admin".
+// account "Admin" and for its security question and answer, so that a
+// forgotten password can be replaced later.
 class FirstRun : public QDialog
 {
     Q_OBJECT
@@ -19,9 +20,14 @@ public:
     ~FirstRun() override;
 
     QString password() const;
+    QString problem() const;
+    QString answer() const;
 
-    // The default account: administrator with every right.
-    static Tool::Struct_UesrManagement administrator(const QString& password);
+    // The default account: administrator with every right. Without a
+    // question it carries "初始用户", which the forgotten-password path
+    // refuses.
+    static Tool::Struct_UesrManagement administrator(const QString& password, const QString& problem = QString(),
+                                                     const QString& answer = QString());
 
 private slots:
     void pt_OK_clicked();
@@ -29,4 +35,6 @@ private slots:
 private:
     Ui::FirstRun* ui;
     QString m_password;
+    QString m_problem;
+    QString m_answer;
 };

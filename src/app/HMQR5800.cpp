@@ -33,6 +33,7 @@
 #include "VerifyDevice.h"
 #include "VerificationReport.h"
 #include "ViewLog.h"
+#include "common/Clock.h"
 #include "ui_HMQR5800.h"
 
 #include <QCloseEvent>
@@ -40,7 +41,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLockFile>
 #include <QMap>
 #include <QSplashScreen>
 #include <QStatusBar>
@@ -52,6 +55,8 @@ constexpr int kNoPage = 100;
 constexpr int kClockPeriod = 1000;
 constexpr int kBackupPeriod = 300000;
 constexpr int kLockPeriod = 10000;
+constexpr int kSplashMs = 2000;
+constexpr int kFailureExitCode = 1;
 const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
 
 template <typename Page>
@@ -74,6 +79,17 @@ bool testIdle(QWidget* page)
         return p->IsTestIdle();
     return true;
 }
+
+const char* const kInstanceLockFile = "HMQR5800.lock";
+
+// The password an installer or an administrator passed in the environment,
+// taken out of it at once so that no program started from this one sees it.
+QString takeAdministratorPassword()
+{
+    QString password = qEnvironmentVariable(kAdminPasswordVariable);
+    qunsetenv(kAdminPasswordVariable);
+    return password;
+}
 }
 
 HMQR5800::HMQR5800(QWidget* parent)
@@ -83,27 +99,46 @@ HMQR5800::HMQR5800(QWidget* parent)
     Pictures::init();
     ui->setupUi(this);
     connectRibbon();
+    m_adminPassword = takeAdministratorPassword();
+
+    // Two programs on one database file would each write into a file the
+    // other may replace by a restore; the second start is refused.
+    m_instanceLock.reset(new QLockFile(QLatin1String(kInstanceLockFile)));
+    m_instanceLock->setStaleLockTime(0);  // a running program's lock never ages; a dead one's is taken over
+    if (!m_instanceLock->tryLock(0)) {
+        qCritical() << "程序已在此目录中运行，拒绝再次启动：" << QDir::currentPath();
+        m_instanceLock.reset();
+        Prompt::instance().warning(this, tr("警告"),
+                                   tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
+        ExitHook::exitProgram(kFailureExitCode);
+        return;
+    }
 
     QSplashScreen splash(QPixmap(QStringLiteral(":/HMQR5800/Image/Open.png")));
     splash.show();
     QCoreApplication::processEvents();
-    QThread::msleep(2000);
+    Clock::instance().sleepMs(kSplashMs);
 
     m_context = new SystemContext();
 
-    if (!openDatabase()) {
-        Prompt::instance().information(this, tr("警告"), tr("打开数据库失败！"));
-        ExitHook::exitProgram(0);
+    QString reason;
+    if (!openDatabase(reason)) {
+        Prompt::instance().warning(this, tr("警告"), tr("打开数据库失败！") + QLatin1Char('\n') + reason);
+        ExitHook::exitProgram(kFailureExitCode);
         return;
     }
     LoadSystemSet();
-    Translations::install(m_translator, m_context->SystemLanguage);
+    Translations::install(m_translator, m_qtTranslator, m_context->SystemLanguage);
     ui->retranslateUi(this);
     markUnavailable();
     splash.hide();
 
     if (m_databaseCreated && !createAdministrator())
         return;
+    if (!m_databaseCreated && !m_adminPassword.isEmpty())
+        recoverAdministrator();
+    m_adminPassword.fill(QLatin1Char('\0'));
+    m_adminPassword.clear();
 
     Login login;
     login.SetSystemContext(m_context);
@@ -131,29 +166,79 @@ HMQR5800::~HMQR5800()
     QWidget* page = shownPage();
     delete page;
     QCoreApplication::removeTranslator(&m_translator);
+    QCoreApplication::removeTranslator(&m_qtTranslator);
     DatabaseFile::close();
     delete m_context;
     delete ui;
 }
 
-bool HMQR5800::openDatabase()
+// Says which of the ways a start can fail happened, in reason, with what to
+// do about it; each also has its own log line. A database that exists is
+// never created over and never gets a new key beside it.
+bool HMQR5800::openDatabase(QString& reason)
 {
     CipherDriver::registerDriver();
-    const QString key = DatabaseKey::value();
-    if (key.isEmpty())
-        return false;
     const QString file = DatabaseBackup::workingFile();
-    if (QFile::exists(file))
-        return DatabaseFile::open(file, key);
+    const QFileInfo info(file);
+    if (info.exists() && info.size() == 0) {
+        qCritical() << "数据库文件为空，不是数据库：" << file;
+        reason = tr("数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，"
+                    "或把它移走后重新启动以创建新的数据库。");
+        return false;
+    }
+    const DatabaseKey::Loaded key = DatabaseKey::load(!info.exists());
+    switch (key.problem) {
+    case DatabaseKey::Problem::None:
+        break;
+    case DatabaseKey::Problem::FileMissing:
+        qCritical() << "数据库密钥文件不存在，不为已有的数据库新建密钥：" << DatabaseKey::FileName;
+        reason = tr("数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的"
+                    "HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。");
+        return false;
+    case DatabaseKey::Problem::FileUnreadable:
+        qCritical() << "数据库密钥文件无法读取：" << DatabaseKey::FileName << key.detail;
+        reason = tr("数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。")
+                     .arg(key.detail);
+        return false;
+    case DatabaseKey::Problem::FileExposed:
+        qCritical() << "数据库密钥文件可被其他用户读取且不属于本程序的用户：" << DatabaseKey::FileName << key.detail;
+        reason = tr("数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。"
+                    "请让该文件属于本程序的用户并只允许其读写（权限600）。")
+                     .arg(key.detail);
+        return false;
+    case DatabaseKey::Problem::FileNotWritten:
+        qCritical() << "数据库密钥无法保存：" << key.detail;
+        reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限。").arg(key.detail);
+        return false;
+    }
+    if (info.exists()) {
+        QString error;
+        if (DatabaseFile::open(file, key.key, QString(), &error))
+            return true;
+        if (key.source == DatabaseKey::Source::Environment) {
+            qCritical() << "环境变量HMQR5800_DB_KEY中的密钥打不开数据库：" << file << error;
+            reason = tr("环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。");
+        } else {
+            qCritical() << "HMQR5800.ini中的密钥打不开数据库：" << file << error;
+            reason = tr("HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。"
+                        "请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。");
+        }
+        return false;
+    }
     // A new file takes the working name only once it holds the default
     // account: a first start that is killed before would otherwise leave a
     // database without a user, which no later start could log in to.
     const QString fresh = newDatabaseFile();
     QFile::remove(fresh);
-    if (!DatabaseFile::create(fresh, key))
+    QString error;
+    if (!DatabaseFile::create(fresh, key.key, &error) || !DatabaseFile::open(fresh, key.key, QString(), &error)) {
+        qCritical() << "无法创建数据库：" << fresh << error;
+        QFile::remove(fresh);
+        reason = tr("无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。").arg(error);
         return false;
+    }
     m_databaseCreated = true;
-    return DatabaseFile::open(fresh, key);
+    return true;
 }
 
 QString HMQR5800::newDatabaseFile()
@@ -167,35 +252,86 @@ QString HMQR5800::newDatabaseFile()
 // so that the next start asks again.
 bool HMQR5800::createAdministrator()
 {
-    QString password = qEnvironmentVariable(kAdminPasswordVariable);
+    QString password = m_adminPassword;
     if (!password.isEmpty() && !PasswordRule::acceptable(password)) {
         Prompt::instance().warning(this, tr("警告"), tr("环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"));
         password.clear();
     }
+    QString problem;
+    QString answer;
     if (password.isEmpty()) {
         FirstRun dialog;
-        if (dialog.exec() == QDialog::Accepted)
+        if (dialog.exec() == QDialog::Accepted) {
             password = dialog.password();
+            problem = dialog.problem();
+            answer = dialog.answer();
+        }
     }
     const QString fresh = newDatabaseFile();
-    if (password.isEmpty() || !Tool::addUesrManagement(FirstRun::administrator(password))) {
+    if (password.isEmpty()) {  // the dialog was left: nothing failed, the next start asks again
         DatabaseFile::close();
         QFile::remove(fresh);
-        if (!password.isEmpty())
-            Prompt::instance().warning(this, tr("警告"), tr("创建默认用户失败！"));
         ExitHook::exitProgram(0);
+        return false;
+    }
+    if (!Tool::addUesrManagement(FirstRun::administrator(password, problem, answer))) {
+        qCritical() << "默认用户Admin无法保存：" << fresh;
+        DatabaseFile::close();
+        QFile::remove(fresh);
+        Prompt::instance().warning(this, tr("警告"), tr("创建默认用户失败！"));
+        ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
     Tool::writeAuditLog(QStringLiteral("Admin"), tr("用户管理"), tr("添加用户：") + QStringLiteral("Admin"));
     DatabaseFile::close();
     const QString file = DatabaseBackup::workingFile();
     if (!QFile::rename(fresh, file) || !DatabaseFile::open(file, DatabaseKey::value())) {
+        qCritical() << "新建的数据库无法改名或打开：" << file;
         QFile::remove(fresh);
-        Prompt::instance().information(this, tr("警告"), tr("打开数据库失败！"));
-        ExitHook::exitProgram(0);
+        Prompt::instance().warning(this, tr("警告"), tr("打开数据库失败！"));
+        ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
     return true;
+}
+
+// Whoever holds the database key can always get back in: a start with
+// HMQR5800_ADMIN_PASSWORD set gives "Admin" that password when it does not
+// open the account already, or when the account is locked or expired, and
+// says so in the audit trail. A start whose password already opens the
+// account changes nothing.
+void HMQR5800::recoverAdministrator()
+{
+    const QString admin = QStringLiteral("Admin");
+    if (!PasswordRule::acceptable(m_adminPassword)) {
+        Prompt::instance().warning(this, tr("警告"), tr("环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"));
+        return;
+    }
+    QList<Tool::Struct_UesrManagement> users;
+    if (!Tool::getUesrManagement(users, admin) || users.isEmpty()) {
+        qWarning() << "没有默认用户Admin，无法按环境变量重置密码";
+        return;
+    }
+    Tool::Struct_UesrManagement user = users.first();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const bool locked = user.State != QStringLiteral("正常");
+    const bool expired = !expiry.isValid() || expiry < now;
+    if (!locked && !expired && Tool::verifyPassword(m_adminPassword, user.Password))
+        return;
+    user.Password = m_adminPassword;
+    user.PasswordTime = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    user.State = QStringLiteral("正常");
+    user.ErrorsNumber = QStringLiteral("0");
+    if (expired)
+        user.ExpirationDate = now.addYears(10).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!Tool::modifyUesrManagement(user) || Tool::changedRows() == 0) {
+        qCritical() << "按环境变量重置默认用户Admin失败";
+        Prompt::instance().warning(this, tr("警告"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！"));
+        return;
+    }
+    qWarning() << "已按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin的密码并解锁";
+    Tool::writeAuditLog(admin, tr("用户管理"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：") + admin);
 }
 
 void HMQR5800::LoadSystemSet()
@@ -270,12 +406,12 @@ void HMQR5800::LoadSystemSet()
 
 void HMQR5800::InitStatusBar()
 {
-    auto* notice = new QLabel(this);
-    notice->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    notice->setTextFormat(Qt::RichText);
-    notice->setOpenExternalLinks(true);
-    notice->setText(tr("HMQR5800 开发组 版权所有 ") + m_context->Version);
-    statusBar()->addPermanentWidget(notice);
+    m_noticeLabel = new QLabel(this);
+    m_noticeLabel->setObjectName(QStringLiteral("label_Notice"));
+    m_noticeLabel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_noticeLabel->setTextFormat(Qt::RichText);
+    m_noticeLabel->setOpenExternalLinks(true);
+    statusBar()->addPermanentWidget(m_noticeLabel);
 
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("label_PageTitle"));
@@ -283,17 +419,27 @@ void HMQR5800::InitStatusBar()
     m_clockLabel = new QLabel(this);
     m_clockLabel->setObjectName(QStringLiteral("label_Clock"));
     m_clockLabel->setMinimumSize(200, 20);
-    auto* user = new QLabel(this);
-    user->setObjectName(QStringLiteral("label_User"));
-    user->setMinimumSize(200, 20);
-    user->setText(tr("当前用户为：") + m_context->CurrentUser.Name);
+    m_userLabel = new QLabel(this);
+    m_userLabel->setObjectName(QStringLiteral("label_User"));
+    m_userLabel->setMinimumSize(200, 20);
     statusBar()->addWidget(m_titleLabel);
     statusBar()->addWidget(m_clockLabel);
-    statusBar()->addWidget(user);
+    statusBar()->addWidget(m_userLabel);
+    retranslateStatusBar();
 
     m_clockTimer = new QTimer(this);
     connect(m_clockTimer, &QTimer::timeout, this, &HMQR5800::TimeUpdate_slots);
     m_clockTimer->start(kClockPeriod);
+}
+
+void HMQR5800::retranslateStatusBar()
+{
+    if (m_noticeLabel)
+        m_noticeLabel->setText(tr("HMQR5800 开发组 版权所有 ") + m_context->Version);
+    if (m_userLabel)
+        m_userLabel->setText(tr("当前用户为：") + m_context->CurrentUser.Name);
+    if (m_titleLabel && m_page != kNoPage)
+        m_titleLabel->setText(pageTitle(m_page));
 }
 
 void HMQR5800::CleanLogFiles()
@@ -378,9 +524,10 @@ void HMQR5800::SQListClose_slots()
 
 void HMQR5800::Language_slots(QString language)
 {
-    Translations::install(m_translator, language);
+    Translations::install(m_translator, m_qtTranslator, language);
     ui->retranslateUi(this);
     markUnavailable();
+    retranslateStatusBar();
     if (auto* systemSet = qobject_cast<SystemSet*>(shownPage()))
         systemSet->Retranslate();
 }

@@ -8,9 +8,11 @@
 #include <QTranslator>
 
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QLabel;
+class QLockFile;
 class QTimer;
 class QWidget;
 struct SystemContext;
@@ -81,9 +83,11 @@ private:
     static const QMap<int, PageBuilder>& pageBuilders();
     void addPage(QWidget* page);
 
-    bool openDatabase();
+    bool openDatabase(QString& reason);
     static QString newDatabaseFile();
     bool createAdministrator();
+    void recoverAdministrator();
+    void retranslateStatusBar();
     bool permitted(Right right);
     bool calibrationReady();
     void connectRibbon();
@@ -94,6 +98,9 @@ private:
     Ui::HMQR5800Class* ui;
     SystemContext* m_context = nullptr;
     QTranslator m_translator;
+    QTranslator m_qtTranslator;  // Qt's own buttons and dialogs
+    std::unique_ptr<QLockFile> m_instanceLock;
+    QString m_adminPassword;
     int m_page = 100;
     QPointer<QWidget> m_pageWidget;
     QTimer* m_clockTimer = nullptr;
@@ -101,6 +108,8 @@ private:
     QTimer* m_lockTimer = nullptr;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_clockLabel = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QLabel* m_userLabel = nullptr;
     bool m_databaseCreated = false;
     bool m_backupFolderMissing = false;
 };

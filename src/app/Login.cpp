@@ -101,18 +101,41 @@ void Login::Login_Clicked()
         return;
     }
 
+    recordFailure(user, tr("密码3次错误锁定用户：") + name);
+    prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!"));
+}
+
+// Wrong passwords and wrong security answers count alike in the user row:
+// the third in a row locks the account and the lock is audited.
+void Login::recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent)
+{
     const int errors = user.ErrorsNumber.toInt();
     bool stored = false;
     if (errors == 0 || errors == 1) {
-        stored = Tool::modifyUesrManagementErrorsNumber(name, QString::number(errors + 1), QString());
+        stored = Tool::modifyUesrManagementErrorsNumber(user.Name, QString::number(errors + 1), QString());
     } else {
-        stored = Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QStringLiteral("锁定"));
+        stored = Tool::modifyUesrManagementErrorsNumber(user.Name, QStringLiteral("0"), QStringLiteral("锁定"));
         if (stored)
-            Tool::writeAuditLog(name, tr("用户登录"), tr("密码3次错误锁定用户：") + name);
+            Tool::writeAuditLog(user.Name, tr("用户登录"), lockContent);
     }
     if (!stored)
         qDebug() << "修改数据失败！";
-    prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!"));
+}
+
+// The expiry and the lock hold for the forgotten-password path as for the
+// login, or a locked account could be guessed at without end.
+bool Login::refuseAccount(const Tool::Struct_UesrManagement& user)
+{
+    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
+    if (!expiry.isValid() || expiry < QDateTime::currentDateTime()) {
+        Prompt::instance().warning(this, m_warning, tr("用户已过期!"));
+        return true;
+    }
+    if (user.State == QStringLiteral("锁定")) {
+        Prompt::instance().warning(this, m_warning, tr("用户已被锁定!"));
+        return true;
+    }
+    return false;
 }
 
 void Login::Forget_Clicked()
@@ -125,6 +148,8 @@ void Login::Forget_Clicked()
         return;
     }
     const Tool::Struct_UesrManagement user = users.first();
+    if (refuseAccount(user))
+        return;
     // The initial account has no real question, and without a stored answer
     // any typed text would pass.
     if (user.Answer.isEmpty() || user.Problem == QStringLiteral("初始用户")) {
@@ -135,6 +160,10 @@ void Login::Forget_Clicked()
     if (!prompt.getText(nullptr, tr("忘记密码"), user.Problem, QLineEdit::Normal, answer))
         return;
     if (answer.isEmpty() || !Tool::verifyPassword(answer, user.Answer)) {
+        // Read again: the dialog may have stood open while the count moved.
+        QList<Tool::Struct_UesrManagement> current;
+        if (Tool::getUesrManagement(current, name) && !current.isEmpty())
+            recordFailure(current.first(), tr("密保答案3次错误锁定用户：") + name);
         prompt.warning(this, m_warning, tr("答案错误!"));
         return;
     }
@@ -166,7 +195,8 @@ void Login::resetPassword(const QString& name)
     Tool::Struct_UesrManagement user = users.first();
     user.Password = password;
     user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
-    if (!Tool::modifyUesrManagement(user)) {
+    user.ErrorsNumber = QStringLiteral("0");
+    if (!Tool::modifyUesrManagement(user) || Tool::changedRows() == 0) {
         prompt.warning(this, m_warning, tr("修改数据失败!"));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Tool.h"
+
 #include <QDialog>
 
 class QCloseEvent;
@@ -33,6 +35,8 @@ protected:
 private:
     void leave();
     void resetPassword(const QString& name);
+    void recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent);
+    bool refuseAccount(const Tool::Struct_UesrManagement& user);
 
     Ui::Login* ui;
     SystemContext* m_context = nullptr;

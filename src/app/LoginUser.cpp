@@ -7,6 +7,7 @@
 #include "ui_LoginUser.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 
 LoginUser::LoginUser(QWidget* parent)
     : QDialog(parent)
@@ -37,10 +38,25 @@ void LoginUser::Login_Clicked()
         return;
     m_busy = true;
     const QString password = ui->lineEdit_UserPassword->text().trimmed();
-    if (Tool::verifyPassword(password, m_context->CurrentUser.Password)) {
-        m_verified = true;
-        accept();
-        return;
+    // The stored row decides, not the copy kept since the login: a password
+    // changed or an account locked or removed meanwhile counts at once.
+    QString refusal;
+    QList<Tool::Struct_UesrManagement> users;
+    if (!Tool::getUesrManagement(users, m_context->CurrentUser.Name) || users.isEmpty()) {
+        refusal = tr("用户名错误!");
+    } else {
+        const Tool::Struct_UesrManagement& stored = users.first();
+        const QDateTime expiry = QDateTime::fromString(stored.ExpirationDate, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!expiry.isValid() || expiry < QDateTime::currentDateTime())
+            refusal = tr("用户已过期!");
+        else if (stored.State == QStringLiteral("锁定"))
+            refusal = tr("用户已被锁定!");
+        else if (Tool::verifyPassword(password, stored.Password)) {
+            m_context->CurrentUser.Password = stored.Password;
+            m_verified = true;
+            accept();
+            return;
+        }
     }
     if (m_wrong >= 2) {
         Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户退出"), tr("用户验证密码错误退出软件"));
@@ -48,8 +64,12 @@ void LoginUser::Login_Clicked()
         return;
     }
     ++m_wrong;
+    // A refused account counts as a wrong entry, so the lock screen still
+    // ends the program after the third.
     Prompt::instance().warning(this, m_warning,
-                               tr("密码错误,再输错") + QString::number(3 - m_wrong) + tr("次软件将会退出!"));
+                               refusal.isEmpty()
+                                   ? tr("密码错误,再输错") + QString::number(3 - m_wrong) + tr("次软件将会退出!")
+                                   : refusal);
     m_busy = false;
 }
 

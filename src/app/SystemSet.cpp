@@ -9,6 +9,8 @@
 #include "Tool.h"
 #include "ui_SystemSet.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpressionValidator>
@@ -97,11 +99,14 @@ void SystemSet::pt_Set_clicked()
         return;
     }
 
-    const bool stored = Tool::modifySystemSet(QStringLiteral("DataAccuracy"), QString::number(accuracy))
-                        && Tool::modifySystemSet(QStringLiteral("LockScreenTime"), QString::number(lockMinutes))
-                        && Tool::modifySystemSet(QStringLiteral("SystemLanguage"), language)
-                        && Tool::modifySystemSet(QStringLiteral("CorporateName"), company)
-                        && Tool::modifySystemSetBool(QStringLiteral("UserVerification"), verification);
+    // One press, one transaction: either all five rows or none of them.
+    const bool stored = Tool::runInTransaction([&] {
+        return Tool::modifySystemSet(QStringLiteral("DataAccuracy"), QString::number(accuracy))
+               && Tool::modifySystemSet(QStringLiteral("LockScreenTime"), QString::number(lockMinutes))
+               && Tool::modifySystemSet(QStringLiteral("SystemLanguage"), language)
+               && Tool::modifySystemSet(QStringLiteral("CorporateName"), company)
+               && Tool::modifySystemSetBool(QStringLiteral("UserVerification"), verification);
+    });
     if (!stored) {
         prompt.information(this, m_warning, tr("设置失败！"));
         return;
@@ -144,13 +149,21 @@ void SystemSet::pt_AutoBackup_clicked()
         prompt.information(this, m_info, tr("备份路径不存在！"));
         return;
     }
-    ui->lineEdit_BackupPath->setEnabled(on);
-    if (Tool::modifySystemSetBool(QStringLiteral("AutoBackup"), on)
-        && Tool::modifySystemSet(QStringLiteral("BackupCycle"), QString::number(cycle))) {
-        m_context->AutoBackup = on;
-        m_context->BackupCycle = cycle;
-        audit(on ? tr("自动数据备份开") : tr("自动数据备份关"));
+    const bool stored = Tool::runInTransaction([&] {
+        return Tool::modifySystemSetBool(QStringLiteral("AutoBackup"), on)
+               && Tool::modifySystemSet(QStringLiteral("BackupCycle"), QString::number(cycle));
+    });
+    if (!stored) {
+        // The box shows what is stored, not what was wished for.
+        ui->checkBox_AutoBackup->setChecked(m_context->AutoBackup);
+        ui->lineEdit_BackupPath->setEnabled(m_context->AutoBackup);
+        prompt.information(this, m_warning, tr("设置失败！"));
+        return;
     }
+    ui->lineEdit_BackupPath->setEnabled(on);
+    m_context->AutoBackup = on;
+    m_context->BackupCycle = cycle;
+    audit(on ? tr("自动数据备份开") : tr("自动数据备份关"));
 }
 
 void SystemSet::pt_Select1_clicked()
@@ -158,13 +171,18 @@ void SystemSet::pt_Select1_clicked()
     const QString folder = Prompt::instance().getExistingDirectory(this, tr("选择目录"), QStringLiteral("./"));
     if (folder.isEmpty())
         return;
-    ui->lineEdit_BackupPath->setText(folder);
-    if (folder == m_context->BackupPath)
+    if (folder == m_context->BackupPath) {
+        ui->lineEdit_BackupPath->setText(folder);
         return;
-    if (Tool::modifySystemSet(QStringLiteral("BackupPath"), folder)) {
-        m_context->BackupPath = folder;
-        audit(tr("修改备份路径：") + folder);
     }
+    if (!Tool::modifySystemSet(QStringLiteral("BackupPath"), folder)) {
+        ui->lineEdit_BackupPath->setText(m_context->BackupPath);
+        Prompt::instance().information(this, m_warning, tr("设置失败！"));
+        return;
+    }
+    ui->lineEdit_BackupPath->setText(folder);
+    m_context->BackupPath = folder;
+    audit(tr("修改备份路径：") + folder);
 }
 
 void SystemSet::pt_Backups_clicked()
@@ -199,16 +217,22 @@ void SystemSet::pt_Recovery_clicked()
         Prompt::instance().getOpenFileName(this, tr("选择文件"), QStringLiteral("/"), tr("Config Files (*.db3)"));
     if (chosen.isEmpty())
         return;
-    if (!restoreFrom(chosen))
+    QString kept;
+    if (!restoreFrom(chosen, kept))
         return;
-    Prompt::instance().information(this, m_info, tr("恢复成功！"));
+    Prompt::instance().information(this, m_info, tr("恢复成功！") + QLatin1Char('\n') + tr("恢复前的数据库已保存为：") + kept);
     ExitHook::exitProgram(0);
 }
 
 // The chosen file is copied beside the working file first and checked there;
 // the working file is replaced by one rename, so it is either the old file
 // or the whole restored one, never a mix.
-bool SystemSet::restoreFrom(const QString& chosen)
+//
+// The file it replaces is kept beside it under a dated name, and the restored
+// database learns who restored it from where before it goes into use: a
+// restore can bring back rights and entries that were taken away since, so
+// it must never pass without a trace.
+bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
 {
     Prompt& prompt = Prompt::instance();
     const QString working = DatabaseBackup::workingFile();
@@ -239,7 +263,27 @@ bool SystemSet::restoreFrom(const QString& chosen)
         return giveUp(tr("数据库识别失败！"), m_warning);
     if (*appName != QLatin1String(DatabaseFile::AppName))
         return giveUp(tr("不是当前软件数据库！"), m_warning);
-    if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(working).constData()) != 0)
+
+    kept = working + QStringLiteral(".before-restore-")
+           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    if (QFileInfo::exists(kept))
         return giveUp(tr("恢复失败！"), m_info);
+    const QString user = m_context->CurrentUser.Name;
+    bool audited = DatabaseFile::open(candidate, DatabaseKey::value());
+    if (audited) {
+        audited = Tool::appendAuditLog(user, tr("系统设置"),
+                                       tr("恢复数据库：") + source + tr("，恢复前的数据库保存为：") + kept);
+        DatabaseFile::close();
+    }
+    if (!audited)
+        return giveUp(tr("恢复失败！"), m_info);
+    // Both renames stay in one folder; the second failing puts the first back.
+    if (!QFile::rename(working, kept))
+        return giveUp(tr("恢复失败！"), m_info);
+    if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(working).constData()) != 0) {
+        QFile::rename(kept, working);
+        return giveUp(tr("恢复失败！"), m_info);
+    }
+    qDebug() << "数据库已从备份恢复：" << source << "原数据库保存为：" << kept;
     return true;
 }

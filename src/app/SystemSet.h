@@ -35,7 +35,7 @@ public slots:
 
 private:
     void audit(const QString& content);
-    bool restoreFrom(const QString& chosen);
+    bool restoreFrom(const QString& chosen, QString& kept);
 
     Ui::SystemSet* ui;
     SystemContext* m_context = nullptr;

@@ -1,7 +1,9 @@
 #include "Translations.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 QString Translations::fileName(const QString& language)
@@ -20,4 +22,19 @@ bool Translations::install(QTranslator& translator, const QString& language)
         loaded = translator.load(name, QCoreApplication::applicationDirPath());
     QCoreApplication::installTranslator(&translator);
     return loaded;
+}
+
+bool Translations::install(QTranslator& translator, QTranslator& qtTranslator, const QString& language)
+{
+    QCoreApplication::removeTranslator(&qtTranslator);
+    if (language == QStringLiteral("中文")) {
+        // An empty translator translates nothing, so a failed load leaves
+        // Qt's texts in English rather than those of the last language.
+        if (!qtTranslator.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            qDebug() << "Qt的中文翻译文件未找到：qtbase_zh_CN.qm";
+    } else {
+        qtTranslator.load(QString());
+    }
+    QCoreApplication::installTranslator(&qtTranslator);
+    return install(translator, language);
 }

@@ -6,6 +6,7 @@
 #include "UserRights.h"
 #include "ui_UserModify.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QRegularExpressionValidator>
 
@@ -39,16 +40,42 @@ bool UserModify::ownRecord() const
     return m_record.Name == m_context->CurrentUser.Name;
 }
 
-// Administrators edit everyone; supervisors edit operators and themselves;
-// nobody else edits accounts.
+// Everyone may save his own record. Another account may be changed by an
+// administrator, or by a supervisor when it is an operator's, and only when
+// the editor holds every right that account holds: setting its password
+// would otherwise hand the editor rights he was never given.
 bool UserModify::mayEdit() const
 {
-    const QString role = m_context->CurrentUser.Rights;
-    if (role == QStringLiteral("管理员"))
+    if (ownRecord())
         return true;
-    if (role == QStringLiteral("主管"))
-        return ownRecord() || m_record.Rights == QStringLiteral("操作员");
-    return false;
+    const Tool::Struct_UesrManagement& editor = m_context->CurrentUser;
+    const QString role = editor.Rights;
+    const bool byRole = role == QStringLiteral("管理员")
+        || (role == QStringLiteral("主管") && m_record.Rights == QStringLiteral("操作员"));
+    return byRole && holdsEveryRightOf(editor, m_record);
+}
+
+bool UserModify::holdsEveryRightOf(const Tool::Struct_UesrManagement& editor,
+                                   const Tool::Struct_UesrManagement& account)
+{
+    for (const UserRights::Box& entry : UserRights::boxes()) {
+        if (account.*(entry.flag) && !(editor.*(entry.flag)))
+            return false;
+    }
+    return true;
+}
+
+// Below the administrators, one's own account keeps what only those above
+// may set: expiry, state and password ageing, and for an operator also the
+// rights.
+bool UserModify::ownLimits() const
+{
+    return ownRecord() && m_context->CurrentUser.Rights != QStringLiteral("管理员");
+}
+
+bool UserModify::ownRightsFixed() const
+{
+    return ownLimits() && m_context->CurrentUser.Rights != QStringLiteral("主管");
 }
 
 void UserModify::SetSystemContext(SystemContext* context, Tool::Struct_UesrManagement user)
@@ -82,12 +109,23 @@ void UserModify::SetSystemContext(SystemContext* context, Tool::Struct_UesrManag
     if (m_record.Name != QStringLiteral("Admin"))
         ui->lineEdit_Autograph->setEnabled(false);
     limitBoxes();
+    if (ownLimits()) {
+        ui->lineEdit_ExpirationDate->setEnabled(false);
+        ui->comboBox_State->setEnabled(false);
+        ui->checkBox_PasswordCycle->setEnabled(false);
+        ui->lineEdit_PasswordTime->setEnabled(false);
+    }
     ui->pushButton_Save->setEnabled(mayEdit());
 }
 
 void UserModify::limitBoxes()
 {
     UserRights::limitToGranter(this, m_context->CurrentUser, false, ownRecord());
+    if (ownRightsFixed()) {
+        for (const UserRights::Box& entry : UserRights::boxes())
+            if (QCheckBox* check = findChild<QCheckBox*>(QStringLiteral("checkBox_") + QLatin1String(entry.name)))
+                check->setEnabled(false);
+    }
 }
 
 void UserModify::cb_Rights_clicked(QString role)
@@ -130,7 +168,7 @@ void UserModify::pt_Save_clicked()
             entries << tr("修改用户权限为：") + role;
         r.Rights = role;
     }
-    const QString state = Tool::UntranslateText(ui->comboBox_State->currentText());
+    const QString state = ownLimits() ? r.State : Tool::UntranslateText(ui->comboBox_State->currentText());
     if (state != r.State)
         entries << tr("修改用户状态为：") + state;
     r.State = state;
@@ -150,6 +188,17 @@ void UserModify::pt_Save_clicked()
     r.PasswordCycle = ui->checkBox_PasswordCycle->isChecked();
     r.PasswordLong = ui->lineEdit_PasswordTime->text();
     UserRights::readFlags(this, r);
+    if (ownLimits()) {
+        r.ExpirationDate = m_record.ExpirationDate;
+        r.State = m_record.State;
+        r.ErrorsNumber = m_record.ErrorsNumber;
+        r.PasswordCycle = m_record.PasswordCycle;
+        r.PasswordLong = m_record.PasswordLong;
+    }
+    if (ownRightsFixed()) {
+        for (const UserRights::Box& entry : UserRights::boxes())
+            r.*(entry.flag) = m_record.*(entry.flag);
+    }
 
     // A new question needs its own answer; the old answer belongs to the old one.
     if (r.Name.isEmpty() || (!password.isEmpty() && !PasswordRule::acceptable(password)) || r.Problem.isEmpty()
@@ -158,7 +207,8 @@ void UserModify::pt_Save_clicked()
         prompt.warning(this, m_warning, tr("请输入正确的参数！"));
         return;
     }
-    if (!Tool::modifyUesrManagement(r)) {
+    // A row that vanished meanwhile changes nothing: no success to report.
+    if (!Tool::modifyUesrManagement(r) || Tool::changedRows() == 0) {
         prompt.warning(this, m_warning, tr("修改数据失败!"));
         return;
     }

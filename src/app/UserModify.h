@@ -30,6 +30,10 @@ public slots:
 private:
     bool ownRecord() const;
     bool mayEdit() const;
+    bool ownLimits() const;
+    bool ownRightsFixed() const;
+    static bool holdsEveryRightOf(const Tool::Struct_UesrManagement& editor,
+                                  const Tool::Struct_UesrManagement& account);
     void limitBoxes();
     void followSignature(const QString& before, const QString& after);
 

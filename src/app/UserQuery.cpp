@@ -153,10 +153,10 @@ void UserQuery::DeleteSelected()
     Tool::getSystemSet(QStringLiteral("ReportSet_Reviewer"), reviewer);
     QStringList deleted;
     for (const QString& name : names) {
+        // A user removed meanwhile is no deletion of ours: say it failed.
         QList<Tool::Struct_UesrManagement> users;
-        if (!Tool::getUesrManagement(users, name) || users.isEmpty())
-            continue;
-        if (!Tool::deleteUesrManagement(name)) {
+        if (!Tool::getUesrManagement(users, name) || users.isEmpty() || !Tool::deleteUesrManagement(name)
+            || Tool::changedRows() == 0) {
             prompt.warning(this, m_warning, tr("删除数据库失败!"));
             continue;
         }

@@ -121,7 +121,7 @@ void ViewLog::QueryLog(const QString& start, const QString& end, const QString& 
 void ViewLog::ExportLogPdf()
 {
     const QString fileName =
-        Prompt::instance().getSaveFileName(this, tr("打开文件"), QString(), tr("PDF Files (*.pdf)"));
+        Prompt::instance().getSaveFileName(this, tr("保存文件"), QString(), tr("PDF Files (*.pdf)"));
     if (fileName.isEmpty())
         return;
     if (!writePdf(fileName)) {

@@ -199,6 +199,14 @@ bool DatabaseFile::open(const QString& path, const QString& key, const QString& 
 {
     CipherDriver::registerDriver();
     const QString name = connectionName(connection);
+    // SQLCipher takes an empty file for a new database under any key, and
+    // the first write would turn it into one: an empty file is no database.
+    const QFileInfo file(path);
+    if (file.isFile() && file.size() == 0) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+        return setError(error, QStringLiteral("%1 is empty, not a database").arg(path));
+    }
     {
         QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                        : QSqlDatabase::addDatabase(QLatin1String(CipherDriver::Name), name);

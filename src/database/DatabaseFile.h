@@ -24,7 +24,7 @@ public:
     static bool create(const QString& path, const QString& key, QString* error = nullptr);
 
     // Opens path under connectionName (the default connection when empty).
-    // A missing file is not created. On failure the connection is removed
+    // A missing file is not created and an empty one is refused. On failure the connection is removed
     // again and error holds the driver's text.
     static bool open(const QString& path, const QString& key, const QString& connectionName = QString(),
                      QString* error = nullptr);

@@ -1,5 +1,6 @@
 #include "DatabaseKey.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QSettings>
 
@@ -8,54 +9,148 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-static void setError(QString* error, const QString& text)
+namespace {
+
+QString inUse;
+
+QString systemError(int code)
 {
-    if (error)
-        *error = text;
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
-QString DatabaseKey::value(QString* error)
+DatabaseKey::Loaded failed(DatabaseKey::Problem problem, const QString& detail)
 {
-    const QByteArray fromEnvironment = qgetenv(EnvironmentVariable);
-    if (!fromEnvironment.isEmpty())
-        return QString::fromUtf8(fromEnvironment);
+    DatabaseKey::Loaded loaded;
+    loaded.problem = problem;
+    loaded.detail = detail;
+    return loaded;
+}
 
+// Checks the file at path is a regular file this process can read, and that
+// nobody but its owner can: a file of ours is tightened, another's refused.
+DatabaseKey::Loaded checkFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(DatabaseKey::Problem::FileUnreadable, systemError(errno));
+    struct stat info;
+    const bool statted = ::fstat(fd, &info) == 0;
+    const int statError = errno;
+    DatabaseKey::Loaded result;
+    if (!statted) {
+        result = failed(DatabaseKey::Problem::FileUnreadable, systemError(statError));
+    } else if (!S_ISREG(info.st_mode)) {
+        result = failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("not a regular file"));
+    } else if ((info.st_mode & 077) != 0) {
+        if (info.st_uid != ::geteuid()) {
+            result = failed(DatabaseKey::Problem::FileExposed,
+                            QStringLiteral("mode %1, owned by user %2")
+                                .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
+                                .arg(info.st_uid));
+        } else if (::fchmod(fd, 0600) != 0) {
+            result = failed(DatabaseKey::Problem::FileExposed, systemError(errno));
+        } else {
+            qWarning() << "数据库密钥文件可被其他用户读取，已改为仅所有者可读写：" << path
+                       << QStringLiteral("(%1 -> 600)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+DatabaseKey::Loaded makeKey(const QString& path)
+{
     // The file is made owner-only before the key is written into it; the
     // settings writer keeps the mode of an existing file.
-    const QString path = QLatin1String(FileName);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
         ::close(fd);
-    } else if (errno != EEXIST) {
-        setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return QString();
-    }
+    else if (errno != EEXIST)
+        return failed(DatabaseKey::Problem::FileNotWritten, QStringLiteral("%1: %2").arg(path, systemError(errno)));
 
-    QSettings settings(path, QSettings::IniFormat);
-    const QString stored = settings.value(QLatin1String(SettingsKey)).toString();
-    if (!stored.isEmpty())
-        return stored;
-
-    if (sodium_init() < 0) {
-        setError(error, QStringLiteral("libsodium could not be initialised"));
-        return QString();
-    }
+    if (sodium_init() < 0)
+        return failed(DatabaseKey::Problem::FileNotWritten, QStringLiteral("libsodium could not be initialised"));
     unsigned char bytes[32];
     char hex[sizeof bytes * 2 + 1];
     randombytes_buf(bytes, sizeof bytes);
     sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
-    const QString key = QString::fromLatin1(hex);
+    DatabaseKey::Loaded loaded;
+    loaded.key = QString::fromLatin1(hex);
+    loaded.created = true;
     sodium_memzero(bytes, sizeof bytes);
     sodium_memzero(hex, sizeof hex);
 
-    settings.setValue(QLatin1String(SettingsKey), key);
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setValue(QLatin1String(DatabaseKey::SettingsKey), loaded.key);
     settings.sync();
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (settings.status() != QSettings::NoError) {
-        setError(error, QStringLiteral("%1 could not be written").arg(path));
-        return QString();
+    if (settings.status() != QSettings::NoError)
+        return failed(DatabaseKey::Problem::FileNotWritten, QStringLiteral("%1 could not be written").arg(path));
+    return loaded;
+}
+
+} // namespace
+
+DatabaseKey::Loaded DatabaseKey::load(bool mayCreate)
+{
+    inUse.clear();
+    const QByteArray fromEnvironment = qgetenv(EnvironmentVariable);
+    qunsetenv(EnvironmentVariable);
+    if (!fromEnvironment.isEmpty()) {
+        Loaded loaded;
+        loaded.key = QString::fromUtf8(fromEnvironment);
+        loaded.source = Source::Environment;
+        inUse = loaded.key;
+        return loaded;
     }
-    return key;
+
+    const QString path = QLatin1String(FileName);
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            return failed(Problem::FileUnreadable, systemError(errno));
+        if (!mayCreate)
+            return failed(Problem::FileMissing, QStringLiteral("%1 does not exist").arg(path));
+        Loaded made = makeKey(path);
+        inUse = made.key;
+        return made;
+    }
+
+    Loaded checked = checkFile(path);
+    if (checked.problem != Problem::None)
+        return checked;
+    QSettings settings(path, QSettings::IniFormat);
+    const QString stored = settings.value(QLatin1String(SettingsKey)).toString();
+    if (settings.status() != QSettings::NoError)
+        return failed(Problem::FileUnreadable, QStringLiteral("%1 is not a settings file").arg(path));
+    if (stored.isEmpty()) {
+        if (!mayCreate)
+            return failed(Problem::FileUnreadable, QStringLiteral("%1 holds no %2").arg(path, QLatin1String(SettingsKey)));
+        Loaded made = makeKey(path);
+        inUse = made.key;
+        return made;
+    }
+    Loaded loaded;
+    loaded.key = stored;
+    inUse = stored;
+    return loaded;
+}
+
+QString DatabaseKey::value(QString* error)
+{
+    if (!inUse.isEmpty())
+        return inUse;
+    const Loaded loaded = load(true);
+    if (error && loaded.problem != Problem::None)
+        *error = loaded.detail;
+    return loaded.key;
+}
+
+void DatabaseKey::forget()
+{
+    inUse.clear();
 }

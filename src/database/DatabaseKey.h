@@ -4,9 +4,13 @@
 
 // The database key is a setting, never part of the program: the environment
 // variable HMQR5800_DB_KEY when it is set and not empty, else the key kept
-// in "HMQR5800.ini" in the working directory. When that file holds no key a
-// random 256-bit key is made, written in hex, and the file is kept readable
-// by its owner only. The key is never logged.
+// in "HMQR5800.ini" in the working directory. A key taken from the
+// environment is removed from it at once, so that no program started from
+// this one inherits it. The key is never logged.
+//
+// Once read, the key stays in use for the rest of the process: reopening the
+// database after a restore uses the key it was opened with, even when the
+// environment no longer holds it or the file was removed meanwhile.
 class DatabaseKey
 {
 public:
@@ -16,6 +20,35 @@ public:
     static constexpr const char* FileName = "HMQR5800.ini";
     static constexpr const char* SettingsKey = "Database/Key";
 
+    enum class Source { Environment, File };
+    enum class Problem {
+        None,
+        FileMissing,     // no key file, and none may be made
+        FileUnreadable,  // the key file cannot be read or holds no key
+        FileExposed,     // readable by others and not ours to tighten
+        FileNotWritten,  // a new key could not be stored
+    };
+
+    struct Loaded
+    {
+        QString key;  // empty unless problem is None
+        Source source = Source::File;
+        Problem problem = Problem::None;
+        bool created = false;  // a new key was made and stored
+        QString detail;        // why, for the log and the message
+    };
+
+    // Reads the key afresh and keeps it as the key in use. A missing key
+    // file is made, holding a random 256-bit key in hex, only when
+    // mayCreate: beside an existing database a new key could never open it.
+    // A key file that group or others may read is made owner-only when this
+    // process owns it (one log line); one owned by someone else is refused.
+    static Loaded load(bool mayCreate);
+
+    // The key in use; the first call loads it, making the file if needed.
     // Empty when no key could be read or stored; error then says why.
     static QString value(QString* error = nullptr);
+
+    // Drops the key in use, so that the next call reads it again.
+    static void forget();
 };

@@ -27,12 +27,16 @@ QSqlDatabase connection()
     return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
 }
 
+// Rows changed by the last statement run here; see Tool::changedRows.
+int lastChangedRows = 0;
+
 bool run(const SqlStatement& statement, int* rowsAffected = nullptr)
 {
     QSqlQuery query(connection());
     const bool ok = statement.exec(query);
+    lastChangedRows = ok ? qMax(0, query.numRowsAffected()) : 0;
     if (ok && rowsAffected)
-        *rowsAffected = query.numRowsAffected();
+        *rowsAffected = lastChangedRows;
     return ok;
 }
 
@@ -384,9 +388,21 @@ bool Tool::ensureAppName()
 
 void Tool::writeAuditLog(const QString& operatorName, const QString& type, const QString& content)
 {
+    appendAuditLog(operatorName, type, content);
+}
+
+bool Tool::appendAuditLog(const QString& operatorName, const QString& type, const QString& content)
+{
     const QString time = QDateTime::currentDateTime().toString(QLatin1String(TimeFormat));
-    if (!run(SqlStatement(QStringLiteral("insert into AuditLog values ( ?,?,?,?)"), {time, operatorName, type, content})))
-        qDebug() << "写入AuditLog失败！";
+    if (run(SqlStatement(QStringLiteral("insert into AuditLog values ( ?,?,?,?)"), {time, operatorName, type, content})))
+        return true;
+    qDebug() << "写入AuditLog失败！";
+    return false;
+}
+
+int Tool::changedRows()
+{
+    return lastChangedRows;
 }
 
 bool Tool::getAuditLog(QList<Struct_AuditLog>& logs, const QString& start, const QString& end,

@@ -268,8 +268,10 @@ public:
     static bool modifySystemSetBool(const QString& name, bool value);
     static bool ensureAppName();
 
-    // Audit trail. A failed insert writes a debug line.
+    // Audit trail. A failed insert writes a debug line; appendAuditLog also
+    // tells the caller, for the entries that must not be lost silently.
     static void writeAuditLog(const QString& operatorName, const QString& type, const QString& content);
+    static bool appendAuditLog(const QString& operatorName, const QString& type, const QString& content);
     static bool getAuditLog(QList<Struct_AuditLog>& logs, const QString& start, const QString& end,
                             const QString& operatorName, const QString& type);
 
@@ -311,6 +313,10 @@ public:
     static bool UpdataParametersEndTime(const QString& name, const QString& start, const QString& end);
     static bool deleteParameters(const QString& name);
     static bool deleteParametersData(const QString& name);
+
+    // The rows the last add, modify or delete changed. A modify or delete
+    // whose row has vanished still runs (true) but changes 0 rows.
+    static int changedRows();
 
     // Runs work in one transaction on the default connection: committed when
     // work returns true, rolled back otherwise. Inside an enclosing call the

@@ -24,6 +24,8 @@ private slots:
     void leavingEndsTheProgram();
     void forgottenPassword_data();
     void forgottenPassword();
+    void wrongAnswersCountLikeWrongPasswords_data();
+    void wrongAnswersCountLikeWrongPasswords();
 
 private:
     void attempt(Login& login, const QString& name, const QString& password);
@@ -37,9 +39,16 @@ QString fromNow(qint64 days)
 }
 }
 
+// The accounts are hashed once for the program; each test changes what it
+// needs on a fresh copy.
 void tst_Login::init()
 {
-    QVERIFY(TestDatabase::reset());
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("login"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("张三"), QStringLiteral("pw123")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("李四"), QStringLiteral("right")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("old"), QStringLiteral("plain1")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1")));
+    }));
 }
 
 void tst_Login::attempt(Login& login, const QString& name, const QString& password)
@@ -97,13 +106,13 @@ void tst_Login::login()
     QFETCH(bool, accepted);
     QFETCH(QStringList, messages);
 
-    Tool::Struct_UesrManagement user = TestDatabase::user(QStringLiteral("张三"), QStringLiteral("pw123"));
+    Tool::Struct_UesrManagement user = TestDatabase::stored(QStringLiteral("张三"));
     user.ExpirationDate = expiry;
     user.State = state;
     user.PasswordCycle = ageing;
     user.PasswordTime = passwordTime;
     user.ErrorsNumber = QStringLiteral("1");
-    TestDatabase::add(user);
+    QVERIFY(Tool::modifyUesrManagement(user));
 
     ScriptedPrompt prompt;
     FakeExitHook exitHook;
@@ -123,7 +132,6 @@ void tst_Login::login()
 
 void tst_Login::threeWrongPasswordsLock()
 {
-    TestDatabase::add(TestDatabase::user(QStringLiteral("李四"), QStringLiteral("right")));
     ScriptedPrompt prompt;
     SystemContext context;
     Login login;
@@ -153,7 +161,6 @@ void tst_Login::threeWrongPasswordsLock()
 // it and stores its hash instead.
 void tst_Login::legacyPlainPasswordIsReplacedByItsHash()
 {
-    TestDatabase::add(TestDatabase::user(QStringLiteral("old"), QStringLiteral("plain1")));
     // Tool hashes what it writes, so the legacy row is written as an older
     // program would have left it.
     QSqlQuery query(QSqlDatabase::database());
@@ -230,9 +237,9 @@ void tst_Login::forgottenPassword()
     QFETCH(QStringList, messages);
     QFETCH(QString, password);
 
-    Tool::Struct_UesrManagement user = TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1"));
+    Tool::Struct_UesrManagement user = TestDatabase::stored(QStringLiteral("王五"));
     user.Problem = problem;
-    TestDatabase::add(user);
+    QVERIFY(Tool::modifyUesrManagement(user));
 
     ScriptedPrompt prompt;
     for (const QString& answer : answers)
@@ -250,6 +257,64 @@ void tst_Login::forgottenPassword()
     for (int i = 1; i < prompt.echoModes.size(); ++i)
         QCOMPARE(prompt.echoModes.at(i), QLineEdit::Password);
     QVERIFY(Tool::verifyPassword(password, TestDatabase::stored(user.Name).Password));
+}
+
+void tst_Login::wrongAnswersCountLikeWrongPasswords_data()
+{
+    // Steps: p a wrong password, a a wrong answer, r the right answer and a
+    // new password, x any further try of the forgotten-password path.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("counts");  // ErrorsNumber after each step
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("audit");
+    QTest::addColumn<QString>("lastMessage");
+    QTest::newRow("three wrong answers lock") << "aaa" << QStringList{"1", "2", "0"} << "锁定"
+                                              << QStringList{"用户登录|密保答案3次错误锁定用户：王五"} << "答案错误!";
+    QTest::newRow("one counter for passwords and answers")
+        << "pap" << QStringList{"1", "2", "0"} << "锁定" << QStringList{"用户登录|密码3次错误锁定用户：王五"}
+        << "密码错误,连续3次密码错误用户将会锁定!";
+    QTest::newRow("a locked account answers no question")
+        << "aaax" << QStringList{"1", "2", "0", "0"} << "锁定" << QStringList{"用户登录|密保答案3次错误锁定用户：王五"}
+        << "用户已被锁定!";
+    QTest::newRow("the right answer starts the count again")
+        << "aar" << QStringList{"1", "2", "0"} << "正常" << QStringList{"用户管理|修改用户密码"} << "密码修改成功!";
+}
+
+// Guessing the security answer is as limited as guessing the password.
+void tst_Login::wrongAnswersCountLikeWrongPasswords()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, counts);
+    QFETCH(QString, state);
+    QFETCH(QStringList, audit);
+    QFETCH(QString, lastMessage);
+    ScriptedPrompt prompt;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    const QString name = QStringLiteral("王五");
+    for (int i = 0; i < steps.size(); ++i) {
+        const QChar step = steps.at(i);
+        if (step == QLatin1Char('p')) {
+            attempt(login, name, QStringLiteral("wrong"));
+        } else {
+            const int asked = prompt.echoModes.size();
+            if (step == QLatin1Char('a'))
+                prompt.texts << QStringLiteral("红色");
+            else if (step == QLatin1Char('r'))
+                prompt.texts << QStringLiteral("蓝色") << QStringLiteral("new1") << QStringLiteral("new1");
+            else
+                prompt.texts << QStringLiteral("蓝色");
+            login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+            login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+            if (step == QLatin1Char('x'))
+                QCOMPARE(prompt.echoModes.size(), asked);  // no question was put
+        }
+        QCOMPARE(TestDatabase::stored(name).ErrorsNumber, counts.at(i));
+    }
+    QCOMPARE(TestDatabase::stored(name).State, state);
+    QCOMPARE(TestDatabase::auditLines(), audit);
+    QCOMPARE(prompt.messages().last(), lastMessage);
 }
 
 QTEST_MAIN(tst_Login)

@@ -16,6 +16,8 @@ class tst_LoginUser : public QObject
 private slots:
     void initTestCase();
     void init();
+    void storedRowDecides_data();
+    void storedRowDecides();
     void rightPasswordAccepts_data();
     void rightPasswordAccepts();
     void thirdWrongPasswordEndsTheProgram_data();
@@ -31,16 +33,81 @@ private:
     SystemContext m_context;
 };
 
+namespace {
+bool freshDatabase()
+{
+    return TestDatabase::resetFrom(QStringLiteral("赵六"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("赵六"), QStringLiteral("secret")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("赵六改"), QStringLiteral("changed")));
+    });
+}
+}
+
 void tst_LoginUser::initTestCase()
 {
-    QVERIFY(TestDatabase::reset());
-    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("赵六"), QStringLiteral("secret")));
+    QVERIFY(freshDatabase());
+    m_context.CurrentUser = TestDatabase::stored(QStringLiteral("赵六"));
     QVERIFY(Tool::isPasswordHash(m_context.CurrentUser.Password));
 }
 
+// Every test starts with 赵六 as the logged-in user knew him and no entries.
 void tst_LoginUser::init()
 {
-    QVERIFY(TestDatabase::reset());
+    QVERIFY(freshDatabase());
+    m_context.CurrentUser = TestDatabase::stored(QStringLiteral("赵六"));
+}
+
+void tst_LoginUser::storedRowDecides_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("lockMode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("messages");
+    for (bool lockMode : {false, true}) {
+        const QByteArray mode = lockMode ? " (lock)" : " (check)";
+        QTest::newRow("password changed elsewhere: the new one" + mode)
+            << "password" << lockMode << "changed" << true << QStringList();
+        QTest::newRow("password changed elsewhere: the old one" + mode)
+            << "password" << lockMode << "secret" << false << QStringList{"密码错误,再输错2次软件将会退出!"};
+        QTest::newRow("locked elsewhere" + mode) << "locked" << lockMode << "secret" << false
+                                                 << QStringList{"用户已被锁定!"};
+        QTest::newRow("expired meanwhile" + mode) << "expired" << lockMode << "secret" << false
+                                                  << QStringList{"用户已过期!"};
+        QTest::newRow("removed meanwhile" + mode) << "removed" << lockMode << "secret" << false
+                                                  << QStringList{"用户名错误!"};
+    }
+}
+
+// The copy of the user kept since the login does not decide: what is stored
+// now does.
+void tst_LoginUser::storedRowDecides()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, lockMode);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, messages);
+    Tool::Struct_UesrManagement stored = TestDatabase::stored(QStringLiteral("赵六"));
+    if (change == QLatin1String("password"))
+        stored.Password = TestDatabase::stored(QStringLiteral("赵六改")).Password;  // a hash of "changed"
+    else if (change == QLatin1String("locked"))
+        stored.State = QStringLiteral("锁定");
+    else if (change == QLatin1String("expired"))
+        stored.ExpirationDate = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (change == QLatin1String("removed"))
+        QVERIFY(Tool::deleteUesrManagement(stored.Name));
+    else
+        QVERIFY(Tool::modifyUesrManagement(stored));
+
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, lockMode);
+    type(dialog, typed);
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(prompt.messages(), messages);
+    QVERIFY(exitHook.codes.isEmpty());
 }
 
 void tst_LoginUser::type(LoginUser& dialog, const QString& password)

@@ -24,7 +24,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QTableWidget>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -72,6 +72,8 @@ private:
     FakeExitHook m_exit;
     FakeIdleSource m_idle;
     FakeHelpLauncher m_help;
+    FastClock m_clock{1000};  // the splash pause takes 2 ms
+    ScopedClock m_scopedClock{&m_clock};
     HMQR5800* m_window = nullptr;
     SystemContext* m_context = nullptr;
     Tool::Struct_UesrManagement m_user;
@@ -732,12 +734,28 @@ void tst_MainWindow::languageSwitch()
         QCOMPARE(unavailable->toolTip(), QStringLiteral("This function is not available yet"));
     QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("pushButton_Set"))->text(), QStringLiteral("Apply"));
 
+    // The status bar follows at once, and Qt's own buttons stay English.
+    auto* user = m_window->findChild<QLabel*>(QStringLiteral("label_User"));
+    auto* title = m_window->findChild<QLabel*>(QStringLiteral("label_PageTitle"));
+    auto* notice = m_window->findChild<QLabel*>(QStringLiteral("label_Notice"));
+    QCOMPARE(user->text(), QStringLiteral("Current user: 管理员甲"));
+    QCOMPARE(title->text(), QStringLiteral("Settings"));
+    QVERIFY2(notice->text().startsWith(QStringLiteral("© HMQR5800 team")), qPrintable(notice->text()));
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+             QStringLiteral("Cancel"));
+
     m_window->Language_slots(QStringLiteral("中文"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("设备管理"));
     QCOMPARE(settings->text(), QStringLiteral("系统设置"));
     if (unavailable)
         QCOMPARE(unavailable->toolTip(), QStringLiteral("该功能尚未提供"));
     QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("pushButton_Set"))->text(), QStringLiteral("设置"));
+    QCOMPARE(user->text(), QStringLiteral("当前用户为：管理员甲"));
+    QCOMPARE(title->text(), QStringLiteral("系统设置"));
+    QVERIFY2(notice->text().startsWith(QStringLiteral("HMQR5800 开发组")), qPrintable(notice->text()));
+    // In Chinese mode no standard button says "Cancel".
+    QCOMPARE(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text(),
+             QStringLiteral("取消"));
 }
 
 void tst_MainWindow::helpProblemsAreReported_data()

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,6 +36,9 @@ private slots:
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile();
+    void settingsPressIsOneTransaction();
+    void failedWriteRestoresTheShownValue_data();
+    void failedWriteRestoresTheShownValue();
 
 private:
     void openPage();
@@ -52,11 +56,15 @@ private:
 
 void tst_SystemSet::init()
 {
-    QVERIFY(TestDatabase::reset());
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("设置员"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("设置员"), QStringLiteral("pw")));
+    }));
+    for (const QString& kept : QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files))
+        QFile::remove(kept);
     m_prompt.clear();
     m_exit.codes.clear();
     m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("设置员"), QStringLiteral("pw")));
+    m_context.CurrentUser = TestDatabase::stored(QStringLiteral("设置员"));
     m_context.LockScreenTime = 10;
     m_context.SystemLanguage = QStringLiteral("中文");
     m_context.CorporateName = QStringLiteral("甲公司");
@@ -302,8 +310,16 @@ void tst_SystemSet::restore()
     m_prompt.files.enqueue(candidate);
     child<QPushButton>("pushButton_Recovery")->click();
 
-    QCOMPARE(m_prompt.messages(), QStringList{message});
     const bool success = message == QStringLiteral("恢复成功！");
+    const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
+    QCOMPARE(kept.size(), success ? 1 : 0);
+    if (success) {
+        // The replaced file is kept under a dated name, and the message says where.
+        QVERIFY(QRegularExpression(QStringLiteral("^HM-773XB\\.db3\\.before-restore-\\d{14}$")).match(kept.first()).hasMatch());
+        QCOMPARE(m_prompt.messages(), QStringList{QStringLiteral("恢复成功！\n恢复前的数据库已保存为：") + kept.first()});
+    } else {
+        QCOMPARE(m_prompt.messages(), QStringList{message});
+    }
     QCOMPARE(m_exit.codes, success ? QList<int>{0} : QList<int>());
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
     QVERIFY(QFile::exists(candidate));
@@ -313,7 +329,83 @@ void tst_SystemSet::restore()
     QString company;
     QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
     QCOMPARE(company, success ? QStringLiteral("乙公司") : QStringLiteral("甲公司"));
-    QCOMPARE(TestDatabase::audit().isEmpty(), success);
+    if (success) {
+        // The restored database says who restored it, from where, and where
+        // the replaced one is; the replaced one keeps its own history.
+        const QList<Tool::Struct_AuditLog> audit = TestDatabase::audit();
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(audit.first().Operator, QStringLiteral("设置员"));
+        QCOMPARE(audit.first().Type + QLatin1Char('|') + audit.first().Content,
+                 QStringLiteral("系统设置|恢复数据库：") + candidate + QStringLiteral("，恢复前的数据库保存为：")
+                     + kept.first());
+        QVERIFY(DatabaseFile::open(kept.first(), TestDatabase::key()));
+        QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+        QCOMPARE(company, QStringLiteral("甲公司"));
+        QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
+    } else {
+        QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
+    }
+}
+
+// The five rows of one press are stored together or not at all.
+void tst_SystemSet::settingsPressIsOneTransaction()
+{
+    openPage();
+    {
+        QSqlQuery query(QSqlDatabase::database());
+        QVERIFY(query.exec(QStringLiteral("delete from SystemSet where Name = 'UserVerification'")));
+    }
+    child<QLineEdit>("lineEdit_LockScreenTime")->setText(QStringLiteral("15"));
+    child<QComboBox>("comboBox_DataNumber")->setCurrentText(QStringLiteral("4"));
+    child<QPushButton>("pushButton_Set")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"设置失败！"});
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("LockScreenTime"), stored));
+    QCOMPARE(stored, QStringLiteral("10"));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("DataAccuracy"), stored));
+    QCOMPARE(stored, QStringLiteral("2"));
+    QCOMPARE(m_context.LockScreenTime, 10);
+}
+
+void tst_SystemSet::failedWriteRestoresTheShownValue_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("missingRow");
+    QTest::newRow("automatic backup, cycle row missing") << "auto" << "BackupCycle";
+    QTest::newRow("automatic backup, switch row missing") << "auto" << "AutoBackup";
+    QTest::newRow("backup folder") << "folder" << "BackupPath";
+}
+
+// A switch or folder that could not be stored does not stay shown as if it
+// had been, and the user is told.
+void tst_SystemSet::failedWriteRestoresTheShownValue()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, missingRow);
+    m_context.BackupPath = m_dir.path();
+    m_context.BackupCycle = 3;
+    openPage();
+    {
+        QSqlQuery query(QSqlDatabase::database());
+        QVERIFY(query.exec(QStringLiteral("delete from SystemSet where Name = '%1'").arg(missingRow)));
+    }
+    QTemporaryDir other;
+    if (control == QLatin1String("auto")) {
+        QTest::mouseClick(child<QCheckBox>("checkBox_AutoBackup"), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!child<QCheckBox>("checkBox_AutoBackup")->isChecked());
+        QVERIFY(!child<QLineEdit>("lineEdit_BackupPath")->isEnabled());
+        QVERIFY(!m_context.AutoBackup);
+        bool stored = true;
+        QVERIFY(Tool::getSystemSetBool(QStringLiteral("AutoBackup"), stored));
+        QVERIFY(!stored);
+    } else {
+        m_prompt.files.enqueue(other.path());
+        child<QPushButton>("pushButton_Select1")->click();
+        QCOMPARE(child<QLineEdit>("lineEdit_BackupPath")->text(), m_dir.path());
+        QCOMPARE(m_context.BackupPath, m_dir.path());
+    }
+    QCOMPARE(m_prompt.messages(), QStringList{"设置失败！"});
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
 }
 
 void tst_SystemSet::restoreRefusesTheWorkingFile()

@@ -6,6 +6,7 @@
 #include "UserAdd.h"
 #include "UserModify.h"
 #include "UserQuery.h"
+#include "UserRights.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,11 @@ private slots:
     void modifyRefusals_data();
     void modifyRefusals();
     void modifyOwnRecordCannotRaise();
+    void editorMustHoldTheAccountsRights_data();
+    void editorMustHoldTheAccountsRights();
+    void ownRecordByRole_data();
+    void ownRecordByRole();
+    void vanishedRecordIsAFailure();
     void listByRole_data();
     void listByRole();
     void searchByName();
@@ -51,24 +57,34 @@ private:
 
 namespace {
 const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+UserRights::Flag flagNamed(const QString& name)
+{
+    for (const UserRights::Box& box : UserRights::boxes())
+        if (name == QLatin1String(box.name))
+            return box.flag;
+    return nullptr;
+}
 }
 
+// Six accounts, hashed once for the whole program and copied for each test.
 void tst_UserPages::init()
 {
-    QVERIFY(TestDatabase::reset());
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("users"), [] {
+        Tool::Struct_UesrManagement admin = TestDatabase::user(QStringLiteral("Admin"), QStringLiteral("adminpw"));
+        admin.Image = QStringLiteral("admin-sign");
+        TestDatabase::add(admin);
+        TestDatabase::add(TestDatabase::user(QStringLiteral("管理员二"), QStringLiteral("pw"), QStringLiteral("管理员")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("主管一"), QStringLiteral("pw"), QStringLiteral("主管")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("主管二"), QStringLiteral("pw"), QStringLiteral("主管")));
+        Tool::Struct_UesrManagement operator1 =
+            TestDatabase::user(QStringLiteral("操作员一"), QStringLiteral("pw"), QStringLiteral("操作员"));
+        operator1.Image = QStringLiteral("op1-sign");
+        TestDatabase::add(operator1);
+        TestDatabase::add(TestDatabase::user(QStringLiteral("操作员二"), QStringLiteral("pw"), QStringLiteral("操作员")));
+    }));
     m_prompt.clear();
     m_context = SystemContext();
-    Tool::Struct_UesrManagement admin = TestDatabase::user(QStringLiteral("Admin"), QStringLiteral("adminpw"));
-    admin.Image = QStringLiteral("admin-sign");
-    TestDatabase::add(admin);
-    TestDatabase::add(TestDatabase::user(QStringLiteral("管理员二"), QStringLiteral("pw"), QStringLiteral("管理员")));
-    TestDatabase::add(TestDatabase::user(QStringLiteral("主管一"), QStringLiteral("pw"), QStringLiteral("主管")));
-    TestDatabase::add(TestDatabase::user(QStringLiteral("主管二"), QStringLiteral("pw"), QStringLiteral("主管")));
-    Tool::Struct_UesrManagement operator1 =
-        TestDatabase::user(QStringLiteral("操作员一"), QStringLiteral("pw"), QStringLiteral("操作员"));
-    operator1.Image = QStringLiteral("op1-sign");
-    TestDatabase::add(operator1);
-    TestDatabase::add(TestDatabase::user(QStringLiteral("操作员二"), QStringLiteral("pw"), QStringLiteral("操作员")));
 }
 
 Tool::Struct_UesrManagement tst_UserPages::login(const QString& name)
@@ -298,7 +314,8 @@ void tst_UserPages::modifyRefusals_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("message");
     const QString bad = QStringLiteral("请输入正确的参数！");
-    QTest::newRow("operator saves nothing") << "操作员一" << "操作员一" << "neu1" << "" << "当前用户没有权限使用该功能！";
+    QTest::newRow("operator does not edit another operator")
+        << "操作员一" << "操作员二" << "neu1" << "" << "当前用户没有权限使用该功能！";
     QTest::newRow("supervisor does not edit an administrator")
         << "主管一" << "管理员二" << "neu1" << "" << "当前用户没有权限使用该功能！";
     QTest::newRow("password with a blank") << "管理员二" << "操作员一" << "neu1 " << "" << bad;
@@ -353,6 +370,144 @@ void tst_UserPages::modifyOwnRecordCannotRaise()
     QVERIFY(!TestDatabase::stored(QStringLiteral("主管一")).ViewLog);
 }
 
+void tst_UserPages::editorMustHoldTheAccountsRights_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("editorLacks");   // a right the editor does not hold
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("accountLacks");  // a right the account does not hold
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("administrator with every right edits Admin") << "管理员二" << "" << "Admin" << "" << true;
+    QTest::newRow("administrator without DeleteUser edits Admin") << "管理员二" << "DeleteUser" << "Admin" << "" << false;
+    QTest::newRow("administrator with user rights only edits Admin") << "管理员二" << "all but users" << "Admin" << ""
+                                                                      << false;
+    QTest::newRow("administrator without ViewLog edits an operator holding it")
+        << "管理员二" << "ViewLog" << "操作员二" << "" << false;
+    QTest::newRow("administrator without ViewLog edits an operator without it")
+        << "管理员二" << "ViewLog" << "操作员二" << "ViewLog" << true;
+    QTest::newRow("supervisor edits an operator") << "主管一" << "" << "操作员二" << "" << true;
+    QTest::newRow("supervisor without ExportPDF edits an operator holding it")
+        << "主管一" << "ExportPDF" << "操作员二" << "" << false;
+}
+
+// Nobody gains rights through another account: changing it, its password
+// included, needs every right it holds.
+void tst_UserPages::editorMustHoldTheAccountsRights()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, editorLacks);
+    QFETCH(QString, account);
+    QFETCH(QString, accountLacks);
+    QFETCH(bool, allowed);
+    if (!accountLacks.isEmpty()) {
+        Tool::Struct_UesrManagement target = TestDatabase::stored(account);
+        target.*flagNamed(accountLacks) = false;
+        QVERIFY(Tool::modifyUesrManagement(target));
+    }
+    login(editor);
+    if (editorLacks == QLatin1String("all but users")) {
+        for (const UserRights::Box& entry : UserRights::boxes())
+            m_context.CurrentUser.*(entry.flag) = false;
+        for (const char* right : {"AddUser", "QueryUser", "ModifyUser", "DeleteUser"})
+            m_context.CurrentUser.*flagNamed(QLatin1String(right)) = true;
+    } else if (!editorLacks.isEmpty()) {
+        m_context.CurrentUser.*flagNamed(editorLacks) = false;
+    }
+    const Tool::Struct_UesrManagement before = TestDatabase::stored(account);
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, before);
+    auto* save = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"));
+    QCOMPARE(save->isEnabled(), allowed);
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("taken1"));
+    if (before.Problem == QStringLiteral("初始用户"))
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Answer"))->setText(QStringLiteral("答"));
+    save->setEnabled(true);  // as if the button had been reached anyway
+    save->click();
+    QCOMPARE(m_prompt.messages(),
+             QStringList{allowed ? QStringLiteral("数据修改成功!") : QStringLiteral("当前用户没有权限使用该功能！")});
+    QCOMPARE(Tool::verifyPassword(QStringLiteral("taken1"), TestDatabase::stored(account).Password), allowed);
+    QCOMPARE(TestDatabase::auditLines(), allowed ? QStringList{"用户管理|修改用户密码"} : QStringList());
+}
+
+void tst_UserPages::ownRecordByRole_data()
+{
+    QTest::addColumn<QString>("me");
+    QTest::addColumn<bool>("keepsLimits");  // expiry, state and ageing stay as stored
+    QTest::addColumn<bool>("rightsEditable");  // the administrator preset fixes every box
+    QTest::addColumn<bool>("keepsRights");
+    QTest::newRow("administrator") << "管理员二" << false << false << false;
+    QTest::newRow("supervisor") << "主管一" << true << true << false;
+    QTest::newRow("operator") << "操作员一" << true << false << true;
+}
+
+// Everyone may save his own record with a new password; below the
+// administrators expiry, state and ageing stay as stored, and an operator's
+// rights too, even when the form was made to say otherwise.
+void tst_UserPages::ownRecordByRole()
+{
+    QFETCH(QString, me);
+    QFETCH(bool, keepsLimits);
+    QFETCH(bool, rightsEditable);
+    QFETCH(bool, keepsRights);
+    login(me);
+    const Tool::Struct_UesrManagement before = TestDatabase::stored(me);
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, before);
+    auto* expiry = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_ExpirationDate"));
+    auto* state = dialog.findChild<QComboBox*>(QStringLiteral("comboBox_State"));
+    auto* cycle = dialog.findChild<QCheckBox*>(QStringLiteral("checkBox_PasswordCycle"));
+    auto* days = dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_PasswordTime"));
+    QCOMPARE(expiry->isEnabled(), !keepsLimits);
+    QCOMPARE(state->isEnabled(), !keepsLimits);
+    QCOMPARE(cycle->isEnabled(), !keepsLimits);
+    QCOMPARE(days->isEnabled(), !keepsLimits);
+    QCOMPARE(box(&dialog, "ViewLog")->isEnabled(), rightsEditable);
+    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->isEnabled());
+
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("mine1"));
+    expiry->setText(QStringLiteral("2099-01-01 00:00:00"));
+    cycle->setChecked(!before.PasswordCycle);
+    days->setText(QStringLiteral("999"));
+    box(&dialog, "ViewLog")->setChecked(false);
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{"数据修改成功!"});
+    const Tool::Struct_UesrManagement after = TestDatabase::stored(me);
+    QVERIFY(Tool::verifyPassword(QStringLiteral("mine1"), after.Password));
+    QCOMPARE(after.Rights, before.Rights);
+    QCOMPARE(after.ExpirationDate == before.ExpirationDate, keepsLimits);
+    QCOMPARE(after.PasswordCycle == before.PasswordCycle, keepsLimits);
+    QCOMPARE(after.PasswordLong == before.PasswordLong, keepsLimits);
+    QCOMPARE(after.State, before.State);
+    QCOMPARE(after.ViewLog, keepsRights);
+    QCOMPARE(m_context.CurrentUser.ViewLog, keepsRights);
+}
+
+// A record removed while its dialog or list was open: nothing is changed,
+// and nothing claims it was.
+void tst_UserPages::vanishedRecordIsAFailure()
+{
+    login(QStringLiteral("管理员二"));
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, TestDatabase::stored(QStringLiteral("操作员二")));
+    QVERIFY(Tool::deleteUesrManagement(QStringLiteral("操作员二")));
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Password"))->setText(QStringLiteral("gone1"));
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"修改数据失败!"});
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QVERIFY(TestDatabase::audit().isEmpty());
+
+    m_prompt.clear();
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    mark(page, QStringLiteral("操作员一"));
+    QVERIFY(Tool::deleteUesrManagement(QStringLiteral("操作员一")));
+    m_prompt.answers.enqueue(QMessageBox::Yes);
+    page.DeleteSelected();
+    QCOMPARE(m_prompt.messages(), (QStringList{"是否删除选中的用户?", "删除数据库失败!"}));
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("用户管理|删除用户：操作员一")));
+}
+
 QStringList tst_UserPages::names(UserQuery& page)
 {
     const auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
@@ -404,6 +559,12 @@ void tst_UserPages::searchByName()
     page.findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
     QCOMPARE(names(page), (QStringList{"主管一", "操作员一"}));
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("用户管理|用户查询：一"));
+
+    // "二" also names an administrator and another supervisor: the search
+    // keeps the supervisor's view, operators and himself only.
+    page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("二"));
+    page.findChild<QPushButton*>(QStringLiteral("pushButton_Search"))->click();
+    QCOMPARE(names(page), QStringList{"操作员二"});
 
     // A quote is just a character of the name searched for.
     page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->setText(QStringLiteral("O'Neil"));

@@ -48,10 +48,12 @@ void tst_ViewLog::initTestCase()
 // stores its own times to make the time filter testable.
 void tst_ViewLog::init()
 {
-    QVERIFY(TestDatabase::reset());
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("auditors"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("审计员"), QStringLiteral("pw")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("操作员乙"), QStringLiteral("pw"), QStringLiteral("操作员")));
+    }));
     m_prompt.clear();
-    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("审计员"), QStringLiteral("pw")));
-    TestDatabase::add(TestDatabase::user(QStringLiteral("操作员乙"), QStringLiteral("pw"), QStringLiteral("操作员")));
+    m_context.CurrentUser = TestDatabase::stored(QStringLiteral("审计员"));
     QSqlQuery query(QSqlDatabase::database());
     const QStringList rows{
         "2024-01-01 08:00:00|审计员|系统设置|进入系统设置界面",
@@ -166,6 +168,7 @@ void tst_ViewLog::pdfReport()
     m_prompt.files.enqueue(file);
     m_page->ExportLogPdf();
     QCOMPARE(m_prompt.messages(), QStringList{"保存成功！"});
+    QCOMPARE(m_prompt.shown.first().title, QStringLiteral("保存文件"));  // a save dialog says save
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("日志管理|下载审计文档"));
 
     int found = 0;

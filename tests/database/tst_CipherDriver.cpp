@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <stdexcept>
+
 namespace {
 
 QSqlDatabase db()
@@ -163,6 +165,37 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(rowCount(QStringLiteral("Layout")), rows);
         QVERIFY(!db().rollback()); // nothing left open
+    }
+
+    // An exception out of the work rolls back what it wrote and leaves no
+    // transaction counted as open: the next call starts a real one of its
+    // own, so its failure rolls back its own rows too.
+    void exceptionInsideATransaction()
+    {
+        auto insert = [](const char* name) {
+            Tool::Struct_Layout layout;
+            layout.Name = QLatin1String(name);
+            return Tool::addLayout(layout);
+        };
+        bool thrown = false;
+        try {
+            Tool::runInTransaction([&]() -> bool {
+                return Tool::runInTransaction([&]() -> bool {
+                    insert("before the throw");
+                    throw std::runtime_error("work failed");
+                });
+            });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(rowCount(QStringLiteral("Layout")), 0);
+        QVERIFY(!db().rollback());  // nothing left open
+
+        QVERIFY(!Tool::runInTransaction([&] { return insert("after") && false; }));
+        QCOMPARE(rowCount(QStringLiteral("Layout")), 0);
+        QVERIFY(Tool::runInTransaction([&] { return insert("kept"); }));
+        QCOMPARE(rowCount(QStringLiteral("Layout")), 1);
     }
 
     // A file looked at read-only can be read but not changed.

@@ -284,6 +284,21 @@ private slots:
         QCOMPARE(Tool::verifyPassword(typed, stored), match);
     }
 
+    // The cost is libsodium's interactive one (64 MiB, 2 passes), written
+    // into every stored hash; a cheaper hash would fall to guessing sooner.
+    void storedHashesCarryTheInteractiveCost()
+    {
+        U plain = user("cost");
+        plain.Password = "plain-pw";
+        plain.Answer = "答案";
+        QVERIFY(Tool::addUesrManagement(plain));
+        QList<U> users;
+        QVERIFY(Tool::getUesrManagement(users, "cost"));
+        QCOMPARE(users.size(), 1);
+        for (const QString& stored : {users.first().Password, users.first().Answer, Tool::hashPassword("x")})
+            QVERIFY2(stored.startsWith("$argon2id$v=19$m=65536,t=2,p=1$"), qPrintable(stored));
+    }
+
     void hashesAreSalted()
     {
         QVERIFY(Tool::hashPassword("same") != Tool::hashPassword("same"));

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 
 bool TestDatabase::reset()
 {
@@ -14,6 +15,33 @@ bool TestDatabase::reset()
     const QString file = QString::fromLatin1(DatabaseFile::DefaultFileName);
     QFile::remove(file);
     return DatabaseFile::create(file, key()) && DatabaseFile::open(file, key());
+}
+
+bool TestDatabase::resetFrom(const QString& templateName, const std::function<void()>& fill)
+{
+    // Made afresh once per test program, so a template left in the folder
+    // by an older build is never used.
+    static QSet<QString> made;
+    const QString file = QString::fromLatin1(DatabaseFile::DefaultFileName);
+    const QString copy = QStringLiteral("TestDatabase-%1.template").arg(templateName);
+    if (!made.contains(templateName)) {
+        if (!reset())
+            return false;
+        fill();
+        DatabaseFile::close();
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy))
+            return false;
+        made.insert(templateName);
+    } else {
+        CipherDriver::registerDriver();
+        DatabaseFile::close();
+        QFile::remove(file);
+        if (!QFile::copy(copy, file))
+            return false;
+    }
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return DatabaseFile::open(file, key());
 }
 
 QString TestDatabase::key()

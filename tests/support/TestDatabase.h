@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // A fresh encrypted working database "HM-773XB.db3" in the test's working
 // directory, opened as the default connection, and users made for tests.
 class TestDatabase
@@ -14,6 +16,11 @@ public:
 
     // Removes any earlier file, creates and opens a new one. QVERIFY-able.
     static bool reset();
+    // Like reset(), but the new file is a copy of a template database that
+    // fill made once in this test program: users added there are hashed
+    // once at the production cost, not again for every test. Templates are
+    // told apart by name. QVERIFY-able.
+    static bool resetFrom(const QString& templateName, const std::function<void()>& fill);
     static QString key();
 
     // A user of the role with every right, valid for a year.
