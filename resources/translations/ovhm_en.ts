@@ -40,6 +40,37 @@
     </message>
 </context>
 <context>
+    <name>ChartView</name>
+    <message>
+        <source>数据采集</source>
+        <translation>Data acquisition</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition time</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>最小值：</source>
+        <translation>Min: </translation>
+    </message>
+    <message>
+        <source>最大值：</source>
+        <translation>Max: </translation>
+    </message>
+    <message>
+        <source>平均值：</source>
+        <translation>Mean: </translation>
+    </message>
+    <message>
+        <source>当前时间：</source>
+        <translation>Time: </translation>
+    </message>
+</context>
+<context>
     <name>CipherDriver</name>
     <message>
         <source>No database key</source>
@@ -800,6 +831,72 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition time</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>F值</source>
+        <translation>F value</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Max channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Min channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Acquisition time</translation>
     </message>
 </context>
 <context>
@@ -2058,6 +2155,249 @@
     </message>
 </context>
 <context>
+    <name>VerificationReport</name>
+    <message>
+        <source>查询</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>项目列表</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>时间设置：</source>
+        <translation>Time range: </translation>
+    </message>
+    <message>
+        <source>设定</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>报告设置</source>
+        <translation>Report settings</translation>
+    </message>
+    <message>
+        <source>报表生成</source>
+        <translation>Generate report</translation>
+    </message>
+    <message>
+        <source>左轴设置：</source>
+        <translation>Left axis: </translation>
+    </message>
+    <message>
+        <source>右轴设置：</source>
+        <translation>Right axis: </translation>
+    </message>
+    <message>
+        <source>时间轴-标注线设置：</source>
+        <translation>Time marker: </translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark: </translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>查看项目</source>
+        <translation>Open project</translation>
+    </message>
+    <message>
+        <source>删除项目</source>
+        <translation>Delete project</translation>
+    </message>
+    <message>
+        <source>当前项目没有采集的数据!</source>
+        <translation>The project has no acquired data!</translation>
+    </message>
+    <message>
+        <source>报告管理</source>
+        <translation>Report management</translation>
+    </message>
+    <message>
+        <source>查看验证报告：</source>
+        <translation>Viewed verification report: </translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project: </translation>
+    </message>
+    <message>
+        <source>创建人:</source>
+        <translation>Created by: </translation>
+    </message>
+    <message>
+        <source>创建时间:</source>
+        <translation>Created: </translation>
+    </message>
+    <message>
+        <source>使用的采集设备</source>
+        <translation>Acquisition instruments</translation>
+    </message>
+    <message>
+        <source>型号：</source>
+        <translation>Model: </translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>Serial number: </translation>
+    </message>
+    <message>
+        <source>通讯方式：</source>
+        <translation>Link: </translation>
+    </message>
+    <message>
+        <source>IP/COM：</source>
+        <translation>IP/COM: </translation>
+    </message>
+    <message>
+        <source>Port/BaudRate：</source>
+        <translation>Port/baud rate: </translation>
+    </message>
+    <message>
+        <source>扫描间隔：</source>
+        <translation>Scan interval: </translation>
+    </message>
+    <message>
+        <source>扫描速率：</source>
+        <translation>Scan rate: </translation>
+    </message>
+    <message>
+        <source>通道文件名：</source>
+        <translation>Channel configuration: </translation>
+    </message>
+    <message>
+        <source>通道数量：</source>
+        <translation>Channels: </translation>
+    </message>
+    <message>
+        <source>相关参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>校准数据源：</source>
+        <translation>Calibration sources: </translation>
+    </message>
+    <message>
+        <source>项目备注：</source>
+        <translation>Remarks: </translation>
+    </message>
+    <message>
+        <source>灭菌类型：</source>
+        <translation>Sterilisation type: </translation>
+    </message>
+    <message>
+        <source>标准灭菌温度T0：</source>
+        <translation>Reference temperature T0: </translation>
+    </message>
+    <message>
+        <source>Z值：</source>
+        <translation>z value: </translation>
+    </message>
+    <message>
+        <source>灭菌计算方式：</source>
+        <translation>Start of F: </translation>
+    </message>
+    <message>
+        <source>数据采集开始时间：</source>
+        <translation>Acquisition start: </translation>
+    </message>
+    <message>
+        <source>数据采集终止时间：</source>
+        <translation>Acquisition end: </translation>
+    </message>
+    <message>
+        <source>通道编号：</source>
+        <translation>Channel numbers: </translation>
+    </message>
+    <message>
+        <source>通道单位：</source>
+        <translation>Channel units: </translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>备注信息数超限!</source>
+        <translation>The remark is too long!</translation>
+    </message>
+    <message>
+        <source>添加标注线超量!</source>
+        <translation>No more marker lines can be added!</translation>
+    </message>
+    <message>
+        <source>查询验证报告</source>
+        <translation>Searched verification reports</translation>
+    </message>
+    <message>
+        <source>此用户无权限删除数据!</source>
+        <translation>This user may not delete data!</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>请输入用户密码：</source>
+        <translation>Enter the user&apos;s password:</translation>
+    </message>
+    <message>
+        <source>密码错误!</source>
+        <translation>Wrong password!</translation>
+    </message>
+    <message>
+        <source>请先选择需要删除的项目!</source>
+        <translation>Tick the project to delete first!</translation>
+    </message>
+    <message>
+        <source>删除数据失败!</source>
+        <translation>Deleting the data failed!</translation>
+    </message>
+    <message>
+        <source>删除验证报告：</source>
+        <translation>Deleted verification report: </translation>
+    </message>
+    <message>
+        <source>当前用户没有权限使用该功能!</source>
+        <translation>The current user may not use this function!</translation>
+    </message>
+    <message>
+        <source>数据导出中，请稍等...</source>
+        <translation>Exporting data, please wait...</translation>
+    </message>
+    <message>
+        <source>空</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>导出验证报告：</source>
+        <translation>Exported verification report: </translation>
+    </message>
+    <message>
+        <source>报表生成成功!</source>
+        <translation>The report was written!</translation>
+    </message>
+    <message>
+        <source>数据异常，生成报表失败!</source>
+        <translation>Data error, the report could not be written!</translation>
+    </message>
+</context>
+<context>
     <name>VerificationReportExcel</name>
     <message>
         <source>验证报告</source>
@@ -2281,6 +2621,256 @@
     </message>
 </context>
 <context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>报表生成</source>
+        <translation>Generate report</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>功能表页：</source>
+        <translation>Pages: </translation>
+    </message>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation> horizontal analysis</translation>
+    </message>
+    <message>
+        <source>竖向统计表</source>
+        <translation>vertical statistics</translation>
+    </message>
+    <message>
+        <source>F值表</source>
+        <translation>F values</translation>
+    </message>
+    <message>
+        <source>F值横向分析表</source>
+        <translation>F value horizontal analysis</translation>
+    </message>
+    <message>
+        <source>F值竖向统计表</source>
+        <translation>F vertical statistics</translation>
+    </message>
+    <message>
+        <source>灭菌类型：</source>
+        <translation>Sterilisation type: </translation>
+    </message>
+    <message>
+        <source>干热灭菌FH</source>
+        <translation>Dry heat FH</translation>
+    </message>
+    <message>
+        <source>湿热灭菌F0</source>
+        <translation>Moist heat F0</translation>
+    </message>
+    <message>
+        <source>巴氏灭菌A0</source>
+        <translation>Pasteurisation A0</translation>
+    </message>
+    <message>
+        <source>冻干验证</source>
+        <translation>Freeze-drying</translation>
+    </message>
+    <message>
+        <source>标准灭菌温度T0：</source>
+        <translation>Reference temperature T0: </translation>
+    </message>
+    <message>
+        <source>Z：</source>
+        <translation>z: </translation>
+    </message>
+    <message>
+        <source>计算方式：</source>
+        <translation>Start of F: </translation>
+    </message>
+    <message>
+        <source>整个验证周期</source>
+        <translation>Whole cycle</translation>
+    </message>
+    <message>
+        <source>最高温度&gt;xx</source>
+        <translation>Highest temperature&gt;xx</translation>
+    </message>
+    <message>
+        <source>最低温度&gt;xx</source>
+        <translation>Lowest temperature&gt;xx</translation>
+    </message>
+    <message>
+        <source>平均温度&gt;xx</source>
+        <translation>Mean temperature&gt;xx</translation>
+    </message>
+    <message>
+        <source>导出格式:</source>
+        <translation>Format: </translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>Segments</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>Segments: </translation>
+    </message>
+    <message>
+        <source>打印间隔：</source>
+        <translation>Print interval: </translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>Segment: </translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark: </translation>
+    </message>
+    <message>
+        <source>时间段1</source>
+        <translation>Segment 1</translation>
+    </message>
+    <message>
+        <source>时间段2</source>
+        <translation>Segment 2</translation>
+    </message>
+    <message>
+        <source>时间段3</source>
+        <translation>Segment 3</translation>
+    </message>
+    <message>
+        <source>时间段4</source>
+        <translation>Segment 4</translation>
+    </message>
+    <message>
+        <source>时间段5</source>
+        <translation>Segment 5</translation>
+    </message>
+    <message>
+        <source>时间段6</source>
+        <translation>Segment 6</translation>
+    </message>
+    <message>
+        <source>横向多段统计</source>
+        <translation> horizontal segments</translation>
+    </message>
+    <message>
+        <source>竖向多段统计</source>
+        <translation> vertical segments</translation>
+    </message>
+    <message>
+        <source>F值多段统计</source>
+        <translation>F value segments</translation>
+    </message>
+    <message>
+        <source>保存路径：</source>
+        <translation>Save to: </translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation> vertical analysis</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>路径设置错误!</source>
+        <translation>Wrong file name!</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The start is before the start of acquisition!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The end is after the end of acquisition!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times are out of order!</translation>
+    </message>
+    <message>
+        <source>采集间隔设置错误!</source>
+        <translation>Wrong print interval!</translation>
+    </message>
+    <message>
+        <source>灭菌参数设置错误!</source>
+        <translation>Wrong sterilisation parameters!</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportFSegmentClass</name>
+    <message>
+        <source>分段设置</source>
+        <translation>Segments</translation>
+    </message>
+    <message>
+        <source>多段统计</source>
+        <translation>Segments</translation>
+    </message>
+    <message>
+        <source>统计段数：</source>
+        <translation>Segments: </translation>
+    </message>
+    <message>
+        <source>时间段：</source>
+        <translation>Segment: </translation>
+    </message>
+    <message>
+        <source>备注：</source>
+        <translation>Remark: </translation>
+    </message>
+    <message>
+        <source>时间段1</source>
+        <translation>Segment 1</translation>
+    </message>
+    <message>
+        <source>时间段2</source>
+        <translation>Segment 2</translation>
+    </message>
+    <message>
+        <source>时间段3</source>
+        <translation>Segment 3</translation>
+    </message>
+    <message>
+        <source>时间段4</source>
+        <translation>Segment 4</translation>
+    </message>
+    <message>
+        <source>时间段5</source>
+        <translation>Segment 5</translation>
+    </message>
+    <message>
+        <source>时间段6</source>
+        <translation>Segment 6</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>VerificationReportPDF</name>
     <message>
         <source>验证报告</source>
@@ -2481,6 +3071,104 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F value vertical analysis</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportSegment</name>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The start is before the start of acquisition!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The end is after the end of acquisition!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times are out of order!</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportSet</name>
+    <message>
+        <source>报表设置</source>
+        <translation>Report settings</translation>
+    </message>
+    <message>
+        <source>电子签名</source>
+        <translation>Electronic signature</translation>
+    </message>
+    <message>
+        <source>校准报告是否启用</source>
+        <translation>Use for calibration reports</translation>
+    </message>
+    <message>
+        <source>签名方式：</source>
+        <translation>Signature: </translation>
+    </message>
+    <message>
+        <source>验证人：</source>
+        <translation>Verifier: </translation>
+    </message>
+    <message>
+        <source>审核人：</source>
+        <translation>Reviewer: </translation>
+    </message>
+    <message>
+        <source>打印设置</source>
+        <translation>Printing</translation>
+    </message>
+    <message>
+        <source>打印时间</source>
+        <translation>Print time</translation>
+    </message>
+    <message>
+        <source>LOGO显示</source>
+        <translation>Show logo</translation>
+    </message>
+    <message>
+        <source>验证设备</source>
+        <translation>Verification device</translation>
+    </message>
+    <message>
+        <source>报告管理</source>
+        <translation>Report management</translation>
+    </message>
+    <message>
+        <source>设置签名方式：</source>
+        <translation>Signature mode set: </translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>请输入用户密码：</source>
+        <translation>Enter the user&apos;s password:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>密码错误!</source>
+        <translation>Wrong password!</translation>
+    </message>
+    <message>
+        <source>设置验证人：</source>
+        <translation>Verifier set: </translation>
+    </message>
+    <message>
+        <source>设置核验人：</source>
+        <translation>Reviewer set: </translation>
     </message>
 </context>
 <context>
