@@ -5,7 +5,8 @@
 //   decryption, column texts, splitting the values, reading the times;
 //   fillChart (points and statistics in one pass, 40 ReplaceSeries);
 //   the first paint (a grab of the chart), and the peak memory.
-// Usage: bench_report_page   (runs in a temporary folder)
+// Usage: bench_report_page [picture.png]   (runs in a temporary folder; the
+// picture is the page as shown, written when a path is given)
 #include "ChartView.h"
 #include "DatabaseFile.h"
 #include "Fonts.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -126,6 +128,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Pictures::init();
     Fonts::install();
+    const QString picture = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
@@ -175,10 +178,13 @@ int main(int argc, char** argv)
     timer.restart();
     page.openProject();
     const double open = seconds(timer);
+    // Layout requests are posted: let them run, as the event loop would.
+    QCoreApplication::processEvents();
     page.chart()->grab();
     const double paint = seconds(timer);
     page.fillChart();
     const double fill = seconds(timer);
+    QCoreApplication::processEvents();
     page.chart()->grab();
     const double repaint = seconds(timer);
     std::printf("openProject (read, summary, chart set-up, fillChart): %.2f s\n", open);
@@ -186,5 +192,7 @@ int main(int argc, char** argv)
     std::printf("first paint after opening: %.2f s, after fillChart: %.2f s\n", paint, repaint);
     std::printf("fill + replace + paint: %.2f s\n", fill + repaint);
     std::printf("peak memory: %ld MB\n", peakMiB());
+    if (argc > 1)
+        page.grab().save(picture);
     return 0;
 }

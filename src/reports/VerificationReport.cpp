@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMenu>
+#include <QTextCursor>
 #include <QTreeWidgetItem>
 
 #include <limits>
@@ -248,6 +249,8 @@ void VerificationReport::showProjectInfo()
     };
     for (const QString& line : lines)
         text->appendPlainText(line);
+    // Show the summary from its first line, the project's name.
+    text->moveCursor(QTextCursor::Start);
 }
 
 void VerificationReport::initChart()

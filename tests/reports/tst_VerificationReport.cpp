@@ -121,6 +121,7 @@ private slots:
     void rights();
     void pageDestroyedWhileReportRuns();
     void busyDialogRefusesClose();
+    void settingsWrittenBackWhenThePageGoes();
 
 private:
     VerificationReport* openPage();
@@ -301,6 +302,7 @@ void tst_VerificationReport::opening()
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查看验证报告：A01"));
 
     ChartView* chart = m_page->chart();
+    QCOMPARE(chart->chart()->title(), QStringLiteral("A01"));
     QCOMPARE(chart->GetAxisFlags(), (QList<bool>{true, true, true}));
     QVERIFY(child<QLineEdit>(m_page, "lineEdit_RightRange1")->isHidden());
     QVERIFY(child<QLabel>(m_page, "label_RightRange")->isHidden());
@@ -338,6 +340,7 @@ void tst_VerificationReport::opening()
     click(child<QTreeWidget>(m_page, "treeWidget_Device"), projectItem(child<QTreeWidget>(m_page, "treeWidget_Device"), QStringLiteral("A01")), Qt::Unchecked);
     openTicked(QStringLiteral("炉10"), {0, 8});
     QCOMPARE(chart->GetAxisFlags().mid(7), (QList<bool>{true, false, false}));
+    QVERIFY(chart->isRightAxisShown());
     QVERIFY(!child<QLineEdit>(m_page, "lineEdit_RightRange1")->isHidden());
     QCOMPARE(chart->isSeriesShown(0), true);
     QCOMPARE(chart->isSeriesShown(1), false);  // unticked channels leave the chart
@@ -578,6 +581,17 @@ void tst_VerificationReport::busyDialogRefusesClose()
     waiting.setClosable(true);
     QTest::keyClick(&waiting, Qt::Key_Escape);
     QVERIFY(!waiting.isVisible());
+}
+
+void tst_VerificationReport::settingsWrittenBackWhenThePageGoes()
+{
+    m_page->reportSettings().Logo = true;
+    m_page->reportSettings().AutographMode = QStringLiteral("首尾手签");
+    delete m_page;
+    m_page = openPage();
+    QCOMPARE(m_page->reportSettings().Logo, true);
+    QCOMPARE(m_page->reportSettings().AutographMode, QStringLiteral("首尾手签"));
+    m_page->reportSettings() = ReportSettings();
 }
 
 QTEST_MAIN(tst_VerificationReport)
