@@ -1,4 +1,6 @@
 #include "ChartView.h"
+#include "Fakes.h"
+#include "ReportWorker.h"
 #include "ModalDriver.h"
 #include "QWaiting.h"
 #include "ReportFiles.h"
@@ -122,6 +124,8 @@ private slots:
     void pageDestroyedWhileReportRuns();
     void busyDialogRefusesClose();
     void settingsWrittenBackWhenThePageGoes();
+    void endingTheProgramCancelsTheReport_data();
+    void endingTheProgramCancelsTheReport();
 
 private:
     VerificationReport* openPage();
@@ -592,6 +596,61 @@ void tst_VerificationReport::settingsWrittenBackWhenThePageGoes()
     QCOMPARE(m_page->reportSettings().Logo, true);
     QCOMPARE(m_page->reportSettings().AutographMode, QStringLiteral("首尾手签"));
     m_page->reportSettings() = ReportSettings();
+}
+
+void tst_VerificationReport::endingTheProgramCancelsTheReport_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PDF") << "PDF";
+    QTest::newRow("Excel") << "Excel";
+}
+
+// The page registers a stopper; ending the program runs it, which cancels
+// the worker and waits for it. A worker cancelled before its first row
+// writes nothing.
+void tst_VerificationReport::endingTheProgramCancelsTheReport()
+{
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    ReportJob job;
+    QList<Tool::Struct_Parameters> projects;
+    QVERIFY(Tool::getParameters(projects, QStringLiteral("炉10")));
+    job.Project = projects.first();
+    QVERIFY(Tool::getParametersData(job.Rows, job.Project.Name));
+    for (int i = 0; i < 10; ++i)
+        job.ChannelChecked << true;
+    job.Export.Format = format;
+    job.Export.Path = dir.filePath(QStringLiteral("cancelled.") + (format == QStringLiteral("PDF") ? "pdf" : "xlsx"));
+    job.Export.PrintInterval = QStringLiteral("10");
+    job.Export.Segments.Count = QStringLiteral("1");
+    job.Export.Segments.Starts = {kStart};
+    job.Export.Segments.Ends = {kStart.addSecs(600)};
+    job.Export.Segments.Remarks = QStringList{QStringLiteral("全程")};
+    ReportWorker worker(job);
+    QSignalSpy finished(&worker, &ReportWorker::finished_signals);
+    worker.cancel();
+    worker.start();
+    QVERIFY(worker.wait(20000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Through the page: the stopper joins a running worker before the end.
+    FakeExitHook exitHook;
+    openTicked(QStringLiteral("炉10"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(format));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(job.Export.Path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    ExitHook::exitProgram(0);
+    QCOMPARE(exitHook.codes, QList<int>{0});
+    QVERIFY(!m_page->isReportRunning());
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
 }
 
 QTEST_MAIN(tst_VerificationReport)
