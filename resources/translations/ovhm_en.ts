@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>采集时间</source>
-        <translation>Acquisition time</translation>
+        <translation>Time</translation>
     </message>
     <message>
         <source>单位</source>
@@ -845,7 +845,7 @@
     </message>
     <message>
         <source>采集时间</source>
-        <translation>Acquisition time</translation>
+        <translation>Time</translation>
     </message>
 </context>
 <context>
@@ -880,23 +880,23 @@
     </message>
     <message>
         <source>最大-最小</source>
-        <translation>Max - min</translation>
+        <translation>Max-Min</translation>
     </message>
     <message>
         <source>最大-平均</source>
-        <translation>Max - mean</translation>
+        <translation>Max-Mean</translation>
     </message>
     <message>
         <source>平均-最小</source>
-        <translation>Mean - min</translation>
+        <translation>Mean-Min</translation>
     </message>
     <message>
         <source>标准差</source>
-        <translation>Std. deviation</translation>
+        <translation>Std dev</translation>
     </message>
     <message>
         <source>采集时间</source>
-        <translation>Acquisition time</translation>
+        <translation>Time</translation>
     </message>
 </context>
 <context>
