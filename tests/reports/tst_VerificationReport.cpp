@@ -356,6 +356,21 @@ void tst_VerificationReport::openingWithoutRows()
     openTicked(QStringLiteral("010"));
     QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
     QVERIFY(!child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
+
+    // After a run with rows, an opening without rows keeps the button; a
+    // report of the run without rows is refused before the export dialog.
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    openTicked(QStringLiteral("A01"));
+    click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Unchecked);
+    openTicked(QStringLiteral("010"));
+    QVERIFY(child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
+    QCOMPARE(child<QPlainTextEdit>(m_page, "plainTextEdit_Data")->toPlainText().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("项目名称:A01"));
+    m_prompt.clear();
+    ModalDriver<VerificationReportExport> exporter([](VerificationReportExport* dialog) { dialog->close(); });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
+    QCOMPARE(exporter.handled(), 0);
 }
 
 void tst_VerificationReport::markers()
