@@ -4193,259 +4193,243 @@
     <name>VerificationReport</name>
     <message>
         <source>查询</source>
-        <translation type="unfinished">Search</translation>
+        <translation>Search</translation>
     </message>
     <message>
         <source>项目列表</source>
-        <translation type="unfinished"></translation>
+        <translation>Projects</translation>
     </message>
     <message>
         <source>时间设置：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>Time range: </translation>
     </message>
     <message>
         <source>设定</source>
-        <translation type="unfinished"></translation>
+        <translation>Apply</translation>
     </message>
     <message>
         <source>报告设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Report settings</translation>
     </message>
     <message>
         <source>报表生成</source>
-        <translation type="unfinished"></translation>
+        <translation>Generate report</translation>
     </message>
     <message>
         <source>左轴设置：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>20</source>
-        <translation type="unfinished">20</translation>
-    </message>
-    <message>
-        <source>120</source>
-        <translation type="unfinished">120</translation>
+        <translation>Left axis: </translation>
     </message>
     <message>
         <source>右轴设置：</source>
-        <translation type="unfinished"></translation>
+        <translation>Right axis: </translation>
     </message>
     <message>
         <source>时间轴-标注线设置：</source>
-        <translation type="unfinished"></translation>
+        <translation>Time marker: </translation>
     </message>
     <message>
         <source>备注：</source>
-        <translation type="unfinished">Remarks:</translation>
+        <translation>Remark: </translation>
     </message>
     <message>
         <source>添加</source>
-        <translation type="unfinished">Add</translation>
+        <translation>Add</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished">Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished">Warning</translation>
+        <translation>Warning</translation>
     </message>
     <message>
         <source>查看项目</source>
-        <translation type="unfinished"></translation>
+        <translation>Open project</translation>
     </message>
     <message>
         <source>删除项目</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete project</translation>
     </message>
     <message>
         <source>当前项目没有采集的数据!</source>
-        <translation type="unfinished"></translation>
+        <translation>The project has no acquired data!</translation>
     </message>
     <message>
         <source>报告管理</source>
-        <translation type="unfinished">Reports</translation>
+        <translation>Report management</translation>
     </message>
     <message>
         <source>查看验证报告：</source>
-        <translation type="unfinished"></translation>
+        <translation>Viewed verification report: </translation>
     </message>
     <message>
         <source>项目名称:</source>
-        <translation type="unfinished"></translation>
+        <translation>Project: </translation>
     </message>
     <message>
         <source>创建人:</source>
-        <translation type="unfinished"></translation>
+        <translation>Created by: </translation>
     </message>
     <message>
         <source>创建时间:</source>
-        <translation type="unfinished">Created at:</translation>
+        <translation>Created: </translation>
     </message>
     <message>
         <source>使用的采集设备</source>
-        <translation type="unfinished"></translation>
+        <translation>Acquisition instruments</translation>
     </message>
     <message>
         <source>型号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Model: </translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished">Serial no.:</translation>
+        <translation>Serial number: </translation>
     </message>
     <message>
         <source>通讯方式：</source>
-        <translation type="unfinished">Link:</translation>
+        <translation>Link: </translation>
     </message>
     <message>
         <source>IP/COM：</source>
-        <translation type="unfinished"></translation>
+        <translation>IP/COM: </translation>
     </message>
     <message>
         <source>Port/BaudRate：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port/baud rate: </translation>
     </message>
     <message>
         <source>扫描间隔：</source>
-        <translation type="unfinished">Scan interval:</translation>
+        <translation>Scan interval: </translation>
     </message>
     <message>
         <source>扫描速率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan rate: </translation>
     </message>
     <message>
         <source>通道文件名：</source>
-        <translation type="unfinished"></translation>
+        <translation>Channel configuration: </translation>
     </message>
     <message>
         <source>通道数量：</source>
-        <translation type="unfinished"></translation>
+        <translation>Channels: </translation>
     </message>
     <message>
         <source>相关参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameters</translation>
     </message>
     <message>
         <source>校准数据源：</source>
-        <translation type="unfinished">Calibration source:</translation>
+        <translation>Calibration sources: </translation>
     </message>
     <message>
         <source>项目备注：</source>
-        <translation type="unfinished"></translation>
+        <translation>Remarks: </translation>
     </message>
     <message>
         <source>灭菌类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>Sterilisation type: </translation>
     </message>
     <message>
         <source>标准灭菌温度T0：</source>
-        <translation type="unfinished">Reference temperature T0:  {0：?}</translation>
+        <translation>Reference temperature T0: </translation>
     </message>
     <message>
         <source>Z值：</source>
-        <translation type="unfinished"></translation>
+        <translation>z value: </translation>
     </message>
     <message>
         <source>灭菌计算方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Start of F: </translation>
     </message>
     <message>
         <source>数据采集开始时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>Acquisition start: </translation>
     </message>
     <message>
         <source>数据采集终止时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>Acquisition end: </translation>
     </message>
     <message>
         <source>通道编号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Channel numbers: </translation>
     </message>
     <message>
         <source>通道单位：</source>
-        <translation type="unfinished"></translation>
+        <translation>Channel units: </translation>
     </message>
     <message>
         <source>备注信息不能为空!</source>
-        <translation type="unfinished"></translation>
+        <translation>The remark must not be empty!</translation>
     </message>
     <message>
         <source>备注信息数超限!</source>
-        <translation type="unfinished"></translation>
+        <translation>The remark is too long!</translation>
     </message>
     <message>
         <source>添加标注线超量!</source>
-        <translation type="unfinished"></translation>
+        <translation>No more marker lines can be added!</translation>
     </message>
     <message>
         <source>查询验证报告</source>
-        <translation type="unfinished"></translation>
+        <translation>Searched verification reports</translation>
     </message>
     <message>
         <source>此用户无权限删除数据!</source>
-        <translation type="unfinished"></translation>
+        <translation>This user may not delete data!</translation>
     </message>
     <message>
         <source>密码</source>
-        <translation type="unfinished"></translation>
+        <translation>Password</translation>
     </message>
     <message>
         <source>请输入用户密码：</source>
-        <translation type="unfinished">Enter the user&apos;s password:</translation>
+        <translation>Enter the user&apos;s password:</translation>
     </message>
     <message>
         <source>密码错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong password!</translation>
     </message>
     <message>
         <source>请先选择需要删除的项目!</source>
-        <translation type="unfinished"></translation>
+        <translation>Tick the project to delete first!</translation>
     </message>
     <message>
         <source>删除数据失败!</source>
-        <translation type="unfinished">Deleting the data failed!</translation>
+        <translation>Deleting the data failed!</translation>
     </message>
     <message>
         <source>删除验证报告：</source>
-        <translation type="unfinished"></translation>
+        <translation>Deleted verification report: </translation>
     </message>
     <message>
         <source>当前用户没有权限使用该功能!</source>
-        <translation type="unfinished"></translation>
+        <translation>The current user may not use this function!</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
-        <translation type="unfinished"></translation>
+        <translation>Exporting data, please wait...</translation>
     </message>
     <message>
         <source>空</source>
-        <translation type="unfinished">None</translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>导出验证报告：</source>
-        <translation type="unfinished"></translation>
+        <translation>Exported verification report: </translation>
     </message>
     <message>
         <source>报表生成成功!</source>
-        <translation type="unfinished"></translation>
+        <translation>The report was written!</translation>
     </message>
     <message>
         <source>数据异常，生成报表失败!</source>
-        <translation type="unfinished"></translation>
+        <translation>Data error, the report could not be written!</translation>
     </message>
 </context>
 <context>
@@ -4675,322 +4659,250 @@
     <name>VerificationReportExport</name>
     <message>
         <source>报表生成</source>
-        <translation type="unfinished"></translation>
+        <translation>Generate report</translation>
     </message>
     <message>
         <source>导出数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Export</translation>
     </message>
     <message>
         <source>功能表页：</source>
-        <translation type="unfinished"></translation>
+        <translation>Pages: </translation>
     </message>
     <message>
         <source>数据表</source>
-        <translation type="unfinished">Data</translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>横向分析表</source>
-        <translation type="unfinished"> horizontal analysis</translation>
+        <translation> horizontal analysis</translation>
     </message>
     <message>
         <source>竖向统计表</source>
-        <translation type="unfinished"></translation>
+        <translation>vertical statistics</translation>
     </message>
     <message>
         <source>F值表</source>
-        <translation type="unfinished">F values</translation>
+        <translation>F values</translation>
     </message>
     <message>
         <source>F值横向分析表</source>
-        <translation type="unfinished">F value horizontal analysis</translation>
+        <translation>F value horizontal analysis</translation>
     </message>
     <message>
         <source>F值竖向统计表</source>
-        <translation type="unfinished"></translation>
+        <translation>F vertical statistics</translation>
     </message>
     <message>
         <source>灭菌类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>Sterilisation type: </translation>
     </message>
     <message>
         <source>干热灭菌FH</source>
-        <translation type="unfinished">Dry heat FH</translation>
+        <translation>Dry heat FH</translation>
     </message>
     <message>
         <source>湿热灭菌F0</source>
-        <translation type="unfinished">Moist heat F0</translation>
+        <translation>Moist heat F0</translation>
     </message>
     <message>
         <source>巴氏灭菌A0</source>
-        <translation type="unfinished">Pasteurisation A0</translation>
+        <translation>Pasteurisation A0</translation>
     </message>
     <message>
         <source>冻干验证</source>
-        <translation type="unfinished">Freeze-drying</translation>
+        <translation>Freeze-drying</translation>
     </message>
     <message>
         <source>标准灭菌温度T0：</source>
-        <translation type="unfinished">Reference temperature T0:  {0：?}</translation>
-    </message>
-    <message>
-        <source>℃</source>
-        <translation type="unfinished">℃</translation>
+        <translation>Reference temperature T0: </translation>
     </message>
     <message>
         <source>Z：</source>
-        <translation type="unfinished"></translation>
+        <translation>z: </translation>
     </message>
     <message>
         <source>计算方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Start of F: </translation>
     </message>
     <message>
         <source>整个验证周期</source>
-        <translation type="unfinished">Whole validation period</translation>
+        <translation>Whole cycle</translation>
     </message>
     <message>
         <source>最高温度&gt;xx</source>
-        <translation type="unfinished">Highest temperature&gt;xx</translation>
+        <translation>Highest temperature&gt;xx</translation>
     </message>
     <message>
         <source>最低温度&gt;xx</source>
-        <translation type="unfinished">Lowest temperature&gt;xx</translation>
+        <translation>Lowest temperature&gt;xx</translation>
     </message>
     <message>
         <source>平均温度&gt;xx</source>
-        <translation type="unfinished">Average temperature&gt;xx</translation>
+        <translation>Mean temperature&gt;xx</translation>
     </message>
     <message>
         <source>导出格式:</source>
-        <translation type="unfinished"></translation>
+        <translation>Format: </translation>
     </message>
     <message>
         <source>多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>Segments</translation>
     </message>
     <message>
         <source>统计段数：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1</source>
-        <translation type="unfinished">1</translation>
-    </message>
-    <message>
-        <source>2</source>
-        <translation type="unfinished">2</translation>
-    </message>
-    <message>
-        <source>3</source>
-        <translation type="unfinished">3</translation>
-    </message>
-    <message>
-        <source>4</source>
-        <translation type="unfinished">4</translation>
-    </message>
-    <message>
-        <source>5</source>
-        <translation type="unfinished">5</translation>
-    </message>
-    <message>
-        <source>6</source>
-        <translation type="unfinished">6</translation>
+        <translation>Segments: </translation>
     </message>
     <message>
         <source>打印间隔：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation type="unfinished"></translation>
+        <translation>Print interval: </translation>
     </message>
     <message>
         <source>时间段：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment: </translation>
     </message>
     <message>
         <source>备注：</source>
-        <translation type="unfinished">Remarks:</translation>
+        <translation>Remark: </translation>
     </message>
     <message>
         <source>时间段1</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 1</translation>
     </message>
     <message>
         <source>时间段2</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 2</translation>
     </message>
     <message>
         <source>时间段3</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 3</translation>
     </message>
     <message>
         <source>时间段4</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 4</translation>
     </message>
     <message>
         <source>时间段5</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 5</translation>
     </message>
     <message>
         <source>时间段6</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 6</translation>
     </message>
     <message>
         <source>横向多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation> horizontal segments</translation>
     </message>
     <message>
         <source>竖向多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation> vertical segments</translation>
     </message>
     <message>
         <source>F值多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>F value segments</translation>
     </message>
     <message>
         <source>保存路径：</source>
-        <translation type="unfinished"></translation>
+        <translation>Save to: </translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished">Choose</translation>
+        <translation>Choose</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>竖向分析表</source>
-        <translation type="unfinished"> vertical analysis</translation>
+        <translation> vertical analysis</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose file</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>路径设置错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong file name!</translation>
     </message>
     <message>
         <source>备注信息不能为空!</source>
-        <translation type="unfinished"></translation>
+        <translation>The remark must not be empty!</translation>
     </message>
     <message>
         <source>开始时间小于开始采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>The start is before the start of acquisition!</translation>
     </message>
     <message>
         <source>结束时间大于结束采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>The end is after the end of acquisition!</translation>
     </message>
     <message>
         <source>分段时间错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>The segment times are out of order!</translation>
     </message>
     <message>
         <source>采集间隔设置错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong print interval!</translation>
     </message>
     <message>
         <source>灭菌参数设置错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong sterilisation parameters!</translation>
     </message>
 </context>
 <context>
     <name>VerificationReportFSegmentClass</name>
     <message>
         <source>分段设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Segments</translation>
     </message>
     <message>
         <source>多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>Segments</translation>
     </message>
     <message>
         <source>统计段数：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1</source>
-        <translation type="unfinished">1</translation>
-    </message>
-    <message>
-        <source>2</source>
-        <translation type="unfinished">2</translation>
-    </message>
-    <message>
-        <source>3</source>
-        <translation type="unfinished">3</translation>
-    </message>
-    <message>
-        <source>4</source>
-        <translation type="unfinished">4</translation>
-    </message>
-    <message>
-        <source>5</source>
-        <translation type="unfinished">5</translation>
-    </message>
-    <message>
-        <source>6</source>
-        <translation type="unfinished">6</translation>
+        <translation>Segments: </translation>
     </message>
     <message>
         <source>时间段：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment: </translation>
     </message>
     <message>
         <source>备注：</source>
-        <translation type="unfinished">Remarks:</translation>
+        <translation>Remark: </translation>
     </message>
     <message>
         <source>时间段1</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 1</translation>
     </message>
     <message>
         <source>时间段2</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 2</translation>
     </message>
     <message>
         <source>时间段3</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 3</translation>
     </message>
     <message>
         <source>时间段4</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 4</translation>
     </message>
     <message>
         <source>时间段5</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 5</translation>
     </message>
     <message>
         <source>时间段6</source>
-        <translation type="unfinished"></translation>
+        <translation>Segment 6</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -5200,98 +5112,98 @@
     <name>VerificationReportSegment</name>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>备注信息不能为空!</source>
-        <translation type="unfinished"></translation>
+        <translation>The remark must not be empty!</translation>
     </message>
     <message>
         <source>开始时间小于开始采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>The start is before the start of acquisition!</translation>
     </message>
     <message>
         <source>结束时间大于结束采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>The end is after the end of acquisition!</translation>
     </message>
     <message>
         <source>分段时间错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>The segment times are out of order!</translation>
     </message>
 </context>
 <context>
     <name>VerificationReportSet</name>
     <message>
         <source>报表设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Report settings</translation>
     </message>
     <message>
         <source>电子签名</source>
-        <translation type="unfinished">Electronic signature</translation>
+        <translation>Electronic signature</translation>
     </message>
     <message>
         <source>校准报告是否启用</source>
-        <translation type="unfinished"></translation>
+        <translation>Use for calibration reports</translation>
     </message>
     <message>
         <source>签名方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature: </translation>
     </message>
     <message>
         <source>验证人：</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifier: </translation>
     </message>
     <message>
         <source>审核人：</source>
-        <translation type="unfinished"></translation>
+        <translation>Reviewer: </translation>
     </message>
     <message>
         <source>打印设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Printing</translation>
     </message>
     <message>
         <source>打印时间</source>
-        <translation type="unfinished"></translation>
+        <translation>Print time</translation>
     </message>
     <message>
         <source>LOGO显示</source>
-        <translation type="unfinished"></translation>
+        <translation>Show logo</translation>
     </message>
     <message>
         <source>验证设备</source>
-        <translation type="unfinished">Validated equipment</translation>
+        <translation>Verification device</translation>
     </message>
     <message>
         <source>报告管理</source>
-        <translation type="unfinished">Reports</translation>
+        <translation>Report management</translation>
     </message>
     <message>
         <source>设置签名方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Signature mode set: </translation>
     </message>
     <message>
         <source>密码</source>
-        <translation type="unfinished"></translation>
+        <translation>Password</translation>
     </message>
     <message>
         <source>请输入用户密码：</source>
-        <translation type="unfinished">Enter the user&apos;s password:</translation>
+        <translation>Enter the user&apos;s password:</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">Information</translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>密码错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>Wrong password!</translation>
     </message>
     <message>
         <source>设置验证人：</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifier set: </translation>
     </message>
     <message>
         <source>设置核验人：</source>
-        <translation type="unfinished"></translation>
+        <translation>Reviewer set: </translation>
     </message>
 </context>
 <context>

@@ -4193,259 +4193,243 @@
     <name>VerificationReport</name>
     <message>
         <source>查询</source>
-        <translation type="unfinished">查询</translation>
+        <translation>查询</translation>
     </message>
     <message>
         <source>项目列表</source>
-        <translation type="unfinished"></translation>
+        <translation>项目列表</translation>
     </message>
     <message>
         <source>时间设置：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>时间设置：</translation>
     </message>
     <message>
         <source>设定</source>
-        <translation type="unfinished"></translation>
+        <translation>设定</translation>
     </message>
     <message>
         <source>报告设置</source>
-        <translation type="unfinished"></translation>
+        <translation>报告设置</translation>
     </message>
     <message>
         <source>报表生成</source>
-        <translation type="unfinished"></translation>
+        <translation>报表生成</translation>
     </message>
     <message>
         <source>左轴设置：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>20</source>
-        <translation type="unfinished">20</translation>
-    </message>
-    <message>
-        <source>120</source>
-        <translation type="unfinished">120</translation>
+        <translation>左轴设置：</translation>
     </message>
     <message>
         <source>右轴设置：</source>
-        <translation type="unfinished"></translation>
+        <translation>右轴设置：</translation>
     </message>
     <message>
         <source>时间轴-标注线设置：</source>
-        <translation type="unfinished"></translation>
+        <translation>时间轴-标注线设置：</translation>
     </message>
     <message>
         <source>备注：</source>
-        <translation type="unfinished">备注：</translation>
+        <translation>备注：</translation>
     </message>
     <message>
         <source>添加</source>
-        <translation type="unfinished">添加</translation>
+        <translation>添加</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished">删除</translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">提示</translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>警告</source>
-        <translation type="unfinished">警告</translation>
+        <translation>警告</translation>
     </message>
     <message>
         <source>查看项目</source>
-        <translation type="unfinished"></translation>
+        <translation>查看项目</translation>
     </message>
     <message>
         <source>删除项目</source>
-        <translation type="unfinished"></translation>
+        <translation>删除项目</translation>
     </message>
     <message>
         <source>当前项目没有采集的数据!</source>
-        <translation type="unfinished"></translation>
+        <translation>当前项目没有采集的数据!</translation>
     </message>
     <message>
         <source>报告管理</source>
-        <translation type="unfinished">报告管理</translation>
+        <translation>报告管理</translation>
     </message>
     <message>
         <source>查看验证报告：</source>
-        <translation type="unfinished"></translation>
+        <translation>查看验证报告：</translation>
     </message>
     <message>
         <source>项目名称:</source>
-        <translation type="unfinished">项目名称:</translation>
+        <translation>项目名称:</translation>
     </message>
     <message>
         <source>创建人:</source>
-        <translation type="unfinished"></translation>
+        <translation>创建人:</translation>
     </message>
     <message>
         <source>创建时间:</source>
-        <translation type="unfinished">创建时间:</translation>
+        <translation>创建时间:</translation>
     </message>
     <message>
         <source>使用的采集设备</source>
-        <translation type="unfinished"></translation>
+        <translation>使用的采集设备</translation>
     </message>
     <message>
         <source>型号：</source>
-        <translation type="unfinished"></translation>
+        <translation>型号：</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished">序列号：</translation>
+        <translation>序列号：</translation>
     </message>
     <message>
         <source>通讯方式：</source>
-        <translation type="unfinished">通讯方式：</translation>
+        <translation>通讯方式：</translation>
     </message>
     <message>
         <source>IP/COM：</source>
-        <translation type="unfinished"></translation>
+        <translation>IP/COM：</translation>
     </message>
     <message>
         <source>Port/BaudRate：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port/BaudRate：</translation>
     </message>
     <message>
         <source>扫描间隔：</source>
-        <translation type="unfinished">扫描间隔：</translation>
+        <translation>扫描间隔：</translation>
     </message>
     <message>
         <source>扫描速率：</source>
-        <translation type="unfinished"></translation>
+        <translation>扫描速率：</translation>
     </message>
     <message>
         <source>通道文件名：</source>
-        <translation type="unfinished"></translation>
+        <translation>通道文件名：</translation>
     </message>
     <message>
         <source>通道数量：</source>
-        <translation type="unfinished"></translation>
+        <translation>通道数量：</translation>
     </message>
     <message>
         <source>相关参数</source>
-        <translation type="unfinished"></translation>
+        <translation>相关参数</translation>
     </message>
     <message>
         <source>校准数据源：</source>
-        <translation type="unfinished">校准数据源：</translation>
+        <translation>校准数据源：</translation>
     </message>
     <message>
         <source>项目备注：</source>
-        <translation type="unfinished"></translation>
+        <translation>项目备注：</translation>
     </message>
     <message>
         <source>灭菌类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>灭菌类型：</translation>
     </message>
     <message>
         <source>标准灭菌温度T0：</source>
-        <translation type="unfinished">标准灭菌温度T0: {0：?}</translation>
+        <translation>标准灭菌温度T0：</translation>
     </message>
     <message>
         <source>Z值：</source>
-        <translation type="unfinished"></translation>
+        <translation>Z值：</translation>
     </message>
     <message>
         <source>灭菌计算方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>灭菌计算方式：</translation>
     </message>
     <message>
         <source>数据采集开始时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>数据采集开始时间：</translation>
     </message>
     <message>
         <source>数据采集终止时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>数据采集终止时间：</translation>
     </message>
     <message>
         <source>通道编号：</source>
-        <translation type="unfinished"></translation>
+        <translation>通道编号：</translation>
     </message>
     <message>
         <source>通道单位：</source>
-        <translation type="unfinished"></translation>
+        <translation>通道单位：</translation>
     </message>
     <message>
         <source>备注信息不能为空!</source>
-        <translation type="unfinished"></translation>
+        <translation>备注信息不能为空!</translation>
     </message>
     <message>
         <source>备注信息数超限!</source>
-        <translation type="unfinished"></translation>
+        <translation>备注信息数超限!</translation>
     </message>
     <message>
         <source>添加标注线超量!</source>
-        <translation type="unfinished"></translation>
+        <translation>添加标注线超量!</translation>
     </message>
     <message>
         <source>查询验证报告</source>
-        <translation type="unfinished"></translation>
+        <translation>查询验证报告</translation>
     </message>
     <message>
         <source>此用户无权限删除数据!</source>
-        <translation type="unfinished"></translation>
+        <translation>此用户无权限删除数据!</translation>
     </message>
     <message>
         <source>密码</source>
-        <translation type="unfinished"></translation>
+        <translation>密码</translation>
     </message>
     <message>
         <source>请输入用户密码：</source>
-        <translation type="unfinished">请输入用户密码：</translation>
+        <translation>请输入用户密码：</translation>
     </message>
     <message>
         <source>密码错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>密码错误!</translation>
     </message>
     <message>
         <source>请先选择需要删除的项目!</source>
-        <translation type="unfinished"></translation>
+        <translation>请先选择需要删除的项目!</translation>
     </message>
     <message>
         <source>删除数据失败!</source>
-        <translation type="unfinished">删除数据失败!</translation>
+        <translation>删除数据失败!</translation>
     </message>
     <message>
         <source>删除验证报告：</source>
-        <translation type="unfinished"></translation>
+        <translation>删除验证报告：</translation>
     </message>
     <message>
         <source>当前用户没有权限使用该功能!</source>
-        <translation type="unfinished"></translation>
+        <translation>当前用户没有权限使用该功能!</translation>
     </message>
     <message>
         <source>数据导出中，请稍等...</source>
-        <translation type="unfinished"></translation>
+        <translation>数据导出中，请稍等...</translation>
     </message>
     <message>
         <source>空</source>
-        <translation type="unfinished">空</translation>
+        <translation>空</translation>
     </message>
     <message>
         <source>导出验证报告：</source>
-        <translation type="unfinished"></translation>
+        <translation>导出验证报告：</translation>
     </message>
     <message>
         <source>报表生成成功!</source>
-        <translation type="unfinished"></translation>
+        <translation>报表生成成功!</translation>
     </message>
     <message>
         <source>数据异常，生成报表失败!</source>
-        <translation type="unfinished"></translation>
+        <translation>数据异常，生成报表失败!</translation>
     </message>
 </context>
 <context>
@@ -4675,322 +4659,250 @@
     <name>VerificationReportExport</name>
     <message>
         <source>报表生成</source>
-        <translation type="unfinished"></translation>
+        <translation>报表生成</translation>
     </message>
     <message>
         <source>导出数据</source>
-        <translation type="unfinished"></translation>
+        <translation>导出数据</translation>
     </message>
     <message>
         <source>功能表页：</source>
-        <translation type="unfinished"></translation>
+        <translation>功能表页：</translation>
     </message>
     <message>
         <source>数据表</source>
-        <translation type="unfinished">数据表</translation>
+        <translation>数据表</translation>
     </message>
     <message>
         <source>横向分析表</source>
-        <translation type="unfinished">横向分析表</translation>
+        <translation>横向分析表</translation>
     </message>
     <message>
         <source>竖向统计表</source>
-        <translation type="unfinished"></translation>
+        <translation>竖向统计表</translation>
     </message>
     <message>
         <source>F值表</source>
-        <translation type="unfinished">F值表</translation>
+        <translation>F值表</translation>
     </message>
     <message>
         <source>F值横向分析表</source>
-        <translation type="unfinished">F值横向分析表</translation>
+        <translation>F值横向分析表</translation>
     </message>
     <message>
         <source>F值竖向统计表</source>
-        <translation type="unfinished"></translation>
+        <translation>F值竖向统计表</translation>
     </message>
     <message>
         <source>灭菌类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>灭菌类型：</translation>
     </message>
     <message>
         <source>干热灭菌FH</source>
-        <translation type="unfinished">干热灭菌FH</translation>
+        <translation>干热灭菌FH</translation>
     </message>
     <message>
         <source>湿热灭菌F0</source>
-        <translation type="unfinished">湿热灭菌F0</translation>
+        <translation>湿热灭菌F0</translation>
     </message>
     <message>
         <source>巴氏灭菌A0</source>
-        <translation type="unfinished">巴氏灭菌A0</translation>
+        <translation>巴氏灭菌A0</translation>
     </message>
     <message>
         <source>冻干验证</source>
-        <translation type="unfinished">冻干验证</translation>
+        <translation>冻干验证</translation>
     </message>
     <message>
         <source>标准灭菌温度T0：</source>
-        <translation type="unfinished">标准灭菌温度T0: {0：?}</translation>
-    </message>
-    <message>
-        <source>℃</source>
-        <translation type="unfinished">℃</translation>
+        <translation>标准灭菌温度T0：</translation>
     </message>
     <message>
         <source>Z：</source>
-        <translation type="unfinished"></translation>
+        <translation>Z：</translation>
     </message>
     <message>
         <source>计算方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>计算方式：</translation>
     </message>
     <message>
         <source>整个验证周期</source>
-        <translation type="unfinished">整个验证周期</translation>
+        <translation>整个验证周期</translation>
     </message>
     <message>
         <source>最高温度&gt;xx</source>
-        <translation type="unfinished">最高温度&gt;xx</translation>
+        <translation>最高温度&gt;xx</translation>
     </message>
     <message>
         <source>最低温度&gt;xx</source>
-        <translation type="unfinished">最低温度&gt;xx</translation>
+        <translation>最低温度&gt;xx</translation>
     </message>
     <message>
         <source>平均温度&gt;xx</source>
-        <translation type="unfinished">平均温度&gt;xx</translation>
+        <translation>平均温度&gt;xx</translation>
     </message>
     <message>
         <source>导出格式:</source>
-        <translation type="unfinished"></translation>
+        <translation>导出格式:</translation>
     </message>
     <message>
         <source>多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>多段统计</translation>
     </message>
     <message>
         <source>统计段数：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1</source>
-        <translation type="unfinished">1</translation>
-    </message>
-    <message>
-        <source>2</source>
-        <translation type="unfinished">2</translation>
-    </message>
-    <message>
-        <source>3</source>
-        <translation type="unfinished">3</translation>
-    </message>
-    <message>
-        <source>4</source>
-        <translation type="unfinished">4</translation>
-    </message>
-    <message>
-        <source>5</source>
-        <translation type="unfinished">5</translation>
-    </message>
-    <message>
-        <source>6</source>
-        <translation type="unfinished">6</translation>
+        <translation>统计段数：</translation>
     </message>
     <message>
         <source>打印间隔：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation type="unfinished"></translation>
+        <translation>打印间隔：</translation>
     </message>
     <message>
         <source>时间段：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段：</translation>
     </message>
     <message>
         <source>备注：</source>
-        <translation type="unfinished">备注：</translation>
+        <translation>备注：</translation>
     </message>
     <message>
         <source>时间段1</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段1</translation>
     </message>
     <message>
         <source>时间段2</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段2</translation>
     </message>
     <message>
         <source>时间段3</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段3</translation>
     </message>
     <message>
         <source>时间段4</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段4</translation>
     </message>
     <message>
         <source>时间段5</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段5</translation>
     </message>
     <message>
         <source>时间段6</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段6</translation>
     </message>
     <message>
         <source>横向多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>横向多段统计</translation>
     </message>
     <message>
         <source>竖向多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>竖向多段统计</translation>
     </message>
     <message>
         <source>F值多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>F值多段统计</translation>
     </message>
     <message>
         <source>保存路径：</source>
-        <translation type="unfinished"></translation>
+        <translation>保存路径：</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished">选择</translation>
+        <translation>选择</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished">确定</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>竖向分析表</source>
-        <translation type="unfinished">竖向分析表</translation>
+        <translation>竖向分析表</translation>
     </message>
     <message>
         <source>打开文件</source>
-        <translation type="unfinished">打开文件</translation>
+        <translation>打开文件</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">提示</translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>路径设置错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>路径设置错误!</translation>
     </message>
     <message>
         <source>备注信息不能为空!</source>
-        <translation type="unfinished"></translation>
+        <translation>备注信息不能为空!</translation>
     </message>
     <message>
         <source>开始时间小于开始采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>开始时间小于开始采集时间!</translation>
     </message>
     <message>
         <source>结束时间大于结束采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>结束时间大于结束采集时间!</translation>
     </message>
     <message>
         <source>分段时间错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>分段时间错误!</translation>
     </message>
     <message>
         <source>采集间隔设置错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>采集间隔设置错误!</translation>
     </message>
     <message>
         <source>灭菌参数设置错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>灭菌参数设置错误!</translation>
     </message>
 </context>
 <context>
     <name>VerificationReportFSegmentClass</name>
     <message>
         <source>分段设置</source>
-        <translation type="unfinished"></translation>
+        <translation>分段设置</translation>
     </message>
     <message>
         <source>多段统计</source>
-        <translation type="unfinished"></translation>
+        <translation>多段统计</translation>
     </message>
     <message>
         <source>统计段数：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1</source>
-        <translation type="unfinished">1</translation>
-    </message>
-    <message>
-        <source>2</source>
-        <translation type="unfinished">2</translation>
-    </message>
-    <message>
-        <source>3</source>
-        <translation type="unfinished">3</translation>
-    </message>
-    <message>
-        <source>4</source>
-        <translation type="unfinished">4</translation>
-    </message>
-    <message>
-        <source>5</source>
-        <translation type="unfinished">5</translation>
-    </message>
-    <message>
-        <source>6</source>
-        <translation type="unfinished">6</translation>
+        <translation>统计段数：</translation>
     </message>
     <message>
         <source>时间段：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>yyyy-MM-dd HH:mm:ss</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段：</translation>
     </message>
     <message>
         <source>备注：</source>
-        <translation type="unfinished">备注：</translation>
+        <translation>备注：</translation>
     </message>
     <message>
         <source>时间段1</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段1</translation>
     </message>
     <message>
         <source>时间段2</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段2</translation>
     </message>
     <message>
         <source>时间段3</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段3</translation>
     </message>
     <message>
         <source>时间段4</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段4</translation>
     </message>
     <message>
         <source>时间段5</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段5</translation>
     </message>
     <message>
         <source>时间段6</source>
-        <translation type="unfinished"></translation>
+        <translation>时间段6</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished">确定</translation>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
@@ -5200,98 +5112,98 @@
     <name>VerificationReportSegment</name>
     <message>
         <source>提示</source>
-        <translation type="unfinished">提示</translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>备注信息不能为空!</source>
-        <translation type="unfinished"></translation>
+        <translation>备注信息不能为空!</translation>
     </message>
     <message>
         <source>开始时间小于开始采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>开始时间小于开始采集时间!</translation>
     </message>
     <message>
         <source>结束时间大于结束采集时间!</source>
-        <translation type="unfinished"></translation>
+        <translation>结束时间大于结束采集时间!</translation>
     </message>
     <message>
         <source>分段时间错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>分段时间错误!</translation>
     </message>
 </context>
 <context>
     <name>VerificationReportSet</name>
     <message>
         <source>报表设置</source>
-        <translation type="unfinished"></translation>
+        <translation>报表设置</translation>
     </message>
     <message>
         <source>电子签名</source>
-        <translation type="unfinished">电子签名</translation>
+        <translation>电子签名</translation>
     </message>
     <message>
         <source>校准报告是否启用</source>
-        <translation type="unfinished"></translation>
+        <translation>校准报告是否启用</translation>
     </message>
     <message>
         <source>签名方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>签名方式：</translation>
     </message>
     <message>
         <source>验证人：</source>
-        <translation type="unfinished"></translation>
+        <translation>验证人：</translation>
     </message>
     <message>
         <source>审核人：</source>
-        <translation type="unfinished"></translation>
+        <translation>审核人：</translation>
     </message>
     <message>
         <source>打印设置</source>
-        <translation type="unfinished"></translation>
+        <translation>打印设置</translation>
     </message>
     <message>
         <source>打印时间</source>
-        <translation type="unfinished"></translation>
+        <translation>打印时间</translation>
     </message>
     <message>
         <source>LOGO显示</source>
-        <translation type="unfinished"></translation>
+        <translation>LOGO显示</translation>
     </message>
     <message>
         <source>验证设备</source>
-        <translation type="unfinished">验证设备</translation>
+        <translation>验证设备</translation>
     </message>
     <message>
         <source>报告管理</source>
-        <translation type="unfinished">报告管理</translation>
+        <translation>报告管理</translation>
     </message>
     <message>
         <source>设置签名方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>设置签名方式：</translation>
     </message>
     <message>
         <source>密码</source>
-        <translation type="unfinished"></translation>
+        <translation>密码</translation>
     </message>
     <message>
         <source>请输入用户密码：</source>
-        <translation type="unfinished">请输入用户密码：</translation>
+        <translation>请输入用户密码：</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished">提示</translation>
+        <translation>提示</translation>
     </message>
     <message>
         <source>密码错误!</source>
-        <translation type="unfinished"></translation>
+        <translation>密码错误!</translation>
     </message>
     <message>
         <source>设置验证人：</source>
-        <translation type="unfinished"></translation>
+        <translation>设置验证人：</translation>
     </message>
     <message>
         <source>设置核验人：</source>
-        <translation type="unfinished"></translation>
+        <translation>设置核验人：</translation>
     </message>
 </context>
 <context>

@@ -23,10 +23,25 @@ bool flagAt(const QSqlQuery& query, int column)
 
 QStringList list(const QSqlQuery& query, int column)
 {
-    return query.value(column).toString().split(QLatin1Char(','));
+    return RecordRows::split(query.value(column).toString());
 }
 
 } // namespace
+
+// As QString::split(",") with empty parts kept, but sized once: a day of
+// samples splits 86,400 rows of 40 values.
+QStringList RecordRows::split(const QString& text)
+{
+    QStringList entries;
+    entries.reserve(text.count(QLatin1Char(',')) + 1);
+    int from = 0;
+    for (int comma = text.indexOf(QLatin1Char(',')); comma >= 0; comma = text.indexOf(QLatin1Char(','), from)) {
+        entries << text.mid(from, comma - from);
+        from = comma + 1;
+    }
+    entries << text.mid(from);
+    return entries;
+}
 
 bool RecordRows::flag(const QString& value)
 {
@@ -252,9 +267,15 @@ QDateTime RecordRows::time(const QString& text)
 
 Tool::Struct_ParametersData RecordRows::parametersData(const QSqlQuery& q)
 {
+    return parametersData(text(q, 0), text(q, 1), text(q, 2));
+}
+
+Tool::Struct_ParametersData RecordRows::parametersData(const QString& name, const QString& time,
+                                                      const QString& values)
+{
     Tool::Struct_ParametersData d;
-    d.Name = text(q, 0);
-    d.Time = time(text(q, 1));
-    d.Values = list(q, 2);
+    d.Name = name;
+    d.Time = RecordRows::time(time);
+    d.Values = split(values);
     return d;
 }

@@ -47,4 +47,9 @@ public:
     static Tool::Struct_CalibrationData calibrationData(const QSqlQuery& q);
     static Tool::Struct_Parameters parameters(const QSqlQuery& q);
     static Tool::Struct_ParametersData parametersData(const QSqlQuery& q);
+    // The same from the three column texts; pure, so rows can be read on
+    // several threads once the statement has delivered their texts.
+    static Tool::Struct_ParametersData parametersData(const QString& name, const QString& time, const QString& values);
+    // A stored list: the text split at every ",", empty entries kept.
+    static QStringList split(const QString& text);
 };

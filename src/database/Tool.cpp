@@ -616,7 +616,8 @@ bool Tool::getParametersData(QList<Struct_ParametersData>& data, const QString& 
     const SqlStatement statement = name.isEmpty()
         ? SqlStatement(QStringLiteral("select * from ParametersData"))
         : SqlStatement(QStringLiteral("select * from ParametersData where Name = ?"), {name});
-    return readRows(data, statement, "查询ParametersData失败！", RecordRows::parametersData);
+    return readRows(data, statement, "查询ParametersData失败！",
+                    [](const QSqlQuery& q) { return RecordRows::parametersData(q); });
 }
 
 bool Tool::queryParameters(QList<Struct_Parameters>& parameters, const QString& statement, const QVariantList& values)

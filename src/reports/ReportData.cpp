@@ -1,6 +1,7 @@
 #include "ReportData.h"
 
 #include "FValueCalculator.h"
+#include "NumberText.h"
 
 #include <QDebug>
 
@@ -114,7 +115,7 @@ QList<QDateTime> ReportData::filterChannels(const QList<Tool::Struct_ParametersD
         row.Values1.reserve(m_labels1.size());
         row.Values2.reserve(m_labels2.size());
         for (int i = 0; i < channels; ++i) {
-            const double value = stored.Values.at(i).toDouble() - corrections.at(i);
+            const double value = NumberText::toDouble(stored.Values.at(i)) - corrections.at(i);
             row.Values << value;
             (firstUnit.at(i) ? row.Values1 : row.Values2) << value;
         }

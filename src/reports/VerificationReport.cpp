@@ -2,6 +2,7 @@
 
 #include "ChartView.h"
 #include "ExitHook.h"
+#include "NumberText.h"
 #include "Prompt.h"
 #include "QWaiting.h"
 #include "ReportWorker.h"
@@ -13,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMenu>
+#include <QTextCursor>
 #include <QTreeWidgetItem>
 
 #include <limits>
@@ -248,6 +250,8 @@ void VerificationReport::showProjectInfo()
     };
     for (const QString& line : lines)
         text->appendPlainText(line);
+    // Show the summary from its first line, the project's name.
+    text->moveCursor(QTextCursor::Start);
 }
 
 void VerificationReport::initChart()
@@ -283,7 +287,7 @@ void VerificationReport::fillChart()
             continue;
         const double x = double(row.Time.toMSecsSinceEpoch());
         for (int i = 0; i < n; ++i) {
-            const double v = row.Values.at(i).toDouble() - offsets.at(i);
+            const double v = NumberText::toDouble(row.Values.at(i)) - offsets.at(i);
             if (counted == 0) {
                 minimum[i] = maximum[i] = v;
             } else {

@@ -36,10 +36,10 @@ VerificationReportExport::VerificationReportExport(QWidget* parent)
     connect(ui->pushButton_Route, &QPushButton::clicked, this, &VerificationReportExport::pt_Route_clicked);
     connect(ui->comboBox_Segment, QOverload<int>::of(&QComboBox::activated), this,
             &VerificationReportExport::pt_Segment_clicked);
-    connect(ui->comboBox_Type, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(ui->comboBox_Type, &QComboBox::textActivated, this,
             &VerificationReportExport::pt_Type_clicked);
-    connect(ui->comboBox_Mode, QOverload<const QString&>::of(&QComboBox::currentIndexChanged), this,
-            &VerificationReportExport::pt_Mode_clicked);
+    connect(ui->comboBox_Mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { pt_Mode_clicked(ui->comboBox_Mode->itemText(index)); });
     connect(ui->checkBox_F, &QCheckBox::stateChanged, this, &VerificationReportExport::pt_F_clicked);
     connect(ui->checkBox_Vertically1, &QCheckBox::stateChanged, this, &VerificationReportExport::pt_Vertically1_clicked);
     connect(ui->checkBox_Vertically2, &QCheckBox::stateChanged, this, &VerificationReportExport::pt_Vertically2_clicked);

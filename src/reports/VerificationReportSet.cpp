@@ -13,11 +13,11 @@ VerificationReportSet::VerificationReportSet(QWidget* parent)
     connect(ui->checkBox_Logo, &QCheckBox::stateChanged, this, &VerificationReportSet::pt_Logo_clicked);
     connect(ui->checkBox_Device, &QCheckBox::stateChanged, this, &VerificationReportSet::pt_Device_clicked);
     connect(ui->checkBox_Autograph, &QCheckBox::stateChanged, this, &VerificationReportSet::pt_Autograph_clicked);
-    connect(ui->comboBox_Mode, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(ui->comboBox_Mode, &QComboBox::textActivated, this,
             &VerificationReportSet::pt_Mode_clicked);
-    connect(ui->comboBox_Verifier, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(ui->comboBox_Verifier, &QComboBox::textActivated, this,
             &VerificationReportSet::pt_Verifier_clicked);
-    connect(ui->comboBox_Reviewer, QOverload<const QString&>::of(&QComboBox::activated), this,
+    connect(ui->comboBox_Reviewer, &QComboBox::textActivated, this,
             &VerificationReportSet::pt_Reviewer_clicked);
 }
 

@@ -1,4 +1,5 @@
 #include "ReportData.h"
+#include "ReportWorker.h"
 #include "ReportFixture.h"
 #include "VerificationReportPDF.h"
 
@@ -25,6 +26,8 @@ private slots:
     void segmentStatistics();
     void equalMeansNameTheFirstChannel();
     void rowsOfAnotherWidthAreLeftOut();
+    void reportRowsAndChannels_data();
+    void reportRowsAndChannels();
 };
 
 // One channel, stored reading 100.000, correction 0.5.
@@ -278,6 +281,46 @@ void tst_ReportData::rowsOfAnotherWidthAreLeftOut()
     QCOMPARE(data.skippedRows(), 1);
     QCOMPARE(data.rows().at(1).Time, QStringLiteral("03-01 10:00:20"));
     QCOMPARE(data.ranges(ReportData::CommonGroup).at(0).End, 1);
+}
+
+void tst_ReportData::reportRowsAndChannels_data()
+{
+    QTest::addColumn<QString>("scan");
+    QTest::addColumn<QString>("print");
+    QTest::addColumn<QStringList>("kept");  // times of the kept rows, seconds from the start
+    QTest::newRow("60 s over 10 s") << "10" << "60" << QStringList{"0", "60", "120"};
+    QTest::newRow("equal intervals") << "10" << "10" << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120", "130"};
+    QTest::newRow("scan 0") << "0" << "60" << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120", "130"};
+    QTest::newRow("scan no number") << "x" << "60" << QStringList{"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120", "130"};
+}
+
+void tst_ReportData::reportRowsAndChannels()
+{
+    QFETCH(QString, scan);
+    QFETCH(QString, print);
+    QFETCH(QStringList, kept);
+    ReportJob job;
+    job.Project = run(3);
+    job.Project.ScanInterval = scan;
+    job.Rows = rows(14, 3, 10, [](int r, int c) { return r * 10 + c; });
+    job.ChannelChecked = QList<bool>{true, false, true};
+    job.Export.PrintInterval = print;
+    job.Export.Type = QStringLiteral("干热灭菌FH");
+    job.Export.T0 = QStringLiteral("170");
+    const QList<Tool::Struct_ParametersData> thinned = ReportWorker::reportRows(job);
+    QStringList times;
+    for (const Tool::Struct_ParametersData& row : thinned)
+        times << QString::number(start().secsTo(row.Time));
+    QCOMPARE(times, kept);
+    // Row r holds 10 r + channel; the unticked channel 2 is gone.
+    const int secs = kept.at(1).toInt();
+    QCOMPARE(thinned.at(1).Values, (QStringList{QString::number(secs, 'f', 3), QString::number(secs + 2, 'f', 3)}));
+    const Tool::Struct_Parameters project = ReportWorker::reportProject(job);
+    QCOMPARE(project.ChannelLabel, (QStringList{"T01", "T03"}));
+    QCOMPARE(project.ChannelNumber, (QStringList{"1-1", "1-3"}));
+    QCOMPARE(project.ScanInterval, print);
+    QCOMPARE(project.Type, QStringLiteral("干热灭菌FH"));
+    QCOMPARE(project.T0, QStringLiteral("170"));
 }
 
 QTEST_GUILESS_MAIN(tst_ReportData)

@@ -218,7 +218,7 @@ void tst_ReportExportDialogs::confirmedRecord()
     child<QCheckBox>(&dialog, QStringLiteral("checkBox_FHorizontally"))->setChecked(true);
     auto* type = child<QComboBox>(&dialog, QStringLiteral("comboBox_Type"));
     type->setCurrentIndex(type->findText(QStringLiteral("干热灭菌FH")));
-    emit type->activated(type->currentText());
+    emit type->textActivated(type->currentText());
     dialog.pt_OK_clicked();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(s.Segments.Count, QStringLiteral("2"));

@@ -1,4 +1,6 @@
 #include "ChartView.h"
+#include "Fakes.h"
+#include "ReportWorker.h"
 #include "ModalDriver.h"
 #include "QWaiting.h"
 #include "ReportFiles.h"
@@ -121,6 +123,9 @@ private slots:
     void rights();
     void pageDestroyedWhileReportRuns();
     void busyDialogRefusesClose();
+    void settingsWrittenBackWhenThePageGoes();
+    void endingTheProgramCancelsTheReport_data();
+    void endingTheProgramCancelsTheReport();
 
 private:
     VerificationReport* openPage();
@@ -301,6 +306,7 @@ void tst_VerificationReport::opening()
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查看验证报告：A01"));
 
     ChartView* chart = m_page->chart();
+    QCOMPARE(chart->chart()->title(), QStringLiteral("A01"));
     QCOMPARE(chart->GetAxisFlags(), (QList<bool>{true, true, true}));
     QVERIFY(child<QLineEdit>(m_page, "lineEdit_RightRange1")->isHidden());
     QVERIFY(child<QLabel>(m_page, "label_RightRange")->isHidden());
@@ -338,6 +344,7 @@ void tst_VerificationReport::opening()
     click(child<QTreeWidget>(m_page, "treeWidget_Device"), projectItem(child<QTreeWidget>(m_page, "treeWidget_Device"), QStringLiteral("A01")), Qt::Unchecked);
     openTicked(QStringLiteral("炉10"), {0, 8});
     QCOMPARE(chart->GetAxisFlags().mid(7), (QList<bool>{true, false, false}));
+    QVERIFY(chart->isRightAxisShown());
     QVERIFY(!child<QLineEdit>(m_page, "lineEdit_RightRange1")->isHidden());
     QCOMPARE(chart->isSeriesShown(0), true);
     QCOMPARE(chart->isSeriesShown(1), false);  // unticked channels leave the chart
@@ -349,6 +356,21 @@ void tst_VerificationReport::openingWithoutRows()
     openTicked(QStringLiteral("010"));
     QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
     QVERIFY(!child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
+
+    // After a run with rows, an opening without rows keeps the button; a
+    // report of the run without rows is refused before the export dialog.
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    openTicked(QStringLiteral("A01"));
+    click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Unchecked);
+    openTicked(QStringLiteral("010"));
+    QVERIFY(child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
+    QCOMPARE(child<QPlainTextEdit>(m_page, "plainTextEdit_Data")->toPlainText().section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("项目名称:A01"));
+    m_prompt.clear();
+    ModalDriver<VerificationReportExport> exporter([](VerificationReportExport* dialog) { dialog->close(); });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
+    QCOMPARE(exporter.handled(), 0);
 }
 
 void tst_VerificationReport::markers()
@@ -578,6 +600,72 @@ void tst_VerificationReport::busyDialogRefusesClose()
     waiting.setClosable(true);
     QTest::keyClick(&waiting, Qt::Key_Escape);
     QVERIFY(!waiting.isVisible());
+}
+
+void tst_VerificationReport::settingsWrittenBackWhenThePageGoes()
+{
+    m_page->reportSettings().Logo = true;
+    m_page->reportSettings().AutographMode = QStringLiteral("首尾手签");
+    delete m_page;
+    m_page = openPage();
+    QCOMPARE(m_page->reportSettings().Logo, true);
+    QCOMPARE(m_page->reportSettings().AutographMode, QStringLiteral("首尾手签"));
+    m_page->reportSettings() = ReportSettings();
+}
+
+void tst_VerificationReport::endingTheProgramCancelsTheReport_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PDF") << "PDF";
+    QTest::newRow("Excel") << "Excel";
+}
+
+// The page registers a stopper; ending the program runs it, which cancels
+// the worker and waits for it. A worker cancelled before its first row
+// writes nothing.
+void tst_VerificationReport::endingTheProgramCancelsTheReport()
+{
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    ReportJob job;
+    QList<Tool::Struct_Parameters> projects;
+    QVERIFY(Tool::getParameters(projects, QStringLiteral("炉10")));
+    job.Project = projects.first();
+    QVERIFY(Tool::getParametersData(job.Rows, job.Project.Name));
+    for (int i = 0; i < 10; ++i)
+        job.ChannelChecked << true;
+    job.Export.Format = format;
+    job.Export.Path = dir.filePath(QStringLiteral("cancelled.") + (format == QStringLiteral("PDF") ? "pdf" : "xlsx"));
+    job.Export.PrintInterval = QStringLiteral("10");
+    job.Export.Segments.Count = QStringLiteral("1");
+    job.Export.Segments.Starts = {kStart};
+    job.Export.Segments.Ends = {kStart.addSecs(600)};
+    job.Export.Segments.Remarks = QStringList{QStringLiteral("全程")};
+    ReportWorker worker(job);
+    QSignalSpy finished(&worker, &ReportWorker::finished_signals);
+    worker.cancel();
+    worker.start();
+    QVERIFY(worker.wait(20000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // Through the page: the stopper joins a running worker before the end.
+    FakeExitHook exitHook;
+    openTicked(QStringLiteral("炉10"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(format));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(job.Export.Path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    ExitHook::exitProgram(0);
+    QCOMPARE(exitHook.codes, QList<int>{0});
+    QVERIFY(!m_page->isReportRunning());
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
 }
 
 QTEST_MAIN(tst_VerificationReport)

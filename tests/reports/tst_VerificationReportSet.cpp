@@ -24,7 +24,7 @@ QCheckBox* box(QWidget* dialog, const char* name)
 void choose(QComboBox* list, const QString& text)
 {
     list->setCurrentIndex(list->findText(text));
-    emit list->activated(text);
+    emit list->textActivated(text);
 }
 
 }

@@ -1,0 +1,198 @@
+// Opens a stored 24-hour run of 40 channels at 1 s (86,400 rows, in a table
+// holding three such runs) on the verification report page, offscreen, and
+// prints where the time goes:
+//   the database read (getParametersData) and its parts: statement and
+//   decryption, column texts, splitting the values, reading the times;
+//   fillChart (points and statistics in one pass, 40 ReplaceSeries);
+//   the first paint (a grab of the chart), and the peak memory.
+// Usage: bench_report_page [picture.png]   (runs in a temporary folder; the
+// picture is the page as shown, written when a path is given)
+#include "ChartView.h"
+#include "DatabaseFile.h"
+#include "Fonts.h"
+#include "Pictures.h"
+#include "SystemContext.h"
+#include "Tool.h"
+#include "VerificationReport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 86400;
+constexpr int kChannels = 40;
+const QDateTime kStart(QDate(2026, 3, 1), QTime(0, 0));
+
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+bool storeRun(const QString& name)
+{
+    Tool::Struct_Parameters p;
+    p.Name = name;
+    p.Type = QStringLiteral("湿热灭菌F0");
+    p.T0 = QStringLiteral("121");
+    p.Z = QStringLiteral("10");
+    p.CalcMode = QStringLiteral("整个验证周期");
+    p.Start = kStart.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    p.End = kStart.addSecs(kRows - 1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    p.LayoutName = QStringLiteral("空");
+    p.DeviceMode = QStringList{QStringLiteral("7731B-TC"), QStringLiteral("7731B-TC")};
+    p.ScanInterval = QStringLiteral("1");
+    for (int i = 0; i < kChannels; ++i) {
+        p.ChannelNumber << QStringLiteral("%1-%2").arg(i / 20 + 1).arg(i % 20 + 1);
+        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1);
+        p.ChannelUnit << (i < 36 ? QStringLiteral("℃") : QStringLiteral("%RH"));
+        p.ChannelState << QStringLiteral("合格");
+        p.ChannelOffset << QStringLiteral("0.1");
+    }
+    if (!Tool::addParameters(p))
+        return false;
+    return Tool::runInTransaction([&] {
+        Tool::Struct_ParametersData row;
+        row.Name = name;
+        for (int r = 0; r < kRows; ++r) {
+            row.Time = kStart.addSecs(r);
+            row.Values.clear();
+            const double plateau = 121.0 + std::sin(r / 3600.0);
+            for (int c = 0; c < kChannels; ++c)
+                row.Values << QString::number(plateau + c * 0.01, 'f', 3);
+            if (!Tool::addParametersData(row))
+                return false;
+        }
+        return true;
+    });
+}
+
+double seconds(QElapsedTimer& timer)
+{
+    const double s = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    return s;
+}
+
+// The read taken apart step by step on the same statement.
+void readParts(const QString& name)
+{
+    QElapsedTimer timer;
+    double parts[4] = {};
+    for (int step = 0; step < 4; ++step) {
+        timer.restart();
+        QSqlQuery query;
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("select * from ParametersData where Name = ?"));
+        query.addBindValue(name);
+        query.exec();
+        long sink = 0;
+        while (query.next()) {
+            if (step == 0)
+                continue;
+            const QString time = query.value(1).toString();
+            const QString values = query.value(2).toString();
+            sink += time.size() + values.size();
+            if (step >= 2)
+                sink += values.split(QLatin1Char(',')).size();
+            if (step >= 3)
+                sink += QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid();
+        }
+        parts[step] = seconds(timer);
+        if (sink < 0)
+            std::printf("%ld\n", sink);
+    }
+    std::printf("  statement, decryption and stepping: %.2f s\n", parts[0]);
+    std::printf("  + column texts:                     %.2f s\n", parts[1]);
+    std::printf("  + splitting the values:             %.2f s\n", parts[2]);
+    std::printf("  + general date parser (for scale):  %.2f s\n", parts[3]);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Pictures::init();
+    Fonts::install();
+    const QString picture = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path()))
+        return 1;
+    const QString key = QStringLiteral("bench-key");
+    QString error;
+    if (!DatabaseFile::create(QLatin1String(DatabaseFile::DefaultFileName), key, &error)
+        || !DatabaseFile::open(QLatin1String(DatabaseFile::DefaultFileName), key, QString(), &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const char* name : {"day1", "day2", "day3"}) {
+        if (!storeRun(QString::fromLatin1(name)))
+            return 1;
+    }
+    std::printf("stored 3 runs of %d rows x %d channels in %.1f s\n", kRows, kChannels, seconds(timer));
+
+    // The best of five, as other work on the machine adds noise.
+    QList<Tool::Struct_ParametersData> rows;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        rows.clear();
+        timer.restart();
+        Tool::getParametersData(rows, QStringLiteral("day2"));
+        best = std::min(best, seconds(timer));
+    }
+    std::printf("getParametersData: %d rows in %.2f s (best of 5)\n", int(rows.size()), best);
+    readParts(QStringLiteral("day2"));
+    rows.clear();
+
+    SystemContext context;
+    context.DataAccuracy = 2;
+    VerificationReport page;
+    page.SetSystemContext(&context);
+    page.resize(1600, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    auto* tree = page.findChild<QTreeWidget*>(QStringLiteral("treeWidget_Device"));
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0).endsWith(QStringLiteral("day2")))
+            item = tree->topLevelItem(i);
+    item->setCheckState(0, Qt::Checked);
+    emit tree->itemClicked(item, 0);
+
+    timer.restart();
+    page.openProject();
+    const double open = seconds(timer);
+    // Layout requests are posted: let them run, as the event loop would.
+    QCoreApplication::processEvents();
+    page.chart()->grab();
+    const double paint = seconds(timer);
+    page.fillChart();
+    const double fill = seconds(timer);
+    QCoreApplication::processEvents();
+    page.chart()->grab();
+    const double repaint = seconds(timer);
+    std::printf("openProject (read, summary, chart set-up, fillChart): %.2f s\n", open);
+    std::printf("fillChart again (points, statistics, 40 ReplaceSeries): %.2f s\n", fill);
+    std::printf("first paint after opening: %.2f s, after fillChart: %.2f s\n", paint, repaint);
+    std::printf("fill + replace + paint: %.2f s\n", fill + repaint);
+    std::printf("peak memory: %ld MB\n", peakMiB());
+    if (argc > 1)
+        page.grab().save(picture);
+    return 0;
+}
