@@ -277,7 +277,7 @@
     <name>CalibrationSampleModel</name>
     <message>
         <source>批次</source>
-        <translation type="unfinished">Batch</translation>
+        <translation>Batch</translation>
     </message>
 </context>
 <context>

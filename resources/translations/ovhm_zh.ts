@@ -277,7 +277,7 @@
     <name>CalibrationSampleModel</name>
     <message>
         <source>批次</source>
-        <translation type="unfinished">批次</translation>
+        <translation>批次</translation>
     </message>
 </context>
 <context>
