@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimBlock.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
@@ -25,6 +26,22 @@ using namespace CalibrationFixture;
 using Answers = QList<int>;
 
 namespace {
+// Instrument time runs a hundred times faster than real time, except for
+// the driver's waits for a reply or an opening (10 and 100 ms polls): those
+// wait for something that really happens in another thread, so they run at
+// a tenth and leave a loaded machine time to answer.
+class RunClock : public FastClock
+{
+public:
+    RunClock() : FastClock(100) { setCoalesceShortSleeps(1); }
+    void sleepMs(int ms) override
+    {
+        FastClock::sleepMs(ms);
+        if (ms == Timing::LinePollMs || ms == Timing::OpenPollMs)
+            std::this_thread::sleep_for(std::chrono::microseconds(ms * 1000 / 10 - ms * 1000 / 100));
+    }
+};
+
 // Probe biases of the simulated 7731B-VS, channels 1 to 4.
 const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
 const double kReferenceNoise = 0.004;
@@ -57,7 +74,7 @@ private:
     QStringList offsetRequests() const;
     Tool::Struct_Calibration stored(const QString& prefix) const;
 
-    FastClock m_clock{100};
+    RunClock m_clock;
     std::unique_ptr<ScopedClock> m_scoped;
     QTemporaryDir m_dir;
     SimBlock m_block;
@@ -70,7 +87,6 @@ private:
 void tst_CalibrationRun::initTestCase()
 {
     Fonts::install();
-    m_clock.setCoalesceShortSleeps(1);
     m_scoped.reset(new ScopedClock(&m_clock));
 }
 
