@@ -2,7 +2,7 @@
 // with 100 and with 20,000 rows already in the dialog's table.
 #include "CalibrationFixture.h"
 #include "PriorCalibration.h"
-#include "SampleTableModel.h"
+#include "CalibrationSampleModel.h"
 #include "TestDatabase.h"
 
 #include <QApplication>

@@ -303,6 +303,13 @@
     </message>
 </context>
 <context>
+    <name>ChartView</name>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
     <name>CipherDriver</name>
     <message>
         <source>No database key</source>
@@ -1063,6 +1070,39 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>PdfReportFrame</name>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed: </translation>
+    </message>
+    <message>
+        <source>核验人:</source>
+        <translation>Verified by: </translation>
+    </message>
+    <message>
+        <source>时间:</source>
+        <translation>Date: </translation>
+    </message>
+    <message>
+        <source>审核人:</source>
+        <translation>Reviewed by: </translation>
     </message>
 </context>
 <context>
@@ -1849,6 +1889,33 @@
     <message>
         <source>蓝牙写入特征无效</source>
         <translation>Invalid Bluetooth write characteristic</translation>
+    </message>
+</context>
+<context>
+    <name>ReportData</name>
+    <message>
+        <source>数据表</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>横向表</source>
+        <translation> horizontal</translation>
+    </message>
+    <message>
+        <source>竖向表</source>
+        <translation> vertical</translation>
+    </message>
+    <message>
+        <source>F值表</source>
+        <translation>F values</translation>
+    </message>
+    <message>
+        <source>F值横向表</source>
+        <translation>F horizontal</translation>
+    </message>
+    <message>
+        <source>F值竖向表</source>
+        <translation>F vertical</translation>
     </message>
 </context>
 <context>
@@ -2796,6 +2863,507 @@
     <message>
         <source>下载审计日志</source>
         <translation>Download audit log</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReport</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project name:</translation>
+    </message>
+    <message>
+        <source>创建时间:</source>
+        <translation>Created at:</translation>
+    </message>
+    <message>
+        <source>校准数据源：</source>
+        <translation>Calibration source:</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportExcel</name>
+    <message>
+        <source>验证报告</source>
+        <translation>Verification report</translation>
+    </message>
+    <message>
+        <source>打印时间：</source>
+        <translation>Printed: </translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>Cover</translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project: </translation>
+    </message>
+    <message>
+        <source>项目备注:</source>
+        <translation>Remarks: </translation>
+    </message>
+    <message>
+        <source>项目创建人:</source>
+        <translation>Created by: </translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created: </translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Report contents:</translation>
+    </message>
+    <message>
+        <source>灭菌参数:</source>
+        <translation>Sterilisation parameters:</translation>
+    </message>
+    <message>
+        <source>灭菌类型:</source>
+        <translation>Type: </translation>
+    </message>
+    <message>
+        <source>标准灭菌温度T0:</source>
+        <translation>Reference temperature T0: </translation>
+    </message>
+    <message>
+        <source>Z值:</source>
+        <translation>z value: </translation>
+    </message>
+    <message>
+        <source>灭菌计算方式:</source>
+        <translation>Start of F: </translation>
+    </message>
+    <message>
+        <source>校准数据源:</source>
+        <translation>Calibration sources:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Instruments:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel configuration</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>核验人:</source>
+        <translation>Verified by: </translation>
+    </message>
+    <message>
+        <source>时间:</source>
+        <translation>Date: </translation>
+    </message>
+    <message>
+        <source>审核人:</source>
+        <translation>Reviewed by: </translation>
+    </message>
+    <message>
+        <source>布点图:</source>
+        <translation>Layout: </translation>
+    </message>
+    <message>
+        <source>趋势图:</source>
+        <translation>Trend chart:</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max </translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation> channel</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min </translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean </translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>最小平均</source>
+        <translation>Lowest mean </translation>
+    </message>
+    <message>
+        <source>及通道</source>
+        <translation> and channel</translation>
+    </message>
+    <message>
+        <source>最大平均</source>
+        <translation>Highest mean </translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest max and channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest min and channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest max - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest min</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>    开始</source>
+        <translation>    start</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start: </translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End: </translation>
+    </message>
+    <message>
+        <source>    结束</source>
+        <translation>    end</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Work data</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation> horizontal analysis</translation>
+    </message>
+    <message>
+        <source>F值</source>
+        <translation>F value</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation> vertical analysis</translation>
+    </message>
+    <message>
+        <source>F值表</source>
+        <translation>F values</translation>
+    </message>
+    <message>
+        <source>F值横向分析表</source>
+        <translation>F value horizontal analysis</translation>
+    </message>
+    <message>
+        <source>F值竖向分析表</source>
+        <translation>F value vertical analysis</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportExport</name>
+    <message>
+        <source>℃</source>
+        <translation>℃</translation>
+    </message>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportFSegmentClass</name>
+    <message>
+        <source>3</source>
+        <translation>3</translation>
+    </message>
+    <message>
+        <source>5</source>
+        <translation>5</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportPDF</name>
+    <message>
+        <source>验证报告</source>
+        <translation>Verification report</translation>
+    </message>
+    <message>
+        <source>开始时间：</source>
+        <translation>Start: </translation>
+    </message>
+    <message>
+        <source>结束时间：</source>
+        <translation>End: </translation>
+    </message>
+    <message>
+        <source>项目名称:</source>
+        <translation>Project: </translation>
+    </message>
+    <message>
+        <source>项目备注:</source>
+        <translation>Remarks: </translation>
+    </message>
+    <message>
+        <source>项目创建人:</source>
+        <translation>Created by: </translation>
+    </message>
+    <message>
+        <source>项目时间:</source>
+        <translation>Created: </translation>
+    </message>
+    <message>
+        <source>报告概述:</source>
+        <translation>Report contents:</translation>
+    </message>
+    <message>
+        <source>灭菌参数:</source>
+        <translation>Sterilisation parameters:</translation>
+    </message>
+    <message>
+        <source>灭菌类型:</source>
+        <translation>Type: </translation>
+    </message>
+    <message>
+        <source>标准灭菌温度T0:</source>
+        <translation>Reference temperature T0: </translation>
+    </message>
+    <message>
+        <source>Z值:</source>
+        <translation>z value: </translation>
+    </message>
+    <message>
+        <source>灭菌计算方式:</source>
+        <translation>Start of F: </translation>
+    </message>
+    <message>
+        <source>校准数据源:</source>
+        <translation>Calibration sources:</translation>
+    </message>
+    <message>
+        <source>设备列表:</source>
+        <translation>Instruments:</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>设备型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>设备序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>通道文件</source>
+        <translation>Channel configuration</translation>
+    </message>
+    <message>
+        <source>通道个数</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>布点图:</source>
+        <translation>Layout: </translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>最大</source>
+        <translation>Max </translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation> channel</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min </translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean </translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>最小平均</source>
+        <translation>Lowest mean </translation>
+    </message>
+    <message>
+        <source>及通道</source>
+        <translation> and channel</translation>
+    </message>
+    <message>
+        <source>最大平均</source>
+        <translation>Highest mean </translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest max and channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest min and channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest max - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest min</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+    <message>
+        <source>工作数据表</source>
+        <translation>Work data</translation>
+    </message>
+    <message>
+        <source>    开始</source>
+        <translation>    start</translation>
+    </message>
+    <message>
+        <source>    结束</source>
+        <translation>    end</translation>
+    </message>
+    <message>
+        <source>横向分析表</source>
+        <translation> horizontal analysis</translation>
+    </message>
+    <message>
+        <source>F值</source>
+        <translation>F value</translation>
+    </message>
+    <message>
+        <source>平均值排序：</source>
+        <translation>Ranked by mean: </translation>
+    </message>
+    <message>
+        <source>F值表</source>
+        <translation>F values</translation>
+    </message>
+    <message>
+        <source>F值横向分析表</source>
+        <translation>F value horizontal analysis</translation>
+    </message>
+    <message>
+        <source>竖向分析表</source>
+        <translation> vertical analysis</translation>
+    </message>
+    <message>
+        <source>F值竖向分析表</source>
+        <translation>F value vertical analysis</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportSegment</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
+    <name>VerificationReportSet</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
 </context>
 <context>

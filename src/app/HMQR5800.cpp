@@ -25,6 +25,7 @@
 #include "Translations.h"
 #include "UserAdd.h"
 #include "UserQuery.h"
+#include "VerificationReport.h"
 #include "ViewLog.h"
 #include "ui_HMQR5800.h"
 
@@ -430,6 +431,13 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
              page->SetSystemContext(window.m_context);
              return page;
          }},
+        {11,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new VerificationReport();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
     };
     return builders;
 }
@@ -535,7 +543,6 @@ void HMQR5800::markUnavailable()
         ui->toolButton_VerifyDevice,
         ui->toolButton_Layout,
         ui->toolButton_Parameters,
-        ui->toolButton_VerificationReport,
         ui->toolButton_PriorCalibrationReport,
         ui->toolButton_PosterioriCalibrationReport,
     };

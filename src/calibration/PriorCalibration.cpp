@@ -9,7 +9,7 @@
 #include "criteria/CriteriaField.h"
 #include "field/Field.h"
 #include "Prompt.h"
-#include "SampleTableModel.h"
+#include "CalibrationSampleModel.h"
 #include "SystemContext.h"
 #include "ui_PriorCalibration.h"
 
@@ -36,7 +36,7 @@ PriorCalibration::PriorCalibration(QWidget* parent)
     ui->lineEdit_Information->setReadOnly(true);
     ui->lineEdit_CriteriaTemp->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("[-0-9.]+$")), ui->lineEdit_CriteriaTemp));
-    m_model = new SampleTableModel(this);
+    m_model = new CalibrationSampleModel(this);
     ui->tableWidget->setModel(m_model);
     ui->tableWidget->verticalHeader()->hide();
     ui->tableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -323,7 +323,7 @@ void PriorCalibration::TempDate_slots(int setPoint, int batch, int phase, const 
 void PriorCalibration::ShowSampleRow(int batch, int phase, const QList<double>& values, double reference,
                                      const QString& time)
 {
-    SampleTableModel::Row row;
+    CalibrationSampleModel::Row row;
     row.time = time;
     row.batch = batch;
     row.reference = reference;

@@ -19,7 +19,7 @@ class Criteria;
 class Field;
 class QThread;
 class QTimer;
-class SampleTableModel;
+class CalibrationSampleModel;
 struct SystemContext;
 
 // The dialog of a calibration run, for both the pre-verification
@@ -36,7 +36,7 @@ public:
     void SetSystemContext(SystemContext* context);
 
     bool isRunning() const { return m_thread != nullptr; }
-    const SampleTableModel* sampleModel() const { return m_model; }
+    const CalibrationSampleModel* sampleModel() const { return m_model; }
 
 public slots:
     void pt_StartUp_clicked();
@@ -86,7 +86,7 @@ private:
     QThread* m_thread = nullptr;
     CalibrationWorker* m_worker = nullptr;
     QTimer* m_timer = nullptr;
-    SampleTableModel* m_model = nullptr;
+    CalibrationSampleModel* m_model = nullptr;
     QString m_info;
     QString m_warning;
 };

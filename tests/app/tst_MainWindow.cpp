@@ -90,7 +90,7 @@ const Slot kSlots[] = {
     {"pt_Parameters_clicked", "Parameters", true, 100, "", "", false},
     {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
     {"pt_PosterioriCalibration_clicked", "PosterioriCalibration", true, 100, "请选择采集设备！", "", false},
-    {"pt_VerificationReport_clicked", "VerificationReport", true, 100, "", "", false},
+    {"pt_VerificationReport_clicked", "VerificationReport", true, 11, "", "", false},
     {"pt_PriorCalibrationReport_clicked", "PriorReport", true, 100, "", "", false},
     {"pt_PosterioriCalibrationReport_clicked", "PosterioriReport", true, 100, "", "", false},
     {"pt_UserAdd_clicked", "AddUser", true, 6, "", "", false},
@@ -165,7 +165,7 @@ void tst_MainWindow::unavailableButtonsSaySo()
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 10);
+    QCOMPARE(disabled, 9);
 }
 
 void tst_MainWindow::ribbonRights_data()

@@ -5,7 +5,7 @@
 #include "Fonts.h"
 #include "PosterioriIndex.h"
 #include "PriorCalibration.h"
-#include "SampleTableModel.h"
+#include "CalibrationSampleModel.h"
 #include "PriorIndex.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"

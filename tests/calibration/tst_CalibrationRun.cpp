@@ -2,7 +2,7 @@
 #include "CalibrationWorker.h"
 #include "Fonts.h"
 #include "PriorCalibration.h"
-#include "SampleTableModel.h"
+#include "CalibrationSampleModel.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "common/Clock.h"

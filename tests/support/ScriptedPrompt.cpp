@@ -51,9 +51,9 @@ QString ScriptedPrompt::getOpenFileName(QWidget*, const QString& caption, const 
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedPrompt::getSaveFileName(QWidget*, const QString& caption, const QString&, const QString&)
+QString ScriptedPrompt::getSaveFileName(QWidget*, const QString& caption, const QString&, const QString& filter)
 {
-    shown.append({QStringLiteral("file"), caption, QString()});
+    shown.append({QStringLiteral("file"), caption, filter});
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

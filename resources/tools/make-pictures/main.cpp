@@ -410,6 +410,61 @@ QByteArray drawBusyAnimation()
     return gif.finish();
 }
 
+// The report logo: a thermometer over a sterilisation curve beside the
+// program's name, drawn wide (250 x 90 in the PDF, 450 x 171 in Excel).
+QImage drawLogo()
+{
+    QImage image(500, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(18, 52, 96), teal(22, 120, 150), red(200, 70, 50);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawRoundedRect(QRectF(10, 10, 160, 160), 24, 24);
+    QPainterPath curve;
+    curve.moveTo(24, 140);
+    curve.cubicTo(60, 140, 60, 60, 90, 56);
+    curve.lineTo(130, 56);
+    curve.cubicTo(146, 60, 150, 130, 160, 140);
+    p.setPen(QPen(QColor(255, 220, 80), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(curve);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(80, 30, 20, 96), 10, 10);
+    p.drawEllipse(QPointF(90, 132), 20, 20);
+    p.setBrush(red);
+    p.drawRect(QRectF(85, 70, 10, 60));
+    p.drawEllipse(QPointF(90, 132), 14, 14);
+    QFont name(QStringLiteral("DejaVu Sans"), 40, QFont::Bold);
+    p.setFont(name);
+    p.setPen(blue);
+    p.drawText(QRectF(190, 20, 300, 80), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("OVHM"));
+    QFont sub(QStringLiteral("DejaVu Sans"), 22);
+    p.setFont(sub);
+    p.setPen(teal);
+    p.drawText(QRectF(190, 100, 300, 60), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Thermal Validation"));
+    return image;
+}
+
+// Legend tick boxes of the live chart: a series shown or hidden.
+QImage drawCheckbox(bool checked)
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(90, 100, 115), 1));
+    p.setBrush(checked ? QColor(40, 120, 200) : QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2.5, 2.5);
+    if (checked) {
+        p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(7, 11), QPointF(11.5, 5)}));
+    }
+    return image;
+}
+
 bool save(const QImage& image, const QString& path, const char* format)
 {
     if (image.save(path, format))
@@ -456,6 +511,9 @@ int main(int argc, char** argv)
     const QImage program = drawIcon({"", QColor(200, 70, 50), Glyph::Thermometer, ""});
     ok = save(program, out.filePath(QStringLiteral("HMQR5800.ico")), "ICO") && ok;
     ok = save(drawSplash(), out.filePath(QStringLiteral("Open.png")), "PNG") && ok;
+    ok = save(drawLogo(), out.filePath(QStringLiteral("Logo.png")), "PNG") && ok;
+    ok = save(drawCheckbox(true), out.filePath(QStringLiteral("Checkbox_checked.png")), "PNG") && ok;
+    ok = save(drawCheckbox(false), out.filePath(QStringLiteral("Checkbox_unchecked.png")), "PNG") && ok;
     QFile gif(out.filePath(QStringLiteral("wait.gif")));
     ok = gif.open(QIODevice::WriteOnly) && gif.write(drawBusyAnimation()) > 0 && ok;
     return ok ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "Pictures.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMovie>
@@ -38,4 +39,18 @@ QWaiting::~QWaiting() = default;
 void QWaiting::SetText(const QString& text)
 {
     m_text->setText(text);
+}
+
+void QWaiting::reject()
+{
+    if (m_closable)
+        QDialog::reject();
+}
+
+void QWaiting::closeEvent(QCloseEvent* event)
+{
+    if (m_closable)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }

@@ -15,10 +15,19 @@ public:
     ~QWaiting() override;
 
     void SetText(const QString& text);
+    // While work that must end on its own runs, Escape and the close button
+    // do nothing; hide() still ends the dialog.
+    void setClosable(bool closable) { m_closable = closable; }
+    bool isClosable() const { return m_closable; }
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QLabel* m_picture = nullptr;
     QLabel* m_text = nullptr;
     QMovie* m_movie = nullptr;
     QVBoxLayout* m_layout = nullptr;
+    bool m_closable = true;
 };

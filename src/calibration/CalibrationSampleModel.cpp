@@ -1,28 +1,28 @@
-#include "SampleTableModel.h"
+#include "CalibrationSampleModel.h"
 
 #include <QBrush>
 #include <QColor>
 
-SampleTableModel::SampleTableModel(QObject* parent)
+CalibrationSampleModel::CalibrationSampleModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
 }
 
-void SampleTableModel::setHeaders(const QStringList& headers)
+void CalibrationSampleModel::setHeaders(const QStringList& headers)
 {
     beginResetModel();
     m_headers = headers;
     endResetModel();
 }
 
-void SampleTableModel::addRow(const Row& row)
+void CalibrationSampleModel::addRow(const Row& row)
 {
     beginInsertRows(QModelIndex(), 0, 0);
     m_rows.append(row);
     endInsertRows();
 }
 
-void SampleTableModel::removeNewest(int count)
+void CalibrationSampleModel::removeNewest(int count)
 {
     count = qMin(count, m_rows.size());
     if (count <= 0)
@@ -32,7 +32,7 @@ void SampleTableModel::removeNewest(int count)
     endRemoveRows();
 }
 
-QString SampleTableModel::cell(const Row& row, int column) const
+QString CalibrationSampleModel::cell(const Row& row, int column) const
 {
     switch (column) {
     case 0:
@@ -46,7 +46,7 @@ QString SampleTableModel::cell(const Row& row, int column) const
     }
 }
 
-QStringList SampleTableModel::rowTexts(int row) const
+QStringList CalibrationSampleModel::rowTexts(int row) const
 {
     QStringList texts;
     const Row& r = m_rows.at(m_rows.size() - 1 - row);
@@ -55,17 +55,17 @@ QStringList SampleTableModel::rowTexts(int row) const
     return texts;
 }
 
-int SampleTableModel::rowCount(const QModelIndex& parent) const
+int CalibrationSampleModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows.size();
 }
 
-int SampleTableModel::columnCount(const QModelIndex& parent) const
+int CalibrationSampleModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_headers.size();
 }
 
-QVariant SampleTableModel::data(const QModelIndex& index, int role) const
+QVariant CalibrationSampleModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return QVariant();
@@ -77,7 +77,7 @@ QVariant SampleTableModel::data(const QModelIndex& index, int role) const
     return QVariant();
 }
 
-QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant CalibrationSampleModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_headers.value(section);

@@ -7,7 +7,7 @@
 // The sample table of the calibration dialog, newest row first. Rows are
 // kept in arrival order and shown reversed, so a new row and the removal of
 // a redone window touch only the rows concerned, however long the run.
-class SampleTableModel : public QAbstractTableModel
+class CalibrationSampleModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
@@ -20,7 +20,7 @@ public:
         bool after = false;    // after-calibration rows are shown in green
     };
 
-    explicit SampleTableModel(QObject* parent = nullptr);
+    explicit CalibrationSampleModel(QObject* parent = nullptr);
 
     void setHeaders(const QStringList& headers);
     void setDecimals(int decimals) { m_decimals = decimals; }

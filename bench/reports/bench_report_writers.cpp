@@ -1,0 +1,126 @@
+// Writes the verification report of an in-memory 24-hour run of 40 channels
+// at one sample a second (86,400 rows), every page selected, and prints the
+// time, the size and the peak memory:
+//   bench_report_writers pdf [dir]    PDF at a 60-s print interval
+//   bench_report_writers excel [dir]  Excel at 1 s
+// Run each format in its own process so the peak memory is its own.
+#include "Fonts.h"
+#include "Pictures.h"
+#include "VerificationReportExcel.h"
+#include "VerificationReportPDF.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kChannels = 40;
+constexpr int kRows = 86400;
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+Tool::Struct_Parameters run(int interval)
+{
+    Tool::Struct_Parameters p;
+    p.Name = QStringLiteral("24h");
+    p.Type = QStringLiteral("湿热灭菌F0");
+    p.T0 = QStringLiteral("121");
+    p.Z = QStringLiteral("10");
+    p.CalcMode = QStringLiteral("最高温度>xx");
+    p.CalcValue = QStringLiteral("120");
+    p.ScanInterval = QString::number(interval);
+    p.DeviceMode = QStringList{QStringLiteral("7731B-TC"), QStringLiteral("7731B-TC")};
+    p.DeviceSerialNumber = QStringList{QStringLiteral("A"), QStringLiteral("B")};
+    p.ChannelConfig = QStringList{QStringLiteral("c1"), QStringLiteral("c2")};
+    p.CalibrationSource = QStringList{QStringLiteral("空"), QStringLiteral("空")};
+    for (int i = 0; i < kChannels; ++i) {
+        p.ChannelNumber << QStringLiteral("%1-%2").arg(i / 20 + 1).arg(i % 20 + 1);
+        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1);
+        p.ChannelUnit << (i < 36 ? QStringLiteral("℃") : QStringLiteral("%RH"));
+        p.ChannelState << QStringLiteral("合格");
+        p.ChannelOffset << QStringLiteral("0.1");
+    }
+    return p;
+}
+
+QList<Tool::Struct_ParametersData> rows(int every)
+{
+    const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
+    QList<Tool::Struct_ParametersData> list;
+    list.reserve(kRows / every);
+    for (int r = 0; r < kRows; r += every) {
+        Tool::Struct_ParametersData row;
+        row.Time = start.addSecs(r);
+        const double plateau = 121.0 + std::sin(r / 3600.0);
+        for (int c = 0; c < kChannels; ++c)
+            row.Values << QString::number(plateau + c * 0.01, 'f', 2);
+        list << row;
+    }
+    return list;
+}
+
+QList<ReportSegment> groups()
+{
+    ReportSegment s;
+    s.Count = QStringLiteral("1");
+    s.Starts << QDateTime(QDate(2026, 3, 1), QTime(0, 0));
+    s.Ends << QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+    s.Remarks << QStringLiteral("全程");
+    return QList<ReportSegment>{s, s, s, s, s, s};
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Pictures::init();
+    Fonts::install();
+    const bool pdf = argc > 1 && QByteArray(argv[1]) == "pdf";
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath());
+    const int every = pdf ? 60 : 1;
+    const QList<bool> pages{true, true, true, true, true, true, true, true};
+    const QImage chart(1600, 900, QImage::Format_RGB32);
+    const auto stored = rows(every);
+    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), peakKiB() / 1024);
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    QString path;
+    if (pdf) {
+        path = dir.filePath(QStringLiteral("bench-report.pdf"));
+        VerificationReportPDF writer(path);
+        writer.setReportData(2, false, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
+        writer.setPrintSettings(true, true, QStringLiteral("bench"));
+        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString());
+        ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString()) && writer.writeTables()
+             && writer.writeTrendChart(chart);
+        ok = writer.closeReport() && ok;
+        std::printf("PDF: %s, %d pages\n", ok ? "written" : "FAILED", writer.totalPages());
+    } else {
+        path = dir.filePath(QStringLiteral("bench-report.xlsx"));
+        VerificationReportExcel writer(path);
+        writer.setReportData(2, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
+        writer.setPrintSettings(true, true, QStringLiteral("bench"));
+        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString());
+        ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString())
+             && writer.writeTrendChart(chart) && writer.writeTables() && writer.saveReport();
+        std::printf("Excel: %s\n", ok ? "written" : "FAILED");
+    }
+    std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", timer.elapsed() / 1000.0,
+                QFileInfo(path).size() / 1048576.0, peakKiB() / 1024);
+    QFile::remove(path);
+    return ok ? 0 : 1;
+}

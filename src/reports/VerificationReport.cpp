@@ -1,0 +1,558 @@
+#include "VerificationReport.h"
+
+#include "ChartView.h"
+#include "ExitHook.h"
+#include "Prompt.h"
+#include "QWaiting.h"
+#include "ReportWorker.h"
+#include "SystemContext.h"
+#include "VerificationReportExport.h"
+#include "VerificationReportSet.h"
+#include "ui_VerificationReport.h"
+
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QMenu>
+#include <QTreeWidgetItem>
+
+#include <limits>
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// Corrections as the report writers apply them: none for a channel that
+// failed its calibration or sits on an instrument that corrects itself.
+QList<double> corrections(const Tool::Struct_Parameters& project)
+{
+    QList<double> values = Tool::TextListToDouble(project.ChannelOffset);
+    const int n = project.ChannelNumber.size();
+    while (values.size() < n)
+        values << 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (project.ChannelState.value(i) != QStringLiteral("合格"))
+            values[i] = 0.0;
+        bool ok = false;
+        const int device = project.ChannelNumber.at(i).section(QLatin1Char('-'), 0, 0).toInt(&ok, 10);
+        if (ok && device >= 1 && device <= project.DeviceMode.size()
+            && project.DeviceMode.at(device - 1) == QStringLiteral("7731B-VS"))
+            values[i] = 0.0;
+    }
+    return values;
+}
+
+}
+
+VerificationReport::VerificationReport(QWidget* parent)
+    : QWidget(parent)
+    , ui(new Ui::VerificationReport)
+{
+    m_hint = tr("提示");
+    m_warning = tr("警告");
+    ui->setupUi(this);
+    ui->plainTextEdit_Data->setReadOnly(true);
+    connect(this, &VerificationReport::MessageBox_signals, this, &VerificationReport::MessageBox_slots);
+    Menu = new QMenu(this);
+    connect(Menu, &QMenu::triggered, this, &VerificationReport::onGrpMenuTriggered);
+    ViewAction = new QAction(tr("查看项目"), this);
+    DeleteAction = new QAction(tr("删除项目"), this);
+    Chart = new ChartView();
+    Chart->SetReportMode();
+    ui->verticalLayout_Chart->addWidget(Chart);
+
+    connect(ui->pushButton_Query, &QPushButton::clicked, this, &VerificationReport::pt_Query_clicked);
+    connect(ui->pushButton_SetReport, &QPushButton::clicked, this, &VerificationReport::pt_SetRecord_clicked);
+    connect(ui->pushButton_CalibrationReport, &QPushButton::clicked, this,
+            &VerificationReport::pt_CalibrationReport_clicked);
+    connect(ui->pushButton_DisplayRange, &QPushButton::clicked, this, &VerificationReport::pt_DisplayRange_clicked);
+    connect(ui->pushButton_Range, &QPushButton::clicked, this, &VerificationReport::pt_Range_clicked);
+    connect(ui->pushButton_TimeAdd, &QPushButton::clicked, this, &VerificationReport::pt_TaggingAdd_clicked);
+    connect(ui->pushButton_TimeDelete, &QPushButton::clicked, this, &VerificationReport::pt_TaggingDelete_clicked);
+    connect(ui->treeWidget_Device, &QTreeWidget::itemClicked, this, &VerificationReport::treeItemChanged);
+    connect(ui->treeWidget_Device, &QTreeWidget::itemDoubleClicked, this, &VerificationReport::treeDoubleChanged);
+
+    loadReportSettings(ReportSet);
+    queryProjectList(QString());
+    // Ending the program while a report is written waits for the writer to
+    // stop; a cancelled report leaves no file.
+    m_stopper = ExitHook::addStopper([this] { stopReport(); });
+}
+
+VerificationReport::~VerificationReport()
+{
+    ExitHook::removeStopper(m_stopper);
+    stopReport();
+    saveReportSettings(ReportSet);
+    delete ui;
+}
+
+void VerificationReport::SetSystemContext(SystemContext* context)
+{
+    Context = context;
+}
+
+QString VerificationReport::operatorName() const
+{
+    return Context ? Context->CurrentUser.Name : QString();
+}
+
+bool VerificationReport::isReportRunning() const
+{
+    return m_worker && m_worker->isRunning();
+}
+
+void VerificationReport::stopReport()
+{
+    if (!m_worker)
+        return;
+    m_worker->cancel();
+    m_worker->wait();
+    delete m_worker;
+}
+
+// ---- project list ------------------------------------------------------
+
+void VerificationReport::queryProjectList(const QString& filter)
+{
+    Projects.clear();
+    QTreeWidget* tree = ui->treeWidget_Device;
+    tree->clear();
+    tree->setColumnCount(1);
+    tree->setHeaderLabels({tr("项目列表")});
+    // The filter is a bound value; "%" and "_" in it still act as wildcards.
+    QList<Tool::Struct_Parameters> found;
+    if (!Tool::queryParameters(found, QStringLiteral("select * from Parameters where Name like ?"),
+                               {QStringLiteral("%") + filter + QStringLiteral("%")}))
+        return;
+    for (int i = found.size() - 1; i >= 0; --i)
+        Projects << found.at(i);
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+    for (const Tool::Struct_Parameters& project : Projects) {
+        auto* item = new QTreeWidgetItem(tree, {project.Start + QStringLiteral("  ") + project.Name});
+        item->setFlags(flags);
+        item->setCheckState(0, Qt::Unchecked);
+        for (const QString& channel : project.ChannelNumber) {
+            auto* child = new QTreeWidgetItem(item, {channel});
+            child->setFlags(flags);
+            child->setCheckState(0, Qt::Unchecked);
+        }
+    }
+}
+
+void VerificationReport::treeItemChanged(QTreeWidgetItem* item, int)
+{
+    if (!item)
+        return;
+    QTreeWidgetItem* project = item->parent() ? item->parent() : item;
+    QTreeWidget* tree = ui->treeWidget_Device;
+    if (item->checkState(0) == Qt::Checked) {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* other = tree->topLevelItem(i);
+            if (other == project || other->checkState(0) == Qt::Unchecked)
+                continue;
+            other->setCheckState(0, Qt::Unchecked);
+            for (int c = 0; c < other->childCount(); ++c)
+                other->child(c)->setCheckState(0, Qt::Unchecked);
+        }
+    }
+    if (!item->parent()) {
+        if (item->checkState(0) == Qt::PartiallyChecked)
+            return;
+        for (int c = 0; c < item->childCount(); ++c)
+            item->child(c)->setCheckState(0, item->checkState(0));
+        return;
+    }
+    int checked = 0;
+    for (int c = 0; c < project->childCount(); ++c)
+        checked += project->child(c)->checkState(0) == Qt::Checked ? 1 : 0;
+    project->setCheckState(0, checked == 0 ? Qt::Unchecked
+                                           : checked == project->childCount() ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+void VerificationReport::treeDoubleChanged(QTreeWidgetItem*, int)
+{
+    openProject();
+}
+
+QTreeWidgetItem* VerificationReport::tickedProjectItem() const
+{
+    QTreeWidget* tree = ui->treeWidget_Device;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        if (tree->topLevelItem(i)->checkState(0) != Qt::Unchecked)
+            return tree->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// ---- showing a project -------------------------------------------------
+
+void VerificationReport::openProject()
+{
+    QTreeWidgetItem* item = tickedProjectItem();
+    if (!item)
+        return;
+    const int index = ui->treeWidget_Device->indexOfTopLevelItem(item);
+    if (index < 0 || index >= Projects.size())
+        return;
+    ChannelChecked.clear();
+    for (int c = 0; c < item->childCount(); ++c)
+        ChannelChecked << (item->child(c)->checkState(0) == Qt::Checked);
+    Project = Projects.at(index);
+    ProjectRows.clear();
+    if (!Tool::getParametersData(ProjectRows, Project.Name))
+        return;
+    if (ProjectRows.isEmpty()) {
+        Prompt::instance().information(this, m_hint, tr("当前项目没有采集的数据!"));
+        return;
+    }
+    showProjectInfo();
+    initChart();
+    fillChart();
+    initExportSettings();
+    Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("查看验证报告：") + Project.Name);
+}
+
+void VerificationReport::showProjectInfo()
+{
+    const Tool::Struct_Parameters& p = Project;
+    const QString comma = QStringLiteral(",");
+    QPlainTextEdit* text = ui->plainTextEdit_Data;
+    text->clear();
+    const QStringList lines{
+        tr("项目名称:") + p.Name,
+        tr("创建人:") + p.Operator,
+        tr("创建时间:") + p.Time,
+        QString(),
+        tr("使用的采集设备"),
+        tr("型号：") + p.DeviceMode.join(comma),
+        tr("序列号：") + p.DeviceSerialNumber.join(comma),
+        tr("通讯方式：") + Tool::TranslateList(p.SignalMode).join(comma),
+        tr("IP/COM：") + p.IP_COM.join(comma),
+        tr("Port/BaudRate：") + p.Port_BaudRate.join(comma),
+        tr("扫描间隔：") + p.ScanInterval + QStringLiteral("s"),
+        tr("扫描速率：") + Tool::TranslateText(p.ScanRate),
+        tr("通道文件名：") + p.ChannelConfig.join(comma),
+        tr("通道数量：") + QString::number(ChannelChecked.size()),
+        QString(),
+        tr("相关参数"),
+        tr("校准数据源：") + p.CalibrationSource.join(comma),
+        tr("项目备注：") + p.Remarks,
+        tr("灭菌类型：") + Tool::TranslateText(p.Type),
+        tr("标准灭菌温度T0：") + p.T0,
+        tr("Z值：") + p.Z,
+        tr("灭菌计算方式：") + Tool::TranslateText(p.CalcMode),
+        tr("数据采集开始时间：") + p.Start,
+        tr("数据采集终止时间：") + p.End,
+        tr("通道编号：") + p.ChannelNumber.join(comma),
+        tr("通道单位：") + p.ChannelUnit.join(comma),
+    };
+    for (const QString& line : lines)
+        text->appendPlainText(line);
+}
+
+void VerificationReport::initChart()
+{
+    const QStringList units = Tool::ChartUnits(Project.ChannelUnit);
+    const QString unit1 = units.value(0);
+    const QString unit2 = units.value(1);
+    QList<bool> flags;
+    for (const QString& unit : Project.ChannelUnit)
+        flags << (unit == unit1);
+    Chart->RemoveAllSeries();
+    Chart->SetReportSeries(Project.Name, Project.ChannelLabel, unit1, unit2, flags);
+    const bool right = !unit2.isEmpty();
+    for (QWidget* w : {static_cast<QWidget*>(ui->label_RightRange), static_cast<QWidget*>(ui->lineEdit_RightRange1),
+                       static_cast<QWidget*>(ui->label_RightRange1), static_cast<QWidget*>(ui->lineEdit_RightRange2)})
+        w->setVisible(right);
+}
+
+void VerificationReport::fillChart()
+{
+    const int n = Project.ChannelNumber.size();
+    const QList<double> offsets = corrections(Project);
+    QVector<double> minimum(n, 0.0), maximum(n, 0.0), sum(n, 0.0);
+    QVector<QVector<QPointF>> points(n);
+    for (QVector<QPointF>& list : points)
+        list.reserve(ProjectRows.size());
+    // Points and statistics in one pass. A row shorter than the channel list
+    // is left out of everything, the means included, and the extremes start
+    // from the first row counted.
+    int counted = 0;
+    for (const Tool::Struct_ParametersData& row : ProjectRows) {
+        if (row.Values.size() < n)
+            continue;
+        const double x = double(row.Time.toMSecsSinceEpoch());
+        for (int i = 0; i < n; ++i) {
+            const double v = row.Values.at(i).toDouble() - offsets.at(i);
+            if (counted == 0) {
+                minimum[i] = maximum[i] = v;
+            } else {
+                if (v < minimum.at(i))
+                    minimum[i] = v;
+                if (v > maximum.at(i))
+                    maximum[i] = v;
+            }
+            sum[i] += v;
+            points[i].append(QPointF(x, v));
+        }
+        ++counted;
+    }
+    if (counted < ProjectRows.size())
+        qDebug() << "report page: rows shorter than" << n << "channels left out:" << ProjectRows.size() - counted;
+    for (int i = 0; i < n; ++i)
+        Chart->ReplaceSeries(i, points.at(i));
+
+    const QDateTime start = QDateTime::fromString(Project.Start, kTimeFormat);
+    const QDateTime end = QDateTime::fromString(Project.End, kTimeFormat);
+    ui->dateTimeEdit_DisplayRange1->setDateTime(start);
+    ui->dateTimeEdit_TimeTagging->setDateTime(start);
+    ui->dateTimeEdit_DisplayRange2->setDateTime(end);
+    Chart->SetTimeRange(start, end);
+
+    const QList<bool> flags = Chart->GetAxisFlags();
+    if (flags.size() == n) {
+        double leftMin = 0, leftMax = 0, rightMin = 0, rightMax = 0;
+        bool anyLeft = false, anyRight = false;
+        for (int i = 0; i < n; ++i) {
+            double& lo = flags.at(i) ? leftMin : rightMin;
+            double& hi = flags.at(i) ? leftMax : rightMax;
+            bool& any = flags.at(i) ? anyLeft : anyRight;
+            lo = any ? qMin(lo, minimum.at(i)) : minimum.at(i);
+            hi = any ? qMax(hi, maximum.at(i)) : maximum.at(i);
+            any = true;
+        }
+        leftMin -= 1;
+        leftMax += 1;
+        rightMin -= 1;
+        rightMax += 1;
+        ui->lineEdit_LeftRange1->setText(QString::number(leftMin, 'f', 2));
+        ui->lineEdit_LeftRange2->setText(QString::number(leftMax, 'f', 2));
+        ui->lineEdit_RightRange1->setText(QString::number(rightMin, 'f', 2));
+        ui->lineEdit_RightRange2->setText(QString::number(rightMax, 'f', 2));
+        Chart->SetAxisRange(leftMin, leftMax, rightMin, rightMax);
+        QList<SeriesStatistics> statistics;
+        for (int i = 0; i < n; ++i)
+            statistics << SeriesStatistics{minimum.at(i), maximum.at(i), counted > 0 ? sum.at(i) / counted : 0.0,
+                                           sum.at(i)};
+        Chart->SetStatistics(statistics);
+        for (int i = 0; i < n && i < ChannelChecked.size(); ++i) {
+            if (!ChannelChecked.at(i))
+                Chart->RemoveSeries(i);
+        }
+        ui->pushButton_TimeAdd->setEnabled(true);
+        ui->pushButton_TimeDelete->setEnabled(true);
+    }
+}
+
+void VerificationReport::initExportSettings()
+{
+    ExportSet.Type = Project.Type;
+    ExportSet.T0 = Project.T0;
+    ExportSet.Z = Project.Z;
+    ExportSet.CalcMode = Project.CalcMode;
+    ExportSet.CalcValue = Project.CalcValue;
+    ExportSet.ScanInterval = Project.ScanInterval;
+    const QStringList units = Tool::ChartUnits(Project.ChannelUnit);
+    ExportSet.Unit1 = units.value(0);
+    ExportSet.Unit2 = units.value(1);
+    auto channels = [this](const QString& unit) {
+        if (unit.isEmpty())
+            return 0;
+        int count = 0;
+        for (const QString& u : Project.ChannelUnit)
+            count += u.contains(unit) ? 1 : 0;
+        return count;
+    };
+    ExportSet.Unit1Channels = channels(ExportSet.Unit1);
+    ExportSet.Unit2Channels = channels(ExportSet.Unit2);
+    ExportSet.RangeStart = QDateTime::fromString(Project.Start, kTimeFormat);
+    ExportSet.RangeEnd = QDateTime::fromString(Project.End, kTimeFormat);
+    for (ReportSegment* group : {&ExportSet.Segments, &ExportSet.Vertically1Segments, &ExportSet.Horizontally1Segments,
+                                 &ExportSet.Vertically2Segments, &ExportSet.Horizontally2Segments, &ExportSet.FSegments})
+        group->Count = QStringLiteral("1");
+    ui->pushButton_CalibrationReport->setEnabled(true);
+}
+
+// ---- controls ----------------------------------------------------------
+
+void VerificationReport::pt_DisplayRange_clicked()
+{
+    const QDateTime start = ui->dateTimeEdit_DisplayRange1->dateTime();
+    const QDateTime end = ui->dateTimeEdit_DisplayRange2->dateTime();
+    ExportSet.RangeStart = start;
+    ExportSet.RangeEnd = end;
+    Chart->SetTimeRange(start, end);
+}
+
+void VerificationReport::pt_Range_clicked()
+{
+    Chart->SetAxisRange(ui->lineEdit_LeftRange1->text().toDouble(), ui->lineEdit_LeftRange2->text().toDouble(),
+                        ui->lineEdit_RightRange1->text().toDouble(), ui->lineEdit_RightRange2->text().toDouble());
+}
+
+void VerificationReport::pt_TaggingAdd_clicked()
+{
+    const QString remark = ui->lineEdit_TimeRemarks->text();
+    if (remark.isEmpty()) {
+        Prompt::instance().information(this, m_warning, tr("备注信息不能为空!"));
+        return;
+    }
+    if (remark.size() > 6) {
+        Prompt::instance().information(this, m_warning, tr("备注信息数超限!"));
+        return;
+    }
+    if (!Chart->AddTaggingLine(ui->dateTimeEdit_TimeTagging->dateTime(), remark))
+        Prompt::instance().information(this, m_warning, tr("添加标注线超量!"));
+}
+
+void VerificationReport::pt_TaggingDelete_clicked()
+{
+    Chart->ClearTaggingLines();
+}
+
+void VerificationReport::pt_Query_clicked()
+{
+    queryProjectList(ui->lineEdit_Query->text());
+    Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("查询验证报告"));
+}
+
+void VerificationReport::pt_SetRecord_clicked()
+{
+    VerificationReportSet dialog;
+    dialog.SetSystemContext(Context, &ReportSet, true);
+    dialog.open();
+    dialog.exec();
+}
+
+void VerificationReport::contextMenuEvent(QContextMenuEvent* event)
+{
+    QTreeWidget* tree = ui->treeWidget_Device;
+    const QPoint inTree = tree->mapFromGlobal(event->globalPos());
+    if (tree->topLevelItemCount() == 0 || !tree->rect().contains(inTree) || !tree->currentItem())
+        return;
+    if (Menu->actions().isEmpty()) {
+        Menu->addAction(ViewAction);
+        Menu->addAction(DeleteAction);
+    }
+    Menu->exec(event->globalPos());
+    event->accept();
+}
+
+void VerificationReport::onGrpMenuTriggered(QAction* action)
+{
+    if (action == ViewAction)
+        openProject();
+    else if (action == DeleteAction)
+        deleteProject();
+}
+
+void VerificationReport::deleteProject()
+{
+    if (!Context || !Context->CurrentUser.DeleteVerification) {
+        Prompt::instance().information(this, m_warning, tr("此用户无权限删除数据!"));
+        return;
+    }
+    QString password;
+    if (!Prompt::instance().getText(this, tr("密码"), tr("请输入用户密码："), QLineEdit::Password, password))
+        return;
+    if (!Tool::verifyPassword(password, Context->CurrentUser.Password)) {
+        Prompt::instance().information(this, m_warning, tr("密码错误!"));
+        return;
+    }
+    QTreeWidgetItem* item = tickedProjectItem();
+    const int index = item ? ui->treeWidget_Device->indexOfTopLevelItem(item) : -1;
+    if (index < 0 || index >= Projects.size()) {
+        Prompt::instance().information(this, m_hint, tr("请先选择需要删除的项目!"));
+        return;
+    }
+    const QString name = Projects.at(index).Name;
+    // Both tables or neither: a run without its rows, or rows without their
+    // run, would be a half-deleted record.
+    const bool deleted = Tool::runInTransaction(
+        [&name] { return Tool::deleteParameters(name) && Tool::deleteParametersData(name); });
+    if (!deleted) {
+        Prompt::instance().information(this, m_warning, tr("删除数据失败!"));
+    } else {
+        Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("删除验证报告：") + name);
+    }
+    queryProjectList(QString());
+}
+
+// ---- report generation -------------------------------------------------
+
+void VerificationReport::pt_CalibrationReport_clicked()
+{
+    if (!Context || !Context->CurrentUser.DownloadVerification
+        || (!Context->CurrentUser.ExportPDF && !Context->CurrentUser.ExportExcel)) {
+        Prompt::instance().information(this, m_warning, tr("当前用户没有权限使用该功能!"));
+        return;
+    }
+    if (isReportRunning())
+        return;
+    // After an opening that found no rows the page still holds that run.
+    if (ProjectRows.isEmpty()) {
+        Prompt::instance().information(this, m_hint, tr("当前项目没有采集的数据!"));
+        return;
+    }
+    ChartImage = Chart->grab(Chart->rect()).toImage();
+
+    VerificationReportExport dialog;
+    dialog.SetExportSettings(&ExportSet, Context->CurrentUser.ExportPDF, Context->CurrentUser.ExportExcel);
+    dialog.show();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    Waiting = new QWaiting(this);
+    Waiting->SetText(tr("数据导出中，请稍等..."));
+    Waiting->setClosable(false);
+    Waiting->show();
+
+    QList<Tool::Struct_VerifyDevice> devices;
+    if (Tool::getVerifyDeviceSerial(devices, Project.VerifySerialNumber) && !devices.isEmpty())
+        ProjectVerifyDevice = devices.first();
+    else
+        ProjectVerifyDevice.Name.clear();
+    if (Project.LayoutName == tr("空") || Project.LayoutName == QStringLiteral("空")) {
+        ProjectLayout.Image.clear();
+    } else {
+        QList<Tool::Struct_Layout> layouts;
+        if (Tool::getLayout(layouts, Project.LayoutName) && !layouts.isEmpty())
+            ProjectLayout = layouts.first();
+        else
+            ProjectLayout.Image.clear();
+    }
+
+    ReportJob job;
+    job.Project = Project;
+    job.Rows = ProjectRows;
+    job.ChannelChecked = ChannelChecked;
+    job.Export = ExportSet;
+    job.Settings = ReportSet;
+    job.Device = ProjectVerifyDevice;
+    job.Layout = ProjectLayout;
+    job.Chart = ChartImage;
+    job.Decimals = Context->DataAccuracy;
+    job.Version = Context->Version;
+    job.Company = Context->CorporateName;
+    stopReport();
+    m_worker = new ReportWorker(std::move(job), this);
+    connect(m_worker, &ReportWorker::finished_signals, this, &VerificationReport::MessageBox_signals,
+            Qt::QueuedConnection);
+    m_worker->start();
+}
+
+void VerificationReport::MessageBox_slots(bool ok)
+{
+    if (m_worker)
+        m_worker->wait();
+    if (Waiting) {
+        Waiting->setClosable(true);
+        Waiting->hide();
+    }
+    if (ok) {
+        Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("导出验证报告：") + Project.Name);
+        Prompt::instance().information(this, m_hint, tr("报表生成成功!"));
+    } else {
+        Prompt::instance().information(this, m_hint, tr("数据异常，生成报表失败!"));
+    }
+}

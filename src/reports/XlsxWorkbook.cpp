@@ -1,0 +1,227 @@
+#include "XlsxWorkbook.h"
+
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+
+namespace {
+
+const QString kRefused = QStringLiteral("[]:*?/\\");
+
+lxw_color_t rgb(const QColor& colour)
+{
+    return (lxw_color_t(colour.red()) << 16) | (lxw_color_t(colour.green()) << 8) | lxw_color_t(colour.blue());
+}
+
+}
+
+XlsxWorkbook::XlsxWorkbook(const QString& path)
+    : m_path(QFileInfo(path).absoluteFilePath())
+{
+    const QFileInfo target(m_path);
+    // Reserve a unique name beside the target, so the final rename stays on
+    // one file system and replaces the target in one step.
+    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName()
+                                                         + QStringLiteral(".XXXXXX")));
+    reserve.setAutoRemove(false);
+    if (!reserve.open()) {
+        fail(QStringLiteral("cannot create a file in %1: %2").arg(target.absolutePath(), reserve.errorString()));
+        return;
+    }
+    m_tempPath = reserve.fileName();
+    reserve.close();
+
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray name = QFile::encodeName(m_tempPath);
+    m_workbook = workbook_new_opt(name.constData(), &options);
+    if (!m_workbook)
+        fail(QStringLiteral("cannot start the workbook"));
+}
+
+XlsxWorkbook::~XlsxWorkbook()
+{
+    if (!m_closed) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("not saved");
+        save();
+    }
+}
+
+bool XlsxWorkbook::fail(const QString& text)
+{
+    if (m_error.isEmpty()) {
+        m_error = text;
+        qDebug() << "xlsx:" << text;
+    }
+    return false;
+}
+
+bool XlsxWorkbook::check(int error, const char* what)
+{
+    if (error == LXW_NO_ERROR)
+        return true;
+    return fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(lxw_error(error)))));
+}
+
+QString XlsxWorkbook::sheetName(const QString& name)
+{
+    QString cut;
+    for (const QChar c : name)
+        cut += kRefused.contains(c) ? QLatin1Char('_') : c;
+    while (cut.startsWith(QLatin1Char('\'')))
+        cut.remove(0, 1);
+    // Excel counts characters; cut without splitting a surrogate pair.
+    if (cut.size() > 31)
+        cut.truncate(cut.at(30).isHighSurrogate() ? 30 : 31);
+    while (cut.endsWith(QLatin1Char('\'')))
+        cut.chop(1);
+    return cut;
+}
+
+bool XlsxWorkbook::addSheet(const QString& name)
+{
+    if (!ok() || m_closed)
+        return false;
+    const QString sheet = sheetName(name);
+    if (sheet.isEmpty())
+        return fail(QStringLiteral("empty sheet name"));
+    for (const QString& existing : m_sheetNames) {
+        if (existing.compare(sheet, Qt::CaseInsensitive) == 0)
+            return fail(QStringLiteral("sheet %1 exists already").arg(sheet));
+    }
+    const QByteArray utf8 = sheet.toUtf8();
+    if (!check(workbook_validate_sheet_name(m_workbook, utf8.constData()), "sheet name"))
+        return false;
+    m_sheet = workbook_add_worksheet(m_workbook, utf8.constData());
+    if (!m_sheet)
+        return fail(QStringLiteral("cannot add sheet %1").arg(sheet));
+    if (!m_firstSheet)
+        m_firstSheet = m_sheet;
+    m_sheetNames << sheet;
+    return true;
+}
+
+lxw_format* XlsxWorkbook::format(const Format& f)
+{
+    // Looked up for every cell: a number, not a text.
+    const quint64 key = (quint64(qRound(f.FontSize * 10)) << 40) | (quint64(f.Horizontal) << 34)
+                        | (quint64(f.Border) << 33) | (quint64(f.Background.isValid()) << 32)
+                        | (f.Background.isValid() ? f.Background.rgb() & 0xFFFFFF : 0);
+    if (lxw_format* known = m_formats.value(key))
+        return known;
+    lxw_format* made = workbook_add_format(m_workbook);
+    if (!made)
+        return nullptr;
+    format_set_font_name(made, "宋体");
+    format_set_font_size(made, f.FontSize);
+    format_set_align(made, f.Horizontal == Center ? LXW_ALIGN_CENTER : LXW_ALIGN_LEFT);
+    format_set_align(made, LXW_ALIGN_VERTICAL_CENTER);
+    if (f.Border)
+        format_set_border(made, LXW_BORDER_THIN);
+    if (f.Background.isValid()) {
+        format_set_pattern(made, LXW_PATTERN_SOLID);
+        format_set_bg_color(made, rgb(f.Background));
+    }
+    m_formats.insert(key, made);
+    return made;
+}
+
+bool XlsxWorkbook::writeText(int row, int column, const QString& text, const Format& f)
+{
+    if (!ok() || !m_sheet || row < 1 || column < 1)
+        return ok() ? fail(QStringLiteral("write outside the sheet")) : false;
+    lxw_format* cell = format(f);
+    if (!cell)
+        return fail(QStringLiteral("cannot add a format"));
+    const QByteArray utf8 = text.toUtf8();
+    return check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(), cell),
+                 "write");
+}
+
+bool XlsxWorkbook::mergeText(int row, int first, int last, const QString& text, const Format& f)
+{
+    if (!ok() || !m_sheet || row < 1 || first < 1 || last <= first)
+        return ok() ? fail(QStringLiteral("merge outside the sheet")) : false;
+    lxw_format* cell = format(f);
+    if (!cell)
+        return fail(QStringLiteral("cannot add a format"));
+    const QByteArray utf8 = text.toUtf8();
+    return check(worksheet_merge_range(m_sheet, lxw_row_t(row - 1), lxw_col_t(first - 1), lxw_row_t(row - 1),
+                                       lxw_col_t(last - 1), utf8.constData(), cell),
+                 "merge");
+}
+
+bool XlsxWorkbook::setRowHeight(int row, double height)
+{
+    if (!ok() || !m_sheet || row < 1)
+        return ok() ? fail(QStringLiteral("row outside the sheet")) : false;
+    return check(worksheet_set_row(m_sheet, lxw_row_t(row - 1), height, nullptr), "row height");
+}
+
+bool XlsxWorkbook::setColumnWidth(int first, int last, double width)
+{
+    if (!ok() || !m_sheet || first < 1 || last < first)
+        return ok() ? fail(QStringLiteral("column outside the sheet")) : false;
+    return check(worksheet_set_column(m_sheet, lxw_col_t(first - 1), lxw_col_t(last - 1), width, nullptr),
+                 "column width");
+}
+
+bool XlsxWorkbook::insertImage(int row0, int column0, const QImage& image)
+{
+    if (!ok() || !m_sheet || row0 < 0 || column0 < 0)
+        return ok() ? fail(QStringLiteral("picture outside the sheet")) : false;
+    if (image.isNull())
+        return true;
+    // libxlsxwriter scales a picture by 96 / its resolution: store 96 dpi so
+    // that it keeps its pixel size.
+    QImage picture = image;
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return fail(QStringLiteral("cannot encode a picture"));
+    m_pictures << png;
+    return check(worksheet_insert_image_buffer(m_sheet, lxw_row_t(row0), lxw_col_t(column0),
+                                               reinterpret_cast<const unsigned char*>(m_pictures.last().constData()),
+                                               size_t(m_pictures.last().size())),
+                 "picture");
+}
+
+bool XlsxWorkbook::save()
+{
+    if (m_closed)
+        return false;
+    m_closed = true;
+    if (m_workbook) {
+        if (m_firstSheet && ok()) {
+            worksheet_activate(m_firstSheet);
+            worksheet_select(m_firstSheet);
+        }
+        // Closing frees the workbook in every case; it must run also after a
+        // failure so that no temporary data stays behind.
+        check(workbook_close(m_workbook), "close");
+        m_workbook = nullptr;
+    }
+    m_pictures.clear();
+    if (m_tempPath.isEmpty())
+        return false;
+    // The reserved name was made private (0600); a report is an ordinary file.
+    QFile::setPermissions(m_tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ReadOther);
+    if (ok() && std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
+        fail(QStringLiteral("cannot replace %1").arg(m_path));
+    if (!ok()) {
+        QFile::remove(m_tempPath);
+        return false;
+    }
+    return true;
+}

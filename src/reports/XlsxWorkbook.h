@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// A thin adapter over libxlsxwriter in its constant-memory mode. Rows and
+// columns are 1-based as the report writers count them; picture anchors
+// are 0-based ("row 0, column 0" is the top-left cell). Rows must be written
+// top-down: a write to a row above the current one is refused, never
+// dropped. The first error fails the workbook: every later call returns
+// false and save() removes the temporary file. The workbook is written
+// beside the target and renamed over it only after it closed cleanly, so a
+// file already at the path stays as it was on any failure.
+class XlsxWorkbook
+{
+public:
+    enum Align { Left, Center };
+    struct Format
+    {
+        double FontSize = 12;
+        Align Horizontal = Left;
+        bool Border = true;
+        QColor Background;  // none when invalid
+    };
+
+    explicit XlsxWorkbook(const QString& path);
+    ~XlsxWorkbook();
+    XlsxWorkbook(const XlsxWorkbook&) = delete;
+    XlsxWorkbook& operator=(const XlsxWorkbook&) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    const QString& errorText() const { return m_error; }
+
+    // Adds a sheet and makes it the current one. Names are cut to 31
+    // characters and characters Excel refuses become "_"; a name already in
+    // use (in any letter case) is refused.
+    bool addSheet(const QString& name);
+    QStringList sheetNames() const { return m_sheetNames; }
+
+    bool writeText(int row, int column, const QString& text, const Format& format);
+    // One merged cell over columns first..last of one row.
+    bool mergeText(int row, int first, int last, const QString& text, const Format& format);
+    bool setRowHeight(int row, double height);
+    bool setColumnWidth(int first, int last, double width);
+    // The picture at its pixel size, anchored at a 0-based cell.
+    bool insertImage(int row0, int column0, const QImage& image);
+
+    // Closes the workbook with the first sheet selected and active, then
+    // replaces the target. False, with nothing left behind, on any error.
+    bool save();
+
+    static QString sheetName(const QString& name);
+
+private:
+    bool fail(const QString& text);
+    bool check(int error, const char* what);
+    lxw_format* format(const Format& format);
+
+    QString m_path;
+    QString m_tempPath;
+    lxw_workbook* m_workbook = nullptr;
+    lxw_worksheet* m_sheet = nullptr;
+    lxw_worksheet* m_firstSheet = nullptr;
+    QStringList m_sheetNames;
+    QHash<quint64, lxw_format*> m_formats;
+    QList<QByteArray> m_pictures;  // kept until the workbook is closed
+    QString m_error;
+    bool m_closed = false;
+};

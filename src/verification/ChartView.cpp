@@ -1,0 +1,614 @@
+#include "ChartView.h"
+
+#include "ChartTaggingLine.h"
+#include "nLineSeries.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPen>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtCharts/QChart>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+using namespace QtCharts;
+
+namespace {
+// The live timer: a visible chart shows new samples within half a second.
+constexpr int kLiveRefreshMs = 500;
+constexpr int kMaxTaggingLines = 6;
+}
+
+ChartView::ChartView(QWidget* parent)
+    : QChartView(new QChart, parent)
+    , m_start(QDateTime::currentDateTime())
+    , m_end(m_start.addSecs(20))
+{
+    chart()->setTitle(tr("数据采集"));
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setInterval(kLiveRefreshMs);
+    connect(m_liveTimer, &QTimer::timeout, this, &ChartView::liveTick);
+    connect(chart(), &QChart::plotAreaChanged, this, [this] { viewChanged(); });
+}
+
+ChartView::~ChartView()
+{
+    ClearTaggingLines();
+    // Hidden series and a right axis that is off the chart belong to the
+    // view, not to the chart.
+    const QList<QAbstractSeries*> onChart = chart()->series();
+    for (nLineSeries* series : qAsConst(m_series)) {
+        if (!onChart.contains(series))
+            delete series;
+    }
+    if (m_rightAxis && !chart()->axes().contains(m_rightAxis))
+        delete m_rightAxis;
+}
+
+void ChartView::SetAxes(QString leftUnit, QString rightUnit)
+{
+    m_timeAxis = new QDateTimeAxis;
+    m_timeAxis->setFormat(QStringLiteral("MM-dd HH:mm:ss"));
+    m_timeAxis->setRange(m_start, m_end);
+    m_timeAxis->setTickCount(5);
+    m_timeAxis->setTitleText(tr("采集时间"));
+    chart()->addAxis(m_timeAxis, Qt::AlignBottom);
+    connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, [this] { viewChanged(); });
+
+    m_leftAxis = new QValueAxis;
+    m_leftAxis->setRange(20, 100);
+    m_leftAxis->setTitleText(tr("单位") + QStringLiteral(" (") + leftUnit + QStringLiteral(")"));
+    m_leftAxis->setLabelFormat(QStringLiteral("%.2f"));
+    m_leftAxis->setTickCount(5);
+    chart()->addAxis(m_leftAxis, Qt::AlignLeft);
+
+    m_rightAxis = new QValueAxis;
+    m_rightAxis->setRange(20, 100);
+    m_rightAxis->setTitleText(tr("单位") + QStringLiteral(" (") + rightUnit + QStringLiteral(")"));
+    m_rightAxis->setLabelFormat(QStringLiteral("%.2f"));
+    m_rightAxis->setTickCount(5);
+    if (!rightUnit.isEmpty())
+        chart()->addAxis(m_rightAxis, Qt::AlignRight);
+}
+
+nLineSeries* ChartView::createSeries(int index, const QString& name)
+{
+    auto* series = new nLineSeries;
+    series->Number = index;
+    QPen pen(m_colors.value(index), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    series->setPen(pen);
+    series->setName(name);
+    return series;
+}
+
+void ChartView::attach(nLineSeries* series, bool left)
+{
+    series->attachAxis(m_timeAxis);
+    QValueAxis* axis = left ? m_leftAxis : m_rightAxis;
+    if (chart()->axes().contains(axis))
+        series->attachAxis(axis);
+}
+
+void ChartView::SetSeries(QStringList names, QString leftUnit, QString rightUnit, QList<bool> leftAxis)
+{
+    m_axisFlags = leftAxis;
+    while (m_axisFlags.size() < names.size())
+        m_axisFlags << true;
+    chart()->setMargins(QMargins(2, 2, 2, 2));
+    chart()->legend()->hide();
+    SetAxes(leftUnit, rightUnit);
+    SetSeriesColors(names.size());
+    m_series.resize(names.size());
+    m_points = QVector<QVector<QPointF>>(names.size());
+    m_sorted = QVector<bool>(names.size(), true);
+    m_shown = QVector<bool>(names.size(), true);
+    m_dirty = QVector<bool>(names.size(), false);
+    for (int i = 0; i < names.size(); ++i) {
+        nLineSeries* series = createSeries(i, names.at(i));
+        m_series[i] = series;
+        chart()->addSeries(series);
+        attach(series, m_axisFlags.at(i));
+    }
+    m_liveTimer->start();
+}
+
+void ChartView::SetReportMode()
+{
+    m_reportMode = true;
+    setRubberBand(QChartView::RectangleRubberBand);
+    chart()->legend()->setVisible(true);
+    chart()->legend()->setAlignment(Qt::AlignLeft);
+    SetAxes(QStringLiteral("1"), QStringLiteral("1"));
+    m_timeAxis->setLabelsAngle(90);
+    m_leftAxis->setTickCount(10);
+    m_rightAxis->setTickCount(10);
+    m_timeAxis->setTickCount(24);
+}
+
+void ChartView::SetReportSeries(QString title, QStringList names, QString leftUnit, QString rightUnit,
+                                QList<bool> leftAxis)
+{
+    chart()->setTitle(title);
+    chart()->setAcceptHoverEvents(true);
+    setRenderHint(QPainter::Antialiasing);
+
+    if (!m_hoverLabel) {
+        m_hoverLabel = new QLabel(this);
+        m_hoverLabel->setStyleSheet(QStringLiteral(
+            "QLabel{color:#1564FF; font-family:\"Microsoft Yahei\"; font-size:12px; font-weight:bold; "
+            "background-color:rgba(21, 100, 255, 51); border-radius:4px; text-align:center;}"));
+        m_hoverLabel->setMargin(5);
+        m_hoverLabel->setFixedSize(155, 75);
+        m_hoverLabel->setAlignment(Qt::AlignVCenter);
+        m_hoverLabel->hide();
+    }
+
+    m_axisFlags = leftAxis;
+    while (m_axisFlags.size() < names.size())
+        m_axisFlags << true;
+
+    m_leftAxis->setTitleText(tr("单位") + QStringLiteral(" (") + leftUnit + QStringLiteral(")"));
+    m_rightAxis->setTitleText(tr("单位") + QStringLiteral(" (") + rightUnit + QStringLiteral(")"));
+    if (chart()->axes().contains(m_rightAxis))
+        chart()->removeAxis(m_rightAxis);
+    if (!rightUnit.isEmpty())
+        chart()->addAxis(m_rightAxis, Qt::AlignRight);
+
+    SetSeriesColors(names.size());
+    m_series.resize(names.size());
+    m_points = QVector<QVector<QPointF>>(names.size());
+    m_sorted = QVector<bool>(names.size(), true);
+    m_shown = QVector<bool>(names.size(), true);
+    m_dirty = QVector<bool>(names.size(), false);
+    for (int i = 0; i < names.size(); ++i) {
+        nLineSeries* series = createSeries(i, names.at(i));
+        m_series[i] = series;
+        connect(series, qOverload<const QPointF&, bool>(&QXYSeries::hovered), series, &nLineSeries::tooltip);
+        chart()->addSeries(series);
+        // Only series of the left axis show the hover label.
+        if (m_axisFlags.at(i))
+            connect(series, qOverload<int, QPointF, bool>(&nLineSeries::hovered), this, &ChartView::tooltip);
+        attach(series, m_axisFlags.at(i));
+    }
+
+    QLegend* legend = chart()->legend();
+    legend->detachFromChart();
+    legend->setBackgroundVisible(true);
+    legend->setAlignment(Qt::AlignTop);
+    m_legendWidth = int(legend->preferredWidth());
+    const int rowHeight = int(legend->preferredHeight() - 15);
+    m_legendHeight = rowHeight * legend->markers().size();
+    legend->setAlignment(Qt::AlignLeft);
+    placeLegend();
+}
+
+void ChartView::placeLegend()
+{
+    // A view 14 px high or less still has one pixel to lay the legend out in.
+    const int usable = std::max(1, height() - 14);
+    const int columns = m_legendHeight / usable + (m_legendHeight % usable > 0 ? 1 : 0);
+    chart()->setMargins(QMargins(2, 2, columns * m_legendWidth, 2));
+    chart()->legend()->setGeometry(
+        QRectF(width() - columns * m_legendWidth - 2, 7, columns * m_legendWidth, usable));
+}
+
+void ChartView::SetSeriesColors(int count)
+{
+    m_colors.clear();
+    for (int i = 0; i < count; ++i) {
+        const int lightness = std::rand() % 200;
+        const int saturation = std::rand() % 256;
+        const int hue = std::rand() % 360;
+        m_colors << QColor::fromHsl(hue, saturation, lightness, 255);
+    }
+}
+
+void ChartView::GetSeriesColor(int index, QColor& color)
+{
+    if (index >= 0 && index < m_colors.size())
+        color = m_colors.at(index);
+}
+
+nLineSeries* ChartView::series(int index) const
+{
+    return validIndex(index) ? m_series.at(index) : nullptr;
+}
+
+bool ChartView::isSeriesShown(int index) const
+{
+    return validIndex(index) && m_shown.at(index);
+}
+
+QVector<QPointF> ChartView::seriesPoints(int index) const
+{
+    return validIndex(index) ? m_points.at(index) : QVector<QPointF>();
+}
+
+bool ChartView::isRightAxisShown() const
+{
+    return m_rightAxis && chart()->axes().contains(m_rightAxis);
+}
+
+void ChartView::RemoveSeries(int index)
+{
+    if (!validIndex(index) || !m_shown.at(index))
+        return;
+    chart()->removeSeries(m_series.at(index));
+    m_shown[index] = false;
+}
+
+void ChartView::AddSeries(int index)
+{
+    if (!validIndex(index) || m_shown.at(index))
+        return;
+    chart()->addSeries(m_series.at(index));
+    attach(m_series.at(index), m_axisFlags.value(index, true));
+    m_shown[index] = true;
+    reduce(index);
+}
+
+void ChartView::RemoveAllSeries()
+{
+    for (nLineSeries* series : qAsConst(m_series)) {
+        if (chart()->series().contains(series))
+            chart()->removeSeries(series);
+        delete series;
+    }
+    m_series.clear();
+    m_points.clear();
+    m_sorted.clear();
+    m_shown.clear();
+    m_dirty.clear();
+    if (m_hoverLabel)
+        m_hoverLabel->hide();
+}
+
+void ChartView::ReplaceSeries(int index, QList<QPointF> points)
+{
+    ReplaceSeries(index, points.toVector());
+}
+
+void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
+{
+    if (!validIndex(index))
+        return;
+    m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
+                                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    m_points[index] = std::move(points);
+    reduce(index);
+}
+
+QList<bool> ChartView::GetAxisFlags()
+{
+    return m_axisFlags;
+}
+
+void ChartView::SetStatistics(QList<SeriesStatistics> statistics)
+{
+    m_statistics = statistics;
+}
+
+void ChartView::SetAxisRange(double leftMin, double leftMax, double rightMin, double rightMax)
+{
+    m_leftMin = leftMin;
+    m_leftMax = leftMax;
+    m_rightMin = rightMin;
+    m_rightMax = rightMax;
+    if (m_leftAxis)
+        m_leftAxis->setRange(leftMin, leftMax);
+    if (m_rightAxis)
+        m_rightAxis->setRange(rightMin, rightMax);
+}
+
+void ChartView::SetTimeRange(QDateTime start, QDateTime end)
+{
+    m_start = start;
+    m_end = end;
+    if (m_timeAxis)
+        m_timeAxis->setRange(start, end);
+    for (ChartTaggingLine* line : qAsConst(m_taggingLines))
+        line->UpdatePosition();
+}
+
+void ChartView::InitRange(QDateTime time, QList<double> values)
+{
+    m_start = time;
+    m_end = time.addSecs(10);
+    if (m_timeAxis)
+        m_timeAxis->setRange(m_start, m_end);
+
+    bool haveLeft = false, haveRight = false;
+    double lmin = 0, lmax = 0, rmin = 0, rmax = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const double v = values.at(i);
+        if (m_axisFlags.value(i, true)) {
+            lmin = haveLeft ? std::min(lmin, v) : v;
+            lmax = haveLeft ? std::max(lmax, v) : v;
+            haveLeft = true;
+        } else {
+            rmin = haveRight ? std::min(rmin, v) : v;
+            rmax = haveRight ? std::max(rmax, v) : v;
+            haveRight = true;
+        }
+    }
+    SetAxisRange(lmin - 1, lmax + 1, rmin - 1, rmax + 1);
+}
+
+void ChartView::AppendData(QDateTime time, QList<double> values)
+{
+    const double t = double(time.toMSecsSinceEpoch());
+    const int count = std::min(values.size(), m_series.size());
+    double lmin = m_leftMin, lmax = m_leftMax, rmin = m_rightMin, rmax = m_rightMax;
+    for (int i = 0; i < count; ++i) {
+        const double v = values.at(i);
+        QVector<QPointF>& points = m_points[i];
+        if (!points.isEmpty() && points.constLast().x() > t)
+            m_sorted[i] = false;
+        points.append(QPointF(t, v));
+        m_dirty[i] = true;
+        if (m_axisFlags.value(i, true)) {
+            lmin = std::min(lmin, v);
+            lmax = std::max(lmax, v);
+        } else {
+            rmin = std::min(rmin, v);
+            rmax = std::max(rmax, v);
+        }
+    }
+
+    // The window grows from the first sample and never scrolls; the axes
+    // follow without reducing every series once per sample.
+    m_appending = true;
+    if (time > m_end) {
+        m_end = time;
+        if (m_timeAxis)
+            m_timeAxis->setMax(time);
+    }
+    bool leftChanged = false, rightChanged = false;
+    if (lmin < m_leftMin) {
+        m_leftMin = lmin - 1;
+        leftChanged = true;
+    }
+    if (lmax > m_leftMax) {
+        m_leftMax = lmax + 1;
+        leftChanged = true;
+    }
+    if (rmin < m_rightMin) {
+        m_rightMin = rmin - 1;
+        rightChanged = true;
+    }
+    if (rmax > m_rightMax) {
+        m_rightMax = rmax + 1;
+        rightChanged = true;
+    }
+    if (leftChanged && m_leftAxis)
+        m_leftAxis->setRange(m_leftMin, m_leftMax);
+    if (rightChanged && m_rightAxis)
+        m_rightAxis->setRange(m_rightMin, m_rightMax);
+    m_appending = false;
+}
+
+bool ChartView::AddTaggingLine(QDateTime time, QString text)
+{
+    if (m_taggingLines.size() >= kMaxTaggingLines)
+        return false;
+    auto* line = new ChartTaggingLine(this);
+    line->SetTagging(text, time);
+    m_taggingLines << line;
+    return true;
+}
+
+void ChartView::ClearTaggingLines()
+{
+    qDeleteAll(m_taggingLines);
+    m_taggingLines.clear();
+}
+
+void ChartView::tooltip(int Number, QPointF point, bool state)
+{
+    if (!m_hoverLabel)
+        return;
+    if (!state || Number < 0 || Number >= m_statistics.size()) {
+        m_hoverLabel->hide();
+        return;
+    }
+    const SeriesStatistics& s = m_statistics.at(Number);
+    const QString time = QDateTime::fromMSecsSinceEpoch(qint64(point.x())).toString(QStringLiteral("MM-dd hh:mm:ss"));
+    m_hoverLabel->setText(tr("最小值：") + QString::number(s.Min, 'f', 2) + QLatin1Char('\n') + tr("最大值：")
+                          + QString::number(s.Max, 'f', 2) + QLatin1Char('\n') + tr("平均值：")
+                          + QString::number(s.Mean, 'f', 2) + QLatin1Char('\n') + tr("当前时间：") + time);
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    m_hoverLabel->move(cursor.x() - m_hoverLabel->width() / 2, cursor.y() - int(1.1 * m_hoverLabel->height()));
+    m_hoverLabel->show();
+    m_hoverLabel->raise();
+}
+
+void ChartView::restoreHome()
+{
+    if (m_timeAxis)
+        m_timeAxis->setRange(m_start, m_end);
+    if (m_leftAxis)
+        m_leftAxis->setRange(m_leftMin, m_leftMax);
+    if (m_rightAxis)
+        m_rightAxis->setRange(m_rightMin, m_rightMax);
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = true;
+        m_lastPan = event->pos();
+        setCursor(Qt::OpenHandCursor);
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        // Not passed on: the view's own right click would zoom out.
+        restoreHome();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        m_panning = false;
+        setCursor(Qt::ArrowCursor);
+    }
+    QChartView::mouseReleaseEvent(event);
+}
+
+void ChartView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    restoreHome();
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_panning) {
+        const QPoint pos = event->pos();
+        chart()->scroll(m_lastPan.x() - pos.x(), pos.y() - m_lastPan.y());
+        m_lastPan = pos;
+    }
+    QChartView::mouseMoveEvent(event);
+}
+
+void ChartView::wheelEvent(QWheelEvent* event)
+{
+    // 120 eighths of a degree per notch: 0.999^120 ≈ 0.8869 forward, 1.1276 back.
+    const double f = std::pow(0.999, event->angleDelta().y());
+    QRectF r = chart()->plotArea();
+    const QPointF c = r.center();
+    const QPointF p = chart()->mapFromScene(mapToScene(event->position().toPoint()));
+    r.setWidth(r.width() * f);
+    r.setHeight(r.height() * f);
+    r.moveCenter(QPointF(2 * c.x() - p.x() - (c.x() - p.x()) / f, 2 * c.y() - p.y() - (c.y() - p.y()) / f));
+    chart()->zoomIn(r);
+    QGraphicsView::wheelEvent(event);
+}
+
+void ChartView::resizeEvent(QResizeEvent* event)
+{
+    if (m_legendWidth > 0 && !chart()->legend()->isAttachedToChart())
+        placeLegend();
+    QChartView::resizeEvent(event);
+}
+
+void ChartView::showEvent(QShowEvent* event)
+{
+    QChartView::showEvent(event);
+    RefreshSeries();
+}
+
+void ChartView::liveTick()
+{
+    if (isVisible())
+        RefreshSeries();
+}
+
+void ChartView::RefreshSeries()
+{
+    for (int i = 0; i < m_series.size(); ++i) {
+        if (m_dirty.at(i))
+            reduce(i);
+    }
+}
+
+void ChartView::viewChanged()
+{
+    // New window or new plot width: every shown series is reduced again,
+    // except while a live sample only moves the axes.
+    for (int i = 0; i < m_dirty.size(); ++i)
+        m_dirty[i] = true;
+    if (m_appending || (!m_reportMode && !isVisible()))
+        return;
+    reduceAll();
+}
+
+void ChartView::reduceAll()
+{
+    for (int i = 0; i < m_series.size(); ++i)
+        reduce(i);
+}
+
+void ChartView::reduce(int index)
+{
+    if (!validIndex(index) || !m_shown.at(index) || !m_timeAxis) {
+        return;
+    }
+    m_dirty[index] = true;
+    nLineSeries* series = m_series.at(index);
+    const QVector<QPointF>& points = m_points.at(index);
+    if (!m_sorted.at(index)) {
+        // Points out of time order are drawn as given.
+        series->replace(points);
+        m_dirty[index] = false;
+        return;
+    }
+
+    const double xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
+    const double xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
+    const double plotWidth = chart()->plotArea().width();
+    const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)));
+
+    auto byX = [](const QPointF& a, double x) { return a.x() < x; };
+    const int lo = int(std::lower_bound(points.cbegin(), points.cend(), xmin, byX) - points.cbegin());
+    const int hi = int(std::upper_bound(points.cbegin(), points.cend(), xmax,
+                                        [](double x, const QPointF& a) { return x < a.x(); })
+                       - points.cbegin());
+    // One point beyond each edge, so the line runs to the border of the plot.
+    const int first = std::max(0, lo - 1);
+    const int last = std::min(int(points.size()) - 1, hi);
+    QVector<QPointF> shown;
+    if (last < first) {
+        series->replace(shown);
+        m_dirty[index] = false;
+        return;
+    }
+    if (last - first + 1 <= 4 * columns || xmax <= xmin) {
+        shown = points.mid(first, last - first + 1);
+    } else {
+        shown.reserve(4 * columns + 2);
+        if (first < lo)
+            shown.append(points.at(first));
+        const double scale = columns / (xmax - xmin);
+        int column = -1;
+        int firstIdx = 0, minIdx = 0, maxIdx = 0, lastIdx = 0;
+        auto flush = [&] {
+            int idx[4] = {firstIdx, minIdx, maxIdx, lastIdx};
+            std::sort(idx, idx + 4);
+            for (int k = 0; k < 4; ++k) {
+                if (k == 0 || idx[k] != idx[k - 1])
+                    shown.append(points.at(idx[k]));
+            }
+        };
+        for (int i = lo; i < hi; ++i) {
+            const QPointF& p = points.at(i);
+            const int c = std::min(columns - 1, int((p.x() - xmin) * scale));
+            if (c != column) {
+                if (column >= 0)
+                    flush();
+                column = c;
+                firstIdx = minIdx = maxIdx = lastIdx = i;
+                continue;
+            }
+            lastIdx = i;
+            if (p.y() < points.at(minIdx).y())
+                minIdx = i;
+            if (p.y() > points.at(maxIdx).y())
+                maxIdx = i;
+        }
+        if (column >= 0)
+            flush();
+        if (last >= hi)
+            shown.append(points.at(last));
+    }
+    series->replace(shown);
+    m_dirty[index] = false;
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "SeriesStatistics.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QStringList>
+#include <QVector>
+
+#include <QtCharts/QChartView>
+
+class ChartTaggingLine;
+class nLineSeries;
+class QLabel;
+class QTimer;
+
+namespace QtCharts {
+class QDateTimeAxis;
+class QValueAxis;
+}
+
+// Time chart of a verification run: a time axis, a left and an optional right
+// value axis, one line per channel, wheel zoom, middle-button pan, a right
+// click or double click back to the home view, up to six marker lines and, in
+// report mode, a hover label with the statistics of the series under the
+// cursor.
+//
+// A 24-hour run holds 86,400 points per channel. Handing each point to a line
+// series already on a chart costs time that grows with the series, so the
+// view keeps every point in arrays of its own and puts on the chart only a
+// copy reduced to the visible time window (first, lowest, highest and last
+// point of every pixel column), one replace() per series. Live samples mark
+// the series dirty and a timer redraws a visible chart; zooming, panning, a
+// new time window, a resize and showing a series reduce again at once.
+class ChartView : public QtCharts::QChartView
+{
+    Q_OBJECT
+
+public:
+    explicit ChartView(QWidget* parent = nullptr);
+    ~ChartView() override;
+
+    void SetAxes(QString leftUnit, QString rightUnit);
+    void SetSeries(QStringList names, QString leftUnit, QString rightUnit, QList<bool> leftAxis);
+    void SetReportMode();
+    void SetReportSeries(QString title, QStringList names, QString leftUnit, QString rightUnit,
+                         QList<bool> leftAxis);
+    void SetSeriesColors(int count);
+
+    void GetSeriesColor(int index, QColor& color);
+    void RemoveSeries(int index);
+    void AddSeries(int index);
+    void RemoveAllSeries();
+    void ReplaceSeries(int index, QList<QPointF> points);
+    void ReplaceSeries(int index, QVector<QPointF> points);
+    QList<bool> GetAxisFlags();
+    void SetStatistics(QList<SeriesStatistics> statistics);
+
+    void SetAxisRange(double leftMin, double leftMax, double rightMin, double rightMax);
+    void SetTimeRange(QDateTime start, QDateTime end);
+    void InitRange(QDateTime time, QList<double> values);
+    void AppendData(QDateTime time, QList<double> values);
+
+    bool AddTaggingLine(QDateTime time, QString text);
+    void ClearTaggingLines();
+
+    // Puts the points gathered since the last redraw on the chart now
+    // instead of at the next tick of the live timer.
+    void RefreshSeries();
+
+    int seriesCount() const { return m_series.size(); }
+    nLineSeries* series(int index) const;
+    bool isSeriesShown(int index) const;
+    // Every point of a series, including the ones the chart does not draw.
+    QVector<QPointF> seriesPoints(int index) const;
+    QtCharts::QDateTimeAxis* timeAxis() const { return m_timeAxis; }
+    QtCharts::QValueAxis* leftAxis() const { return m_leftAxis; }
+    QtCharts::QValueAxis* rightAxis() const { return m_rightAxis; }
+    bool isRightAxisShown() const;
+    QLabel* hoverLabel() const { return m_hoverLabel; }
+    QList<ChartTaggingLine*> taggingLines() const { return m_taggingLines; }
+    QDateTime windowStart() const { return m_start; }
+    QDateTime windowEnd() const { return m_end; }
+    double homeLeftMin() const { return m_leftMin; }
+    double homeLeftMax() const { return m_leftMax; }
+    double homeRightMin() const { return m_rightMin; }
+    double homeRightMax() const { return m_rightMax; }
+    int legendColumnWidth() const { return m_legendWidth; }
+    int legendTotalHeight() const { return m_legendHeight; }
+
+public slots:
+    void tooltip(int Number, QPointF point, bool state);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool validIndex(int index) const { return index >= 0 && index < m_series.size(); }
+    nLineSeries* createSeries(int index, const QString& name);
+    void attach(nLineSeries* series, bool left);
+    void restoreHome();
+    void placeLegend();
+    void reduce(int index);
+    void reduceAll();
+    void viewChanged();
+    void liveTick();
+
+    QList<ChartTaggingLine*> m_taggingLines;
+    bool m_panning = false;
+    QPoint m_lastPan;
+    QtCharts::QValueAxis* m_leftAxis = nullptr;
+    QtCharts::QValueAxis* m_rightAxis = nullptr;
+    QtCharts::QDateTimeAxis* m_timeAxis = nullptr;
+    QVector<nLineSeries*> m_series;
+    int m_legendWidth = 0;
+    int m_legendHeight = 0;
+    double m_leftMin = 20;
+    double m_leftMax = 100;
+    double m_rightMin = 20;
+    double m_rightMax = 100;
+    QDateTime m_start;
+    QDateTime m_end;
+    QList<QColor> m_colors;
+    QList<bool> m_axisFlags;
+    QList<SeriesStatistics> m_statistics;
+    QLabel* m_hoverLabel = nullptr;
+
+    // Full-resolution points per series and what the chart shows of them.
+    QVector<QVector<QPointF>> m_points;
+    QVector<bool> m_sorted;
+    QVector<bool> m_shown;
+    QVector<bool> m_dirty;
+    bool m_reportMode = false;
+    bool m_appending = false;
+    QTimer* m_liveTimer = nullptr;
+};

@@ -1,0 +1,109 @@
+#include "SampleTableModel.h"
+
+#include <QColor>
+#include <QDateTime>
+
+#include <cmath>
+
+SampleTableModel::SampleTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void SampleTableModel::setLayout(const QStringList& headers, int decimals, const QStringList& labels,
+                                 const QVector<int>& labelColumns)
+{
+    beginResetModel();
+    m_headers = headers;
+    m_decimals = decimals;
+    m_labels = labels;
+    m_stride = std::max(0, int(headers.size()) - 1);
+    m_isLabel = QVector<bool>(headers.size(), false);
+    for (int column : labelColumns) {
+        if (column > 0 && column < m_isLabel.size())
+            m_isLabel[column] = true;
+    }
+    m_times.clear();
+    m_cells.clear();
+    m_marks.clear();
+    m_literalZero.clear();
+    endResetModel();
+}
+
+void SampleTableModel::appendRow(qint64 msecs, const double* cells, int count, Marks marks, bool literalZero)
+{
+    const int row = m_times.size();
+    beginInsertRows(QModelIndex(), row, row);
+    m_times.append(msecs);
+    for (int i = 0; i < m_stride; ++i)
+        m_cells.append(i < count ? cells[i] : Empty);
+    m_marks.append(marks);
+    m_literalZero.append(literalZero);
+    endInsertRows();
+}
+
+int SampleTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_times.size();
+}
+
+int SampleTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_headers.size();
+}
+
+double SampleTableModel::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_times.size() || column < 1 || column > m_stride)
+        return Empty;
+    return m_cells.at(row * m_stride + column - 1);
+}
+
+QString SampleTableModel::text(int row, int column) const
+{
+    if (row < 0 || row >= m_times.size() || column < 0 || column >= m_headers.size())
+        return QString();
+    if (column == 0)
+        return QDateTime::fromMSecsSinceEpoch(m_times.at(row)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const double value = cell(row, column);
+    if (std::isnan(value))
+        return QString();
+    if (m_literalZero.at(row))
+        return QStringLiteral("0.00");
+    if (m_isLabel.at(column))
+        return m_labels.value(int(value));
+    return QString::number(value, 'f', m_decimals);
+}
+
+QVariant SampleTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        if (index.column() > 0)
+            return int(Qt::AlignCenter);
+        return QVariant();
+    case Qt::ForegroundRole: {
+        const Marks& marks = m_marks.at(index.row());
+        const int cellIndex = index.column() - 1;
+        // Green is applied after red, so a group of one channel shows green.
+        if (cellIndex >= 0 && (marks.green[0] == cellIndex || marks.green[1] == cellIndex))
+            return QColor(0, 255, 0);
+        if (cellIndex >= 0 && (marks.red[0] == cellIndex || marks.red[1] == cellIndex))
+            return QColor(255, 0, 0);
+        return QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant SampleTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_headers.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVector>
+
+#include <limits>
+
+// Red and green text of one table row: up to two cells of each colour
+// (indexes after the time column), -1 for none.
+struct SampleMarks
+{
+    qint16 red[2] = {-1, -1};
+    qint16 green[2] = {-1, -1};
+};
+
+// Rows of a live run table: a time and a fixed number of cells per row, kept
+// as numbers and turned into text only for the rows on screen, so a 24-hour
+// run of 86,400 rows costs neither a widget item per cell nor a formatting
+// per sample. A cell is a number, the label of a channel (for the columns
+// that name one), or empty (NaN).
+class SampleTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    static constexpr double Empty = std::numeric_limits<double>::quiet_NaN();
+
+    using Marks = SampleMarks;
+
+    explicit SampleTableModel(QObject* parent = nullptr);
+
+    // headers: the time column first. labelColumns: columns whose cells hold
+    // an index into labels.
+    void setLayout(const QStringList& headers, int decimals, const QStringList& labels = {},
+                   const QVector<int>& labelColumns = {});
+
+    // cells holds one value per column after the time. A row marked
+    // literalZero shows the text "0.00" in every cell.
+    void appendRow(qint64 msecs, const double* cells, int count, Marks marks = Marks(), bool literalZero = false);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The number behind a cell (column ≥ 1), NaN for an empty one.
+    double cell(int row, int column) const;
+    QString text(int row, int column) const;
+
+private:
+    QStringList m_headers;
+    QStringList m_labels;
+    QVector<bool> m_isLabel;
+    int m_decimals = 2;
+    int m_stride = 0;
+    QVector<qint64> m_times;
+    QVector<double> m_cells;
+    QVector<Marks> m_marks;
+    QVector<bool> m_literalZero;
+};

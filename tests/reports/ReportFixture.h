@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ReportSegment.h"
+#include "Tool.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+// Small runs for the report tests: channels "1-1", "1-2", ... on one
+// instrument, rows every interval seconds from 2026-03-01 10:00:00.
+namespace ReportFixture {
+
+inline QDateTime start()
+{
+    return QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0));
+}
+
+inline Tool::Struct_Parameters run(int channels, const QString& unit = QStringLiteral("℃"))
+{
+    Tool::Struct_Parameters p;
+    p.Name = QStringLiteral("项目A");
+    p.Remarks = QStringLiteral("备注");
+    p.Operator = QStringLiteral("Admin");
+    p.Time = QStringLiteral("2026-03-01 09:59:00");
+    p.Type = QStringLiteral("湿热灭菌F0");
+    p.T0 = QStringLiteral("121");
+    p.Z = QStringLiteral("10");
+    p.CalcMode = QStringLiteral("整个验证周期");
+    p.CalcValue = QStringLiteral("0");
+    p.ScanInterval = QStringLiteral("60");
+    p.DeviceMode = QStringList{QStringLiteral("7731B-TC")};
+    p.DeviceSerialNumber = QStringList{QStringLiteral("SN001")};
+    p.ChannelConfig = QStringList{QStringLiteral("配置1")};
+    p.CalibrationSource = QStringList{QStringLiteral("空")};
+    for (int i = 0; i < channels; ++i) {
+        p.ChannelNumber << QStringLiteral("1-%1").arg(i + 1);
+        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        p.ChannelUnit << unit;
+        p.ChannelState << QStringLiteral("合格");
+        p.ChannelOffset << QStringLiteral("0");
+    }
+    return p;
+}
+
+// count rows; value(row, channel) gives each reading.
+template <typename F>
+QList<Tool::Struct_ParametersData> rows(int count, int channels, int interval, F value)
+{
+    QList<Tool::Struct_ParametersData> list;
+    for (int r = 0; r < count; ++r) {
+        Tool::Struct_ParametersData row;
+        row.Name = QStringLiteral("项目A");
+        row.Time = start().addSecs(qint64(r) * interval);
+        for (int c = 0; c < channels; ++c)
+            row.Values << QString::number(value(r, c), 'f', 3);
+        list << row;
+    }
+    return list;
+}
+
+inline ReportSegment segment(const QList<QPair<QDateTime, QDateTime>>& spans)
+{
+    ReportSegment s;
+    s.Count = QString::number(spans.size());
+    int i = 0;
+    for (const auto& span : spans) {
+        s.Starts << span.first;
+        s.Ends << span.second;
+        s.Remarks << QStringLiteral("时间段%1").arg(++i);
+    }
+    return s;
+}
+
+inline QList<ReportSegment> groups(const ReportSegment& s)
+{
+    return QList<ReportSegment>{s, s, s, s, s, s};
+}
+
+inline QList<bool> pages(std::initializer_list<int> selected)
+{
+    QList<bool> flags;
+    for (int i = 0; i < 8; ++i)
+        flags << (i == 0);
+    for (int p : selected)
+        flags[p] = true;
+    return flags;
+}
+
+}

@@ -1,0 +1,584 @@
+#include "ChartView.h"
+#include "ModalDriver.h"
+#include "QWaiting.h"
+#include "ReportFiles.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+#include "VerificationReport.h"
+#include "VerificationReportExport.h"
+#include "Fonts.h"
+#include "Pictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QString kPassword = QStringLiteral("pw-report");
+const QDateTime kStart(QDate(2026, 3, 1), QTime(10, 0, 0));
+
+Tool::Struct_Parameters project(const QString& name, const QStringList& units, const QStringList& devices = {"7731B-TC"})
+{
+    Tool::Struct_Parameters p;
+    p.Name = name;
+    p.Remarks = QStringLiteral("备注");
+    p.Operator = QStringLiteral("Admin");
+    p.Time = QStringLiteral("2026-03-01 09:59:00");
+    p.VerifySerialNumber = QStringLiteral("VD-1");
+    p.Type = QStringLiteral("湿热灭菌F0");
+    p.T0 = QStringLiteral("121");
+    p.Z = QStringLiteral("10");
+    p.CalcMode = QStringLiteral("整个验证周期");
+    p.CalcValue = QStringLiteral("0");
+    p.Start = kStart.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    p.End = kStart.addSecs(600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    p.LayoutName = QStringLiteral("空");
+    p.DeviceNumber = QStringList{QStringLiteral("1")};
+    p.DeviceMode = devices;
+    p.DeviceSerialNumber = QStringList{QStringLiteral("SN1")};
+    p.ScanInterval = QStringLiteral("10");
+    p.ScanRate = QStringLiteral("快速");
+    p.SignalMode = QStringList{QStringLiteral("网络")};
+    p.IP_COM = QStringList{QStringLiteral("127.0.0.1")};
+    p.Port_BaudRate = QStringList{QStringLiteral("5025")};
+    p.ChannelConfig = QStringList{QStringLiteral("配置")};
+    p.CalibrationSource = QStringList{QStringLiteral("空")};
+    for (int i = 0; i < units.size(); ++i) {
+        p.ChannelNumber << QStringLiteral("1-%1").arg(i + 1);
+        p.ChannelLabel << (units.at(i) == QStringLiteral("%RH") ? QStringLiteral("H%1") : QStringLiteral("T%1"))
+                              .arg(i + 1, 2, 10, QLatin1Char('0'));
+        p.ChannelUnit << units.at(i);
+        p.ChannelState << QStringLiteral("合格");
+        p.ChannelOffset << QStringLiteral("0");
+    }
+    return p;
+}
+
+void addRow(const QString& name, int secs, const QStringList& values)
+{
+    Tool::Struct_ParametersData row;
+    row.Name = name;
+    row.Time = kStart.addSecs(secs);
+    row.Values = values;
+    QVERIFY(Tool::addParametersData(row));
+}
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
+
+// What a user's click on a tree item does: the tick toggles, then the slot runs.
+void click(QTreeWidget* tree, QTreeWidgetItem* item, Qt::CheckState state)
+{
+    item->setCheckState(0, state);
+    emit tree->itemClicked(item, 0);
+}
+
+QTreeWidgetItem* projectItem(QTreeWidget* tree, const QString& name)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0).endsWith(QStringLiteral("  ") + name))
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+}
+
+class tst_VerificationReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void list_data();
+    void list();
+    void tickRules();
+    void opening();
+    void openingWithoutRows();
+    void markers();
+    void deletionRefusals_data();
+    void deletionRefusals();
+    void deletionIsAllOrNothing();
+    void generation_data();
+    void generation();
+    void generationFailsInAnUnwritableDirectory();
+    void rights_data();
+    void rights();
+    void pageDestroyedWhileReportRuns();
+    void busyDialogRefusesClose();
+
+private:
+    VerificationReport* openPage();
+    // Ticks the named channels of a project (all when empty) and opens it.
+    void openTicked(const QString& name, const QList<int>& channels = {});
+
+    SystemContext m_context;
+    ScriptedPrompt m_prompt;
+    VerificationReport* m_page = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void tst_VerificationReport::initTestCase()
+{
+    Pictures::init();
+    Fonts::install();
+    QVERIFY(TestDatabase::reset());
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("报告员"), kPassword));
+    m_context.DataAccuracy = 2;
+    m_context.CorporateName = QStringLiteral("测试公司");
+
+    // Channel 1 passed its calibration (offset 0.5), channel 2 did not,
+    // channel 3 sits on a 7731B-VS; the third row is short.
+    Tool::Struct_Parameters a01 = project(QStringLiteral("A01"), {"℃", "℃", "℃"}, {"7731B-TC", "7731B-VS"});
+    a01.ChannelNumber = QStringList{"1-1", "1-2", "2-1"};
+    a01.ChannelState = QStringList{"合格", "不合格:稳定", "合格"};
+    a01.ChannelOffset = QStringList{"0.5", "0.5", "0.5"};
+    QVERIFY(Tool::addParameters(a01));
+    addRow(a01.Name, 0, {"100", "200", "300"});
+    addRow(a01.Name, 10, {"102", "202", "302"});
+    addRow(a01.Name, 20, {"500"});
+    addRow(a01.Name, 30, {"104", "204", "304"});
+
+    QVERIFY(Tool::addParameters(project(QStringLiteral("010"), {"℃"})));  // no rows
+
+    QStringList ten;
+    for (int i = 0; i < 8; ++i)
+        ten << QStringLiteral("℃");
+    ten << QStringLiteral("%RH") << QStringLiteral("%RH");
+    const Tool::Struct_Parameters oven = project(QStringLiteral("炉10"), ten);
+    QVERIFY(Tool::addParameters(oven));
+    for (int r = 0; r < 60; ++r) {
+        QStringList values;
+        for (int c = 0; c < 10; ++c)
+            values << QString::number(c < 8 ? 120.0 + c + r * 0.01 : 50.0 + c, 'f', 2);
+        addRow(oven.Name, 10 * r, values);
+    }
+    QVERIFY(Tool::addParameters(project(QStringLiteral("O'Brien"), {"℃"})));
+    QVERIFY(Tool::addParameters(project(QStringLiteral("100%x"), {"%RH"})));
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_VerificationReport::init()
+{
+    m_prompt.clear();
+    m_prompt.texts.clear();
+    m_prompt.files.clear();
+    Tool::Struct_UesrManagement user = TestDatabase::stored(QStringLiteral("报告员"));
+    m_context.CurrentUser = user;
+    m_page = openPage();
+}
+
+void tst_VerificationReport::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+}
+
+VerificationReport* tst_VerificationReport::openPage()
+{
+    auto* page = new VerificationReport();
+    page->SetSystemContext(&m_context);
+    page->resize(1200, 700);
+    page->show();
+    return page;
+}
+
+void tst_VerificationReport::openTicked(const QString& name, const QList<int>& channels)
+{
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    QTreeWidgetItem* item = projectItem(tree, name);
+    QVERIFY(item);
+    if (channels.isEmpty()) {
+        click(tree, item, Qt::Checked);
+    } else {
+        for (int c : channels)
+            click(tree, item->child(c), Qt::Checked);
+    }
+    emit tree->itemDoubleClicked(item, 0);
+}
+
+void tst_VerificationReport::list_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("empty: the last row first") << "" << QStringList{"100%x", "O'Brien", "炉10", "010", "A01"};
+    QTest::newRow("01 anywhere in the name") << "01" << QStringList{"010", "A01"};
+    QTest::newRow("a quote") << "'" << QStringList{"O'Brien"};
+    QTest::newRow("% is a wildcard") << "0%x" << QStringList{"100%x"};
+    QTest::newRow("letters without case") << "a0" << QStringList{"A01"};
+    QTest::newRow("nothing") << "zz" << QStringList{};
+}
+
+void tst_VerificationReport::list()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    child<QLineEdit>(m_page, "lineEdit_Query")->setText(filter);
+    const int before = TestDatabase::audit().size();
+    child<QPushButton>(m_page, "pushButton_Query")->click();
+    QStringList listed;
+    for (const Tool::Struct_Parameters& p : m_page->projects())
+        listed << p.Name;
+    QCOMPARE(listed, names);
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    QCOMPARE(tree->topLevelItemCount(), names.size());
+    if (!names.isEmpty())
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("2026-03-01 10:00:00  ") + names.first());
+    QCOMPARE(TestDatabase::audit().size(), before + 1);
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查询验证报告"));
+}
+
+void tst_VerificationReport::tickRules()
+{
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    QTreeWidgetItem* a = projectItem(tree, QStringLiteral("A01"));
+    QTreeWidgetItem* oven = projectItem(tree, QStringLiteral("炉10"));
+    QTreeWidgetItem* single = projectItem(tree, QStringLiteral("010"));
+    struct Step
+    {
+        QTreeWidgetItem* item;
+        Qt::CheckState state;
+        Qt::CheckState a, oven, single;
+        int aChannels, ovenChannels;  // ticked channels afterwards
+    };
+    const Step steps[] = {
+        {a, Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Unchecked, 3, 0},
+        {a->child(1), Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked, Qt::Unchecked, 2, 0},
+        // Ticking a channel of another project unticks the first one wholly.
+        {oven->child(4), Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked, Qt::Unchecked, 0, 1},
+        {oven->child(4), Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, 0, 0},
+        {single->child(0), Qt::Checked, Qt::Unchecked, Qt::Unchecked, Qt::Checked, 0, 0},
+        {oven, Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked, 0, 10},
+        {oven, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, Qt::Unchecked, 0, 0},
+    };
+    auto ticked = [](QTreeWidgetItem* item) {
+        int n = 0;
+        for (int c = 0; c < item->childCount(); ++c)
+            n += item->child(c)->checkState(0) == Qt::Checked ? 1 : 0;
+        return n;
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        click(tree, step.item, step.state);
+        const QByteArray where = "step " + QByteArray::number(index++);
+        QVERIFY2(a->checkState(0) == step.a, where);
+        QVERIFY2(oven->checkState(0) == step.oven, where);
+        QVERIFY2(single->checkState(0) == step.single, where);
+        QVERIFY2(ticked(a) == step.aChannels, where);
+        QVERIFY2(ticked(oven) == step.ovenChannels, where);
+    }
+    // Nothing ticked: a double click opens nothing.
+    emit tree->itemDoubleClicked(a, 0);
+    QVERIFY(m_page->project().Name.isEmpty());
+}
+
+void tst_VerificationReport::opening()
+{
+    openTicked(QStringLiteral("A01"));
+    QCOMPARE(m_page->project().Name, QStringLiteral("A01"));
+    const QString summary = child<QPlainTextEdit>(m_page, "plainTextEdit_Data")->toPlainText();
+    const QStringList lines = summary.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("项目名称:A01"));
+    QVERIFY(lines.contains(QStringLiteral("通道数量：3")));
+    QVERIFY(lines.contains(QStringLiteral("扫描间隔：10s")));
+    QVERIFY(lines.contains(QStringLiteral("通道编号：1-1,1-2,2-1")));
+    QCOMPARE(lines.size(), 26);
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查看验证报告：A01"));
+
+    ChartView* chart = m_page->chart();
+    QCOMPARE(chart->GetAxisFlags(), (QList<bool>{true, true, true}));
+    QVERIFY(child<QLineEdit>(m_page, "lineEdit_RightRange1")->isHidden());
+    QVERIFY(child<QLabel>(m_page, "label_RightRange")->isHidden());
+    QCOMPARE(child<QLineEdit>(m_page, "lineEdit_RightRange1")->text(), QStringLiteral("-1.00"));
+    QCOMPARE(child<QLineEdit>(m_page, "lineEdit_RightRange2")->text(), QStringLiteral("1.00"));
+    // Left range: smallest corrected value 99.5 - 1, largest 304 + 1 (the
+    // short row's 500 is left out).
+    QCOMPARE(child<QLineEdit>(m_page, "lineEdit_LeftRange1")->text(), QStringLiteral("98.50"));
+    QCOMPARE(child<QLineEdit>(m_page, "lineEdit_LeftRange2")->text(), QStringLiteral("305.00"));
+    // Corrected (passed), uncorrected (failed), uncorrected (7731B-VS); the
+    // short row is not a point.
+    const QList<double> expectedFirst{99.5, 200.0, 300.0};
+    for (int i = 0; i < 3; ++i) {
+        const QVector<QPointF> points = chart->seriesPoints(i);
+        QCOMPARE(points.size(), 3);
+        QCOMPARE(points.first().y(), expectedFirst.at(i));
+        QCOMPARE(qint64(points.first().x()), kStart.toMSecsSinceEpoch());
+    }
+    // The mean is over the rows counted: (99.5 + 101.5 + 103.5) / 3.
+    chart->tooltip(0, QPointF(kStart.toMSecsSinceEpoch(), 99.5), true);
+    QVERIFY2(chart->hoverLabel()->text().contains(QStringLiteral("101.50")), qPrintable(chart->hoverLabel()->text()));
+    QVERIFY(chart->hoverLabel()->text().contains(QStringLiteral("99.50")));
+    QVERIFY(child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
+    QVERIFY(child<QPushButton>(m_page, "pushButton_TimeAdd")->isEnabled());
+
+    // Export request filled from the run.
+    const ReportExportSettings& s = m_page->exportSettings();
+    QCOMPARE(s.Unit1, QStringLiteral("℃"));
+    QCOMPARE(s.Unit2, QString());
+    QCOMPARE(s.Unit1Channels, 3);
+    QCOMPARE(s.RangeStart, kStart);
+    QCOMPARE(s.FSegments.Count, QStringLiteral("1"));
+
+    // Two units: the right axis and its controls are shown, %RH goes right.
+    click(child<QTreeWidget>(m_page, "treeWidget_Device"), projectItem(child<QTreeWidget>(m_page, "treeWidget_Device"), QStringLiteral("A01")), Qt::Unchecked);
+    openTicked(QStringLiteral("炉10"), {0, 8});
+    QCOMPARE(chart->GetAxisFlags().mid(7), (QList<bool>{true, false, false}));
+    QVERIFY(!child<QLineEdit>(m_page, "lineEdit_RightRange1")->isHidden());
+    QCOMPARE(chart->isSeriesShown(0), true);
+    QCOMPARE(chart->isSeriesShown(1), false);  // unticked channels leave the chart
+    QCOMPARE(chart->isSeriesShown(8), true);
+}
+
+void tst_VerificationReport::openingWithoutRows()
+{
+    openTicked(QStringLiteral("010"));
+    QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
+    QVERIFY(!child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
+}
+
+void tst_VerificationReport::markers()
+{
+    openTicked(QStringLiteral("A01"));
+    auto* remark = child<QLineEdit>(m_page, "lineEdit_TimeRemarks");
+    auto* add = child<QPushButton>(m_page, "pushButton_TimeAdd");
+    remark->setText(QString());
+    add->click();
+    remark->setText(QStringLiteral("七个字的备注啊"));
+    add->click();
+    QCOMPARE(m_prompt.messages(), (QStringList{"备注信息不能为空!", "备注信息数超限!"}));
+    QCOMPARE(m_page->chart()->taggingLines().size(), 0);
+    remark->setText(QStringLiteral("六个字的备注"));
+    for (int i = 0; i < 6; ++i)
+        add->click();
+    QCOMPARE(m_page->chart()->taggingLines().size(), 6);
+    add->click();
+    QCOMPARE(m_prompt.messages().last(), QStringLiteral("添加标注线超量!"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
+    child<QPushButton>(m_page, "pushButton_TimeDelete")->click();
+    QCOMPARE(m_page->chart()->taggingLines().size(), 0);
+}
+
+void tst_VerificationReport::deletionRefusals_data()
+{
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no right") << false << kPassword << true << "此用户无权限删除数据!";
+    QTest::newRow("wrong password") << true << "nope" << true << "密码错误!";
+    QTest::newRow("cancelled") << true << QString() << true << "";
+    QTest::newRow("nothing ticked") << true << kPassword << false << "请先选择需要删除的项目!";
+}
+
+void tst_VerificationReport::deletionRefusals()
+{
+    QFETCH(bool, right);
+    QFETCH(QString, password);
+    QFETCH(bool, tick);
+    QFETCH(QString, message);
+    m_context.CurrentUser.DeleteVerification = right;
+    if (tick)
+        click(child<QTreeWidget>(m_page, "treeWidget_Device"),
+              projectItem(child<QTreeWidget>(m_page, "treeWidget_Device"), QStringLiteral("O'Brien")), Qt::Checked);
+    m_prompt.texts.enqueue(password);
+    const int audit = TestDatabase::audit().size();
+    m_page->deleteProject();
+    QCOMPARE(m_prompt.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_page->projects().size(), 5);
+    QCOMPARE(TestDatabase::audit().size(), audit);
+}
+
+void tst_VerificationReport::deletionIsAllOrNothing()
+{
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Checked);
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral(
+        "CREATE TRIGGER keep_rows BEFORE DELETE ON ParametersData BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    const int audit = TestDatabase::audit().size();
+    m_prompt.texts.enqueue(kPassword);
+    m_page->deleteProject();
+    QCOMPARE(m_prompt.messages(), QStringList{"删除数据失败!"});
+    QCOMPARE(TestDatabase::audit().size(), audit);
+    QList<Tool::Struct_Parameters> projects;
+    QVERIFY(Tool::getParameters(projects, QStringLiteral("A01")));
+    QCOMPARE(projects.size(), 1);
+    QList<Tool::Struct_ParametersData> rows;
+    QVERIFY(Tool::getParametersData(rows, QStringLiteral("A01")));
+    QCOMPARE(rows.size(), 4);
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER keep_rows")));
+
+    // Without the trigger both go, and the deletion is audited.
+    Tool::Struct_Parameters copy = projects.first();
+    copy.Name = QStringLiteral("临时");
+    QVERIFY(Tool::addParameters(copy));
+    addRow(copy.Name, 0, {"1", "2", "3"});
+    m_page->queryProjectList(QString());
+    click(tree, projectItem(tree, copy.Name), Qt::Checked);
+    m_prompt.clear();
+    m_prompt.texts.enqueue(kPassword);
+    m_page->deleteProject();
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|删除验证报告：临时"));
+    QVERIFY(Tool::getParameters(projects, copy.Name));
+    QVERIFY(projects.isEmpty());
+    QVERIFY(Tool::getParametersData(rows, copy.Name));
+    QVERIFY(rows.isEmpty());
+    QVERIFY(!projectItem(tree, copy.Name));
+}
+
+void tst_VerificationReport::generation_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PDF") << "PDF";
+    QTest::newRow("Excel") << "Excel";
+}
+
+// Channels T01, T02 and H09 of ten ticked; ten minutes at 10 s printed every 60 s.
+void tst_VerificationReport::generation()
+{
+    QFETCH(QString, format);
+    openTicked(QStringLiteral("炉10"), {0, 1, 8});
+    const QString path = m_dir.filePath(format == QStringLiteral("PDF") ? QStringLiteral("炉10.pdf")
+                                                                         : QStringLiteral("炉10.xlsx"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(format));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Interval"))->setText(QStringLiteral("60"));
+        dialog->findChild<QCheckBox*>(QStringLiteral("checkBox_F"))->setChecked(true);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"报表生成成功!"}, 20000);
+    QVERIFY(!m_page->waiting()->isVisible());
+    QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|导出验证报告：炉10"));
+    QVERIFY(QFile::exists(path));
+
+    QString text;
+    if (format == QStringLiteral("PDF")) {
+        text = ReportFiles::pdfTexts(path).join(QLatin1Char('\f'));
+    } else {
+        const QString json = ReportFiles::run(QStringLiteral("/usr/bin/python3"),
+                                              {QStringLiteral(HM_SOURCE_DIR "/tests/reports/dump_xlsx.py"), path});
+        const QJsonObject sheet =
+            QJsonDocument::fromJson(json.toUtf8()).object()["content"].toObject()["工作数据表"].toObject();
+        text = QString::fromUtf8(QJsonDocument(sheet["cells"].toObject()).toJson());
+    }
+    for (const QString& present : {QStringLiteral("T01(℃)"), QStringLiteral("T02(℃)"), QStringLiteral("H09(%RH)"),
+                                   QStringLiteral("10:01:00"), QStringLiteral("10:09:00")})
+        QVERIFY2(text.contains(present), qPrintable(present));
+    for (const QString& absent : {QStringLiteral("T03"), QStringLiteral("H10"), QStringLiteral("10:00:10"),
+                                  QStringLiteral("10:01:10")})
+        QVERIFY2(!text.contains(absent), qPrintable(absent));
+}
+
+void tst_VerificationReport::generationFailsInAnUnwritableDirectory()
+{
+    openTicked(QStringLiteral("A01"));
+    const QString path = m_dir.filePath(QStringLiteral("missing/r.pdf"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    const int audit = TestDatabase::audit().size();
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"}, 20000);
+    QCOMPARE(TestDatabase::audit().size(), audit);
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_VerificationReport::rights_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("excel");
+    QTest::addColumn<QStringList>("formats");  // empty: refused
+    QTest::newRow("no download right") << false << true << true << QStringList{};
+    QTest::newRow("neither format") << true << false << false << QStringList{};
+    QTest::newRow("PDF only") << true << true << false << QStringList{"PDF"};
+    QTest::newRow("Excel only") << true << false << true << QStringList{"Excel"};
+}
+
+void tst_VerificationReport::rights()
+{
+    QFETCH(bool, download);
+    QFETCH(bool, pdf);
+    QFETCH(bool, excel);
+    QFETCH(QStringList, formats);
+    openTicked(QStringLiteral("A01"));
+    m_context.CurrentUser.DownloadVerification = download;
+    m_context.CurrentUser.ExportPDF = pdf;
+    m_context.CurrentUser.ExportExcel = excel;
+    QStringList offered;
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        dialog->close();
+    });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    if (formats.isEmpty()) {
+        QCOMPARE(m_prompt.messages(), QStringList{"当前用户没有权限使用该功能!"});
+        QCOMPARE(exporter.handled(), 0);
+    } else {
+        QCOMPARE(exporter.handled(), 1);
+        QCOMPARE(offered, formats);
+        QCOMPARE(m_prompt.messages(), QStringList());  // a closed dialog ends silently
+    }
+}
+
+void tst_VerificationReport::pageDestroyedWhileReportRuns()
+{
+    openTicked(QStringLiteral("炉10"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late.xlsx"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(QStringLiteral("Excel")));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    delete m_page;  // joins the worker
+    m_page = nullptr;
+    QCoreApplication::processEvents();
+    // Finished before the cancel arrived, or cancelled: never a temporary file.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || left == QStringList{"late.xlsx"}, qPrintable(left.join(',')));
+    QCOMPARE(m_prompt.messages(), QStringList());
+}
+
+void tst_VerificationReport::busyDialogRefusesClose()
+{
+    QWaiting waiting(m_page);
+    waiting.setClosable(false);
+    waiting.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&waiting));
+    waiting.close();
+    QTest::keyClick(&waiting, Qt::Key_Escape);
+    QVERIFY(waiting.isVisible());
+    waiting.setClosable(true);
+    QTest::keyClick(&waiting, Qt::Key_Escape);
+    QVERIFY(!waiting.isVisible());
+}
+
+QTEST_MAIN(tst_VerificationReport)
+#include "tst_VerificationReport.moc"

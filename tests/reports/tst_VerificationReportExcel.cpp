@@ -1,0 +1,351 @@
+#include "Fonts.h"
+#include "Pictures.h"
+#include "ReportFiles.h"
+#include "ReportFixture.h"
+#include "VerificationReportExcel.h"
+#include "XlsxWorkbook.h"
+
+#include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ReportFixture;
+
+namespace {
+
+struct Report
+{
+    Tool::Struct_Parameters run;
+    QList<Tool::Struct_ParametersData> rows;
+    QList<ReportSegment> groups;
+    QList<bool> pages;
+    QString layout;
+    QString autograph = QStringLiteral("电子签名");
+    Tool::Struct_VerifyDevice device;
+};
+
+// The worker's order of calls, each step only after the one before succeeded.
+bool write(const QString& path, const Report& r)
+{
+    VerificationReportExcel excel(path);
+    excel.setReportData(2, r.pages, r.run, r.rows, r.groups, QStringLiteral("V1.1.9"));
+    excel.setPrintSettings(true, true, QStringLiteral("测试公司"));
+    excel.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("空"));
+    return excel.writeHomePage(true, r.device) && excel.writeLayout(QStringLiteral("布点1"), r.layout)
+           && excel.writeTrendChart(QImage(300, 200, QImage::Format_RGB32)) && excel.writeTables()
+           && excel.saveReport();
+}
+
+QJsonObject dump(const QString& path)
+{
+    int code = -1;
+    const QString out =
+        ReportFiles::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral(HM_SOURCE_DIR "/tests/reports/dump_xlsx.py"), path}, &code);
+    if (code != 0)
+        qWarning() << "dump_xlsx failed" << out;
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+QStringList strings(const QJsonValue& value)
+{
+    QStringList list;
+    for (const QJsonValue& v : value.toArray())
+        list << v.toString();
+    return list;
+}
+
+QString layoutText()
+{
+    QPixmap pixmap(120, 80);
+    pixmap.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << pixmap;
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// Channels T01, T02 in ℃ and T03 in %RH; twelve rows a minute apart; the F
+// and horizontal groups cut in two at 10:05.
+Report mixed()
+{
+    Report r;
+    r.run = run(3);
+    r.run.ChannelUnit = QStringList{"℃", "℃", "%RH"};
+    r.run.CalcMode = QStringLiteral("最高温度>xx");
+    r.run.CalcValue = QStringLiteral("100");
+    r.rows = rows(12, 3, 60, [](int row, int c) { return c == 2 ? 50.0 : 121.0 + row * 0.1 + c; });
+    const ReportSegment whole = segment({{start(), start().addSecs(660)}});
+    const ReportSegment two = segment({{start(), start().addSecs(300)}, {start().addSecs(360), start().addSecs(660)}});
+    r.groups = QList<ReportSegment>{whole, two, whole, whole, whole, two};
+    r.pages = pages({1, 2, 3, 4, 5, 6, 7});
+    r.layout = layoutText();
+    r.device.Name = QStringLiteral("灭菌柜");
+    r.device.Mode = QStringLiteral("XG1");
+    r.device.SerialNumber = QStringLiteral("VD-9");
+    return r;
+}
+
+}
+
+class tst_VerificationReportExcel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void workbook();
+    void homeSheet();
+    void tableSheets();
+    void titleWidth_data();
+    void titleWidth();
+    void twoTemperatureUnits();
+    void failures_data();
+    void failures();
+    void refusedWriteFailsTheWorkbook();
+    void sheetNames_data();
+    void sheetNames();
+
+private:
+    QTemporaryDir m_dir;
+    QJsonObject m_mixed;
+};
+
+void tst_VerificationReportExcel::initTestCase()
+{
+    Pictures::init();
+    Fonts::install();
+    QVERIFY(m_dir.isValid());
+    m_dir.setAutoRemove(qEnvironmentVariableIsEmpty("HM_KEEP_REPORTS"));
+    const QString path = m_dir.filePath(QStringLiteral("mixed.xlsx"));
+    QVERIFY(write(path, mixed()));
+    m_mixed = dump(path);
+    QVERIFY(!m_mixed.isEmpty());
+}
+
+void tst_VerificationReportExcel::workbook()
+{
+    QCOMPARE(strings(m_mixed["sheets"]),
+             (QStringList{"首页", "工作数据表", "温度横向分析表", "温度竖向分析表", "湿度横向分析表", "湿度竖向分析表",
+                          "F值表", "F值横向分析表", "F值竖向分析表"}));
+    QCOMPARE(m_mixed["active"].toString(), QStringLiteral("首页"));
+    const QJsonObject package = m_mixed["package"].toObject();
+    QVERIFY(package["zipError"].isNull());
+    QCOMPARE(strings(package["badXml"]), QStringList());
+    QCOMPARE(package["sheetsInWorkbook"].toInt(), 9);
+    QCOMPARE(package["sheetsInContentTypes"].toInt(), 9);
+    // Logo, layout and chart.
+    QCOMPARE(package["media"].toArray().size(), 3);
+    for (const QJsonValue& sheet : m_mixed["content"].toObject())
+        QCOMPARE(strings(sheet.toObject()["types"]), QStringList{"str"});
+}
+
+void tst_VerificationReportExcel::homeSheet()
+{
+    const QJsonObject home = m_mixed["content"].toObject()["首页"].toObject();
+    const QJsonObject cells = home["cells"].toObject();
+    QCOMPARE(cells["A1"].toString(), QStringLiteral("验证报告"));
+    QVERIFY(strings(home["merged"]).contains(QStringLiteral("A1:J1")));
+    QCOMPARE(cells["A2"].toString(), QStringLiteral("OVHM Temp V1.1.9"));
+    QCOMPARE(cells["D2"].toString(), QStringLiteral("测试公司"));
+    QCOMPARE(cells["H2"].toString(), QStringLiteral("打印时间："));
+    QCOMPARE(cells["B4"].toString(), QStringLiteral("项目A"));
+    QStringList texts;
+    for (const QJsonValue& v : cells)
+        texts << v.toString();
+    for (const QString& text : {QStringLiteral("灭菌柜  VD-9"), QStringLiteral("最高温度>100℃"),
+                                QStringLiteral("1.数据表"), QStringLiteral("8.F值竖向表"), QStringLiteral("张三"),
+                                QStringLiteral("布点图:布点1"), QStringLiteral("趋势图:")})
+        QVERIFY2(texts.contains(text), qPrintable(text));
+    // Eight pages: five names on a line, then three.
+    QCOMPARE(cells["A12"].toString(), QStringLiteral("报告概述:"));
+    QCOMPARE(cells["A13"].toString(), QStringLiteral("1.数据表"));
+    QCOMPARE(cells["I13"].toString(), QStringLiteral("5.湿度竖向表"));
+    QCOMPARE(cells["A14"].toString(), QStringLiteral("6.F值表"));
+    QVERIFY(!cells.contains(QStringLiteral("A15")));  // one empty row after two lines
+}
+
+void tst_VerificationReportExcel::tableSheets()
+{
+    const QJsonObject content = m_mixed["content"].toObject();
+    const QJsonObject work = content["工作数据表"].toObject();
+    const QJsonObject cells = work["cells"].toObject();
+    QCOMPARE(cells["A1"].toString(), QStringLiteral("工作数据表"));
+    QCOMPARE(cells["B2"].toString(), QStringLiteral("T01(℃)"));
+    QCOMPARE(cells["D2"].toString(), QStringLiteral("T03(%RH)"));
+    QCOMPARE(cells["A3"].toString(), QStringLiteral("时间段1    开始"));
+    QCOMPARE(cells["D3"].toString(), QStringLiteral("2026-03-01 10:00:00"));
+    QCOMPARE(cells["A4"].toString(), QStringLiteral("03-01 10:00:00"));
+    QCOMPARE(cells["B5"].toString(), QStringLiteral("121.10"));
+    QCOMPARE(cells["A16"].toString(), QStringLiteral("时间段1    结束"));
+    QVERIFY(strings(work["merged"]).contains(QStringLiteral("A3:B3")));
+    // Shading follows the sheet row: 4, 9 and 14.
+    QCOMPARE(work["shaded"].toObject().keys(), (QStringList{"14", "4", "9"}));
+    QCOMPARE(work["shaded"].toObject()["4"].toString(), QStringLiteral("CDCDC1"));
+
+    // Horizontal: two ranges, 10:00-10:05 (six rows) and 10:06-10:11.
+    const QJsonObject horizontal = content["温度横向分析表"].toObject()["cells"].toObject();
+    QCOMPARE(horizontal["B2"].toString(), QStringLiteral("最大温度"));
+    QCOMPARE(horizontal["A3"].toString(), QStringLiteral("时间段1    开始"));
+    QCOMPARE(horizontal["A9"].toString(), QStringLiteral("03-01 10:05:00"));
+    QCOMPARE(horizontal["A10"].toString(), QStringLiteral("时间段1    结束"));
+    QVERIFY(!horizontal.contains(QStringLiteral("A11")));
+    QCOMPARE(horizontal["A12"].toString(), QStringLiteral("时间段2    开始"));
+    QCOMPARE(horizontal["C4"].toString(), QStringLiteral("T02"));
+
+    // Vertical (no heading row): opening, five summary rows and an empty
+    // one, heading, channels, closing.
+    const QJsonObject vertical = content["温度竖向分析表"].toObject();
+    const QJsonObject v = vertical["cells"].toObject();
+    QCOMPARE(v["A2"].toString(), QStringLiteral("时间段1    开始"));
+    QCOMPARE(v["A3"].toString(), QStringLiteral("最小平均温度及通道"));
+    QCOMPARE(v["C3"].toString(), QStringLiteral("T01/121.55"));
+    QCOMPARE(v["A7"].toString(), QStringLiteral("全均值"));
+    QVERIFY(!v.contains(QStringLiteral("A8")));
+    QCOMPARE(v["A9"].toString(), QStringLiteral("通道"));
+    QCOMPARE(v["A11"].toString(), QStringLiteral("T02"));
+    QCOMPARE(v["B11"].toString(), QStringLiteral("123.10"));
+    QCOMPARE(v["A12"].toString(), QStringLiteral("时间段1    结束"));
+    QVERIFY(strings(vertical["merged"]).contains(QStringLiteral("C3:D3")));
+
+    // F: one row per F range, the values at its last row. Range 1 is six
+    // rows of 121.0..121.5 (T01), from the first row on (above 100).
+    const QJsonObject f = content["F值表"].toObject()["cells"].toObject();
+    QCOMPARE(f["A4"].toString(), QStringLiteral("03-01 10:05:00"));
+    QCOMPARE(f["B4"].toString(), QStringLiteral("6.36"));  // 1 + 10^0.01 + ... + 10^0.05
+    QCOMPARE(f["A5"].toString(), QStringLiteral("时间段1    结束"));
+    QCOMPARE(f["A7"].toString(), QStringLiteral("时间段2    开始"));
+    QCOMPARE(f["A8"].toString(), QStringLiteral("03-01 10:11:00"));
+    QVERIFY(!f.contains(QStringLiteral("D2")));  // %RH has no F value
+}
+
+void tst_VerificationReportExcel::titleWidth_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("merged");
+    QTest::addColumn<QString>("lastWide");
+    QTest::newRow("3 channels") << 3 << "A1:H1" << "H";
+    QTest::newRow("12 channels") << 12 << "A1:M1" << "M";
+}
+
+void tst_VerificationReportExcel::titleWidth()
+{
+    QFETCH(int, channels);
+    QFETCH(QString, merged);
+    QFETCH(QString, lastWide);
+    Report r;
+    r.run = run(channels);
+    r.rows = rows(2, channels, 60, [](int, int) { return 1.0; });
+    r.groups = groups(segment({{start(), start().addSecs(60)}}));
+    r.pages = pages({});
+    const QString path = m_dir.filePath(QStringLiteral("width%1.xlsx").arg(channels));
+    QVERIFY(write(path, r));
+    const QJsonObject work = dump(path)["content"].toObject()["工作数据表"].toObject();
+    QVERIFY(strings(work["merged"]).contains(merged));
+    const QJsonObject widths = work["widths"].toObject();
+    QVERIFY(qAbs(widths["A"].toDouble() - 24.7) < 1.0);
+    QVERIFY(qAbs(widths[lastWide].toDouble() - 16.7) < 1.0);
+    const QString after(QChar(lastWide.at(0).unicode() + 1));
+    QVERIFY2(!widths.contains(after), qPrintable(after));
+}
+
+void tst_VerificationReportExcel::twoTemperatureUnits()
+{
+    Report r;
+    r.run = run(2);
+    r.run.ChannelUnit = QStringList{"℉", "℃"};
+    r.rows = rows(3, 2, 60, [](int, int c) { return c == 0 ? 249.8 : 121.0; });
+    r.groups = groups(segment({{start(), start().addSecs(120)}}));
+    r.pages = pages({1, 2, 3, 4, 5});
+    const QString path = m_dir.filePath(QStringLiteral("units.xlsx"));
+    QVERIFY(write(path, r));
+    const QJsonObject out = dump(path);
+    QCOMPARE(strings(out["sheets"]),
+             (QStringList{"首页", "工作数据表", "温度(℉)横向分析表", "温度(℉)竖向分析表", "温度(℃)横向分析表",
+                          "温度(℃)竖向分析表", "F值表"}));
+    QCOMPARE(out["content"].toObject()["温度(℉)横向分析表"].toObject()["cells"].toObject()["A1"].toString(),
+             QStringLiteral("温度(℉)横向分析表"));
+    // F of the ℉ channel from its readings in ℃: three minutes at 121.0 ℃.
+    QCOMPARE(out["content"].toObject()["F值表"].toObject()["cells"].toObject()["B4"].toString(),
+             QStringLiteral("3.00"));
+}
+
+void tst_VerificationReportExcel::failures_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("no table page") << "none";
+    QTest::newRow("missing directory") << "missing";
+    QTest::newRow("directory is a file") << "file";
+}
+
+void tst_VerificationReportExcel::failures()
+{
+    QFETCH(QString, what);
+    Report r = mixed();
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("kept.xlsx"));
+    if (what == QStringLiteral("none")) {
+        for (bool& flag : r.pages)
+            flag = false;
+    } else if (what == QStringLiteral("missing")) {
+        path = dir.filePath(QStringLiteral("missing/report.xlsx"));
+    } else {
+        QFile file(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        path = dir.filePath(QStringLiteral("plain/report.xlsx"));
+    }
+    QFile earlier(path);
+    const bool seeded = earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") > 0;
+    earlier.close();
+    QVERIFY(!write(path, r));
+    if (seeded) {
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), what == QStringLiteral("missing") ? 0 : 1);
+}
+
+void tst_VerificationReportExcel::refusedWriteFailsTheWorkbook()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.xlsx"));
+    {
+        XlsxWorkbook book(path);
+        const XlsxWorkbook::Format plain;
+        QVERIFY(book.addSheet(QStringLiteral("一")));
+        QVERIFY(book.writeText(5, 1, QStringLiteral("five"), plain));
+        // Constant memory: a row above the current one can no longer be written.
+        QVERIFY(!book.writeText(3, 1, QStringLiteral("three"), plain));
+        QVERIFY(!book.ok());
+        QVERIFY(!book.writeText(6, 1, QStringLiteral("six"), plain));
+        QVERIFY(!book.save());
+    }
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void tst_VerificationReportExcel::sheetNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("plain") << "工作数据表" << "工作数据表";
+    QTest::newRow("cut to 31") << "Temperature horizontal analysis table" << "Temperature horizontal analysis";
+    QTest::newRow("refused characters") << "a[b]:c*d?e/f\\g" << "a_b__c_d_e_f_g";
+}
+
+void tst_VerificationReportExcel::sheetNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QCOMPARE(XlsxWorkbook::sheetName(name), stored);
+    QTemporaryDir dir;
+    XlsxWorkbook book(dir.filePath(QStringLiteral("names.xlsx")));
+    QVERIFY(book.addSheet(name));
+    QCOMPARE(book.sheetNames(), QStringList{stored});
+    QVERIFY(!book.addSheet(stored.toUpper()));  // Excel compares names without case
+}
+
+QTEST_MAIN(tst_VerificationReportExcel)
+#include "tst_VerificationReportExcel.moc"

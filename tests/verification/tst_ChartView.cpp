@@ -1,0 +1,601 @@
+#include <QtTest>
+
+#include "ChartTaggingLine.h"
+#include "ChartView.h"
+#include "Fonts.h"
+#include "nLineSeries.h"
+
+#include <QGraphicsLineItem>
+#include <QLabel>
+#include <QtCharts/QChart>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLegend>
+#include <QtCharts/QValueAxis>
+
+#include <memory>
+
+using namespace QtCharts;
+
+namespace {
+const QDateTime kStart(QDate(2026, 3, 1), QTime(8, 0, 0));
+
+double span(const QValueAxis* axis)
+{
+    return axis->max() - axis->min();
+}
+
+double span(const QDateTimeAxis* axis)
+{
+    return double(axis->max().toMSecsSinceEpoch() - axis->min().toMSecsSinceEpoch());
+}
+
+void sendWheel(QWidget* viewport, QPoint pos, int delta)
+{
+    QWheelEvent event(QPointF(pos), QPointF(viewport->mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+bool containsPoint(const QVector<QPointF>& points, QPointF p)
+{
+    return std::any_of(points.cbegin(), points.cend(), [&](const QPointF& q) { return q == p; });
+}
+}
+
+class tst_ChartView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void wheelZoomsByNotch_data();
+    void wheelZoomsByNotch();
+    void appendGrowsHomeRanges_data();
+    void appendGrowsHomeRanges();
+    void initRangeSides_data();
+    void initRangeSides();
+    void timeWindowGrowsOnlyAtTheEnd();
+    void homeRestored_data();
+    void homeRestored();
+    void liveSeriesWithoutRightAxis();
+    void seriesColours();
+
+    void sixMarkersAtMost();
+    void markerVisibility_data();
+    void markerVisibility();
+    void markerLabel();
+
+    void hoverLabel_data();
+    void hoverLabel();
+    void legendColumns_data();
+    void legendColumns();
+    void reportCycleManySeries();
+
+    void reducedCopyKeepsExtremes();
+    void zoomShowsFullResolution();
+    void hiddenSeriesKeepsCollecting();
+    void reportPicture();
+};
+
+void tst_ChartView::initTestCase()
+{
+    Fonts::install();
+}
+
+static std::unique_ptr<ChartView> liveView(const QList<bool>& flags, const QString& rightUnit = QString())
+{
+    auto view = std::make_unique<ChartView>();
+    QStringList names;
+    for (int i = 0; i < flags.size(); ++i)
+        names << QStringLiteral("T%1").arg(i + 1);
+    view->SetSeries(names, QStringLiteral("℃"), rightUnit, flags);
+    view->resize(800, 500);
+    view->show();
+    return view;
+}
+
+static std::unique_ptr<ChartView> reportView(int series, const QString& rightUnit = QStringLiteral("kPa"),
+                                             QWidget* host = nullptr)
+{
+    auto view = std::make_unique<ChartView>(host);
+    view->SetReportMode();
+    if (host) {
+        host->resize(900, 600);
+        host->show();
+    }
+    view->resize(900, 600);
+    view->show();
+    QStringList names;
+    QList<bool> flags;
+    for (int i = 0; i < series; ++i) {
+        names << QStringLiteral("通道%1").arg(i + 1);
+        flags << (rightUnit.isEmpty() || i % 4 != 3);
+    }
+    view->SetReportSeries(QStringLiteral("项目一"), names, QStringLiteral("℃"), rightUnit, flags);
+    view->SetTimeRange(kStart, kStart.addSecs(3600));
+    view->SetAxisRange(20, 140, 0, 300);
+    return view;
+}
+
+void tst_ChartView::wheelZoomsByNotch_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("one notch forward zooms in") << 120 << 0.8869;
+    QTest::newRow("one notch back zooms out") << -120 << 1.1276;
+    QTest::newRow("two notches forward") << 240 << 0.7865;
+}
+
+void tst_ChartView::wheelZoomsByNotch()
+{
+    QFETCH(int, delta);
+    QFETCH(double, factor);
+    auto view = reportView(2);
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const double timeSpan = span(view->timeAxis());
+    const double leftSpan = span(view->leftAxis());
+    const QPoint centre = view->chart()->plotArea().center().toPoint();
+    sendWheel(view->viewport(), centre + QPoint(40, -30), delta);
+    QVERIFY(qAbs(span(view->timeAxis()) / timeSpan - factor) < 0.003);
+    QVERIFY(qAbs(span(view->leftAxis()) / leftSpan - factor) < 0.003);
+}
+
+void tst_ChartView::appendGrowsHomeRanges_data()
+{
+    QTest::addColumn<QList<bool>>("flags");
+    QTest::addColumn<QList<QList<double>>>("samples");
+    QTest::addColumn<QList<double>>("expected");  // leftMin, leftMax, rightMin, rightMax
+
+    QTest::newRow("150 then 120 on the left") << QList<bool>{true} << QList<QList<double>>{{150.0}, {120.0}}
+                                              << QList<double>{20, 151, 20, 100};
+    QTest::newRow("inside home changes nothing") << QList<bool>{true, false}
+                                                 << QList<QList<double>>{{50.0, 60.0}}
+                                                 << QList<double>{20, 100, 20, 100};
+    QTest::newRow("below on the right") << QList<bool>{true, false} << QList<QList<double>>{{50.0, 5.5}}
+                                        << QList<double>{20, 100, 4.5, 100};
+    QTest::newRow("both ends of one side in one sample")
+        << QList<bool>{true, true} << QList<QList<double>>{{-3.0, 130.0}} << QList<double>{-4, 131, 20, 100};
+}
+
+void tst_ChartView::appendGrowsHomeRanges()
+{
+    QFETCH(QList<bool>, flags);
+    QFETCH(QList<QList<double>>, samples);
+    QFETCH(QList<double>, expected);
+    auto view = liveView(flags, flags.contains(false) ? QStringLiteral("kPa") : QString());
+    QDateTime t = QDateTime::currentDateTime();
+    for (const QList<double>& sample : samples) {
+        view->AppendData(t, sample);
+        t = t.addSecs(1);
+    }
+    QCOMPARE(view->homeLeftMin(), expected.at(0));
+    QCOMPARE(view->homeLeftMax(), expected.at(1));
+    QCOMPARE(view->leftAxis()->min(), expected.at(0));
+    QCOMPARE(view->leftAxis()->max(), expected.at(1));
+    QCOMPARE(view->homeRightMin(), expected.at(2));
+    QCOMPARE(view->homeRightMax(), expected.at(3));
+    QCOMPARE(view->rightAxis()->min(), expected.at(2));
+    QCOMPARE(view->rightAxis()->max(), expected.at(3));
+}
+
+void tst_ChartView::initRangeSides_data()
+{
+    QTest::addColumn<QList<bool>>("flags");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::newRow("all left") << QList<bool>{true, true} << QList<double>{120, 125}
+                              << QList<double>{119, 126, -1, 1};
+    QTest::newRow("two sides") << QList<bool>{true, false, true} << QList<double>{120, 101.3, 118}
+                               << QList<double>{117, 121, 100.3, 102.3};
+}
+
+void tst_ChartView::initRangeSides()
+{
+    QFETCH(QList<bool>, flags);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, expected);
+    auto view = liveView(flags, flags.contains(false) ? QStringLiteral("kPa") : QString());
+    view->AppendData(kStart, values);
+    view->InitRange(kStart, values);
+    QCOMPARE(view->leftAxis()->min(), expected.at(0));
+    QCOMPARE(view->leftAxis()->max(), expected.at(1));
+    QCOMPARE(view->rightAxis()->min(), expected.at(2));
+    QCOMPARE(view->rightAxis()->max(), expected.at(3));
+    QCOMPARE(view->timeAxis()->min(), kStart);
+    QCOMPARE(view->timeAxis()->max(), kStart.addSecs(10));
+}
+
+void tst_ChartView::timeWindowGrowsOnlyAtTheEnd()
+{
+    auto view = liveView({true});
+    view->AppendData(kStart, {121});
+    view->InitRange(kStart, {121});
+    view->AppendData(kStart.addSecs(5), {121});
+    QCOMPARE(view->timeAxis()->min(), kStart);
+    QCOMPARE(view->timeAxis()->max(), kStart.addSecs(10));
+    view->AppendData(kStart.addSecs(25), {121});
+    QCOMPARE(view->timeAxis()->min(), kStart);
+    QCOMPARE(view->timeAxis()->max(), kStart.addSecs(25));
+    QCOMPARE(view->windowEnd(), kStart.addSecs(25));
+}
+
+void tst_ChartView::homeRestored_data()
+{
+    QTest::addColumn<bool>("zoomFirst");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("right click after zoom") << true << false;
+    QTest::newRow("double click after zoom") << true << true;
+    QTest::newRow("right click alone does not zoom out") << false << false;
+}
+
+void tst_ChartView::homeRestored()
+{
+    QFETCH(bool, zoomFirst);
+    QFETCH(bool, doubleClick);
+    auto view = reportView(3);
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QPoint centre = view->chart()->plotArea().center().toPoint();
+    if (zoomFirst) {
+        sendWheel(view->viewport(), centre, 360);
+        QVERIFY(span(view->timeAxis()) < 3600.0 * 1000 * 0.8);
+    }
+    if (doubleClick)
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+    else
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, centre);
+    QCOMPARE(view->timeAxis()->min(), kStart);
+    QCOMPARE(view->timeAxis()->max(), kStart.addSecs(3600));
+    QCOMPARE(view->leftAxis()->min(), 20.0);
+    QCOMPARE(view->leftAxis()->max(), 140.0);
+    QCOMPARE(view->rightAxis()->min(), 0.0);
+    QCOMPARE(view->rightAxis()->max(), 300.0);
+}
+
+void tst_ChartView::liveSeriesWithoutRightAxis()
+{
+    auto view = liveView({true, true, true});
+    QVERIFY(!view->isRightAxisShown());
+    QCOMPARE(view->chart()->axes(Qt::Vertical).size(), 1);
+    QVERIFY(!view->chart()->legend()->isVisible());
+    QCOMPARE(view->chart()->series().size(), 3);
+}
+
+void tst_ChartView::seriesColours()
+{
+    auto view = liveView({true, true});
+    QColor first, second;
+    view->GetSeriesColor(0, first);
+    view->GetSeriesColor(1, second);
+    QVERIFY(first.isValid());
+    QCOMPARE(view->series(0)->pen().color(), first);
+    QCOMPARE(view->series(1)->pen().color(), second);
+    QCOMPARE(view->series(0)->pen().width(), 2);
+    QColor untouched(1, 2, 3);
+    view->GetSeriesColor(2, untouched);
+    QCOMPARE(untouched, QColor(1, 2, 3));
+    view->GetSeriesColor(-1, untouched);
+    QCOMPARE(untouched, QColor(1, 2, 3));
+}
+
+void tst_ChartView::sixMarkersAtMost()
+{
+    auto view = reportView(1);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(view->AddTaggingLine(kStart.addSecs(60 * (i + 1)), QStringLiteral("标注%1").arg(i)));
+    const QList<ChartTaggingLine*> six = view->taggingLines();
+    QVERIFY(!view->AddTaggingLine(kStart.addSecs(600), QStringLiteral("第七")));
+    QCOMPARE(view->taggingLines(), six);
+    view->ClearTaggingLines();
+    QVERIFY(view->taggingLines().isEmpty());
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(view->AddTaggingLine(kStart.addSecs(60 * (i + 1)), QStringLiteral("再%1").arg(i)));
+    QVERIFY(!view->AddTaggingLine(kStart.addSecs(600), QStringLiteral("第七")));
+    // An empty remark still takes a place but is never shown.
+    view->ClearTaggingLines();
+    QVERIFY(view->AddTaggingLine(kStart.addSecs(60), QString()));
+    QVERIFY(!view->taggingLines().first()->line()->isVisible());
+}
+
+void tst_ChartView::markerVisibility_data()
+{
+    QTest::addColumn<int>("offset");  // seconds after the window start of a one-hour window
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("at the start") << 0 << true;
+    QTest::newRow("at the end") << 3600 << true;
+    QTest::newRow("inside") << 1800 << true;
+    QTest::newRow("a second before") << -1 << false;
+    QTest::newRow("a second after") << 3601 << false;
+}
+
+void tst_ChartView::markerVisibility()
+{
+    QFETCH(int, offset);
+    QFETCH(bool, shown);
+    auto view = reportView(2);
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVERIFY(view->AddTaggingLine(kStart.addSecs(offset), QStringLiteral("升温")));
+    ChartTaggingLine* marker = view->taggingLines().first();
+    QCOMPARE(marker->line()->isVisible(), shown);
+    QCOMPARE(marker->label()->isVisible(), shown);
+    if (!shown)
+        return;
+
+    const QRectF plot = view->chart()->plotArea();
+    const QLineF line = marker->line()->line();
+    QVERIFY(qAbs(line.x1() - (plot.left() + plot.width() * offset / 3600.0)) < 0.5);
+    QCOMPARE(line.y1(), plot.bottom());
+    QCOMPARE(line.y2(), plot.top());
+    QCOMPARE(marker->label()->x(), int(line.x2()) - 20);
+
+    // A window that leaves the marker out hides it; home brings it back.
+    view->SetTimeRange(kStart.addSecs(4000), kStart.addSecs(5000));
+    QVERIFY(!marker->line()->isVisible());
+    QVERIFY(!marker->label()->isVisible());
+    view->SetTimeRange(kStart, kStart.addSecs(3600));
+    QVERIFY(marker->line()->isVisible());
+
+    // Zooming by the wheel towards one border moves the other border across
+    // the marker; the right click returns to the window.
+    const QPoint towards = offset < 1800 ? plot.topRight().toPoint() + QPoint(-2, 2)
+                                         : plot.topLeft().toPoint() + QPoint(2, 2);
+    for (int i = 0; i < 10 && marker->line()->isVisible(); ++i)
+        sendWheel(view->viewport(), towards, 240);
+    QVERIFY(!marker->line()->isVisible());
+    QVERIFY(!marker->label()->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, plot.center().toPoint());
+    QVERIFY(marker->line()->isVisible());
+    QVERIFY(marker->label()->isVisible());
+}
+
+void tst_ChartView::markerLabel()
+{
+    auto view = reportView(1);
+    ChartTaggingLine marker(view.get());
+    QVERIFY(!marker.SetTagging(QString(), kStart.addSecs(10)));
+    QVERIFY(!marker.line()->isVisible());
+    QVERIFY(!marker.label()->isVisible());
+
+    QVERIFY(marker.SetTagging(QStringLiteral("保温阶段1"), kStart.addSecs(10)));
+    QCOMPARE(marker.label()->text(), QStringLiteral("保\n温\n阶\n段\n1"));
+    QCOMPARE(marker.label()->size(), QSize(15, 70));
+    QVERIFY(marker.label()->isVisible());
+    QCOMPARE(marker.line()->pen().width(), 2);
+
+    const QList<QColor> palette = {QColor(255, 0, 0),   QColor(0, 0, 0),      QColor(0, 0, 128),
+                                   QColor(0, 191, 255), QColor(0, 100, 0),    QColor(0, 255, 0),
+                                   QColor(255, 255, 0), QColor(148, 0, 211), QColor(255, 130, 71),
+                                   QColor(46, 139, 87)};
+    QVERIFY(palette.contains(marker.colour()));
+}
+
+void tst_ChartView::hoverLabel_data()
+{
+    QTest::addColumn<int>("series");
+    QTest::addColumn<bool>("withStatistics");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("left-axis series") << 1 << true << true;
+    QTest::newRow("right-axis series") << 3 << true << false;
+    QTest::newRow("no statistics record") << 1 << false << false;
+}
+
+void tst_ChartView::hoverLabel()
+{
+    QFETCH(int, series);
+    QFETCH(bool, withStatistics);
+    QFETCH(bool, shown);
+    auto view = reportView(4);
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QList<SeriesStatistics> statistics;
+    if (withStatistics) {
+        for (int i = 0; i < 4; ++i)
+            statistics << SeriesStatistics{120.0 + i, 122.456, 121.006, 0};
+    }
+    view->SetStatistics(statistics);
+    const QPoint cursor(300, 200);
+    QCursor::setPos(view->mapToGlobal(cursor));
+    const QDateTime at(QDate(2026, 3, 1), QTime(8, 30, 15));
+    emit view->series(series)->QXYSeries::hovered(QPointF(at.toMSecsSinceEpoch() + 400.0, 121.0), true);
+    QCOMPARE(view->hoverLabel()->isVisible(), shown);
+    if (!shown)
+        return;
+    QCOMPARE(view->hoverLabel()->text(),
+             QStringLiteral("最小值：121.00\n最大值：122.46\n平均值：121.01\n当前时间：03-01 08:30:15"));
+    QCOMPARE(view->hoverLabel()->size(), QSize(155, 75));
+    QCOMPARE(view->hoverLabel()->pos(), QPoint(300 - 77, 200 - 82));
+    emit view->series(series)->QXYSeries::hovered(QPointF(at.toMSecsSinceEpoch(), 121.0), false);
+    QVERIFY(!view->hoverLabel()->isVisible());
+}
+
+void tst_ChartView::legendColumns_data()
+{
+    QTest::addColumn<int>("extra");  // view height = total legend height + extra, or absolute when below 0
+    QTest::addColumn<int>("columns");  // 0: one column per pixel of total height
+    QTest::newRow("just fits") << 14 << 1;
+    QTest::newRow("one pixel short") << 13 << 2;
+    QTest::newRow("fourteen high") << -14 << 0;
+    QTest::newRow("ten high") << -10 << 0;
+    QTest::newRow("zero high") << -1000 << 0;
+}
+
+void tst_ChartView::legendColumns()
+{
+    QFETCH(int, extra);
+    QFETCH(int, columns);
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("通道%1").arg(i + 1);
+    const QList<bool> flags = QVector<bool>(40, true).toList();
+    // Column width and total height of the same 40 names, measured once.
+    int w = 0, total = 0;
+    {
+        ChartView probe;
+        probe.SetReportMode();
+        probe.SetReportSeries(QStringLiteral("项目"), names, QStringLiteral("℃"), QString(), flags);
+        w = probe.legendColumnWidth();
+        total = probe.legendTotalHeight();
+    }
+    QVERIFY(w > 0);
+    QVERIFY(total > 0);
+    QCOMPARE(total % 40, 0);
+
+    // Once laid out, a chart view keeps a least height of its own; a view
+    // that was never shown can still be given any height, as a page being
+    // built may give it.
+    QWidget host;
+    ChartView view(&host);
+    view.SetReportMode();
+    const int height = extra >= 0 ? total + extra : (extra == -1000 ? 0 : -extra);
+    view.setGeometry(0, 0, 900, height);
+    QCOMPARE(view.height(), height);
+    view.SetReportSeries(QStringLiteral("项目"), names, QStringLiteral("℃"), QString(), flags);
+    QCOMPARE(view.legendTotalHeight(), total);
+    const int n = columns > 0 ? columns : total;
+    QCOMPARE(view.chart()->margins().right(), n * w);
+    const QRectF legend = view.chart()->legend()->geometry();
+    QCOMPARE(legend.width(), double(n * w));
+    // The legend keeps a least height of its own below that.
+    QCOMPARE(legend.height(), std::max(double(std::max(1, height - 14)), view.chart()->legend()->minimumHeight()));
+    QCOMPARE(legend.x(), double(900 - n * w - 2));
+
+    // Resizing lays the columns out again: a quarter of the height (plus the
+    // border) needs four columns.
+    if (extra == 14) {
+        host.show();
+        view.show();
+        view.resize(900, total / 4 + 14);
+        QCOMPARE(view.chart()->margins().right(), 4 * w);
+    }
+}
+
+void tst_ChartView::reportCycleManySeries()
+{
+    auto view = reportView(2);
+    QCOMPARE(view->GetAxisFlags(), (QList<bool>{true, true}));
+    view->RemoveAllSeries();
+    QVERIFY(view->chart()->series().isEmpty());
+
+    // More names than any fixed table would hold.
+    QStringList names;
+    QList<bool> flags;
+    for (int i = 0; i < 320; ++i) {
+        names << QString::number(i);
+        flags << true;
+    }
+    view->SetReportSeries(QStringLiteral("大项目"), names, QStringLiteral("℃"), QString(), flags);
+    QCOMPARE(view->seriesCount(), 320);
+    QVERIFY(!view->isRightAxisShown());
+    view->ReplaceSeries(319, QVector<QPointF>{{double(kStart.toMSecsSinceEpoch()), 50.0}});
+    QCOMPARE(view->series(319)->count(), 1);
+    QCOMPARE(view->series(319)->Number, 319);
+    view->RemoveSeries(5);
+    QCOMPARE(view->chart()->series().size(), 319);
+    // Indexes outside the set-up are ignored.
+    view->RemoveSeries(320);
+    view->AddSeries(-1);
+    view->ReplaceSeries(400, QList<QPointF>());
+    QCOMPARE(view->chart()->series().size(), 319);
+    view->RemoveAllSeries();
+    QCOMPARE(view->seriesCount(), 0);
+    QVERIFY(view->chart()->series().isEmpty());
+}
+
+static QVector<QPointF> dayOfSamples(int count, double value)
+{
+    QVector<QPointF> points;
+    points.reserve(count);
+    const double t0 = double(kStart.toMSecsSinceEpoch());
+    for (int i = 0; i < count; ++i)
+        points.append(QPointF(t0 + i * 1000.0, value + 0.1 * (i % 7)));
+    return points;
+}
+
+void tst_ChartView::reducedCopyKeepsExtremes()
+{
+    auto view = reportView(1, QString());
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVector<QPointF> points = dayOfSamples(86400, 121.0);
+    points[50000].setY(150.0);
+    points[70001].setY(50.0);
+    view->ReplaceSeries(0, points);
+    view->SetTimeRange(kStart, kStart.addSecs(86399));
+    const QVector<QPointF> shown = view->series(0)->pointsVector();
+    QVERIFY(shown.size() <= 4 * int(view->chart()->plotArea().width()) + 2);
+    QVERIFY(shown.size() > 100);
+    QVERIFY(containsPoint(shown, points.at(50000)));
+    QVERIFY(containsPoint(shown, points.at(70001)));
+    QCOMPARE(shown.first(), points.first());
+    QCOMPARE(shown.last(), points.last());
+    QVERIFY(std::is_sorted(shown.cbegin(), shown.cend(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }));
+    QCOMPARE(view->seriesPoints(0).size(), 86400);
+}
+
+void tst_ChartView::zoomShowsFullResolution()
+{
+    auto view = reportView(1, QString());
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QVector<QPointF> points = dayOfSamples(86400, 121.0);
+    view->ReplaceSeries(0, points);
+    view->SetTimeRange(kStart.addSecs(1000), kStart.addSecs(1099));
+    // The hundred samples of the window and one beyond each edge.
+    QCOMPARE(view->series(0)->pointsVector(), points.mid(999, 102));
+}
+
+void tst_ChartView::hiddenSeriesKeepsCollecting()
+{
+    auto view = liveView({true, true});
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->AppendData(kStart, {121, 122});
+    view->InitRange(kStart, {121, 122});
+    view->RemoveSeries(1);
+    QCOMPARE(view->chart()->series().size(), 1);
+    for (int i = 1; i <= 30; ++i)
+        view->AppendData(kStart.addSecs(i), {121, 122.0 + i});
+    // The live timer puts the samples on the chart of a visible view.
+    QTRY_COMPARE(view->series(0)->count(), 31);
+    // The hidden series still holds what it showed when it was taken off.
+    QCOMPARE(view->series(1)->count(), 1);
+    view->AddSeries(1);
+    QCOMPARE(view->chart()->series().size(), 2);
+    QCOMPARE(view->series(1)->count(), 31);
+    QCOMPARE(view->series(1)->at(30), QPointF(double(kStart.addSecs(30).toMSecsSinceEpoch()), 152.0));
+    QCOMPARE(view->series(1)->attachedAxes().size(), 2);
+}
+
+void tst_ChartView::reportPicture()
+{
+    auto view = reportView(40);
+    view->resize(1400, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    for (int i = 0; i < 40; ++i) {
+        QVector<QPointF> points = dayOfSamples(86400, 100.0 + i * 0.5);
+        if (i % 4 == 3) {
+            for (QPointF& p : points)
+                p.setY(200 + i);
+        }
+        view->ReplaceSeries(i, points);
+    }
+    QList<SeriesStatistics> statistics;
+    for (int i = 0; i < 40; ++i)
+        statistics << SeriesStatistics{100.0 + i * 0.5, 100.6 + i * 0.5, 100.3 + i * 0.5, 0};
+    view->SetStatistics(statistics);
+    view->SetAxisRange(90, 130, 150, 300);
+    view->SetTimeRange(kStart, kStart.addSecs(86399));
+    QVERIFY(view->AddTaggingLine(kStart.addSecs(3600), QStringLiteral("升温")));
+    QVERIFY(view->AddTaggingLine(kStart.addSecs(30000), QStringLiteral("保温开始")));
+    QVERIFY(view->AddTaggingLine(kStart.addSecs(80000), QStringLiteral("降温")));
+    QCursor::setPos(view->mapToGlobal(QPoint(500, 300)));
+    emit view->series(2)->QXYSeries::hovered(QPointF(double(kStart.addSecs(40000).toMSecsSinceEpoch()), 101), true);
+    const QImage image = view->grab().toImage();
+    QVERIFY(image.save(QStringLiteral("report-chart.png")));
+    QCOMPARE(image.size(), QSize(1400, 800));
+    // The plot is not blank: many colours are drawn.
+    QSet<QRgb> colours;
+    for (int x = 0; x < image.width(); x += 7)
+        colours.insert(image.pixel(x, image.height() / 2));
+    QVERIFY(colours.size() > 5);
+}
+
+QTEST_MAIN(tst_ChartView)
+#include "tst_ChartView.moc"
