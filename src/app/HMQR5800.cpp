@@ -15,8 +15,10 @@
 #include "LoginUser.h"
 #include "Message.h"
 #include "PasswordRule.h"
+#include "PosterioriCalibrationReport.h"
 #include "PosterioriIndex.h"
 #include "PriorCalibration.h"
+#include "PriorCalibrationReport.h"
 #include "PriorIndex.h"
 #include "Pictures.h"
 #include "Prompt.h"
@@ -438,6 +440,20 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
              page->SetSystemContext(window.m_context);
              return page;
          }},
+        {12,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new PriorCalibrationReport();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
+        {13,
+         [](HMQR5800& window) -> QWidget* {
+             auto* page = new PosterioriCalibrationReport();
+             window.addPage(page);
+             page->SetSystemContext(window.m_context);
+             return page;
+         }},
     };
     return builders;
 }
@@ -543,8 +559,6 @@ void HMQR5800::markUnavailable()
         ui->toolButton_VerifyDevice,
         ui->toolButton_Layout,
         ui->toolButton_Parameters,
-        ui->toolButton_PriorCalibrationReport,
-        ui->toolButton_PosterioriCalibrationReport,
     };
     for (QToolButton* button : unavailable) {
         button->setEnabled(false);
