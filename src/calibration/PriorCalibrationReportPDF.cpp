@@ -199,10 +199,12 @@ bool PriorCalibrationReportPDF::writeIndices()
     text(QRect(30, y, 1800, 90), kTopLeft, tr("偏差指标:"));
     y += 100;
     setFont(12);
-    QString joined;
-    for (const QString& item : m_record.PosterioriOffset.split(QLatin1Char(',')))
-        joined += item + QLatin1Char(' ');
-    joined.chop(1);
+    // A post run stores its limits each followed by ",": no blank is left
+    // behind the last one.
+    QStringList limits = m_record.PosterioriOffset.split(QLatin1Char(','));
+    if (limits.size() > 1 && limits.last().isEmpty())
+        limits.removeLast();
+    const QString joined = limits.join(QLatin1Char(' '));
     text(QRect(60, y, 1200, 90), kTopLeft, tr("未校准验证探头:") + m_record.Offset + QStringLiteral("℃"));
     text(QRect(1260, y, 1200, 90), kTopLeft, tr("校准后验证探头:") + joined + QStringLiteral("℃"));
     text(QRect(2460, y, 1200, 90), kTopLeft, tr("校准时间:") + m_record.CalibrationTime + QStringLiteral("min"));
