@@ -2,6 +2,7 @@
 #include "CalibrationWorker.h"
 #include "Fonts.h"
 #include "PriorCalibration.h"
+#include "PriorCalibrationReport.h"
 #include "CalibrationSampleModel.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
@@ -15,6 +16,8 @@
 #include "hm7731scpi/SimScpi7731.h"
 
 #include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +68,7 @@ private slots:
     void manualSourceAndReference();
     void closingRefusedWhileRunning();
     void timingPinned();
+    void storedRunExported();
 
 private:
     void startInstruments();
@@ -404,6 +408,44 @@ void tst_CalibrationRun::timingPinned()
     QCOMPARE(CalibrationWorker::MessagePollMs, 100);
     QCOMPARE(CalibrationWorker::SavePollMs, 10);
     QCOMPARE(CalibrationWorker::Attempts, 3);
+}
+
+// What a run stores reads back through its report: set points, verdicts
+// and corrections as stored.
+void tst_CalibrationRun::storedRunExported()
+{
+    m_context.CalibrationTemp = {121, 134};
+    m_context.ProbeNumber = 2;
+    m_context.ChannelEnable = {true, true, false, true};
+    auto d = startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    const Tool::Struct_Calibration record = stored("Prior");
+    QCOMPARE(record.ChannelState, QStringLiteral("合格,合格,无效,合格"));
+    m_prompt.clear();
+
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user("Admin", "pw"));
+    PriorCalibrationReport page;
+    page.SetSystemContext(&m_context);
+    page.tw_cellDoubleClicked(0, 0);
+    m_prompt.files.enqueue(QDir::current().filePath("run.pdf"));
+    page.findChild<QPushButton*>("pushButton_Export")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
+    QProcess text;
+    text.start("pdftotext", {"-layout", "run.pdf", "-"});
+    QVERIFY(text.waitForFinished());
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY(pdf.contains("A点温度：121.00℃") && pdf.contains("B点温度：134.00℃"));
+    QVERIFY(pdf.contains("A点温度：121℃") && pdf.contains("B点温度：134℃"));
+    QVERIFY(!pdf.contains("P3"));  // not calibrated
+    QCOMPARE(pdf.count("合格"), 3);
+    // The summary's corrected deviations stay within the reference noise.
+    const QStringList offsets = record.ChannelOffset.split(',');
+    QCOMPARE(offsets[2], QStringLiteral("0.0000"));
+    const QRegularExpression summary(QStringLiteral("A点温度\\s+121\\.00((\\s+-?\\d+\\.\\d+){3})"));
+    const QRegularExpressionMatch m = summary.match(pdf);
+    QVERIFY2(m.hasMatch(), qPrintable(pdf.right(1500)));
+    for (const QString& value : m.captured(1).split(' ', Qt::SkipEmptyParts))
+        QVERIFY2(qAbs(value.toDouble()) <= kReferenceNoise + 0.011, qPrintable(value));
 }
 
 QTEST_MAIN(tst_CalibrationRun)
