@@ -178,6 +178,10 @@ void tst_CalibrationReportPDF::pages_data()
         << QList<double>{50, 60, 70, 80, 90, 100, 110, 120} << 20 << 20 << 2 << 1 + 8 * 3 + 1 << 1;
     QTest::newRow("8 set points, 25 channels: 3 groups on 2 pages")
         << QList<double>{50, 60, 70, 80, 90, 100, 110, 120} << 25 << 25 << 2 << 1 + 8 * 4 + 2 << 2;
+    QList<double> many;
+    for (int i = 0; i < 24; ++i)
+        many << 30 + 5 * i;
+    QTest::newRow("24 set points: one summary group per page") << many << 11 << 11 << 2 << 1 + 24 * 2 + 2 << 2;
     QTest::newRow("two batches of 4") << QList<double>{121, 134} << 8 << 4 << 3 << 1 + 4 + 1 << 1;
 }
 

@@ -118,6 +118,7 @@ void tst_CalibrationReportPages::cleanup()
 
 CalibrationReportPage* tst_CalibrationReportPages::page(bool posterior)
 {
+    m_page.reset();  // as the main window does: the old page goes first
     if (posterior)
         m_page.reset(new PosterioriCalibrationReport);
     else
@@ -362,6 +363,21 @@ void tst_CalibrationReportPages::exportAndSettings()
     QCOMPARE(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"});
     QVERIFY(!QFile::exists("refused.pdf"));
     QCOMPARE(TestDatabase::audit().size(), auditBefore);
+
+    // The posterior page prints its own title and the source calibration.
+    page(true);
+    m_page->tw_cellDoubleClicked(0, 0);
+    m_prompt.clear();
+    m_prompt.files.enqueue(QDir::current().filePath("post.pdf"));
+    exportButton()->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
+    QProcess post;
+    post.start("pdftotext", {"-layout", "-f", "1", "-l", "1", "post.pdf", "-"});
+    QVERIFY(post.waitForFinished());
+    const QString first = QString::fromUtf8(post.readAllStandardOutput());
+    QVERIFY(first.contains("验后校准报告") && first.contains("校准源项目:SOURCE") && first.contains("后校准设定点:"));
+    QVERIFY(first.contains("校准后验证探头:0.30℃"));
+    QProcess::execute("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", "post.pdf", "post-page"});
 
     m_page.reset();
     bool time = false;
