@@ -275,6 +275,9 @@ void tst_CalibrationRun::runs()
         return;
     }
     QCOMPARE(record.ChannelState, states);
+    // Created, started, stored: the success entry only after the record.
+    QStringList entries = TestDatabase::auditLines().filter(QRegularExpression("^验前校准\\|(创建|开始|验前校准成功)"));
+    QCOMPARE(entries, (QStringList{"验前校准|创建验前校准：RUN", "验前校准|开始校准：RUN", "验前校准|验前校准成功：RUN"}));
     const int n0 = 1 * 60 / 2 + 1;
     const int combos = setPoints.size() * ((4 + perBatch - 1) / perBatch);
     const QList<Tool::Struct_CalibrationData> before = rows("校准前指标");
