@@ -221,12 +221,11 @@ void tst_CalibrationReportPages::contextMenu()
         QContextMenuEvent event(QContextMenuEvent::Mouse, local, over->mapToGlobal(local));
         QApplication::sendEvent(m_page.get(), &event);
     };
+    // A menu would run inside the event, where the driver closes it.
     rightClick(table()->viewport());
-    QTest::qWait(50);
     QCOMPARE(menu.handled(), 0);  // no current item yet
     table()->setCurrentCell(1, 0);
     rightClick(m_page->findChild<QPushButton*>("pushButton_Query"));
-    QTest::qWait(50);
     QCOMPARE(menu.handled(), 0);  // outside the table
     rightClick(table()->viewport());
     QTRY_COMPARE(menu.handled(), 1);
