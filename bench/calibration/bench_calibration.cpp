@@ -1,6 +1,10 @@
 // GUI-thread cost of one calibration sample row (figures, table, database),
-// with 100 and with 20,000 rows already in the dialog's table.
+// with 100 and with 20,000 rows already in the dialog's table; and the time,
+// pages and peak memory of a large calibration report.
 #include "CalibrationFixture.h"
+#include "CalibrationSession.h"
+#include "Fonts.h"
+#include "PriorCalibrationReportPDF.h"
 #include "PriorCalibration.h"
 #include "CalibrationSampleModel.h"
 #include "TestDatabase.h"
@@ -8,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -38,16 +44,76 @@ double microsPerRow(PriorCalibration& d, int phase, int upTo, int measured, int 
     }
     return timer.nsecsElapsed() / 1000.0 / measured;
 }
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// 3 set points x 3 batches of 20 probes, 301 after-rows per batch and set
+// point (ten minutes at 2 s), 151 before-rows.
+void benchReport(const QString& path)
+{
+    const int perBatch = 20, batches = 3;
+    const QList<double> setPoints{100, 121, 134};
+    Tool::Struct_Calibration record;
+    record.Name = QStringLiteral("BIG");
+    record.ProbeNumber = QString::number(perBatch);
+    record.CalibrationTemp = CalibrationSession::setPointsText(setPoints);
+    QStringList labels, states, offsets;
+    for (int c = 0; c < perBatch * batches; ++c) {
+        labels << QStringLiteral("P%1").arg(c + 1);
+        states << QStringLiteral("合格");
+        offsets << QStringLiteral("0.1000");
+    }
+    record.ChannelLabel = labels.join(QLatin1Char(','));
+    record.ChannelState = states.join(QLatin1Char(','));
+    record.ChannelOffset = offsets.join(QLatin1Char(','));
+    QList<Tool::Struct_CalibrationData> rows;
+    for (int i = 0; i < setPoints.size(); ++i)
+        for (int b = 0; b < batches; ++b)
+            for (int phase : {0, 1})
+                for (int r = 0; r < (phase ? 301 : 151); ++r) {
+                    QStringList values;
+                    for (int m = 0; m < perBatch; ++m)
+                        values << QString::number(setPoints[i] + 0.1 + 0.001 * ((r + m) % 9), 'f', 3);
+                    rows << Tool::Struct_CalibrationData{record.Name, QString::number(i), QString::number(b),
+                                                         phase ? QStringLiteral("校准后指标") : QStringLiteral("校准前指标"),
+                                                         QStringLiteral("2026-05-04 10:00:00"),
+                                                         QString::number(setPoints[i], 'f', 6), values.join(QLatin1Char(','))};
+                }
+    const long before = peakKilobytes();
+    QElapsedTimer timer;
+    timer.start();
+    PriorCalibrationReportPDF writer(path);
+    writer.setReportData(false, 2, QStringLiteral("V1.1.9"), record, rows);
+    writer.setPrintSettings(true, true, QStringLiteral("甲公司"));
+    writer.setAutograph(QStringLiteral("全部手签"), QString(), QString());
+    const bool written = writer.writeReport();
+    const bool closed = writer.closeReport();
+    std::printf("report of 3 set points x 3 batches x 20 probes, 301 after-rows: %s, %d pages, %.1f s, "
+                "%lld KiB file, peak memory %ld MiB (%ld MiB before)\n",
+                written && closed ? "written" : "FAILED", writer.totalPages(), timer.elapsed() / 1000.0,
+                QFileInfo(path).size() / 1024, peakKilobytes() / 1024, before / 1024);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Fonts::install();
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     if (!TestDatabase::reset())
         return 1;
+    // First, while the peak memory is still that of the program alone.
+    benchReport(dir.filePath(QStringLiteral("big.pdf")));
     const int probes = 20;
     Tool::Struct_ChannelConfig twenty = CalibrationFixture::config("BENCH", [] {
         QStringList units;

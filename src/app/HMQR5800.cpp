@@ -18,8 +18,10 @@
 #include "LoginUser.h"
 #include "Message.h"
 #include "PasswordRule.h"
+#include "PosterioriCalibrationReport.h"
 #include "PosterioriIndex.h"
 #include "PriorCalibration.h"
+#include "PriorCalibrationReport.h"
 #include "PriorIndex.h"
 #include "Pictures.h"
 #include "Prompt.h"
@@ -594,6 +596,8 @@ const QMap<int, HMQR5800::PageBuilder>& HMQR5800::pageBuilders()
         {8, [](HMQR5800& w) { return buildPage<ViewLog>(w, &HMQR5800::addPage, w.m_context); }},
         {9, [](HMQR5800& w) { return buildPage<Layout>(w, &HMQR5800::addPage, w.m_context); }},
         {11, [](HMQR5800& w) { return buildPage<VerificationReport>(w, &HMQR5800::addPage, w.m_context); }},
+        {12, [](HMQR5800& w) { return buildPage<PriorCalibrationReport>(w, &HMQR5800::addPage, w.m_context); }},
+        {13, [](HMQR5800& w) { return buildPage<PosterioriCalibrationReport>(w, &HMQR5800::addPage, w.m_context); }},
     };
     return builders;
 }
@@ -695,8 +699,6 @@ void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
         ui->toolButton_Parameters,
-        ui->toolButton_PriorCalibrationReport,
-        ui->toolButton_PosterioriCalibrationReport,
     };
     for (QToolButton* button : unavailable) {
         button->setEnabled(false);

@@ -55,6 +55,8 @@ private slots:
     void registeredInstrumentReachesTheCalibration();
     void calibrationChains_data();
     void calibrationChains();
+    void calibrationReportPages_data();
+    void calibrationReportPages();
     void settingsReachTheContext();
     void statusBarAndTimers();
     void idleLock();
@@ -105,8 +107,8 @@ const Slot kSlots[] = {
     {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
     {"pt_PosterioriCalibration_clicked", "PosterioriCalibration", true, 100, "请选择采集设备！", "", false},
     {"pt_VerificationReport_clicked", "VerificationReport", true, 11, "", "", false},
-    {"pt_PriorCalibrationReport_clicked", "PriorReport", true, 100, "", "", false},
-    {"pt_PosterioriCalibrationReport_clicked", "PosterioriReport", true, 100, "", "", false},
+    {"pt_PriorCalibrationReport_clicked", "PriorReport", true, 12, "", "", false},
+    {"pt_PosterioriCalibrationReport_clicked", "PosterioriReport", true, 13, "", "", false},
     {"pt_UserAdd_clicked", "AddUser", true, 6, "", "", false},
     {"pt_UserQuery_clicked", "QueryUser", true, 7, "", "", false},
     {"pt_UserModify_clicked", "ModifyUser", true, 7, "请先选择需要修改的用户!", "", false},
@@ -188,7 +190,7 @@ void tst_MainWindow::unavailableButtonsSaySo()
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 3);
+    QCOMPARE(disabled, 1);
 }
 
 void tst_MainWindow::ribbonRights_data()
@@ -533,6 +535,30 @@ void tst_MainWindow::calibrationChains()
     m_context->ConnectedDevices.clear();
     m_context->FieldDevice.ConnectState = false;
     m_context->CriteriaDevice.ConnectState = false;
+}
+
+void tst_MainWindow::calibrationReportPages_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("pageClass");
+    QTest::addColumn<QString>("audit");
+    QTest::newRow("pre-verification") << "pt_PriorCalibrationReport_clicked" << 12 << "PriorCalibrationReport"
+                                      << "报告管理|查看验前报告";
+    QTest::newRow("post-verification") << "pt_PosterioriCalibrationReport_clicked" << 13
+                                       << "PosterioriCalibrationReport" << "报告管理|查看验后报告";
+}
+
+void tst_MainWindow::calibrationReportPages()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, page);
+    QFETCH(QString, pageClass);
+    m_window->SwitchPage(7);
+    QVERIFY(QMetaObject::invokeMethod(m_window, slot.toLatin1().constData()));
+    QCOMPARE(m_window->currentPage(), page);
+    QTEST(TestDatabase::auditLines().last(), "audit");
+    QVERIFY(m_window->findChild<QWidget*>(pageClass));
 }
 
 // Every stored setting lands in its own member of the context.

@@ -2,10 +2,12 @@
 #include "CalibrationWorker.h"
 #include "Fonts.h"
 #include "PriorCalibration.h"
+#include "PriorCalibrationReport.h"
 #include "CalibrationSampleModel.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimBlock.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
@@ -14,6 +16,8 @@
 #include "hm7731scpi/SimScpi7731.h"
 
 #include <QLineEdit>
+#include <QProcess>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +29,22 @@ using namespace CalibrationFixture;
 using Answers = QList<int>;
 
 namespace {
+// Instrument time runs a hundred times faster than real time, except for
+// the driver's waits for a reply or an opening (10 and 100 ms polls): those
+// wait for something that really happens in another thread, so they run at
+// a tenth and leave a loaded machine time to answer.
+class RunClock : public FastClock
+{
+public:
+    RunClock() : FastClock(100) { setCoalesceShortSleeps(1); }
+    void sleepMs(int ms) override
+    {
+        FastClock::sleepMs(ms);
+        if (ms == Timing::LinePollMs || ms == Timing::OpenPollMs)
+            std::this_thread::sleep_for(std::chrono::microseconds(ms * 1000 / 10 - ms * 1000 / 100));
+    }
+};
+
 // Probe biases of the simulated 7731B-VS, channels 1 to 4.
 const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
 const double kReferenceNoise = 0.004;
@@ -48,6 +68,7 @@ private slots:
     void manualSourceAndReference();
     void closingRefusedWhileRunning();
     void timingPinned();
+    void storedRunExported();
 
 private:
     void startInstruments();
@@ -57,7 +78,7 @@ private:
     QStringList offsetRequests() const;
     Tool::Struct_Calibration stored(const QString& prefix) const;
 
-    FastClock m_clock{100};
+    RunClock m_clock;
     std::unique_ptr<ScopedClock> m_scoped;
     QTemporaryDir m_dir;
     SimBlock m_block;
@@ -70,7 +91,6 @@ private:
 void tst_CalibrationRun::initTestCase()
 {
     Fonts::install();
-    m_clock.setCoalesceShortSleeps(1);
     m_scoped.reset(new ScopedClock(&m_clock));
 }
 
@@ -255,6 +275,9 @@ void tst_CalibrationRun::runs()
         return;
     }
     QCOMPARE(record.ChannelState, states);
+    // Created, started, stored: the success entry only after the record.
+    QStringList entries = TestDatabase::auditLines().filter(QRegularExpression("^验前校准\\|(创建|开始|验前校准成功)"));
+    QCOMPARE(entries, (QStringList{"验前校准|创建验前校准：RUN", "验前校准|开始校准：RUN", "验前校准|验前校准成功：RUN"}));
     const int n0 = 1 * 60 / 2 + 1;
     const int combos = setPoints.size() * ((4 + perBatch - 1) / perBatch);
     const QList<Tool::Struct_CalibrationData> before = rows("校准前指标");
@@ -388,6 +411,44 @@ void tst_CalibrationRun::timingPinned()
     QCOMPARE(CalibrationWorker::MessagePollMs, 100);
     QCOMPARE(CalibrationWorker::SavePollMs, 10);
     QCOMPARE(CalibrationWorker::Attempts, 3);
+}
+
+// What a run stores reads back through its report: set points, verdicts
+// and corrections as stored.
+void tst_CalibrationRun::storedRunExported()
+{
+    m_context.CalibrationTemp = {121, 134};
+    m_context.ProbeNumber = 2;
+    m_context.ChannelEnable = {true, true, false, true};
+    auto d = startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    const Tool::Struct_Calibration record = stored("Prior");
+    QCOMPARE(record.ChannelState, QStringLiteral("合格,合格,无效,合格"));
+    m_prompt.clear();
+
+    m_context.CurrentUser = TestDatabase::add(TestDatabase::user("Admin", "pw"));
+    PriorCalibrationReport page;
+    page.SetSystemContext(&m_context);
+    page.tw_cellDoubleClicked(0, 0);
+    m_prompt.files.enqueue(QDir::current().filePath("run.pdf"));
+    page.findChild<QPushButton*>("pushButton_Export")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
+    QProcess text;
+    text.start("pdftotext", {"-layout", "run.pdf", "-"});
+    QVERIFY(text.waitForFinished());
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY(pdf.contains("A点温度：121.00℃") && pdf.contains("B点温度：134.00℃"));
+    QVERIFY(pdf.contains("A点温度：121℃") && pdf.contains("B点温度：134℃"));
+    QVERIFY(!pdf.contains("P3"));  // not calibrated
+    QCOMPARE(pdf.count("合格"), 3);
+    // The summary's corrected deviations stay within the reference noise.
+    const QStringList offsets = record.ChannelOffset.split(',');
+    QCOMPARE(offsets[2], QStringLiteral("0.0000"));
+    const QRegularExpression summary(QStringLiteral("A点温度\\s+121\\.00((\\s+-?\\d+\\.\\d+){3})"));
+    const QRegularExpressionMatch m = summary.match(pdf);
+    QVERIFY2(m.hasMatch(), qPrintable(pdf.right(1500)));
+    for (const QString& value : m.captured(1).split(' ', Qt::SkipEmptyParts))
+        QVERIFY2(qAbs(value.toDouble()) <= kReferenceNoise + 0.011, qPrintable(value));
 }
 
 QTEST_MAIN(tst_CalibrationRun)
