@@ -16,11 +16,16 @@ public:
     // The command line just sent, for echo detection (without CR/LF).
     void setLastCommand(const QString& command) { m_lastCommand = command.trimmed(); }
     // False for an empty line and on time-out (after the debug line
-    // "读取失败：" with the buffer, which is then emptied).
+    // "读取失败：" with the buffer, which is then emptied). A line already
+    // received is taken at once; the polls only wait for one still to come.
     bool readLine(QString& reply);
+    // Whether the last readLine returned false for an empty line (the end an
+    // instrument sends after a log file) rather than for a time-out.
+    bool endedByEmptyLine() const { return m_emptyLine; }
 
 private:
     ToolCommHost& m_host;
     QString m_lastCommand;
     bool m_skipLeadingLf = false;
+    bool m_emptyLine = false;
 };

@@ -40,6 +40,9 @@ public:
 
     void setReading(int channel, double value);
     void setLogFiles(const QList<LogFile>& files);
+    // A log download sends only its first `lines` lines and then nothing more
+    // (a stalled transfer); negative sends whole files, ended by an empty line.
+    void setTransferCut(int lines);
     QStringList enabledChannels() const;
     QString clockText() const;
     bool panelLocked() const;
@@ -68,4 +71,5 @@ private:
     bool m_locked = false;
     bool m_autoLog = false;
     QList<LogFile> m_logs;
+    int m_transferCut = -1;
 };
