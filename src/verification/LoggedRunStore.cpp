@@ -1,0 +1,143 @@
+#include "LoggedRunStore.h"
+
+#include "collection/CreateCollectionDevice.h"
+
+#include <QDebug>
+
+LoggedRunStore::LoggedRunStore(const Run& run)
+    : m_run(run)
+{
+    for (int i = 0; i < m_run.devices.size() && i < int(m_collectors.size()); ++i)
+        m_collectors[size_t(i)].reset(CreateCollectionDevice(m_run.devices.at(i).Mode));
+}
+
+LoggedRunStore::~LoggedRunStore() = default;
+
+Collection* LoggedRunStore::collector(int i) const
+{
+    return i >= 0 && i < int(m_collectors.size()) ? m_collectors[size_t(i)].get() : nullptr;
+}
+
+QList<Collection::Channel> LoggedRunStore::deviceChannels(const Tool::Struct_ChannelConfig& config)
+{
+    auto at = [](const QStringList& list, int c) { return c < list.size() ? list.at(c) : QString(); };
+    QList<Collection::Channel> channels;
+    for (int c = 0; c < config.Number; ++c) {
+        Collection::Channel ch;
+        ch.Number = at(config.ChannelNumber, c);
+        ch.Type = at(config.ChannelType, c);
+        ch.Range = at(config.ChannelRange, c);
+        ch.Wire = at(config.ChannelWire, c);
+        ch.Unit = at(config.ChannelUnit, c);
+        ch.CompensationMode = config.CompensationMode;
+        ch.CompensationValue = config.CompensationValue;
+        ch.A_C0 = at(config.A_C0, c);
+        ch.B_C1 = at(config.B_C1, c);
+        ch.C_C2 = at(config.C_C2, c);
+        ch.D_C3 = at(config.D_C3, c);
+        ch.R0_C4 = at(config.R0_C4, c);
+        ch.A4_C5 = at(config.A4_C5, c);
+        ch.B4_C6 = at(config.B4_C6, c);
+        ch.MX_B_M = at(config.MX_B_M, c).toFloat();
+        ch.MX_B_B = at(config.MX_B_B, c).toFloat();
+        channels << ch;
+    }
+    return channels;
+}
+
+int LoggedRunStore::stepCount(const QDateTime& start, const QDateTime& end, int interval)
+{
+    const qint64 secs = start.secsTo(end);
+    if (secs <= 0 || interval <= 0)
+        return 0;
+    return int(secs / interval) + 1;
+}
+
+bool LoggedRunStore::openLogs(const QStringList& paths)
+{
+    for (int i = 0; i < deviceCount(); ++i) {
+        Collection* c = collector(i);
+        if (!c) {
+            qDebug() << "没有该型号的采集设备：" << m_run.devices.at(i).Mode;
+            closeLogs(i);
+            return false;
+        }
+        const QString path = paths.value(i);
+        if (path.isEmpty() || !c->OpenCSV(path, deviceChannels(m_run.configs.value(i)))) {
+            closeLogs(i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoggedRunStore::closeLogs(int upTo)
+{
+    for (int i = 0; i < upTo; ++i)
+        if (Collection* c = collector(i))
+            c->CloseCSV();
+}
+
+LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths)
+{
+    m_failedStep = QDateTime();
+    if (!openLogs(paths))
+        return Failure::NoChannels;
+    Failure failure = Failure::None;
+    const bool committed = Tool::runInTransaction([&] {
+        failure = storeRows();
+        if (failure != Failure::None)
+            return false;
+        for (const Tool::Struct_Parameters& record : qAsConst(m_run.records)) {
+            if (!Tool::addParameters(record)) {
+                failure = Failure::ParametersInsert;
+                return false;
+            }
+        }
+        return true;
+    });
+    closeLogs(deviceCount());
+    if (!committed && failure == Failure::None)
+        failure = Failure::ParametersInsert;
+    return failure;
+}
+
+LoggedRunStore::Failure LoggedRunStore::storeRows()
+{
+    const int steps = stepCount(m_run.start, m_run.end, m_run.interval);
+    const int projects = projectCount();
+    Tool::ParametersDataWriter writer;
+    QList<QStringList> perProject;
+    QStringList values, row;
+    for (int k = 0; k < steps; ++k) {
+        const QDateTime t = m_run.start.addSecs(qint64(k) * m_run.interval);
+        values.clear();
+        for (int i = 0; i < deviceCount(); ++i) {
+            if (!collector(i)->GetCSVData(t, row)) {
+                m_failedStep = t;
+                return Failure::Mismatch;
+            }
+            values += row;
+        }
+        // One value per run channel, in run-channel order; anything else
+        // would hand readings to the wrong channels.
+        if (values.size() != m_run.channels.size()) {
+            qDebug() << "日志数值个数与通道数不符：" << values.size() << m_run.channels.size();
+            m_failedStep = t;
+            return Failure::Mismatch;
+        }
+        perProject = QList<QStringList>();
+        for (int j = 0; j < projects; ++j)
+            perProject << QStringList();
+        for (int q = 0; q < values.size(); ++q) {
+            const int j = m_run.channels.at(q).ProjectIndex;
+            if (j >= 0 && j < projects)
+                perProject[j] << values.at(q);
+        }
+        for (int j = 0; j < projects; ++j) {
+            if (!writer.add({m_run.records.at(j).Name, t, perProject.at(j)}))
+                return Failure::DataInsert;
+        }
+    }
+    return Failure::None;
+}
