@@ -40,6 +40,37 @@
     </message>
 </context>
 <context>
+    <name>ChartView</name>
+    <message>
+        <source>数据采集</source>
+        <translation>Data acquisition</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>最小值：</source>
+        <translation>Min: </translation>
+    </message>
+    <message>
+        <source>最大值：</source>
+        <translation>Max: </translation>
+    </message>
+    <message>
+        <source>平均值：</source>
+        <translation>Mean: </translation>
+    </message>
+    <message>
+        <source>当前时间：</source>
+        <translation>Time: </translation>
+    </message>
+</context>
+<context>
     <name>CipherDriver</name>
     <message>
         <source>No database key</source>
@@ -800,6 +831,72 @@
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersChart</name>
+    <message>
+        <source>实时数据</source>
+        <translation>Live data</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend chart</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersStatistics</name>
+    <message>
+        <source>统计</source>
+        <translation>Statistics</translation>
+    </message>
+    <message>
+        <source>F值</source>
+        <translation>F value</translation>
+    </message>
+    <message>
+        <source>最大值</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>最大值通道</source>
+        <translation>Max channel</translation>
+    </message>
+    <message>
+        <source>最小值</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>最小值通道</source>
+        <translation>Min channel</translation>
+    </message>
+    <message>
+        <source>平均值</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max-Min</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max-Mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean-Min</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std dev</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Time</translation>
     </message>
 </context>
 <context>

@@ -249,6 +249,7 @@ void ChartView::AddSeries(int index)
 {
     if (!validIndex(index) || m_shown.at(index))
         return;
+    applyPendingAxes();
     chart()->addSeries(m_series.at(index));
     attach(m_series.at(index), m_axisFlags.value(index, true));
     m_shown[index] = true;
@@ -298,6 +299,7 @@ void ChartView::SetStatistics(QList<SeriesStatistics> statistics)
 
 void ChartView::SetAxisRange(double leftMin, double leftMax, double rightMin, double rightMax)
 {
+    m_leftDirty = m_rightDirty = false;
     m_leftMin = leftMin;
     m_leftMax = leftMax;
     m_rightMin = rightMin;
@@ -312,8 +314,11 @@ void ChartView::SetTimeRange(QDateTime start, QDateTime end)
 {
     m_start = start;
     m_end = end;
-    if (m_timeAxis)
-        m_timeAxis->setRange(start, end);
+    m_timeDirty = false;
+    changeView([&] {
+        if (m_timeAxis)
+            m_timeAxis->setRange(start, end);
+    });
     for (ChartTaggingLine* line : qAsConst(m_taggingLines))
         line->UpdatePosition();
 }
@@ -322,6 +327,7 @@ void ChartView::InitRange(QDateTime time, QList<double> values)
 {
     m_start = time;
     m_end = time.addSecs(10);
+    m_timeDirty = false;
     if (m_timeAxis)
         m_timeAxis->setRange(m_start, m_end);
 
@@ -363,36 +369,27 @@ void ChartView::AppendData(QDateTime time, QList<double> values)
         }
     }
 
-    // The window grows from the first sample and never scrolls; the axes
-    // follow without reducing every series once per sample.
-    m_appending = true;
+    // The window grows from the first sample and never scrolls.
     if (time > m_end) {
         m_end = time;
-        if (m_timeAxis)
-            m_timeAxis->setMax(time);
+        m_timeDirty = true;
     }
-    bool leftChanged = false, rightChanged = false;
     if (lmin < m_leftMin) {
         m_leftMin = lmin - 1;
-        leftChanged = true;
+        m_leftDirty = true;
     }
     if (lmax > m_leftMax) {
         m_leftMax = lmax + 1;
-        leftChanged = true;
+        m_leftDirty = true;
     }
     if (rmin < m_rightMin) {
         m_rightMin = rmin - 1;
-        rightChanged = true;
+        m_rightDirty = true;
     }
     if (rmax > m_rightMax) {
         m_rightMax = rmax + 1;
-        rightChanged = true;
+        m_rightDirty = true;
     }
-    if (leftChanged && m_leftAxis)
-        m_leftAxis->setRange(m_leftMin, m_leftMax);
-    if (rightChanged && m_rightAxis)
-        m_rightAxis->setRange(m_rightMin, m_rightMax);
-    m_appending = false;
 }
 
 bool ChartView::AddTaggingLine(QDateTime time, QString text)
@@ -432,6 +429,7 @@ void ChartView::tooltip(int Number, QPointF point, bool state)
 
 void ChartView::restoreHome()
 {
+    m_timeDirty = m_leftDirty = m_rightDirty = false;
     if (m_timeAxis)
         m_timeAxis->setRange(m_start, m_end);
     if (m_leftAxis)
@@ -454,7 +452,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
         // Not passed on: the view's own right click would zoom out.
-        restoreHome();
+        changeView([this] { restoreHome(); });
         return;
     }
     if (event->button() == Qt::MiddleButton) {
@@ -466,14 +464,14 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent*)
 {
-    restoreHome();
+    changeView([this] { restoreHome(); });
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_panning) {
         const QPoint pos = event->pos();
-        chart()->scroll(m_lastPan.x() - pos.x(), pos.y() - m_lastPan.y());
+        changeView([&] { chart()->scroll(m_lastPan.x() - pos.x(), pos.y() - m_lastPan.y()); });
         m_lastPan = pos;
     }
     QChartView::mouseMoveEvent(event);
@@ -489,7 +487,7 @@ void ChartView::wheelEvent(QWheelEvent* event)
     r.setWidth(r.width() * f);
     r.setHeight(r.height() * f);
     r.moveCenter(QPointF(2 * c.x() - p.x() - (c.x() - p.x()) / f, 2 * c.y() - p.y() - (c.y() - p.y()) / f));
-    chart()->zoomIn(r);
+    changeView([&] { chart()->zoomIn(r); });
     QGraphicsView::wheelEvent(event);
 }
 
@@ -514,9 +512,44 @@ void ChartView::liveTick()
 
 void ChartView::RefreshSeries()
 {
+    // A new axis range makes the chart map every point of every series
+    // again, so live samples move the axes here, with the redraw, and not
+    // once per sample.
+    applyPendingAxes();
     for (int i = 0; i < m_series.size(); ++i) {
         if (m_dirty.at(i))
             reduce(i);
+    }
+}
+
+void ChartView::applyPendingAxes()
+{
+    if (!m_timeDirty && !m_leftDirty && !m_rightDirty)
+        return;
+    blankSeries();
+    m_batch = true;
+    if (m_timeDirty && m_timeAxis)
+        m_timeAxis->setMax(m_end);
+    if (m_leftDirty && m_leftAxis)
+        m_leftAxis->setRange(m_leftMin, m_leftMax);
+    if (m_rightDirty && m_rightAxis)
+        m_rightAxis->setRange(m_rightMin, m_rightMax);
+    m_batch = false;
+    m_timeDirty = m_leftDirty = m_rightDirty = false;
+    for (int i = 0; i < m_dirty.size(); ++i)
+        m_dirty[i] = true;
+}
+
+void ChartView::blankSeries()
+{
+    // A new axis range makes the chart map and outline every point it holds
+    // again; emptied first, the series are outlined once, with their new
+    // reduced points.
+    for (int i = 0; i < m_series.size(); ++i) {
+        if (m_shown.at(i) && m_series.at(i)->count() > 0) {
+            m_series.at(i)->replace(QVector<QPointF>());
+            m_dirty[i] = true;
+        }
     }
 }
 
@@ -526,7 +559,7 @@ void ChartView::viewChanged()
     // except while a live sample only moves the axes.
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
-    if (m_appending || (!m_reportMode && !isVisible()))
+    if (m_batch || (!m_reportMode && !isVisible()))
         return;
     reduceAll();
 }
@@ -555,7 +588,9 @@ void ChartView::reduce(int index)
     const double xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
     const double xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
     const double plotWidth = chart()->plotArea().width();
-    const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)));
+    // A column of two pixels: the chart outlines every point it holds on each
+    // change of view, and that cost, not the scan here, limits the redraw.
+    const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)) / 2);
 
     auto byX = [](const QPointF& a, double x) { return a.x() < x; };
     const int lo = int(std::lower_bound(points.cbegin(), points.cend(), xmin, byX) - points.cbegin());
@@ -571,22 +606,27 @@ void ChartView::reduce(int index)
         m_dirty[index] = false;
         return;
     }
-    if (last - first + 1 <= 4 * columns || xmax <= xmin) {
+    if (last - first + 1 <= 2 * columns || xmax <= xmin) {
         shown = points.mid(first, last - first + 1);
     } else {
-        shown.reserve(4 * columns + 2);
-        if (first < lo)
-            shown.append(points.at(first));
+        shown.reserve(2 * columns + 4);
+        int emitted = -1;
+        auto emitPoint = [&](int i) {
+            if (i > emitted) {
+                shown.append(points.at(i));
+                emitted = i;
+            }
+        };
+        emitPoint(first);
+        // The first and the last sample of the window always stay, so the
+        // line reaches both ends of what was recorded.
+        emitPoint(lo);
         const double scale = columns / (xmax - xmin);
         int column = -1;
-        int firstIdx = 0, minIdx = 0, maxIdx = 0, lastIdx = 0;
+        int minIdx = 0, maxIdx = 0;
         auto flush = [&] {
-            int idx[4] = {firstIdx, minIdx, maxIdx, lastIdx};
-            std::sort(idx, idx + 4);
-            for (int k = 0; k < 4; ++k) {
-                if (k == 0 || idx[k] != idx[k - 1])
-                    shown.append(points.at(idx[k]));
-            }
+            emitPoint(std::min(minIdx, maxIdx));
+            emitPoint(std::max(minIdx, maxIdx));
         };
         for (int i = lo; i < hi; ++i) {
             const QPointF& p = points.at(i);
@@ -595,10 +635,9 @@ void ChartView::reduce(int index)
                 if (column >= 0)
                     flush();
                 column = c;
-                firstIdx = minIdx = maxIdx = lastIdx = i;
+                minIdx = maxIdx = i;
                 continue;
             }
-            lastIdx = i;
             if (p.y() < points.at(minIdx).y())
                 minIdx = i;
             if (p.y() > points.at(maxIdx).y())
@@ -606,8 +645,8 @@ void ChartView::reduce(int index)
         }
         if (column >= 0)
             flush();
-        if (last >= hi)
-            shown.append(points.at(last));
+        emitPoint(hi - 1);
+        emitPoint(last);
     }
     series->replace(shown);
     m_dirty[index] = false;

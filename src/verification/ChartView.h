@@ -31,10 +31,11 @@ class QValueAxis;
 // A 24-hour run holds 86,400 points per channel. Handing each point to a line
 // series already on a chart costs time that grows with the series, so the
 // view keeps every point in arrays of its own and puts on the chart only a
-// copy reduced to the visible time window (first, lowest, highest and last
-// point of every pixel column), one replace() per series. Live samples mark
-// the series dirty and a timer redraws a visible chart; zooming, panning, a
-// new time window, a resize and showing a series reduce again at once.
+// copy reduced to the visible time window (the lowest and the highest point
+// of every pixel column, in time order), one replace() per series. Live
+// samples mark the series and the axes dirty and a timer redraws a visible
+// chart; zooming, panning, a new time window, a resize and showing a series
+// reduce again at once.
 class ChartView : public QtCharts::QChartView
 {
     Q_OBJECT
@@ -67,8 +68,8 @@ public:
     bool AddTaggingLine(QDateTime time, QString text);
     void ClearTaggingLines();
 
-    // Puts the points gathered since the last redraw on the chart now
-    // instead of at the next tick of the live timer.
+    // Puts the points and axis ranges gathered since the last redraw on the
+    // chart now instead of at the next tick of the live timer.
     void RefreshSeries();
 
     int seriesCount() const { return m_series.size(); }
@@ -112,6 +113,23 @@ private:
     void reduce(int index);
     void reduceAll();
     void viewChanged();
+    void applyPendingAxes();
+    void blankSeries();
+    // Runs a change of the visible ranges and reduces every shown series once
+    // afterwards, whatever number of axis signals the change emits.
+    template <typename Change>
+    void changeView(Change&& change)
+    {
+        blankSeries();
+        const bool outer = !m_batch;
+        m_batch = true;
+        change();
+        if (outer) {
+            m_batch = false;
+            if (m_reportMode || isVisible())
+                reduceAll();
+        }
+    }
     void liveTick();
 
     QList<ChartTaggingLine*> m_taggingLines;
@@ -140,6 +158,9 @@ private:
     QVector<bool> m_shown;
     QVector<bool> m_dirty;
     bool m_reportMode = false;
-    bool m_appending = false;
+    bool m_batch = false;
+    bool m_timeDirty = false;
+    bool m_leftDirty = false;
+    bool m_rightDirty = false;
     QTimer* m_liveTimer = nullptr;
 };

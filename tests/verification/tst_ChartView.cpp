@@ -169,6 +169,8 @@ void tst_ChartView::appendGrowsHomeRanges()
         view->AppendData(t, sample);
         t = t.addSecs(1);
     }
+    // The axes follow at the next redraw of the live chart.
+    view->RefreshSeries();
     QCOMPARE(view->homeLeftMin(), expected.at(0));
     QCOMPARE(view->homeLeftMax(), expected.at(1));
     QCOMPARE(view->leftAxis()->min(), expected.at(0));
@@ -212,12 +214,14 @@ void tst_ChartView::timeWindowGrowsOnlyAtTheEnd()
     view->AppendData(kStart, {121});
     view->InitRange(kStart, {121});
     view->AppendData(kStart.addSecs(5), {121});
+    view->RefreshSeries();
     QCOMPARE(view->timeAxis()->min(), kStart);
     QCOMPARE(view->timeAxis()->max(), kStart.addSecs(10));
     view->AppendData(kStart.addSecs(25), {121});
-    QCOMPARE(view->timeAxis()->min(), kStart);
-    QCOMPARE(view->timeAxis()->max(), kStart.addSecs(25));
     QCOMPARE(view->windowEnd(), kStart.addSecs(25));
+    // The live timer moves the axis of a visible chart.
+    QTRY_COMPARE(view->timeAxis()->max(), kStart.addSecs(25));
+    QCOMPARE(view->timeAxis()->min(), kStart);
 }
 
 void tst_ChartView::homeRestored_data()
@@ -520,7 +524,7 @@ void tst_ChartView::reducedCopyKeepsExtremes()
     view->ReplaceSeries(0, points);
     view->SetTimeRange(kStart, kStart.addSecs(86399));
     const QVector<QPointF> shown = view->series(0)->pointsVector();
-    QVERIFY(shown.size() <= 4 * int(view->chart()->plotArea().width()) + 2);
+    QVERIFY(shown.size() <= int(view->chart()->plotArea().width()) + 4);
     QVERIFY(shown.size() > 100);
     QVERIFY(containsPoint(shown, points.at(50000)));
     QVERIFY(containsPoint(shown, points.at(70001)));

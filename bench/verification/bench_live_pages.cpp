@@ -1,0 +1,111 @@
+// Prints what a 24-hour online run of 40 channels at one sample a second
+// costs the GUI thread: one live chart page and one live statistics page,
+// shown, fed 86,400 samples with the chart's redraw timer running.
+//
+// Usage: QT_QPA_PLATFORM=offscreen bench_live_pages [samples]
+
+#include "ChartView.h"
+#include "Fonts.h"
+#include "ParametersChart.h"
+#include "ParametersStatistics.h"
+#include "Pictures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+long statusKb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Pictures::init();
+    Fonts::install();
+    const int samples = argc > 1 ? atoi(argv[1]) : 86400;
+    const int channels = 40;
+
+    QStringList labels, units;
+    for (int i = 0; i < channels; ++i) {
+        labels << QStringLiteral("T%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        units << (i < 36 ? QStringLiteral("℃") : QStringLiteral("kPa"));
+    }
+    const long startKb = statusKb("VmRSS:");
+
+    QTabWidget tabs;
+    auto* chart = new ParametersChart;
+    auto* statistics = new ParametersStatistics;
+    tabs.addTab(chart, QStringLiteral("chart"));
+    tabs.addTab(statistics, QStringLiteral("statistics"));
+    tabs.resize(1280, 900);
+    chart->SetChartData(2, labels, units);
+    statistics->SetStatisticsData(2, QStringLiteral("湿热灭菌F0"), QStringLiteral("1"), QStringLiteral("121"),
+                                  QStringLiteral("10"), QStringLiteral("整个验证周期"), QStringLiteral("0"), labels,
+                                  units);
+    tabs.show();
+    app.processEvents();
+
+    const QDateTime start(QDate(2026, 3, 1), QTime(8, 0, 0));
+    const QList<int> checkpoints{1000, 10000, 43200, 86400};
+    QList<double> values;
+    values.reserve(channels);
+    QElapsedTimer window;
+    window.start();
+    std::printf("samples  GUI cost per sample (mean of the last 1,000)\n");
+    double firstCost = 0, lastCost = 0;
+    for (int s = 1; s <= samples; ++s) {
+        values.clear();
+        const double heat = std::min(1.0, s / 1800.0);
+        for (int i = 0; i < channels; ++i)
+            values << (i < 36 ? 20 + 101.5 * heat + 0.05 * i + 0.3 * std::sin(s / 60.0 + i)
+                              : 100 + 105 * heat + 0.1 * i);
+        const QDateTime time = start.addSecs(s - 1);
+        chart->AddChartData(time, values);
+        statistics->AddStatisticsData(time, values);
+        app.processEvents();
+        if (s % 1000 == 0) {
+            const double perSample = window.nsecsElapsed() / 1000.0 / 1000.0;
+            if (checkpoints.contains(s) || s == samples) {
+                std::printf("%7d  %8.1f us\n", s, perSample);
+                if (s == 1000)
+                    firstCost = perSample;
+                lastCost = perSample;
+            }
+            window.restart();
+        }
+    }
+
+    // One redraw of the chart with every series dirty: reduce 40 series to
+    // the plot width and paint.
+    chart->AddChartData(start.addSecs(samples), values);
+    statistics->AddStatisticsData(start.addSecs(samples), values);
+    QElapsedTimer refresh;
+    refresh.start();
+    chart->chartView()->RefreshSeries();
+    chart->chartView()->repaint();
+    const double refreshMs = refresh.nsecsElapsed() / 1e6;
+
+    std::printf("one refresh (reduce and paint 40 series): %.1f ms\n", refreshMs);
+    if (firstCost > 0)
+        std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", lastCost / firstCost);
+    std::printf("memory: %ld MB before the pages, peak %ld MB, now %ld MB (goal: pages <= 200 MB)\n",
+                startKb / 1024, statusKb("VmHWM:") / 1024, statusKb("VmRSS:") / 1024);
+    return 0;
+}
