@@ -1,8 +1,43 @@
 #include "LoggedRunStore.h"
 
+#include "RunRecords.h"
+#include "SystemContext.h"
 #include "collection/CreateCollectionDevice.h"
 
 #include <QDebug>
+
+LoggedRunStore::Run LoggedRunStore::fromContext(const SystemContext& context)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    Run run;
+    run.records = RunRecords::build(context);
+    run.channels = context.ChannelList;
+    run.configs = context.ConfigList;
+    run.devices = context.DeviceList;
+    run.start = QDateTime::fromString(context.Start, format);
+    run.end = QDateTime::fromString(context.End, format);
+    run.interval = context.DeviceList.isEmpty() ? 0 : context.DeviceList.first().ScanInterval;
+    return run;
+}
+
+QString LoggedRunStore::failureText(Failure failure, bool namesStep) const
+{
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::NoChannels:
+        return tr("未检测到通道！");
+    case Failure::Mismatch:
+        return namesStep ? tr("采集数据不匹配，未能保存数据！") + QLatin1Char('\n')
+                + m_failedStep.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                         : tr("采集数据不匹配，未能保存数据！");
+    case Failure::DataInsert:
+        return tr("采集数据保存失败！");
+    case Failure::ParametersInsert:
+        return tr("数据保存失败！");
+    }
+    return QString();
+}
 
 LoggedRunStore::LoggedRunStore(const Run& run)
     : m_run(run)

@@ -4,6 +4,7 @@
 #include "Tool.h"
 #include "collection/Collection.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <memory>
+
+struct SystemContext;
 
 // Stores a verification run from the log files its instruments wrote, one
 // file per instrument: the offline dialog's downloads or the files an import
@@ -23,6 +26,7 @@
 // own log format and never talk to an instrument here.
 class LoggedRunStore
 {
+    Q_DECLARE_TR_FUNCTIONS(LoggedRunStore)
 public:
     struct Run
     {
@@ -43,6 +47,10 @@ public:
         ParametersInsert, // a Parameters row was not stored, or the commit failed
     };
 
+    // The run set up in the context: its channels, configurations and
+    // instruments, its times, and the records RunRecords builds.
+    static Run fromContext(const SystemContext& context);
+
     // Creates one instrument object per run instrument by its model; a model
     // outside the factory gets none and fails every save with NoChannels.
     explicit LoggedRunStore(const Run& run);
@@ -62,6 +70,9 @@ public:
     Failure save(const QStringList& paths);
     // The time of the step no log row was found for, after Mismatch.
     QDateTime failedStep() const { return m_failedStep; }
+    // The message to show for a failed save; with namesStep a mismatch names
+    // the step time on a second line.
+    QString failureText(Failure failure, bool namesStep) const;
 
     // The channels of one instrument's configuration as the log readers take
     // them (the label is not carried).
