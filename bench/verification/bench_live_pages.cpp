@@ -84,6 +84,7 @@ int main(int argc, char** argv)
             const double perSample = window.nsecsElapsed() / 1000.0 / 1000.0;
             if (checkpoints.contains(s) || s == samples) {
                 std::printf("%7d  %8.1f us\n", s, perSample);
+                std::fflush(stdout);
                 if (s == 1000)
                     firstCost = perSample;
                 lastCost = perSample;

@@ -12,6 +12,11 @@
 #include "Login.h"
 #include "LoginUser.h"
 #include "Message.h"
+#include "ParametersChannel.h"
+#include "ParametersDisconnection.h"
+#include "ParametersImport.h"
+#include "ParametersMode.h"
+#include "ParametersOnLine.h"
 #include "PasswordRule.h"
 #include "Pictures.h"
 #include "Prompt.h"
@@ -529,7 +534,6 @@ void HMQR5800::markUnavailable()
         ui->toolButton_TempCriteria,
         ui->toolButton_VerifyDevice,
         ui->toolButton_Layout,
-        ui->toolButton_Parameters,
         ui->toolButton_PriorCalibration,
         ui->toolButton_PosterioriCalibration,
         ui->toolButton_VerificationReport,
@@ -599,11 +603,38 @@ void HMQR5800::pt_Layout_clicked()
         SwitchPage(9);
 }
 
-// The dialogs of the run chain belong to the verification subsystem.
 void HMQR5800::pt_Parameters_clicked()
 {
-    if (permitted(&Tool::Struct_UesrManagement::Parameters))
-        SwitchPage(kNoPage);
+    if (!permitted(&Tool::Struct_UesrManagement::Parameters))
+        return;
+    SwitchPage(kNoPage);
+    ParametersMode mode;
+    mode.SetSystemContext(m_context);
+    mode.setWindowModality(Qt::WindowModal);
+    if (mode.exec() != QDialog::Accepted)
+        return;
+    ParametersChannel channels;
+    channels.SetSystemContext(m_context);
+    channels.setWindowModality(Qt::WindowModal);
+    if (channels.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = m_context->VerificationMode;
+    if (chosen == tr("导入")) {
+        ParametersImport import;
+        import.SetSystemContext(m_context);
+        import.setWindowModality(Qt::WindowModal);
+        import.exec();
+    } else if (chosen == tr("脱机")) {
+        ParametersDisconnection offline;
+        offline.SetSystemContext(m_context);
+        offline.setWindowModality(Qt::WindowModal);
+        offline.exec();
+    } else if (chosen == tr("在线")) {
+        ParametersOnLine online;
+        online.SetSystemContext(m_context);
+        online.setWindowModality(Qt::WindowModal);
+        online.exec();
+    }
 }
 
 // The dialogs of both calibration chains belong to the calibration subsystem.

@@ -1,6 +1,6 @@
 #include "LoggedRunStore.h"
 
-#include "RunRecords.h"
+#include "RunRecordBuilder.h"
 #include "SystemContext.h"
 #include "collection/CreateCollectionDevice.h"
 
@@ -10,7 +10,10 @@ LoggedRunStore::Run LoggedRunStore::fromContext(const SystemContext& context)
 {
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     Run run;
-    run.records = RunRecords::build(context);
+    for (int j = 0; j < context.ProjectList.size(); ++j)
+        run.records << RunRecordBuilder::build(context.ProjectList.at(j), j, context.CurrentUser.Name, context.Start,
+                                               context.Start, context.End, context.DeviceList,
+                                               context.CalibrationSource, context.ChannelList);
     run.channels = context.ChannelList;
     run.configs = context.ConfigList;
     run.devices = context.DeviceList;
@@ -53,33 +56,6 @@ Collection* LoggedRunStore::collector(int i) const
     return i >= 0 && i < int(m_collectors.size()) ? m_collectors[size_t(i)].get() : nullptr;
 }
 
-QList<Collection::Channel> LoggedRunStore::deviceChannels(const Tool::Struct_ChannelConfig& config)
-{
-    auto at = [](const QStringList& list, int c) { return c < list.size() ? list.at(c) : QString(); };
-    QList<Collection::Channel> channels;
-    for (int c = 0; c < config.Number; ++c) {
-        Collection::Channel ch;
-        ch.Number = at(config.ChannelNumber, c);
-        ch.Type = at(config.ChannelType, c);
-        ch.Range = at(config.ChannelRange, c);
-        ch.Wire = at(config.ChannelWire, c);
-        ch.Unit = at(config.ChannelUnit, c);
-        ch.CompensationMode = config.CompensationMode;
-        ch.CompensationValue = config.CompensationValue;
-        ch.A_C0 = at(config.A_C0, c);
-        ch.B_C1 = at(config.B_C1, c);
-        ch.C_C2 = at(config.C_C2, c);
-        ch.D_C3 = at(config.D_C3, c);
-        ch.R0_C4 = at(config.R0_C4, c);
-        ch.A4_C5 = at(config.A4_C5, c);
-        ch.B4_C6 = at(config.B4_C6, c);
-        ch.MX_B_M = at(config.MX_B_M, c).toFloat();
-        ch.MX_B_B = at(config.MX_B_B, c).toFloat();
-        channels << ch;
-    }
-    return channels;
-}
-
 int LoggedRunStore::stepCount(const QDateTime& start, const QDateTime& end, int interval)
 {
     const qint64 secs = start.secsTo(end);
@@ -98,7 +74,7 @@ bool LoggedRunStore::openLogs(const QStringList& paths)
             return false;
         }
         const QString path = paths.value(i);
-        if (path.isEmpty() || !c->OpenCSV(path, deviceChannels(m_run.configs.value(i)))) {
+        if (path.isEmpty() || !c->OpenCSV(path, RunRecordBuilder::deviceChannels(m_run.configs.value(i)))) {
             closeLogs(i + 1);
             return false;
         }

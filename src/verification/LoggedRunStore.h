@@ -48,7 +48,8 @@ public:
     };
 
     // The run set up in the context: its channels, configurations and
-    // instruments, its times, and the records RunRecords builds.
+    // instruments, its times, and every project's record as RunRecordBuilder
+    // builds it (taken at the run's start).
     static Run fromContext(const SystemContext& context);
 
     // Creates one instrument object per run instrument by its model; a model
@@ -74,9 +75,6 @@ public:
     // the step time on a second line.
     QString failureText(Failure failure, bool namesStep) const;
 
-    // The channels of one instrument's configuration as the log readers take
-    // them (the label is not carried).
-    static QList<Collection::Channel> deviceChannels(const Tool::Struct_ChannelConfig& config);
     // Step times of a run: start, start + s, ... up to the end; none when the
     // end is not after the start.
     static int stepCount(const QDateTime& start, const QDateTime& end, int interval);

@@ -5,6 +5,7 @@
 #include "LoginUser.h"
 #include "MainWindowFixture.h"
 #include "Message.h"
+#include "ParametersMode.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -79,7 +80,7 @@ const Slot kSlots[] = {
     {"pt_TempCriteria_clicked", "", true, 100, "", "", false},
     {"pt_VerifyDevice_clicked", "", true, 100, "", "", false},
     {"pt_Layout_clicked", "", true, 100, "", "", false},
-    {"pt_Parameters_clicked", "Parameters", true, 100, "", "", false},
+    {"pt_Parameters_clicked", "Parameters", true, 100, "", "ParametersMode", false},
     {"pt_PriorCalibration_clicked", "PriorCalibration", true, 100, "请选择采集设备！", "", false},
     {"pt_PosterioriCalibration_clicked", "PosterioriCalibration", true, 100, "请选择采集设备！", "", false},
     {"pt_VerificationReport_clicked", "VerificationReport", true, 100, "", "", false},
@@ -157,7 +158,7 @@ void tst_MainWindow::unavailableButtonsSaySo()
             ++disabled;
         }
     }
-    QCOMPARE(disabled, 12);
+    QCOMPARE(disabled, 11);
 }
 
 void tst_MainWindow::ribbonRights_data()
@@ -193,6 +194,7 @@ void tst_MainWindow::ribbonRights()
         true);
     ModalDriver<Message> contact([](Message* dialog) { dialog->close(); }, true);
     ModalDriver<AboutUs> about([](AboutUs* dialog) { dialog->close(); }, true);
+    ModalDriver<ParametersMode> run([](ParametersMode* dialog) { dialog->close(); }, true);
     const int auditBefore = TestDatabase::audit().size();
 
     QVERIFY(QMetaObject::invokeMethod(m_window, slot.slot));
@@ -208,7 +210,7 @@ void tst_MainWindow::ribbonRights()
     QCOMPARE(m_window->currentPage(), slot.page);
     QCOMPARE(m_prompt.messages(), *slot.message ? QStringList{QString::fromUtf8(slot.message)} : QStringList());
     QCOMPARE(m_help.opened, slot.help ? QStringList{"./help.chm"} : QStringList());
-    QCOMPARE(contact.handled() + about.handled(), *slot.dialog ? 1 : 0);
+    QCOMPARE(contact.handled() + about.handled() + run.handled(), *slot.dialog ? 1 : 0);
     QCOMPARE(QByteArray(slot.dialog) == "AboutUs", about.handled() == 1);
 }
 

@@ -1,83 +1,106 @@
 #pragma once
 
 #include "SystemContext.h"
+#include "TestDatabase.h"
+#include "Tool.h"
 
-#include <QDateTime>
-#include <QList>
-#include <QPair>
-#include <QString>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QStringList>
 
-// A verification run set up in a context, as the set-up dialogs leave it:
-// per instrument its record, a configuration holding only the chosen
-// channels, and the run channels instrument by instrument.
+// Records of a verification run for the run dialogs' tests: instruments,
+// channel configurations, calibrations and verification devices stored
+// through Tool, the way the register pages would have left them.
 namespace RunFixture {
 
-struct Device
+inline void type(QLineEdit* edit, const QString& text)
 {
-    QString model;
-    QList<QPair<int, int>> channels; // (channel number, project index), configuration order
-    QString mode = QStringLiteral("网络");
-    QString address = QStringLiteral("127.0.0.1");
-    QString parameter;
-    QString serial;
-};
+    edit->clear();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(edit, &commit);
+}
 
-inline SystemContext context(const QList<Device>& devices, int projects, const QDateTime& start, int seconds,
-                             int interval)
+// A configuration of `count` channels numbered from 101 (labels CH101…).
+inline Tool::Struct_ChannelConfig config(const QString& name, const QString& model, const QStringList& units)
 {
-    SystemContext c;
-    c.CurrentUser.Name = QStringLiteral("审核员");
-    c.Start = start.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    c.End = start.addSecs(seconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    for (int j = 0; j < projects; ++j) {
-        ProjectRecord p;
-        p.Name = QStringLiteral("项目%1").arg(j + 1);
-        p.Type = QStringLiteral("湿热灭菌");
-        p.T0 = QStringLiteral("121.1");
-        p.Z = QStringLiteral("10");
-        p.LayoutName = QStringLiteral("空");
-        c.ProjectList << p;
+    Tool::Struct_ChannelConfig c;
+    c.Name = name;
+    c.Time = QStringLiteral("2026-01-01 08:00:00");
+    c.Mode = model;
+    c.Module = QStringLiteral("1,0,0,0,0,0");
+    c.Number = units.size();
+    for (int i = 0; i < units.size(); ++i) {
+        const QString number = QString::number(101 + i);
+        c.ChannelNumber << number;
+        c.ChannelLabel << QStringLiteral("CH") + number;
+        c.ChannelType << QStringLiteral("热电偶");
+        c.ChannelRange << QStringLiteral("K");
+        c.ChannelWire << QStringLiteral("二线制");
+        c.MX_B_M << QStringLiteral("-1000");
+        c.MX_B_B << QStringLiteral("0");
+        for (QStringList* coefficient : {&c.A_C0, &c.B_C1, &c.C_C2, &c.D_C3, &c.R0_C4, &c.A4_C5, &c.B4_C6})
+            *coefficient << QStringLiteral("0");
+        c.ChannelUnit << units.at(i);
     }
-    for (int i = 0; i < devices.size(); ++i) {
-        const Device& d = devices.at(i);
-        Tool::Struct_AcquisitionDevice r;
-        r.Number = i + 1;
-        r.Mode = d.model;
-        r.SerialNumber = d.serial.isEmpty() ? QStringLiteral("SN%1").arg(i + 1) : d.serial;
-        r.ScanInterval = interval;
-        r.ScanRate = QStringLiteral("默认");
-        r.ChannelConfig = QStringLiteral("配置%1").arg(i + 1);
-        r.SignalMode = d.mode;
-        r.IP_COM = d.address;
-        r.Port_BaudRate = d.parameter;
-        c.DeviceList << r;
-        c.CalibrationSource << QStringLiteral("空");
-        Tool::Struct_ChannelConfig cfg;
-        cfg.Name = r.ChannelConfig;
-        cfg.Mode = d.model;
-        cfg.Number = d.channels.size();
-        for (const auto& ch : d.channels) {
-            cfg.ChannelNumber << QString::number(ch.first);
-            cfg.ChannelLabel << QStringLiteral("T%1").arg(ch.first);
-            cfg.ChannelType << QStringLiteral("热电偶");
-            cfg.ChannelRange << QStringLiteral("K");
-            cfg.ChannelWire << QStringLiteral("二线制");
-            cfg.ChannelUnit << QStringLiteral("℃");
-            cfg.MX_B_M << QStringLiteral("1");
-            cfg.MX_B_B << QStringLiteral("0");
-            RunChannel rc;
-            rc.DeviceIndex = i;
-            rc.ProjectIndex = ch.second;
-            rc.State = QStringLiteral("正常");
-            rc.Offset = QStringLiteral("0.1");
-            rc.Number = QStringLiteral("%1-%2").arg(i + 1).arg(ch.first);
-            rc.Label = QStringLiteral("T%1").arg(ch.first);
-            rc.Unit = QStringLiteral("℃");
-            c.ChannelList << rc;
-        }
-        c.ConfigList << cfg;
-    }
+    c.CompensationMode = QStringLiteral("内部补偿");
+    c.CompensationValue = QStringLiteral("0");
     return c;
+}
+
+inline Tool::Struct_AcquisitionDevice device(int number, const QString& model, const QString& configName,
+                                             int interval = 10)
+{
+    Tool::Struct_AcquisitionDevice d;
+    d.Number = number;
+    d.Mode = model;
+    d.SerialNumber = QStringLiteral("SN%1").arg(number);
+    d.ScanInterval = interval;
+    d.ScanRate = QStringLiteral("默认");
+    d.ChannelConfig = configName;
+    d.SignalMode = QStringLiteral("网络");
+    d.IP_COM = QStringLiteral("127.0.0.1");
+    d.Port_BaudRate = QStringLiteral("1");
+    return d;
+}
+
+inline Tool::Struct_Calibration calibration(const QString& name, const QString& configName, const QString& states,
+                                            const QString& offsets, const QString& priorName = QString())
+{
+    Tool::Struct_Calibration c;
+    c.Name = name;
+    c.Operator = QStringLiteral("op");
+    c.Time = QStringLiteral("2026-01-02 08:00:00");
+    c.ConfigName = configName;
+    c.PriorName = priorName;
+    c.ChannelState = states;
+    c.ChannelOffset = offsets;
+    return c;
+}
+
+inline Tool::Struct_VerifyDevice verifyDevice(const QString& name, const QString& serial)
+{
+    Tool::Struct_VerifyDevice d;
+    d.Name = name;
+    d.Mode = QStringLiteral("M1");
+    d.SerialNumber = serial;
+    d.Manufacturer = QStringLiteral("maker");
+    d.Date = QStringLiteral("2027-01-01");
+    return d;
+}
+
+inline ProjectRecord project(const QString& name, const QString& serial, const QString& type = QStringLiteral("湿热灭菌F0"))
+{
+    ProjectRecord p;
+    p.Name = name;
+    p.VerifySerialNumber = serial;
+    p.Type = type;
+    p.T0 = QStringLiteral("121");
+    p.Z = QStringLiteral("10");
+    p.CalcMode = QStringLiteral("整个验证周期");
+    p.CalcValue = QStringLiteral("0");
+    p.LayoutName = QStringLiteral("空");
+    return p;
 }
 
 } // namespace RunFixture

@@ -1,9 +1,9 @@
 // The import and offline dialogs: file choice, query and download against the
 // simulators over real TCP sockets and pseudo-terminals, storing the run.
 #include "LogFixtures.h"
+#include "LoggedRunContext.h"
 #include "ParametersDisconnection.h"
 #include "ParametersImport.h"
-#include "RunFixture.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 
@@ -24,7 +24,7 @@
 #include <memory>
 
 using namespace LogFixtures;
-using RunFixture::Device;
+using LoggedRunContext::Device;
 
 namespace {
 
@@ -157,7 +157,7 @@ void tst_LoggedRunDialogs::importChoiceButtonsFollowInstrumentCount()
     QList<Device> devices;
     for (int i = 0; i < count; ++i)
         devices << Device{"7731B-VS", {{1, 0}}};
-    SystemContext context = RunFixture::context(devices, 1, Start, 60, 10);
+    SystemContext context = LoggedRunContext::context(devices, 1, Start, 60, 10);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
     const char* names[] = {"pushButton_Choice1", "pushButton_Choice2", "pushButton_Choice3", "pushButton_Choice4"};
@@ -170,7 +170,7 @@ void tst_LoggedRunDialogs::importChoiceButtonsFollowInstrumentCount()
 void tst_LoggedRunDialogs::importCancelledChoiceKeepsTheFirst()
 {
     const QString log = write(path("first.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
-    SystemContext context = RunFixture::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 60, 10);
+    SystemContext context = LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 60, 10);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
     m_prompt->files << log; // the second choice finds the queue empty: cancelled
@@ -214,7 +214,7 @@ void tst_LoggedRunDialogs::importReadsEveryModelsLayout()
     QList<QPair<int, int>> channels;
     for (int ch : chosen)
         channels << qMakePair(ch, 0);
-    SystemContext context = RunFixture::context({{modelName, channels}}, 1, Start, 60, 10);
+    SystemContext context = LoggedRunContext::context({{modelName, channels}}, 1, Start, 60, 10);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
     m_prompt->files << log;
@@ -238,7 +238,7 @@ void tst_LoggedRunDialogs::importMismatchNamesTheStep()
 {
     // 10:00 to 10:10 at 60 s; the log's last row is at 10:05.
     const QString log = write(path("short.csv"), LogFixtures::log({Model::VS, Start, 6, 60, {1, 2}}));
-    SystemContext context = RunFixture::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 600, 60);
+    SystemContext context = LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 600, 60);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
     m_prompt->files << log;
@@ -255,7 +255,7 @@ void tst_LoggedRunDialogs::importWithoutFileForAnInstrument()
 {
     const QString a = write(path("a.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
     const QString c = write(path("c.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}, 2}));
-    SystemContext context = RunFixture::context(
+    SystemContext context = LoggedRunContext::context(
         {{"7731B-VS", {{1, 0}}}, {"7731B-VS", {{1, 0}}}, {"7731B-VS", {{2, 0}}}}, 1, Start, 60, 10);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
@@ -275,7 +275,7 @@ void tst_LoggedRunDialogs::importStoresRecordsOfEveryProject()
     const QString b = write(path("b.csv"), LogFixtures::log({Model::F1586A, Start, 7, 10, {101, 102, 103}, 1}));
     Device vs{"7731B-VS", {{1, 0}, {2, 1}, {3, 0}}};
     vs.serial = "OV,7731B-VS,SIM0731V,1.00";
-    SystemContext context = RunFixture::context({vs, {"Fluke 1586A", {{102, 1}}}}, 2, Start, 60, 10);
+    SystemContext context = LoggedRunContext::context({vs, {"Fluke 1586A", {{102, 1}}}}, 2, Start, 60, 10);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
     m_prompt->files << a << b;
@@ -321,7 +321,7 @@ void tst_LoggedRunDialogs::offlineQueryDownloadAndSave()
     fl.server.as<Sim1586A>()->addLogFile("LOG001", {"Record,Time,CH 101 (C),CH 102 (C),CH 103 (C)"});
     fl.server.as<Sim1586A>()->addLogFile("LOG002", split(flLog));
 
-    SystemContext context = RunFixture::context({vs.device("7731B-VS", {{1, 0}, {3, 1}}),
+    SystemContext context = LoggedRunContext::context({vs.device("7731B-VS", {{1, 0}, {3, 1}}),
                                                  ht.device("7731B-HT", {{5, 0}}),
                                                  fl.device("Fluke 1586A", {{101, 1}, {102, 0}})},
                                                 2, Start, 60, 10);
@@ -393,7 +393,7 @@ void tst_LoggedRunDialogs::offlineQueryFailures()
         f.silent = true;
         second.server.setFaults(f);
     }
-    SystemContext context = RunFixture::context(
+    SystemContext context = LoggedRunContext::context(
         {first.device("7731B-VS", {{1, 0}}), second.device(secondModel, {{101, 0}})}, 1, Start, 60, 10);
     ParametersDisconnection dialog;
     dialog.SetSystemContext(&context);
@@ -443,7 +443,7 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
     QVERIFY(a.ok && b.ok);
     a.server.as<SimScpi7731>()->setLogFiles({scpiLog("A", log({Model::VS, Start, 7, 10, {1, 2}}))});
     b.server.as<SimScpi7731>()->setLogFiles({scpiLog("B", log({Model::VS, Start, 7, 10, {1, 2}, 1}))});
-    SystemContext context = RunFixture::context(
+    SystemContext context = LoggedRunContext::context(
         {a.device("7731B-VS", {{1, 0}}), b.device("7731B-VS", {{2, 0}})}, 1, Start, 60, 10);
     ParametersDisconnection dialog;
     dialog.SetSystemContext(&context);

@@ -2,6 +2,7 @@
 // readings into projects, mismatches, retries and all-or-nothing storage.
 #include "LogFixtures.h"
 #include "LoggedRunStore.h"
+#include "RunRecordBuilder.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -256,7 +257,7 @@ void tst_LoggedRunStore::modelWithoutDriverFindsNoChannels()
     QCOMPARE(store.save({a, b}), Failure::NoChannels);
     QCOMPARE(count("ParametersData"), 0);
     // The first log was closed again: the same object opens it anew.
-    QVERIFY(store.collector(0)->OpenCSV(a, LoggedRunStore::deviceChannels(store.run().configs[0])));
+    QVERIFY(store.collector(0)->OpenCSV(a, RunRecordBuilder::deviceChannels(store.run().configs[0])));
     store.collector(0)->CloseCSV();
 }
 
@@ -276,7 +277,7 @@ void tst_LoggedRunStore::deviceChannelsCarryTheConfiguration()
     c.B4_C6 = QStringList{"b0", "b1"};
     c.CompensationMode = "固定冷端";
     c.CompensationValue = "25";
-    const auto ch = LoggedRunStore::deviceChannels(c);
+    const auto ch = RunRecordBuilder::deviceChannels(c);
     QCOMPARE(ch.size(), 2);
     QCOMPARE(ch[1].Number, QStringLiteral("103"));
     QCOMPARE(ch[1].Type, QStringLiteral("铂电阻"));
