@@ -4,6 +4,9 @@
 #include "LoggedRunContext.h"
 #include "ParametersDisconnection.h"
 #include "ParametersImport.h"
+#include "ParametersOnLine.h"
+#include "ParametersTemp.h"
+#include "ModalDriver.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 
@@ -120,6 +123,7 @@ private slots:
     void offlineQueryFailures();
     void offlineDownloadFailures_data();
     void offlineDownloadFailures();
+    void onlineLogStoredAgainOffline();
 
 private:
     QString path(const QString& name) const { return QDir::current().filePath(name); }
@@ -479,6 +483,64 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
         button(&dialog, "pushButton_OK")->click();
         QCOMPARE(m_prompt->messages(), QStringList{save});
         QVERIFY(rows(QString()).isEmpty());
+    }
+}
+
+// An online run with its instrument's own logging on, then an offline run
+// over the period of the log that run left in the instrument: the offline
+// run stores, scan by scan, the readings the online run stored.
+void tst_LoggedRunDialogs::onlineLogStoredAgainOffline()
+{
+    Sim fl(createSimInstrument("Fluke 1586A"), true, m_dir);
+    QVERIFY(fl.ok);
+    const QList<QPair<int, int>> channels = {{101, 0}, {102, 0}, {103, 0}};
+    const QDateTime runStart = m_clock.now().addSecs(5);
+    SystemContext online = LoggedRunContext::context({fl.device("Fluke 1586A", channels)}, 1,
+                                                     QDateTime::fromSecsSinceEpoch(runStart.toSecsSinceEpoch()), 60, 10);
+    online.SaveStart = true;
+    online.ProjectList[0].Name = QStringLiteral("在线");
+    {
+        AwaitRealEvent realLinks(m_clock);
+        ModalDriver<ParametersTemp> confirm([](ParametersTemp* d) { d->pt_OK_clicked(); });
+        ParametersOnLine dialog;
+        dialog.SetSystemContext(&online);
+        QTRY_COMPARE_WITH_TIMEOUT(button(&dialog, "pushButton_OK")->text(), QStringLiteral("结束"), 120000);
+    }
+    const auto onlineRows = rows("在线");
+    QCOMPARE(onlineRows.size(), 6);
+    const QStringList names = fl.server.as<Sim1586A>()->logNames();
+    QCOMPARE(names.size(), 1);
+    const QStringList logLines = fl.server.as<Sim1586A>()->logLines(names.first());
+    QCOMPARE(logLines.size(), 1 + 6);
+
+    // The offline run covers the log's records, at the same interval.
+    const auto stamp = [&](int line) {
+        return QDateTime::fromString(logLines.at(line).section(',', 1, 1), "yyyy-MM-dd hh:mm:ss.zzz");
+    };
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(stamp(1).toSecsSinceEpoch());
+    SystemContext offline = LoggedRunContext::context({fl.device("Fluke 1586A", channels)}, 1, first,
+                                                      int(first.secsTo(stamp(6))), 10);
+    offline.ProjectList[0].Name = QStringLiteral("脱机");
+    m_prompt->clear();
+    {
+        AwaitRealEvent realLinks(m_clock);
+        ParametersDisconnection dialog;
+        dialog.SetSystemContext(&offline);
+        button(&dialog, "pushButton_Query")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"获取成功！"}, 30000);
+        dialog.findChild<QTableWidget*>("tableWidget_List1")->selectRow(0);
+        button(&dialog, "pushButton_Download")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages().size(), 2, 30000);
+        QCOMPARE(m_prompt->messages().last(), QStringLiteral("设备下载完成！"));
+        button(&dialog, "pushButton_OK")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const auto offlineRows = rows("脱机");
+    QCOMPARE(offlineRows.size(), onlineRows.size());
+    for (int k = 0; k < offlineRows.size(); ++k) {
+        QCOMPARE(offlineRows[k].Time, first.addSecs(10 * k));
+        QCOMPARE(offlineRows[k].Values, onlineRows[k].Values);
+        QCOMPARE(offlineRows[k].Values.size(), 3);
     }
 }
 
