@@ -34,6 +34,16 @@ public:
                 m_realEventSleeps.storeRelease(0);
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
+        } else if (realUs < 1000) {
+            // Waits in steps of a millisecond (a due-time wait) would each
+            // cost a real sleep far longer than asked; they are paid in bulk.
+            const qint64 debt = m_debtUs.fetchAndAddOrdered(realUs) + realUs;
+            if (debt < 1000) {
+                m_virtualMs.fetchAndAddOrdered(ms);
+                return;
+            }
+            m_debtUs.fetchAndAddOrdered(-debt);
+            realUs = debt;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(realUs));
         m_virtualMs.fetchAndAddOrdered(ms);
@@ -59,6 +69,7 @@ private:
     QAtomicInteger<int> m_realEventWaits{0};
     QAtomicInteger<int> m_realEventSleeps{0};
     QAtomicInteger<int> m_lastSleepMs{0};
+    QAtomicInteger<qint64> m_debtUs{0};
 };
 
 // For a driver call that must see a real event happen in another thread: a
