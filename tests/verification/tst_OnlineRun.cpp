@@ -226,8 +226,8 @@ void tst_OnlineRun::clockDrivenSampleCount()
     QVERIFY(stored.first().Time >= startAt);
     QVERIFY(stored.first().Time.secsTo(startAt.addSecs(seconds)) <= 10 * (samples - 1));
     // The display is not corrected again for a 7731B-VS.
-    const SampleTableModel* shown = dialog->chartPages().first()->dataModel();
-    QCOMPARE(shown->rowCount(), samples);
+    SampleTableModel* shown = dialog->chartPages().first()->dataModel();
+    QTRY_COMPARE(shown->rowCount(), samples);
     QCOMPARE(shown->cell(0, 1), 120.5);
     const QStringList audit = TestDatabase::auditLines();
     QVERIFY(audit.contains("数据验证|在线数据验证开始：甲"));
