@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTcpSocket>
+#include <QTranslator>
 
 #include <memory>
 
@@ -56,6 +57,7 @@ private slots:
     void rejectedConfirmationStoresNothing();
     void failedStoreStartsNoAcquisition();
     void tabsPerProject();
+    void picture_data();
     void picture();
 
 private:
@@ -172,7 +174,8 @@ QList<Tool::Struct_ParametersData> tst_OnlineRun::rows(const QString& name)
 
 void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QStringLiteral("结束"), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
+                              timeoutMs);
     QTRY_VERIFY(!dialog->isWorking());
 }
 
@@ -533,8 +536,21 @@ void tst_OnlineRun::tabsPerProject()
     runUntilEnd(dialog.get());
 }
 
+void tst_OnlineRun::picture_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("中文") << "zh";
+    QTest::newRow("English") << "en";
+}
+
 void tst_OnlineRun::picture()
 {
+    QFETCH(QString, language);
+    QTranslator english;
+    if (language == "en") {
+        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
     Instrument a = vs({{1, 121.0}, {2, 121.4}, {3, 55.0}, {4, 120.8}});
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2", "3", "4"})};
@@ -552,7 +568,11 @@ void tst_OnlineRun::picture()
         tabs->setCurrentIndex(i);
         dialog->chartPages().at(i / 2)->chartView()->RefreshSeries();
         const QImage image = dialog->grab().toImage();
-        QVERIFY(image.save(QStringLiteral("online-run-%1.png").arg(i)));
+        QVERIFY(image.save(QStringLiteral("online-run-%1-%2.png").arg(language).arg(i)));
+    }
+    if (language == "en") {
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Project 1 statistics"));
+        QCoreApplication::removeTranslator(&english);
     }
 }
 
