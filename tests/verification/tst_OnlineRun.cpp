@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "ChartView.h"
+#include "ExitHook.h"
+#include "Fakes.h"
 #include "ModalDriver.h"
 #include "ParametersChart.h"
 #include "ParametersOnLine.h"
@@ -57,6 +59,7 @@ private slots:
     void rejectedConfirmationStoresNothing();
     void failedStoreStartsNoAcquisition();
     void tabsPerProject();
+    void leavingTheProgramEndsTheRunCleanly();
     void picture_data();
     void picture();
 
@@ -534,6 +537,30 @@ void tst_OnlineRun::tabsPerProject()
         names << tabs->tabText(i);
     QCOMPARE(names, (QStringList{"项目1结果", "项目1统计", "项目2结果", "项目2统计", "项目3结果", "项目3统计"}));
     runUntilEnd(dialog.get());
+}
+
+void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 0);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
+    QVERIFY(a.sim->as<SimScpi7731>()->panelLocked());
+    FakeExitHook exit;
+    // As the lock screen does when the user leaves the program there.
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+    QTRY_VERIFY(!a.sim->as<SimScpi7731>()->panelLocked());
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, rows("甲").last().Time.toString(kTime));
 }
 
 void tst_OnlineRun::picture_data()
