@@ -17,6 +17,11 @@
 #include "Login.h"
 #include "LoginUser.h"
 #include "Message.h"
+#include "ParametersChannel.h"
+#include "ParametersDisconnection.h"
+#include "ParametersImport.h"
+#include "ParametersMode.h"
+#include "ParametersOnLine.h"
 #include "PasswordRule.h"
 #include "PosterioriCalibrationReport.h"
 #include "PosterioriIndex.h"
@@ -698,7 +703,6 @@ void HMQR5800::connectRibbon()
 void HMQR5800::markUnavailable()
 {
     const QList<QToolButton*> unavailable = {
-        ui->toolButton_Parameters,
     };
     for (QToolButton* button : unavailable) {
         button->setEnabled(false);
@@ -763,13 +767,6 @@ void HMQR5800::pt_Layout_clicked()
         SwitchPage(9);
 }
 
-// The dialogs of the run chain belong to the verification subsystem.
-void HMQR5800::pt_Parameters_clicked()
-{
-    if (permitted(&Tool::Struct_UesrManagement::Parameters))
-        SwitchPage(kNoPage);
-}
-
 namespace {
 // Runs a chain dialog window-modal; true when it was accepted.
 bool runModal(QDialog& dialog)
@@ -778,6 +775,35 @@ bool runModal(QDialog& dialog)
     return dialog.exec() == QDialog::Accepted;
 }
 } // namespace
+
+void HMQR5800::pt_Parameters_clicked()
+{
+    if (!permitted(&Tool::Struct_UesrManagement::Parameters))
+        return;
+    SwitchPage(kNoPage);
+    ParametersMode mode;
+    mode.SetSystemContext(m_context);
+    if (!runModal(mode))
+        return;
+    ParametersChannel channels;
+    channels.SetSystemContext(m_context);
+    if (!runModal(channels))
+        return;
+    const QString chosen = m_context->VerificationMode;
+    if (chosen == tr("导入")) {
+        ParametersImport import;
+        import.SetSystemContext(m_context);
+        runModal(import);
+    } else if (chosen == tr("脱机")) {
+        ParametersDisconnection offline;
+        offline.SetSystemContext(m_context);
+        runModal(offline);
+    } else if (chosen == tr("在线")) {
+        ParametersOnLine online;
+        online.SetSystemContext(m_context);
+        runModal(online);
+    }
+}
 
 void HMQR5800::pt_PriorCalibration_clicked()
 {

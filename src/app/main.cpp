@@ -6,6 +6,12 @@
 
 int main(int argc, char** argv)
 {
+    // While TZ is unset, glibc looks at the time-zone file again for every
+    // local-time conversion (a file-system call each time), and storing a day
+    // of logged samples converts hundreds of thousands of time stamps. Naming
+    // the same file keeps the zone and reads it once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QApplication application(argc, argv);
     qInstallMessageHandler(MessageHandler);
     Fonts::install();

@@ -603,6 +603,24 @@ bool Tool::addParametersData(const Struct_ParametersData& d)
                             {d.Name, d.Time.toString(QLatin1String(TimeFormat)), joined(d.Values)}));
 }
 
+Tool::ParametersDataWriter::ParametersDataWriter()
+    : m_query(std::make_unique<QSqlQuery>(connection()))
+{
+    m_prepared = m_query->prepare(QStringLiteral("insert into ParametersData values ( ?,?,?)"));
+}
+
+Tool::ParametersDataWriter::~ParametersDataWriter() = default;
+
+bool Tool::ParametersDataWriter::add(const Struct_ParametersData& d)
+{
+    if (!m_prepared || refuseCommas("ParametersData", {&d.Values}))
+        return false;
+    m_query->bindValue(0, d.Name);
+    m_query->bindValue(1, d.Time.toString(QLatin1String(TimeFormat)));
+    m_query->bindValue(2, joined(d.Values));
+    return m_query->exec();
+}
+
 bool Tool::getParameters(QList<Struct_Parameters>& parameters, const QString& name)
 {
     const SqlStatement statement = name.isEmpty()

@@ -7,6 +7,9 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
+
+class QSqlQuery;
 
 // The database layer. Every statement of the program lives here and runs on
 // the default connection of the GUI thread with bound values; no outside
@@ -317,6 +320,26 @@ public:
     // The rows the last add, modify or delete changed. A modify or delete
     // whose row has vanished still runs (true) but changes 0 rows.
     static int changedRows();
+
+    // Stores many ParametersData rows through one statement prepared once
+    // (preparing it again for every row costs more than the insert itself).
+    // Meant for work inside runInTransaction; each add() stores one row with
+    // the checks of addParametersData and returns false when it was refused
+    // or failed.
+    class ParametersDataWriter
+    {
+    public:
+        ParametersDataWriter();
+        ~ParametersDataWriter();
+        ParametersDataWriter(const ParametersDataWriter&) = delete;
+        ParametersDataWriter& operator=(const ParametersDataWriter&) = delete;
+
+        bool add(const Struct_ParametersData& data);
+
+    private:
+        std::unique_ptr<QSqlQuery> m_query;
+        bool m_prepared = false;
+    };
 
     // Runs work in one transaction on the default connection: committed when
     // work returns true, rolled back otherwise. Inside an enclosing call the

@@ -36,7 +36,7 @@ namespace {
 class RunClock : public FastClock
 {
 public:
-    RunClock() : FastClock(100) { setCoalesceShortSleeps(1); }
+    RunClock() : FastClock(100) {}
     void sleepMs(int ms) override
     {
         FastClock::sleepMs(ms);

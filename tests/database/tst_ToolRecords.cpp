@@ -394,6 +394,9 @@ private slots:
         Tool::Struct_ParametersData d{"p", QDateTime::currentDateTime(), {"1", "2,5"}};
         QTest::newRow("ParametersData") << Action([d] { return Tool::addParametersData(d); }) << "ParametersData"
                                         << "列表项含有\",\"，拒绝写入： ParametersData";
+        QTest::newRow("ParametersData, prepared once")
+            << Action([d] { return Tool::ParametersDataWriter().add(d); }) << "ParametersData"
+            << "列表项含有\",\"，拒绝写入： ParametersData";
     }
 
     void listEntryWithCommaIsRefused()
@@ -527,6 +530,19 @@ private slots:
         QVERIFY(Tool::addParametersData({"P", at, {"121.1", "", "-0.5"}}));
         QVERIFY(Tool::addParametersData({"P", at.addSecs(1), {}}));
         QVERIFY(Tool::addParametersData({"Q", at, {"1"}}));
+        {
+            // One statement for many rows: each row keeps its own values.
+            Tool::ParametersDataWriter writer;
+            QVERIFY(writer.add({"W", at, {"1.5", "x'y"}}));
+            QVERIFY(writer.add({"W", at.addSecs(1), {""}}));
+        }
+        QList<Tool::Struct_ParametersData> written;
+        QVERIFY(Tool::getParametersData(written, "W"));
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written.at(0).Values, (QStringList{"1.5", "x'y"}));
+        QCOMPARE(written.at(1).Time, QDateTime(QDate(2026, 3, 4), QTime(10, 0, 1)));
+        QCOMPARE(written.at(1).Values, QStringList{QString()});
+        QVERIFY(Tool::deleteParametersData("W"));
         QSqlQuery query(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
         QVERIFY(query.exec("INSERT INTO ParametersData VALUES ('P', 'not a time', '7')"));
         QVERIFY(query.exec("INSERT INTO ParametersData VALUES ('P', '2026-02-30 10:00:00', '7')"));

@@ -63,12 +63,33 @@ QString ScriptedPrompt::getExistingDirectory(QWidget*, const QString& caption, c
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
+int ScriptedPrompt::choose(QWidget*, const QString& title, const QString& text, const QStringList& buttons)
+{
+    shown.append({QStringLiteral("choose"), title, text});
+    if (onMessage)
+        onMessage();
+    return choices.isEmpty() ? -1 : int(buttons.indexOf(choices.dequeue()));
+}
+
+bool ScriptedPrompt::getItem(QWidget*, const QString& title, const QString& label, const QStringList& items, int,
+                             QString& item)
+{
+    shown.append({QStringLiteral("getItem"), title, label});
+    if (texts.isEmpty())
+        return false;
+    const QString answer = texts.dequeue();
+    if (answer.isNull() || !items.contains(answer))
+        return false;
+    item = answer;
+    return true;
+}
+
 QStringList ScriptedPrompt::messages() const
 {
     QStringList list;
     for (const Shown& entry : shown)
         if (entry.kind == QLatin1String("information") || entry.kind == QLatin1String("warning")
-            || entry.kind == QLatin1String("question"))
+            || entry.kind == QLatin1String("question") || entry.kind == QLatin1String("choose"))
             list << entry.text;
     return list;
 }
@@ -79,6 +100,7 @@ void ScriptedPrompt::clear()
     answers.clear();
     texts.clear();
     files.clear();
+    choices.clear();
     echoModes.clear();
     onMessage = nullptr;
 }

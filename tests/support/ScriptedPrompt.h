@@ -15,7 +15,7 @@ class ScriptedPrompt : public Prompt
 public:
     struct Shown
     {
-        QString kind;  // "information", "warning", "question", "getText", "file"
+        QString kind;  // "information", "warning", "question", "choose", "getText", "getItem", "file"
         QString title;
         QString text;
     };
@@ -35,6 +35,11 @@ public:
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    // Answered from `choices` by button text; an empty queue closes the box.
+    int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) override;
+    // Answered from `texts` (a null text cancels).
+    bool getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items, int current,
+                 QString& item) override;
 
     // Texts of the message boxes (information, warning, question) in order.
     QStringList messages() const;
@@ -44,6 +49,7 @@ public:
     QQueue<QMessageBox::StandardButton> answers;
     QQueue<QString> texts;  // a null text cancels
     QQueue<QString> files;
+    QQueue<QString> choices;
     QList<QLineEdit::EchoMode> echoModes;
     std::function<void()> onMessage;  // runs inside every message box
 

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPushButton>
 
 void DialogPrompt::information(QWidget* parent, const QString& title, const QString& text)
 {
@@ -45,4 +46,24 @@ QString DialogPrompt::getSaveFileName(QWidget* parent, const QString& caption, c
 QString DialogPrompt::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(parent, caption, dir, QFileDialog::ShowDirsOnly);
+}
+
+int DialogPrompt::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> added;
+    for (const QString& caption : buttons)
+        added << box.addButton(caption, QMessageBox::ActionRole);
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
+}
+
+bool DialogPrompt::getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                           int current, QString& item)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    if (ok)
+        item = answer;
+    return ok;
 }

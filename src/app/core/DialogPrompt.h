@@ -18,4 +18,7 @@ public:
     QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
+    int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) override;
+    bool getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items, int current,
+                 QString& item) override;
 };

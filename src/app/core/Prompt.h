@@ -26,6 +26,13 @@ public:
     virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter) = 0;
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
+    // A question whose buttons carry their own texts, left to right; returns
+    // the index of the button pressed, -1 when the box was closed.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) = 0;
+    // One entry of a list; returns false when the user cancelled, item then
+    // stays as it was.
+    virtual bool getItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                         int current, QString& item) = 0;
 
     // The prompt in use; the dialog prompt unless one was installed.
     static Prompt& instance();

@@ -28,6 +28,11 @@ void Collection::ClearData()
     m_host->comm()->ClearData();
 }
 
+bool Collection::ReadDataEnded() const
+{
+    return false;
+}
+
 QByteArray Collection::GetData()
 {
     return m_host->comm()->GetData();

@@ -87,6 +87,11 @@ public:
                                      QString C_C2, QString D_C3, QString R0_C4, QString A4_C5,
                                      QString B4_C6) = 0;
 
+    // After a ReadData that returned false: true when the instrument ended a
+    // transfer with an empty line, false when nothing complete came in time
+    // (a stalled log download). Drivers without text replies never end one.
+    virtual bool ReadDataEnded() const;
+
     void ClearData();
     QByteArray GetData();
 

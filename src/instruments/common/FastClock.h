@@ -23,21 +23,7 @@ public:
             return;
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
-        const bool realEvent = m_realEventWaits.loadAcquire() > 0;
-        if (!realEvent && ms <= m_coalesceMaxMs.loadAcquire()) {
-            // A real sleep costs ~130 us however short it is asked to be, so
-            // a 1 ms pacing poll would cap the speed-up near 8x. Short sleeps
-            // pay their real share in one sleep once it adds up to a
-            // millisecond; longer ones (reply polls) keep sleeping each time.
-            const qint64 debt = m_coalescedUs.fetchAndAddOrdered(realUs) + realUs;
-            if (debt >= 1000 && m_coalescedUs.testAndSetOrdered(debt, 0))
-                std::this_thread::sleep_for(std::chrono::microseconds(debt));
-            else
-                std::this_thread::yield();
-            m_virtualMs.fetchAndAddOrdered(ms);
-            return;
-        }
-        if (realEvent) {
+        if (m_realEventWaits.loadAcquire() > 0) {
             // While a real event is awaited, each further poll of a wait (a
             // sleep as long as the one before) takes twice as long, up to its
             // full length: a prompt event costs a poll or two, a late one gets
@@ -48,6 +34,17 @@ public:
                 m_realEventSleeps.storeRelease(0);
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
+        } else if (realUs < 1000) {
+            // Waits in steps of a millisecond (a due-time wait) would each
+            // cost a real sleep far longer than asked; they are paid in bulk.
+            const qint64 debt = m_debtUs.fetchAndAddOrdered(realUs) + realUs;
+            if (debt < 1000) {
+                m_virtualMs.fetchAndAddOrdered(ms);
+                std::this_thread::yield();
+                return;
+            }
+            m_debtUs.fetchAndAddOrdered(-debt);
+            realUs = debt;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(realUs));
         m_virtualMs.fetchAndAddOrdered(ms);
@@ -55,8 +52,6 @@ public:
     qint64 monotonicMs() const override { return m_virtualMs.loadAcquire(); }
     QDateTime now() const override { return m_start.addMSecs(m_virtualMs.loadAcquire()); }
     int divisor() const { return m_divisor; }
-    // Sleeps of at most maxMs are coalesced (see sleepMs); 0 turns it off.
-    void setCoalesceShortSleeps(int maxMs) { m_coalesceMaxMs.storeRelease(maxMs); }
 
     // See AwaitRealEvent.
     void beginRealEvent()
@@ -75,8 +70,7 @@ private:
     QAtomicInteger<int> m_realEventWaits{0};
     QAtomicInteger<int> m_realEventSleeps{0};
     QAtomicInteger<int> m_lastSleepMs{0};
-    QAtomicInteger<int> m_coalesceMaxMs{0};
-    QAtomicInteger<qint64> m_coalescedUs{0};
+    QAtomicInteger<qint64> m_debtUs{0};
 };
 
 // For a driver call that must see a real event happen in another thread: a

@@ -57,6 +57,11 @@ bool Collection1586A::ReadData(QString& reply)
     return m_reader.readLine(reply);
 }
 
+bool Collection1586A::ReadDataEnded() const
+{
+    return m_reader.endedByEmptyLine();
+}
+
 bool Collection1586A::writeAll(const QStringList& commands)
 {
     for (const QString& command : commands) {

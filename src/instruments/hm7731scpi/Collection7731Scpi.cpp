@@ -94,6 +94,11 @@ bool Collection7731Scpi::ReadData(QString& reply)
     return m_reader.readLine(reply);
 }
 
+bool Collection7731Scpi::ReadDataEnded() const
+{
+    return m_reader.endedByEmptyLine();
+}
+
 bool Collection7731Scpi::query(const QString& command, QString& reply)
 {
     return WriteData(command + QStringLiteral("\r\n")) && ReadData(reply);

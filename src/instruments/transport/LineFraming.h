@@ -15,3 +15,6 @@ struct LineCut
 };
 
 LineCut cutLine(const QByteArray& buffer, bool skipLeadingLf);
+// The same over `size` bytes at `data`, for callers that keep a read position
+// inside a larger buffer instead of copying its rest.
+LineCut cutLine(const char* data, int size, bool skipLeadingLf);

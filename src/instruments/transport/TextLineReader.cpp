@@ -33,13 +33,13 @@ bool TextLineReader::readLine(QString& reply)
 {
     ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
-    for (int poll = 0; poll < Timing::LinePolls; ++poll) {
-        clock.sleepMs(Timing::LinePollMs);
-        for (;;) {
-            const LineCut cut = cutLine(comm->GetData(), m_skipLeadingLf);
-            if (!cut.complete)
-                break;
-            comm->TakeData(cut.consumed);
+    m_emptyLine = false;
+    // Looks before each of the 500 sleeps and once after the last, so the
+    // whole wait stays 500 x 10 ms while a line that is already there costs
+    // no sleep at all.
+    for (int poll = 0;; ++poll) {
+        LineCut cut;
+        while (comm->TakeLine(m_skipLeadingLf, cut)) {
             m_skipLeadingLf = cut.endedWithBareCr;
             if (m_dropRest) {
                 m_dropRest = false;
@@ -48,12 +48,17 @@ bool TextLineReader::readLine(QString& reply)
             const QString text = QString::fromUtf8(cut.line);
             if (m_echoes.isEcho(text))
                 continue;
-            if (text.isEmpty())
+            if (text.isEmpty()) {
+                m_emptyLine = true;
                 return false;
+            }
             m_echoes.clear();
             reply = text;
             return true;
         }
+        if (poll == Timing::LinePolls)
+            break;
+        clock.sleepMs(Timing::LinePollMs);
     }
     qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(comm->GetData());
     dropBuffer();

@@ -24,8 +24,12 @@ public:
     // that the bytes were handed over.
     bool writeCommand(const QString& command);
     // False for an empty line and on time-out (after the debug line
-    // "读取失败：" with the buffer, which is then emptied).
+    // "读取失败：" with the buffer, which is then emptied). A line already
+    // received is taken at once; the polls only wait for one still to come.
     bool readLine(QString& reply);
+    // Whether the last readLine returned false for an empty line (the end an
+    // instrument sends after a log file) rather than for a time-out.
+    bool endedByEmptyLine() const { return m_emptyLine; }
 
 private:
     // Empties the receive buffer, noting how the bytes dropped ended.
@@ -35,4 +39,5 @@ private:
     EchoQueue m_echoes;
     bool m_skipLeadingLf = false;
     bool m_dropRest = false;
+    bool m_emptyLine = false;
 };

@@ -34,21 +34,46 @@ QStringList ToolComm::BleDeviceNames()
 QByteArray ToolComm::GetData() const
 {
     QMutexLocker lock(&DataMutex);
-    return DataBuffer;
+    return ReadPos == 0 ? DataBuffer : DataBuffer.mid(ReadPos);
 }
 
 void ToolComm::ClearData()
 {
     QMutexLocker lock(&DataMutex);
     DataBuffer.clear();
+    ReadPos = 0;
 }
 
 QByteArray ToolComm::TakeData(int count)
 {
     QMutexLocker lock(&DataMutex);
-    QByteArray head = DataBuffer.left(count);
-    DataBuffer.remove(0, head.size());
+    const int n = qBound(0, count, DataBuffer.size() - ReadPos);
+    QByteArray head = DataBuffer.mid(ReadPos, n);
+    ReadPos += n;
+    dropTaken();
     return head;
+}
+
+bool ToolComm::TakeLine(bool skipLeadingLf, LineCut& cut)
+{
+    QMutexLocker lock(&DataMutex);
+    cut = cutLine(DataBuffer.constData() + ReadPos, DataBuffer.size() - ReadPos, skipLeadingLf);
+    if (!cut.complete)
+        return false;
+    ReadPos += cut.consumed;
+    dropTaken();
+    return true;
+}
+
+void ToolComm::dropTaken()
+{
+    if (ReadPos >= DataBuffer.size()) {
+        DataBuffer.clear();
+        ReadPos = 0;
+    } else if (ReadPos > 4096 && ReadPos * 2 > DataBuffer.size()) {
+        DataBuffer.remove(0, ReadPos);
+        ReadPos = 0;
+    }
 }
 
 void ToolComm::Open_slots(const QString& type, const QString& address, int value)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <atomic>
 
+#include "transport/LineFraming.h"
+
 class Transport;
 
 // The byte pipe between one instrument driver and one instrument. It lives in
@@ -35,6 +37,11 @@ public:
     // Removes and returns the first `count` bytes of the receive buffer, so a
     // reader can take one reply and leave what follows it for the next read.
     QByteArray TakeData(int count);
+    // Takes one text line (see cutLine) off the front of the receive buffer;
+    // false, leaving the buffer alone, while no line end has arrived. Costs
+    // the length of the line, not of the buffer, so a log that arrives in
+    // one piece is taken apart line by line in linear time.
+    bool TakeLine(bool skipLeadingLf, LineCut& cut);
     void SetEmitMode(bool on) { EmitMode.store(on, std::memory_order_release); }
 
 #ifdef HM_WITH_BLE
@@ -53,11 +60,17 @@ private:
     void deliver(const QByteArray& bytes);
     void linkState(bool up);
     void freeTransport();
+    // Called with DataMutex held after bytes were taken.
+    void dropTaken();
 
     std::atomic<bool> OpenState{false};
     std::atomic<bool> EmitMode{false};
     std::atomic<int> CommType{None};
     Transport* m_transport = nullptr;
+    // Bytes before ReadPos were taken already. They are dropped in one move
+    // once they make up half the buffer, instead of moving the rest of the
+    // buffer for every reply taken.
     QByteArray DataBuffer;
+    int ReadPos = 0;
     mutable QMutex DataMutex;
 };

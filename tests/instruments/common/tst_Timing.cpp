@@ -49,6 +49,7 @@ private slots:
     void openWaitPolls40Times100Ms();
     void textReplyPolls500Times10Ms();
     void frameReplyPolls300Times10Ms();
+    void receivedLinesAreTakenWithoutSleeping();
     void scpiSetUpWaits();
     void systemClockReallySleeps();
 
@@ -100,6 +101,38 @@ void tst_Timing::textReplyPolls500Times10Ms()
     QStringList values;
     QVERIFY(!driver.FetchData(values)); // three reads
     QCOMPARE(m_clock.count(10), 3 * 500);
+}
+
+// A log of thousands of lines arrives in one piece; each line already in the
+// buffer must come back at once, and only the wait for a missing line polls.
+void tst_Timing::receivedLinesAreTakenWithoutSleeping()
+{
+    auto* instrument = new SimScpi7731(SimScpi7731::vs());
+    const auto log = SimScpi7731::makeLog(SimScpi7731::vs(), "BIG", QDateTime(QDate(2024, 3, 5), QTime(12, 0)),
+                                          3000, {1, 2, 3});
+    instrument->setLogFiles({log});
+    instrument->setTransferCut(log.lines.size());
+    SimServer sim(instrument);
+    QVERIFY(sim.openPty(m_dir.filePath("vs3")));
+    Collection7731B_VS driver;
+    QVERIFY(awaitingRealEvent([&] { return driver.Open("串口", sim.ptyPath(), "9600"); }));
+    QVERIFY(driver.WriteData("MEM:LOG:READ? \"BIG\"\r\n"));
+    qsizetype total = 0;
+    for (const QByteArray& l : log.lines)
+        total += l.size() + 2;
+    QTRY_COMPARE_WITH_TIMEOUT(driver.GetData().size(), total, 20000);
+
+    m_clock.reset();
+    QString line;
+    for (const QByteArray& expected : log.lines) {
+        QVERIFY(driver.ReadData(line));
+        QCOMPARE(line, QString::fromUtf8(expected));
+    }
+    QCOMPARE(m_clock.count(10), 0);
+    // The transfer stopped without its empty line: the whole wait, then false.
+    QVERIFY(!driver.ReadData(line));
+    QVERIFY(!driver.ReadDataEnded());
+    QCOMPARE(m_clock.count(10), 500);
 }
 
 void tst_Timing::frameReplyPolls300Times10Ms()

@@ -253,6 +253,7 @@ void tst_Collection1586A::logDownloadAndTimeMatching()
     QString line;
     while (m_driver->ReadData(line))
         lines << line;
+    QVERIFY(m_driver->ReadDataEnded()); // the empty line, not a time-out
     QCOMPARE(lines, sim()->logLines("LOG001"));
     QCOMPARE(lines.size(), 5);
 

@@ -76,6 +76,8 @@ private slots:
     void htScansAndLogging();
     void logFilesAreListedAndDownloadedLineByLine_data();
     void logFilesAreListedAndDownloadedLineByLine();
+    void downloadTellsEndFromStall_data();
+    void downloadTellsEndFromStall();
     void emptyLogListSendsNoNameQuery();
     void replyVariantsAreRead_data();
     void replyVariantsAreRead();
@@ -277,6 +279,7 @@ void tst_Collection7731Scpi::logFilesAreListedAndDownloadedLineByLine()
     }
     QString extra;
     QVERIFY(!rig.driver->ReadData(extra));
+    QVERIFY(rig.driver->ReadDataEnded());
 
     // What was downloaded reads back as the instrument logged it.
     const QString path = m_dir.filePath(vs ? "WiredData_vs.csv" : "WiredData_ht.csv");
@@ -292,6 +295,49 @@ void tst_Collection7731Scpi::logFilesAreListedAndDownloadedLineByLine()
     QVERIFY(rig.driver->GetCSVData(start.addSecs(1), values));
     QCOMPARE(values, QStringList{"22.100"});
     QVERIFY(rig.driver->CloseCSV());
+}
+
+void tst_Collection7731Scpi::downloadTellsEndFromStall_data()
+{
+    QTest::addColumn<bool>("vs");
+    QTest::addColumn<bool>("crOnly");
+    QTest::addColumn<int>("cut");   // lines sent before the transfer stops; -1: whole file
+    QTest::addColumn<int>("lines"); // lines ReadData hands back
+    QTest::addColumn<bool>("ended");
+    // makeLog with 4 rows: header + 4 rows (+ "Max" for the HT)
+    QTest::newRow("VS whole file") << true << false << -1 << 5 << true;
+    QTest::newRow("VS whole file, CR only") << true << true << -1 << 5 << true;
+    QTest::newRow("HT whole file with Max row") << false << false << -1 << 6 << true;
+    QTest::newRow("VS stalls after 3 lines") << true << false << 3 << 3 << false;
+    QTest::newRow("HT stalls before the first line") << false << false << 0 << 0 << false;
+}
+
+void tst_Collection7731Scpi::downloadTellsEndFromStall()
+{
+    QFETCH(bool, vs);
+    QFETCH(bool, crOnly);
+    QFETCH(int, cut);
+    QFETCH(int, lines);
+    QFETCH(bool, ended);
+    Rig rig(vs);
+    const SimScpi7731::Profile profile = vs ? SimScpi7731::vs() : SimScpi7731::ht();
+    const auto log = SimScpi7731::makeLog(profile, "RUN", QDateTime(QDate(2024, 3, 5), QTime(12, 0)), 4, {1, 2});
+    rig.instrument()->setLogFiles({log});
+    rig.instrument()->setTransferCut(cut);
+    QVERIFY(rig.open(m_dir));
+    SimFaults f;
+    f.crOnly = crOnly;
+    rig.sim.setFaults(f);
+
+    QVERIFY(rig.driver->ReadLogFile("RUN"));
+    QStringList got;
+    QString line;
+    while (rig.driver->ReadData(line))
+        got << line;
+    QCOMPARE(got.size(), lines);
+    for (int i = 0; i < got.size(); ++i)
+        QCOMPARE(got.at(i), QString::fromUtf8(log.lines.at(i)));
+    QCOMPARE(rig.driver->ReadDataEnded(), ended);
 }
 
 void tst_Collection7731Scpi::emptyLogListSendsNoNameQuery()

@@ -15,17 +15,8 @@ SimPtyEndpoint::SimPtyEndpoint(SimInstrument* instrument, QObject* parent)
     : QObject(parent), m_instrument(instrument)
 {
     connect(instrument, &SimInstrument::output, this, [this](const QByteArray& bytes) {
-        const char* p = bytes.constData();
-        qsizetype left = bytes.size();
-        while (m_master >= 0 && left > 0) {
-            const ssize_t n = ::write(m_master, p, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            p += n;
-            left -= n;
-        }
+        m_pendingOutput += bytes;
+        flushOutput();
     });
     connect(instrument, &SimInstrument::dropRequested, this, &SimPtyEndpoint::drop);
 }
@@ -52,6 +43,9 @@ bool SimPtyEndpoint::open(const QString& linkPath)
     m_slaveName = QString::fromLocal8Bit(name);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimPtyEndpoint::onReadable);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &SimPtyEndpoint::flushOutput);
 
     if (!linkPath.isEmpty()) {
         QFile::remove(linkPath);
@@ -82,8 +76,32 @@ void SimPtyEndpoint::onReadable()
         m_instrument->feed(got);
 }
 
+void SimPtyEndpoint::flushOutput()
+{
+    while (m_master >= 0 && m_pendingPos < m_pendingOutput.size()) {
+        const ssize_t n = ::write(m_master, m_pendingOutput.constData() + m_pendingPos,
+                                  size_t(m_pendingOutput.size() - m_pendingPos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        m_pendingPos += n;
+    }
+    const bool done = m_master < 0 || m_pendingPos >= m_pendingOutput.size();
+    if (done) {
+        m_pendingOutput.clear();
+        m_pendingPos = 0;
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!done);
+}
+
 void SimPtyEndpoint::closePty()
 {
+    m_pendingOutput.clear();
+    m_pendingPos = 0;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
     delete m_notifier;
     m_notifier = nullptr;
     if (m_master >= 0)

@@ -26,6 +26,9 @@ public:
 
 private:
     void onReadable();
+    // Writes what the master takes now; the rest waits for the master to
+    // become writable again, so a long reply (a log download) arrives whole.
+    void flushOutput();
     void closePty();
     // The link drops: the slave side sees a hang-up; a new pty takes its place
     // behind the same link.
@@ -37,4 +40,7 @@ private:
     QString m_slaveName;
     QString m_linkPath;
     QSocketNotifier* m_notifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QByteArray m_pendingOutput;
+    qsizetype m_pendingPos = 0; // bytes of m_pendingOutput already written
 };

@@ -76,6 +76,12 @@ void SimScpi7731::followBlock(const SimBlock* block, const QMap<int, double>& bi
     m_bias = bias;
 }
 
+void SimScpi7731::setTransferCut(int lines)
+{
+    QMutexLocker lock(&mutex());
+    m_transferCut = lines;
+}
+
 QStringList SimScpi7731::enabledChannels() const { QMutexLocker l(&mutex()); return m_enabled; }
 QString SimScpi7731::clockText() const { QMutexLocker l(&mutex()); return m_clock; }
 bool SimScpi7731::panelLocked() const { QMutexLocker l(&mutex()); return m_locked; }
@@ -186,8 +192,16 @@ QByteArray SimScpi7731::answer(const QString& command)
         for (const LogFile& f : m_logs)
             if (f.name == name && args.startsWith('"') && args.endsWith('"')) {
                 const QByteArray eol = activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
-                for (const QByteArray& line : f.lines)
-                    reply(line + eol);
+                // The file goes out in one piece, as a large transfer reaches
+                // the program; an empty line ends it.
+                const int count = m_transferCut < 0 ? f.lines.size() : qMin(m_transferCut, f.lines.size());
+                QByteArray out;
+                for (int i = 0; i < count; ++i)
+                    out += f.lines.at(i) + eol;
+                if (m_transferCut < 0)
+                    out += eol;
+                if (!out.isEmpty())
+                    reply(out);
                 return QByteArray();
             }
         return err;

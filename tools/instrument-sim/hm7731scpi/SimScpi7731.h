@@ -45,6 +45,9 @@ public:
     // bias(c) instead of its set reading; the gain and offsets still apply.
     void followBlock(const SimBlock* block, const QMap<int, double>& bias);
     void setLogFiles(const QList<LogFile>& files);
+    // A log download sends only its first `lines` lines and then nothing more
+    // (a stalled transfer); negative sends whole files, ended by an empty line.
+    void setTransferCut(int lines);
     QStringList enabledChannels() const;
     QString clockText() const;
     bool panelLocked() const;
@@ -75,4 +78,5 @@ private:
     QList<LogFile> m_logs;
     const SimBlock* m_block = nullptr;
     QMap<int, double> m_bias;
+    int m_transferCut = -1;
 };

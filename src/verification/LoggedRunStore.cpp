@@ -1,0 +1,154 @@
+#include "LoggedRunStore.h"
+
+#include "RunRecordBuilder.h"
+#include "SystemContext.h"
+#include "collection/CreateCollectionDevice.h"
+
+#include <QDebug>
+
+LoggedRunStore::Run LoggedRunStore::fromContext(const SystemContext& context)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    Run run;
+    for (int j = 0; j < context.ProjectList.size(); ++j)
+        run.records << RunRecordBuilder::build(context.ProjectList.at(j), j, context.CurrentUser.Name, context.Start,
+                                               context.Start, context.End, context.DeviceList,
+                                               context.CalibrationSource, context.ChannelList);
+    run.channels = context.ChannelList;
+    run.configs = context.ConfigList;
+    run.devices = context.DeviceList;
+    run.start = QDateTime::fromString(context.Start, format);
+    run.end = QDateTime::fromString(context.End, format);
+    run.interval = context.DeviceList.isEmpty() ? 0 : context.DeviceList.first().ScanInterval;
+    return run;
+}
+
+QString LoggedRunStore::failureText(Failure failure, bool namesStep) const
+{
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::NoChannels:
+        return tr("未检测到通道！");
+    case Failure::Mismatch:
+        return namesStep ? tr("采集数据不匹配，未能保存数据！") + QLatin1Char('\n')
+                + m_failedStep.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                         : tr("采集数据不匹配，未能保存数据！");
+    case Failure::DataInsert:
+        return tr("采集数据保存失败！");
+    case Failure::ParametersInsert:
+        return tr("数据保存失败！");
+    }
+    return QString();
+}
+
+LoggedRunStore::LoggedRunStore(const Run& run)
+    : m_run(run)
+{
+    for (int i = 0; i < m_run.devices.size() && i < int(m_collectors.size()); ++i)
+        m_collectors[size_t(i)].reset(CreateCollectionDevice(m_run.devices.at(i).Mode));
+}
+
+LoggedRunStore::~LoggedRunStore() = default;
+
+Collection* LoggedRunStore::collector(int i) const
+{
+    return i >= 0 && i < int(m_collectors.size()) ? m_collectors[size_t(i)].get() : nullptr;
+}
+
+int LoggedRunStore::stepCount(const QDateTime& start, const QDateTime& end, int interval)
+{
+    const qint64 secs = start.secsTo(end);
+    if (secs <= 0 || interval <= 0)
+        return 0;
+    return int(secs / interval) + 1;
+}
+
+bool LoggedRunStore::openLogs(const QStringList& paths)
+{
+    for (int i = 0; i < deviceCount(); ++i) {
+        Collection* c = collector(i);
+        if (!c) {
+            qDebug() << "没有该型号的采集设备：" << m_run.devices.at(i).Mode;
+            closeLogs(i);
+            return false;
+        }
+        const QString path = paths.value(i);
+        if (path.isEmpty() || !c->OpenCSV(path, RunRecordBuilder::deviceChannels(m_run.configs.value(i)))) {
+            closeLogs(i + 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+void LoggedRunStore::closeLogs(int upTo)
+{
+    for (int i = 0; i < upTo; ++i)
+        if (Collection* c = collector(i))
+            c->CloseCSV();
+}
+
+LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths)
+{
+    m_failedStep = QDateTime();
+    if (!openLogs(paths))
+        return Failure::NoChannels;
+    Failure failure = Failure::None;
+    const bool committed = Tool::runInTransaction([&] {
+        failure = storeRows();
+        if (failure != Failure::None)
+            return false;
+        for (const Tool::Struct_Parameters& record : qAsConst(m_run.records)) {
+            if (!Tool::addParameters(record)) {
+                failure = Failure::ParametersInsert;
+                return false;
+            }
+        }
+        return true;
+    });
+    closeLogs(deviceCount());
+    if (!committed && failure == Failure::None)
+        failure = Failure::ParametersInsert;
+    return failure;
+}
+
+LoggedRunStore::Failure LoggedRunStore::storeRows()
+{
+    const int steps = stepCount(m_run.start, m_run.end, m_run.interval);
+    const int projects = projectCount();
+    Tool::ParametersDataWriter writer;
+    QList<QStringList> perProject;
+    QStringList values, row;
+    for (int k = 0; k < steps; ++k) {
+        const QDateTime t = m_run.start.addSecs(qint64(k) * m_run.interval);
+        values.clear();
+        for (int i = 0; i < deviceCount(); ++i) {
+            if (!collector(i)->GetCSVData(t, row)) {
+                m_failedStep = t;
+                return Failure::Mismatch;
+            }
+            values += row;
+        }
+        // One value per run channel, in run-channel order; anything else
+        // would hand readings to the wrong channels.
+        if (values.size() != m_run.channels.size()) {
+            qDebug() << "日志数值个数与通道数不符：" << values.size() << m_run.channels.size();
+            m_failedStep = t;
+            return Failure::Mismatch;
+        }
+        perProject = QList<QStringList>();
+        for (int j = 0; j < projects; ++j)
+            perProject << QStringList();
+        for (int q = 0; q < values.size(); ++q) {
+            const int j = m_run.channels.at(q).ProjectIndex;
+            if (j >= 0 && j < projects)
+                perProject[j] << values.at(q);
+        }
+        for (int j = 0; j < projects; ++j) {
+            if (!writer.add({m_run.records.at(j).Name, t, perProject.at(j)}))
+                return Failure::DataInsert;
+        }
+    }
+    return Failure::None;
+}

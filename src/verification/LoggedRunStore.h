@@ -1,0 +1,90 @@
+#pragma once
+
+#include "RunChannel.h"
+#include "Tool.h"
+#include "collection/Collection.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+struct SystemContext;
+
+// Stores a verification run from the log files its instruments wrote, one
+// file per instrument: the offline dialog's downloads or the files an import
+// picked. The readings go in as the logs hold them, one ParametersData row
+// per project and time step, followed by the run's Parameters rows.
+//
+// Everything of one save is a single transaction: a run is stored whole or
+// not at all, and rows of an older run with the same project name are never
+// touched. GUI thread only; the instrument objects serve only to read their
+// own log format and never talk to an instrument here.
+class LoggedRunStore
+{
+    Q_DECLARE_TR_FUNCTIONS(LoggedRunStore)
+public:
+    struct Run
+    {
+        QList<Tool::Struct_Parameters> records;        // one per project, index = ProjectIndex
+        QList<RunChannel> channels;                    // run-channel order
+        QList<Tool::Struct_ChannelConfig> configs;     // per instrument, the run's channels only
+        QList<Tool::Struct_AcquisitionDevice> devices; // per instrument
+        QDateTime start;
+        QDateTime end;
+        int interval = 0;                              // seconds, of the first instrument
+    };
+
+    enum class Failure {
+        None,
+        NoChannels,       // a log missing, not readable, or lacking a channel (or no driver for the model)
+        Mismatch,         // some log has no row for a step (see failedStep)
+        DataInsert,       // a ParametersData row was not stored
+        ParametersInsert, // a Parameters row was not stored, or the commit failed
+    };
+
+    // The run set up in the context: its channels, configurations and
+    // instruments, its times, and every project's record as RunRecordBuilder
+    // builds it (taken at the run's start).
+    static Run fromContext(const SystemContext& context);
+
+    // Creates one instrument object per run instrument by its model; a model
+    // outside the factory gets none and fails every save with NoChannels.
+    explicit LoggedRunStore(const Run& run);
+    ~LoggedRunStore();
+    LoggedRunStore(const LoggedRunStore&) = delete;
+    LoggedRunStore& operator=(const LoggedRunStore&) = delete;
+
+    const Run& run() const { return m_run; }
+    int deviceCount() const { return m_run.devices.size(); }
+    int projectCount() const { return m_run.records.size(); }
+    // The instrument object of run instrument i, or nullptr.
+    Collection* collector(int i) const;
+
+    // Reads every log from its first line and stores the run; paths[i] is
+    // the log of instrument i. Each call starts afresh, so a retry after a
+    // failure reads corrected files from their start.
+    Failure save(const QStringList& paths);
+    // The time of the step no log row was found for, after Mismatch.
+    QDateTime failedStep() const { return m_failedStep; }
+    // The message to show for a failed save; with namesStep a mismatch names
+    // the step time on a second line.
+    QString failureText(Failure failure, bool namesStep) const;
+
+    // Step times of a run: start, start + s, ... up to the end; none when the
+    // end is not after the start.
+    static int stepCount(const QDateTime& start, const QDateTime& end, int interval);
+
+private:
+    bool openLogs(const QStringList& paths);
+    void closeLogs(int upTo);
+    Failure storeRows();
+
+    Run m_run;
+    std::array<std::unique_ptr<Collection>, 4> m_collectors;
+    QDateTime m_failedStep;
+};

@@ -1,0 +1,688 @@
+#include "ParametersOnLine.h"
+
+#include "common/Clock.h"
+#include "collection/CreateCollectionDevice.h"
+#include "ExitHook.h"
+#include "ParametersChart.h"
+#include "ParametersStatistics.h"
+#include "ParametersTemp.h"
+#include "Prompt.h"
+#include "QWaiting.h"
+#include "RunRecordBuilder.h"
+#include "SystemContext.h"
+#include "ui_ParametersOnLine.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+const QString kVs = QStringLiteral("7731B-VS");
+constexpr int kUntilStopped = 2147483647;
+
+Clock& runClock()
+{
+    return Clock::instance();
+}
+}
+
+ParametersOnLine::ParametersOnLine(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::ParametersOnLine)
+    , m_info(tr("提示"))
+    , m_warning(tr("警告"))
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    ui->lineEdit_Information->setReadOnly(true);
+    connect(this, &ParametersOnLine::SaveAuditLog_signals, this, &ParametersOnLine::SaveAuditLog_slots,
+            Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::SetDialog_signals, this, &ParametersOnLine::SetDialog_slots,
+            Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::MessageBox_signals, this, &ParametersOnLine::MessageBox_slots,
+            Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::DataHandle_signals, this, &ParametersOnLine::DataHandle_slots,
+            Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::Button_signals, ui->pushButton_OK, &QPushButton::setText, Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::Information_signals, ui->lineEdit_Information, &QLineEdit::setText,
+            Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::Ended_signals, this, &ParametersOnLine::acquisitionEnded, Qt::QueuedConnection);
+    connect(ui->pushButton_OK, &QPushButton::clicked, this, &ParametersOnLine::pt_OK_clicked);
+}
+
+ParametersOnLine::~ParametersOnLine()
+{
+    shutdown();
+    if (m_stopper >= 0)
+        ExitHook::removeStopper(m_stopper);
+    delete ui;
+}
+
+bool ParametersOnLine::isWorking() const
+{
+    return m_worker && m_worker->isRunning();
+}
+
+void ParametersOnLine::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_stop = true;
+    m_pause = false;
+    joinWorker();
+    for (const Tool::Struct_Parameters& record : qAsConst(m_records))
+        Tool::UpdataParametersEndTime(record.Name, m_start.isValid() ? m_start.toString(kTimeFormat) : QString(),
+                                      m_last.isValid() ? m_last.toString(kTimeFormat) : QString());
+    for (Collection* device : qAsConst(m_devices)) {
+        if (device && device->IsOpen()) {
+            device->Stop();
+            device->Close();
+        }
+        delete device;
+    }
+    m_devices.clear();
+}
+
+void ParametersOnLine::startWorker(void (ParametersOnLine::*body)())
+{
+    joinWorker();
+    m_worker = QThread::create([this, body] { (this->*body)(); });
+    m_worker->start();
+}
+
+void ParametersOnLine::joinWorker()
+{
+    if (!m_worker)
+        return;
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void ParametersOnLine::SetSystemContext(SystemContext* context)
+{
+    m_waiting = new QWaiting(this);
+    m_waiting->show();
+
+    m_context = context;
+    m_logging = context->SaveStart;
+    m_deviceCount = context->DeviceList.size();
+    m_projectCount = context->ProjectList.size();
+    m_channels = context->ChannelList;
+    m_configs = context->ConfigList;
+    m_deviceList = context->DeviceList;
+    m_start = QDateTime::fromString(context->Start, kTimeFormat);
+    m_end = QDateTime::fromString(context->End, kTimeFormat);
+    m_interval = m_deviceList.isEmpty() ? 0 : m_deviceList.first().ScanInterval;
+    m_intervalText = QString::number(m_interval);
+
+    BuildRunRecords();
+
+    for (int p = 0; p < m_projectCount; ++p) {
+        const ProjectRecord& project = context->ProjectList.at(p);
+        QStringList labels, units;
+        for (const RunChannel& channel : qAsConst(m_channels)) {
+            if (channel.ProjectIndex == p) {
+                labels << channel.Label;
+                units << channel.Unit;
+            }
+        }
+        const QString tab = tr("项目") + QString::number(p + 1);
+        auto* chart = new ParametersChart;
+        chart->SetChartData(context->DataAccuracy, labels, units);
+        auto* statistics = new ParametersStatistics;
+        statistics->SetStatisticsData(context->DataAccuracy, project.Type, m_intervalText, project.T0, project.Z,
+                                      project.CalcMode, project.CalcValue, labels, units);
+        ui->tabWidget->insertTab(2 * p, chart, tab + tr("结果"));
+        ui->tabWidget->insertTab(2 * p + 1, statistics, tab + tr("统计"));
+        m_charts << chart;
+        m_statistics << statistics;
+    }
+    m_raw.resize(m_projectCount);
+    m_shown.resize(m_projectCount);
+
+    for (const Tool::Struct_AcquisitionDevice& device : qAsConst(m_deviceList))
+        m_devices << CreateCollectionDevice(device.Mode);
+
+    // Leaving the program from the lock screen must not cut the run off.
+    m_stopper = ExitHook::addStopper([this] { shutdown(); });
+    startWorker(&ParametersOnLine::therad_Set);
+}
+
+void ParametersOnLine::BuildRunRecords()
+{
+    m_offsets.clear();
+    m_records.clear();
+    const QString now = runClock().now().toString(kTimeFormat);
+    for (int p = 0; p < m_projectCount; ++p)
+        m_records << RunRecordBuilder::build(m_context->ProjectList.at(p), p, m_context->CurrentUser.Name, now,
+                                             m_context->Start, m_context->End, m_deviceList,
+                                             m_context->CalibrationSource, m_channels);
+    for (const RunChannel& channel : qAsConst(m_channels)) {
+        // The 7731B-VS corrects inside the instrument; the others in software.
+        const bool inInstrument = m_deviceList.value(channel.DeviceIndex).Mode == kVs;
+        m_offsets << (inInstrument ? 0.0 : channel.Offset.toDouble());
+    }
+}
+
+bool ParametersOnLine::GetDeviceChannels(int device, QList<Collection::Channel>& channels)
+{
+    channels = RunRecordBuilder::deviceChannels(m_configs.at(device));
+    return true;
+}
+
+void ParametersOnLine::therad_Set()
+{
+    QString result = tr("设备设置成功！");
+    QStringList readings;
+    bool ok = true;
+    for (int i = 0; i < m_deviceCount && ok; ++i) {
+        const Tool::Struct_AcquisitionDevice& device = m_deviceList.at(i);
+        Collection* driver = m_devices.value(i);
+        if (!driver || !driver->Open(device.SignalMode, device.IP_COM, device.Port_BaudRate)) {
+            result = tr("设备连接失败,请退出重试！");
+            ok = false;
+            break;
+        }
+        QList<Collection::Channel> channels;
+        GetDeviceChannels(i, channels);
+        if (!driver->SetChannel(m_deviceList.first().ScanRate, channels)) {
+            result = tr("通道设置失败,请退出重试!");
+            ok = false;
+            break;
+        }
+        QStringList values;
+        if (!driver->ReadScan(values)) {
+            result = tr("获取通道数据失败,请退出重试!");
+            ok = false;
+            break;
+        }
+        readings << values;
+        // A failed pass after an earlier instrument is repeated by the next.
+        bool corrected = true;
+        for (const RunChannel& channel : qAsConst(m_channels)) {
+            Collection* owner = m_devices.value(channel.DeviceIndex);
+            const QString number = channel.Number.mid(channel.Number.indexOf(QLatin1Char('-')) + 1);
+            if (!owner || !owner->SetChannelOffset(number, -channel.Offset.toDouble())) {
+                corrected = false;
+                break;
+            }
+        }
+        result = corrected ? tr("设备设置成功！") : tr("设置通道偏差失败!");
+        ok = corrected || i + 1 < m_deviceCount;
+    }
+    // One reading per run channel, or the values cannot be told apart.
+    if (ok && readings.size() != m_channels.size()) {
+        result = tr("获取通道数据失败,请退出重试!");
+        ok = false;
+    }
+    qDebug().noquote() << "set-up readings (" + readings.join(QLatin1Char(',')) + ")";
+    if (!ok) {
+        emit MessageBox_signals(m_info, result);
+        emit Button_signals(tr("结束"));
+    }
+    emit SetDialog_signals(readings);
+}
+
+void ParametersOnLine::SetDialog_slots(QStringList readings)
+{
+    if (m_waiting) {
+        m_waiting->close();
+        delete m_waiting;
+        m_waiting = nullptr;
+    }
+    if (ui->pushButton_OK->text() == tr("结束"))
+        return;
+    if (m_stop) {
+        ui->pushButton_OK->setText(tr("结束"));
+        return;
+    }
+    ParametersTemp confirm(this);
+    confirm.SetSystemContext(m_context, readings);
+    if (confirm.exec() != QDialog::Accepted) {
+        ui->pushButton_OK->setText(tr("结束"));
+        Prompt::instance().information(this, m_info, tr("通道验证失败，请退出！"));
+        return;
+    }
+    if (!StoreRunRecords(m_records)) {
+        // Samples that no stored run lists would be lost anyway.
+        ui->pushButton_OK->setText(tr("结束"));
+        m_records.clear();
+        Prompt::instance().information(this, m_warning, tr("数据保存失败！"));
+        return;
+    }
+    if (m_deviceList.first().Mode.startsWith(QStringLiteral("Fluke 1586A")))
+        startWorker(&ParametersOnLine::AcquireByTrigger);
+    else
+        startWorker(&ParametersOnLine::AcquireByClock);
+}
+
+bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& records)
+{
+    const bool stored = Tool::runInTransaction([&] {
+        for (const Tool::Struct_Parameters& record : records) {
+            if (!Tool::addParameters(record))
+                return false;
+        }
+        return true;
+    });
+    if (!stored)
+        return false;
+    QStringList names;
+    for (const Tool::Struct_Parameters& record : records)
+        names << record.Name;
+    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证开始：") + names.join(','));
+    return true;
+}
+
+void ParametersOnLine::DeleteRunRows()
+{
+    QStringList names;
+    for (const Tool::Struct_Parameters& record : qAsConst(m_records))
+        names << record.Name;
+    Tool::runInTransaction([&] {
+        for (const QString& name : qAsConst(names)) {
+            if (!Tool::deleteParameters(name) || !Tool::deleteParametersData(name))
+                return false;
+        }
+        return true;
+    });
+    m_discarded = true;
+    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线验证数据获取失败：") + names.join(','));
+}
+
+void ParametersOnLine::MessageBox_slots(QString title, QString text)
+{
+    Prompt::instance().information(this, title, text);
+}
+
+void ParametersOnLine::SaveAuditLog_slots(QString content)
+{
+    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("数据验证"), content);
+}
+
+void ParametersOnLine::askToSave()
+{
+    const int answer = Prompt::instance().choose(this, m_info, tr("是否保存采集数据？"),
+                                                 {tr("保存"), tr("不保存"), tr("取消")});
+    if (answer != 0 && answer != 1)
+        return;
+    if (answer == 1)
+        DeleteRunRows();
+    m_stop = true;
+    ui->lineEdit_Information->setText(tr("提前终止采集。"));
+    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证手动终止"));
+}
+
+void ParametersOnLine::pt_OK_clicked()
+{
+    const QString state = ui->pushButton_OK->text();
+    if (state == tr("停止")) {
+        askToSave();
+    } else if (state == tr("继续")) {
+        const int answer = Prompt::instance().choose(this, m_info, tr("是否终止项目？"),
+                                                     {tr("终止"), tr("继续"), tr("取消")});
+        if (answer == 0)
+            askToSave();
+        else if (answer == 1)
+            m_pause = false;
+    } else if (state == tr("结束")) {
+        joinWorker();
+        accept();
+    }
+}
+
+void ParametersOnLine::reject()
+{
+    // Close and Escape end the dialog only once the run has ended.
+    if (ui->pushButton_OK->text() != tr("结束")) {
+        Prompt::instance().information(this, m_info, tr("正在采集中，请先结束！"));
+        return;
+    }
+    joinWorker();
+    QDialog::reject();
+}
+
+void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
+{
+    m_last = time;
+    if (values.size() != m_channels.size() || values.size() != m_offsets.size()) {
+        ++m_lost;
+        ui->lineEdit_Information->setText(tr("采样数据个数错误：") + time.toString(kTimeFormat));
+        qWarning().noquote() << "sample of" << values.size() << "values for" << m_channels.size() << "channels at"
+                             << time.toString(kTimeFormat) << "dropped";
+        return;
+    }
+    for (int p = 0; p < m_projectCount; ++p) {
+        m_raw[p].clear();
+        m_shown[p].clear();
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const int p = m_channels.at(i).ProjectIndex;
+        if (p < 0 || p >= m_projectCount)
+            continue;
+        m_raw[p] << values.at(i);
+        m_shown[p] << values.at(i).toDouble() - m_offsets.at(i);
+    }
+    for (int p = 0; p < m_projectCount; ++p) {
+        m_charts.at(p)->AddChartData(time, m_shown.at(p));
+        m_statistics.at(p)->AddStatisticsData(time, m_shown.at(p));
+    }
+    if (m_discarded)
+        return;
+    // Each project is stored on its own: one failed insert loses no other.
+    bool failed = false;
+    for (int p = 0; p < m_projectCount && p < m_records.size(); ++p) {
+        Tool::Struct_ParametersData row;
+        row.Name = m_records.at(p).Name;
+        row.Time = time;
+        row.Values = m_raw.at(p);
+        if (!Tool::addParametersData(row)) {
+            failed = true;
+            qWarning().noquote() << "sample of" << row.Name << "at" << time.toString(kTimeFormat) << "not stored";
+        }
+    }
+    if (failed) {
+        ++m_lost;
+        ui->lineEdit_Information->setText(tr("采样数据保存失败：") + time.toString(kTimeFormat));
+    }
+}
+
+void ParametersOnLine::acquisitionEnded()
+{
+    if (m_lost > 0)
+        Prompt::instance().information(this, m_warning, tr("共有%1个采样未能保存！").arg(m_lost));
+}
+
+// ---- workers ---------------------------------------------------------------
+
+bool ParametersOnLine::reopenAll()
+{
+    for (int i = 0; i < m_deviceCount; ++i) {
+        if (m_stop)
+            return false;
+        const Tool::Struct_AcquisitionDevice& device = m_deviceList.at(i);
+        if (!m_devices.at(i)->Open(device.SignalMode, device.IP_COM, device.Port_BaudRate))
+            return false;
+    }
+    return true;
+}
+
+void ParametersOnLine::closeAll()
+{
+    for (Collection* device : qAsConst(m_devices)) {
+        if (device->IsOpen())
+            device->Close();
+    }
+}
+
+bool ParametersOnLine::waitWhilePaused()
+{
+    while (m_pause) {
+        if (m_stop)
+            return false;
+        runClock().sleepMs(100);
+    }
+    return !m_stop;
+}
+
+bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
+{
+    values.clear();
+    for (Collection* device : qAsConst(m_devices)) {
+        if (m_stop)
+            return false;
+        if (!device->Trigger()) {
+            error = tr("写通道数据失败!");
+            return false;
+        }
+    }
+    for (Collection* device : qAsConst(m_devices)) {
+        if (m_stop)
+            return false;
+        QStringList part;
+        if (!device->FetchData(part)) {
+            error = tr("获取通道数据失败!");
+            return false;
+        }
+        values << part;
+    }
+    return true;
+}
+
+void ParametersOnLine::RecoverClocked(QStringList& values, int& index)
+{
+    values.clear();
+    if (m_stop)
+        return;
+    const qint64 began = runClock().monotonicMs();
+    closeAll();
+    if (m_stop)
+        return;
+    runClock().sleepMs(500);
+    QString error;
+    if (reopenAll() && TriggerAndFetch(values, error))
+        return;
+    for (;;) {
+        closeAll();
+        m_pause = true;
+        emit Button_signals(tr("继续"));
+        emit MessageBox_signals(m_info, tr("通讯异常，请关闭设备重试！"));
+        if (!waitWhilePaused())
+            return;
+        const bool reopened = reopenAll();
+        if (reopened)
+            emit Button_signals(tr("停止"));
+        if (reopened && TriggerAndFetch(values, error)) {
+            // The slots missed during the outage stay a gap.
+            index += int((runClock().monotonicMs() - began) / 1000 / std::max(1, m_interval));
+            return;
+        }
+        if (m_stop)
+            return;
+    }
+}
+
+void ParametersOnLine::AcquireByClock()
+{
+    emit Information_signals(tr("开始等待中..."));
+    runClock().sleepMs(10);
+    while (!(runClock().now() > m_start) && !m_stop)
+        runClock().sleepMs(10);
+    if (m_stop) {
+        emit Button_signals(tr("结束"));
+        emit Ended_signals();
+        return;
+    }
+    m_start = runClock().now();
+    const qint64 d = m_start.secsTo(m_end);
+    const int interval = std::max(1, m_interval);
+    int count = kUntilStopped;
+    if (d > 0)
+        count = int(d / interval + 1 + (d % interval != 0 ? 1 : 0));
+    if (m_logging) {
+        for (Collection* device : qAsConst(m_devices))
+            device->SetAutoLog(true);
+    }
+    QDateTime first;
+    emit Information_signals(tr("采集中..."));
+    bool readOk = true;
+    QString error;
+    QStringList values;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime due = m_start.addSecs(qint64(i) * interval);
+        while (runClock().now() < due && !m_stop)
+            runClock().sleepMs(1);
+        readOk = TriggerAndFetch(values, error);
+        if (!readOk)
+            RecoverClocked(values, i);
+        if (m_stop)
+            break;
+        // Stamps stay on the grid of the first one, so a recovery that
+        // skipped slots leaves a gap instead of shifting later samples.
+        if (!first.isValid())
+            first = runClock().now().addSecs(-qint64(i) * interval);
+        emit DataHandle_signals(first.addSecs(qint64(i) * interval), values);
+    }
+    for (Collection* device : qAsConst(m_devices)) {
+        if (m_logging)
+            device->SetAutoLog(false);
+        device->Close();
+    }
+    emit Button_signals(tr("结束"));
+    if (!m_stop) {
+        // The recoveries return only on success or a stop: the run lost
+        // nothing, whatever its last first attempt did.
+        emit SaveAuditLog_signals(tr("采集结束"));
+        emit Information_signals(tr("采集结束。"));
+    }
+    emit Ended_signals();
+}
+
+bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
+{
+    const int limit = m_interval * 2 + 120;
+    bool result = true;
+    for (int polls = 0;; ++polls) {
+        if (m_stop)
+            return result;
+        runClock().sleepMs(500);
+        int count = 0;
+        if (!m_devices.at(device)->GetPointCount(count)) {
+            error = tr("获取触发次数失败!");
+            return false;
+        }
+        if (count > 0) {
+            if (m_stop)
+                return true;
+            values.clear();
+            if (!m_devices.at(device)->ReadMemory(values)) {
+                error = tr("获取通道数据失败!");
+                return false;
+            }
+            return true;
+        }
+        if (polls + 1 >= limit) {
+            error = tr("设备异常停止采集!");
+            return false;
+        }
+    }
+}
+
+void ParametersOnLine::RecoverTriggered(QStringList& row)
+{
+    row.clear();
+    if (m_stop)
+        return;
+    closeAll();
+    if (m_stop)
+        return;
+    runClock().sleepMs(500);
+    QString error;
+    auto readAll = [&] {
+        row.clear();
+        for (int i = 0; i < m_deviceCount; ++i) {
+            QStringList part;
+            if (!ReadTriggeredScan(i, part, error))
+                return false;
+            if (m_stop)
+                return false;
+            row << part;
+        }
+        return true;
+    };
+    if (reopenAll() && readAll())
+        return;
+    for (;;) {
+        if (m_stop)
+            return;
+        closeAll();
+        m_pause = true;
+        emit Button_signals(tr("继续"));
+        emit MessageBox_signals(m_info, tr("通讯异常，请关机重试！"));
+        if (!waitWhilePaused())
+            return;
+        const bool reopened = reopenAll();
+        if (reopened)
+            emit Button_signals(tr("停止"));
+        if (reopened && readAll())
+            return;
+    }
+}
+
+void ParametersOnLine::AcquireByTrigger()
+{
+    const qint64 span = m_start.secsTo(m_end);
+    const int interval = std::max(1, m_interval);
+    int count = span > 0 ? int(span / interval) : 0;
+    QString error;
+    bool ok = true;
+    for (Collection* device : qAsConst(m_devices)) {
+        if (!device->SetAutoLog(m_logging)) {
+            error = tr("触发方式设置失败!");
+            ok = false;
+            break;
+        }
+        if (!device->SetScan(interval, count)) {
+            error = tr("触发设置失败!");
+            ok = false;
+            break;
+        }
+    }
+    emit Information_signals(tr("开始等待中..."));
+    if (ok) {
+        while (runClock().now().toSecsSinceEpoch() < m_start.toSecsSinceEpoch() && !m_stop)
+            runClock().sleepMs(1000);
+    }
+    for (int i = 0; i < m_deviceCount && ok && !m_stop; ++i) {
+        if (!m_devices.at(i)->Start()) {
+            error = tr("开始扫描失败!");
+            ok = false;
+        }
+    }
+    if (!ok) {
+        emit MessageBox_signals(m_warning, error);
+        emit Button_signals(tr("结束"));
+        emit Ended_signals();
+        return;
+    }
+    if (m_stop) {
+        emit Button_signals(tr("结束"));
+        emit Ended_signals();
+        return;
+    }
+    if (count == 0)
+        count = kUntilStopped;
+    m_start = runClock().now();
+    QDateTime stamp = m_start;
+    emit Information_signals(tr("采集中..."));
+    QStringList row;
+    for (int k = 0; k < count; ++k) {
+        row.clear();
+        for (int i = 0; i < m_deviceCount; ++i) {
+            QStringList part;
+            if (!ReadTriggeredScan(i, part, error)) {
+                RecoverTriggered(row);
+                break;
+            }
+            row << part;
+            if (m_stop)
+                break;
+        }
+        if (m_stop)
+            break;
+        stamp = stamp.addSecs(interval);
+        emit DataHandle_signals(stamp, row);
+    }
+    if (m_stop) {
+        emit Button_signals(tr("结束"));
+        emit Ended_signals();
+        return;
+    }
+    // As for the clocked run, a recovery returns only with the samples.
+    emit SaveAuditLog_signals(tr("采集结束"));
+    emit Information_signals(tr("采集结束。"));
+    emit Button_signals(tr("结束"));
+    emit Ended_signals();
+}

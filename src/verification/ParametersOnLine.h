@@ -1,0 +1,119 @@
+#pragma once
+
+#include "collection/Collection.h"
+#include "RunChannel.h"
+#include "Tool.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+
+struct SystemContext;
+class ParametersChart;
+class ParametersStatistics;
+class QThread;
+class QWaiting;
+
+namespace Ui {
+class ParametersOnLine;
+}
+
+// The online verification run: sets the instruments up on a worker thread,
+// has the first reading of every channel confirmed, stores the projects,
+// then samples on a second worker (by the computer's clock, or the
+// instruments' own scans for a Fluke 1586A), shows the corrected readings
+// live per project and stores the raw ones. Its one button stops, resumes
+// and finally closes the run.
+class ParametersOnLine : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ParametersOnLine(QWidget* parent = nullptr);
+    ~ParametersOnLine() override;
+
+    void SetSystemContext(SystemContext* context);
+
+    // Samples whose storing failed or whose size was wrong, this run.
+    int lostSamples() const { return m_lost; }
+    QList<ParametersChart*> chartPages() const { return m_charts; }
+    QList<ParametersStatistics*> statisticsPages() const { return m_statistics; }
+    bool isWorking() const;
+
+signals:
+    void SaveAuditLog_signals(QString content);
+    void SetDialog_signals(QStringList readings);
+    void MessageBox_signals(QString title, QString text);
+    void DataHandle_signals(QDateTime time, QStringList values);
+    // Widget changes a worker asks for, queued in order with its samples.
+    void Button_signals(QString text);
+    void Information_signals(QString text);
+    void Ended_signals();
+
+public slots:
+    void SaveAuditLog_slots(QString content);
+    void SetDialog_slots(QStringList readings);
+    void MessageBox_slots(QString title, QString text);
+    void DataHandle_slots(QDateTime time, QStringList values);
+    void pt_OK_clicked();
+    void reject() override;
+
+private:
+    void BuildRunRecords();
+    bool StoreRunRecords(const QList<Tool::Struct_Parameters>& records);
+    void DeleteRunRows();
+    bool GetDeviceChannels(int device, QList<Collection::Channel>& channels);
+    void askToSave();
+    void startWorker(void (ParametersOnLine::*body)());
+    void joinWorker();
+    void shutdown();
+    void acquisitionEnded();
+
+    // Worker bodies and their helpers; they touch no widget.
+    void therad_Set();
+    void AcquireByClock();
+    void AcquireByTrigger();
+    bool TriggerAndFetch(QStringList& values, QString& error);
+    bool ReadTriggeredScan(int device, QStringList& values, QString& error);
+    void RecoverClocked(QStringList& values, int& index);
+    void RecoverTriggered(QStringList& values);
+    bool reopenAll();
+    void closeAll();
+    bool waitWhilePaused();
+
+    Ui::ParametersOnLine* ui;
+    QWaiting* m_waiting = nullptr;
+    QList<ParametersChart*> m_charts;
+    QList<ParametersStatistics*> m_statistics;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pause{false};
+    bool m_logging = false;
+    int m_deviceCount = 0;
+    int m_projectCount = 0;
+    int m_interval = 0;
+    QString m_intervalText;
+    QVector<double> m_offsets;
+    SystemContext* m_context = nullptr;
+    QString m_info;
+    QString m_warning;
+    QDateTime m_start;
+    QDateTime m_end;
+    QDateTime m_last;
+    QVector<Collection*> m_devices;
+    QList<Tool::Struct_Parameters> m_records;
+    QList<Tool::Struct_ChannelConfig> m_configs;
+    QList<Tool::Struct_AcquisitionDevice> m_deviceList;
+    QList<RunChannel> m_channels;
+
+    QThread* m_worker = nullptr;
+    bool m_discarded = false;
+    bool m_shutDown = false;
+    int m_lost = 0;
+    int m_stopper = -1;
+    QVector<QStringList> m_raw;
+    QVector<QList<double>> m_shown;
+};

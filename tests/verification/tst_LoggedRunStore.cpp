@@ -1,0 +1,297 @@
+// Storing a run from instrument logs: step times, the split of each step's
+// readings into projects, mismatches, retries and all-or-nothing storage.
+#include "LogFixtures.h"
+#include "LoggedRunStore.h"
+#include "RunRecordBuilder.h"
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace LogFixtures;
+using Failure = LoggedRunStore::Failure;
+
+namespace {
+
+const QDateTime Start(QDate(2026, 5, 4), QTime(10, 0, 0));
+
+// One instrument of a run: its model and, per chosen channel in
+// configuration order, the channel number and the project it serves.
+using Cells = QList<QList<QPair<int, int>>>; // per project: (device, channel) of each value
+
+struct Device
+{
+    QString model;
+    QList<QPair<int, int>> channels; // (number, project)
+};
+
+LoggedRunStore::Run makeRun(const QList<Device>& devices, int projects, int seconds, int interval)
+{
+    LoggedRunStore::Run run;
+    run.start = Start;
+    run.end = Start.addSecs(seconds);
+    run.interval = interval;
+    for (int i = 0; i < devices.size(); ++i) {
+        Tool::Struct_AcquisitionDevice d;
+        d.Number = i + 1;
+        d.Mode = devices[i].model;
+        d.ScanInterval = interval;
+        run.devices << d;
+        Tool::Struct_ChannelConfig c;
+        c.Mode = d.Mode;
+        c.Number = devices[i].channels.size();
+        for (const auto& ch : devices[i].channels) {
+            c.ChannelNumber << QString::number(ch.first);
+            c.ChannelType << QStringLiteral("热电偶");
+            c.ChannelRange << QStringLiteral("K");
+            c.ChannelWire << QStringLiteral("二线制");
+            c.ChannelUnit << QStringLiteral("℃");
+            c.MX_B_M << "1";
+            c.MX_B_B << "0";
+            RunChannel rc;
+            rc.DeviceIndex = i;
+            rc.ProjectIndex = ch.second;
+            rc.Number = QString::number(ch.first);
+            run.channels << rc;
+        }
+        run.configs << c;
+    }
+    for (int j = 0; j < projects; ++j) {
+        Tool::Struct_Parameters p;
+        p.Name = QStringLiteral("项目%1").arg(j + 1);
+        p.Start = Start.toString("yyyy-MM-dd hh:mm:ss");
+        p.End = run.end.toString("yyyy-MM-dd hh:mm:ss");
+        p.ChannelNumber << QStringLiteral("1-101");
+        run.records << p;
+    }
+    return run;
+}
+
+QList<Tool::Struct_ParametersData> rows(const QString& name)
+{
+    QList<Tool::Struct_ParametersData> data;
+    Tool::getParametersData(data, name);
+    return data;
+}
+
+int count(const QString& table)
+{
+    QSqlQuery q(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    return q.exec("SELECT count(*) FROM " + table) && q.next() ? q.value(0).toInt() : -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Device)
+Q_DECLARE_METATYPE(Failure)
+
+class tst_LoggedRunStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QVERIFY(TestDatabase::reset()); }
+
+    void stepTimes_data();
+    void stepTimes();
+    void valuesAreSplitByProject_data();
+    void valuesAreSplitByProject();
+    void logEndingEarlyStoresNothing();
+    void retryReadsEveryLogFromItsStart();
+    void failedInsertRollsBackAndKeepsOlderRun_data();
+    void failedInsertRollsBackAndKeepsOlderRun();
+    void modelWithoutDriverFindsNoChannels();
+    void deviceChannelsCarryTheConfiguration();
+
+private:
+    QString file(const QString& name) { return QDir::current().filePath(name); }
+};
+
+void tst_LoggedRunStore::stepTimes_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::newRow("shorter than one interval: one step") << 5 << 10 << QList<int>{0};
+    QTest::newRow("59 s at 10 s: six steps") << 59 << 10 << QList<int>{0, 10, 20, 30, 40, 50};
+    QTest::newRow("60 s at 10 s: seven steps") << 60 << 10 << QList<int>{0, 10, 20, 30, 40, 50, 60};
+    QTest::newRow("no time at all: no step") << 0 << 10 << QList<int>{};
+}
+
+void tst_LoggedRunStore::stepTimes()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, interval);
+    QFETCH(QList<int>, offsets);
+    // A log with a row every second covers every step time.
+    const QString path = write(file("a.csv"), log({Model::HT, Start, 80, 1, {1, 2}}));
+    LoggedRunStore store(makeRun({{"7731B-HT", {{1, 0}, {2, 0}}}}, 1, seconds, interval));
+    QCOMPARE(store.save({path}), Failure::None);
+    const auto stored = rows("项目1");
+    QCOMPARE(stored.size(), offsets.size());
+    for (int k = 0; k < offsets.size(); ++k) {
+        QCOMPARE(stored[k].Time, Start.addSecs(offsets[k]));
+        QCOMPARE(stored[k].Values, (QStringList{value(0, 1, offsets[k]), value(0, 2, offsets[k])}));
+    }
+    QCOMPARE(count("Parameters"), 1);
+}
+
+void tst_LoggedRunStore::valuesAreSplitByProject_data()
+{
+    QTest::addColumn<QList<Device>>("devices");
+    QTest::addColumn<int>("projects");
+    // Per project: (device, channel) of each value, in run-channel order.
+    QTest::addColumn<Cells>("expected");
+
+    QTest::newRow("two projects on one instrument")
+        << QList<Device>{{"7731B-VS", {{1, 0}, {2, 1}, {3, 0}, {4, 1}}}} << 2
+        << Cells{{{0, 1}, {0, 3}}, {{0, 2}, {0, 4}}};
+    QTest::newRow("three instruments, two projects spread over them")
+        << QList<Device>{{"7731B-VS", {{1, 0}, {2, 1}}}, {"7731B-HT", {{5, 1}}}, {"Fluke 1586A", {{101, 0}, {102, 1}}}}
+        << 2 << Cells{{{0, 1}, {2, 101}}, {{0, 2}, {1, 5}, {2, 102}}};
+}
+
+void tst_LoggedRunStore::valuesAreSplitByProject()
+{
+    QFETCH(QList<Device>, devices);
+    QFETCH(int, projects);
+    QFETCH(Cells, expected);
+    QStringList paths;
+    for (int i = 0; i < devices.size(); ++i) {
+        const Model m = devices[i].model == "7731B-VS" ? Model::VS
+            : devices[i].model == "7731B-HT"           ? Model::HT
+                                                       : Model::F1586A;
+        // Logs hold more channels than the run uses, the others must be left out.
+        QList<int> all;
+        for (const auto& ch : devices[i].channels)
+            all << ch.first;
+        all << (m == Model::F1586A ? 120 : 9);
+        std::sort(all.begin(), all.end());
+        paths << write(file(QString("log%1.csv").arg(i)), log({m, Start, 40, 1, all, i}));
+    }
+    LoggedRunStore store(makeRun(devices, projects, 30, 10));
+    QCOMPARE(store.save(paths), Failure::None);
+    for (int j = 0; j < projects; ++j) {
+        const auto stored = rows(QStringLiteral("项目%1").arg(j + 1));
+        QCOMPARE(stored.size(), 4);
+        for (int k = 0; k < 4; ++k) {
+            QStringList want;
+            for (const auto& dc : expected[j])
+                want << value(dc.first, dc.second, k * 10);
+            QCOMPARE(stored[k].Values, want);
+        }
+    }
+}
+
+void tst_LoggedRunStore::logEndingEarlyStoresNothing()
+{
+    // 10:00:00 to 10:01:00 at 10 s; the second log ends at 10:00:50.
+    const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
+    const QString b = write(file("b.csv"), log({Model::VS, Start, 6, 10, {1, 2}, 1}));
+    LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}}}, {"7731B-VS", {{2, 1}}}}, 2, 60, 10));
+    QCOMPARE(store.save({a, b}), Failure::Mismatch);
+    QCOMPARE(store.failedStep(), Start.addSecs(60));
+    QCOMPARE(count("ParametersData"), 0);
+    QCOMPARE(count("Parameters"), 0);
+}
+
+void tst_LoggedRunStore::retryReadsEveryLogFromItsStart()
+{
+    const QString a = write(file("a.csv"), log({Model::VS, Start, 4, 10, {1, 2}}));
+    const QString b = write(file("b.csv"), log({Model::HT, Start, 4, 10, {3}, 1})); // lacks channel 4
+    LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 0}}}, {"7731B-HT", {{3, 0}, {4, 0}}}}, 1, 30, 10));
+    QCOMPARE(store.save({a, b}), Failure::NoChannels);
+    QCOMPARE(count("ParametersData"), 0);
+
+    write(b, log({Model::HT, Start, 4, 10, {3, 4}, 1}));
+    QCOMPARE(store.save({a, b}), Failure::None);
+    const auto stored = rows("项目1");
+    QCOMPARE(stored.size(), 4);
+    QCOMPARE(stored.first().Time, Start);
+    QCOMPARE(stored.first().Values, (QStringList{value(0, 1, 0), value(0, 2, 0), value(1, 3, 0), value(1, 4, 0)}));
+}
+
+void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Failure>("failure");
+    // A row refused half-way through the steps.
+    QTest::newRow("sample row") << "CREATE TRIGGER refuse BEFORE INSERT ON ParametersData WHEN NEW.Time = "
+                                   "'2026-05-04 10:00:20' BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                                << Failure::DataInsert;
+    QTest::newRow("run record") << "CREATE TRIGGER refuse BEFORE INSERT ON Parameters WHEN NEW.Name = '项目2' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                                << Failure::ParametersInsert;
+}
+
+void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
+{
+    QFETCH(QString, fault);
+    QFETCH(Failure, failure);
+    // An older run's samples under the same project name.
+    const QDateTime older(QDate(2025, 1, 1), QTime(8, 0));
+    QVERIFY(Tool::addParametersData({"项目1", older, {"1"}}));
+    QVERIFY(Tool::addParametersData({"项目1", older.addSecs(10), {"2"}}));
+    QSqlQuery q(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    QVERIFY2(q.exec(fault), qPrintable(q.lastError().text()));
+
+    const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
+    LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 1}}}}, 2, 60, 10));
+    QCOMPARE(store.save({a}), failure);
+    QCOMPARE(count("Parameters"), 0);
+    QCOMPARE(count("ParametersData"), 2);
+    const auto kept = rows("项目1");
+    QCOMPARE(kept.size(), 2);
+    QCOMPARE(kept.first().Time, older);
+}
+
+void tst_LoggedRunStore::modelWithoutDriverFindsNoChannels()
+{
+    const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
+    const QString b = write(file("b.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
+    LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}}}, {"7799X", {{1, 0}}}}, 1, 60, 10));
+    QVERIFY(store.collector(0));
+    QVERIFY(!store.collector(1));
+    QCOMPARE(store.save({a, b}), Failure::NoChannels);
+    QCOMPARE(count("ParametersData"), 0);
+    // The first log was closed again: the same object opens it anew.
+    QVERIFY(store.collector(0)->OpenCSV(a, RunRecordBuilder::deviceChannels(store.run().configs[0])));
+    store.collector(0)->CloseCSV();
+}
+
+void tst_LoggedRunStore::deviceChannelsCarryTheConfiguration()
+{
+    Tool::Struct_ChannelConfig c;
+    c.Number = 2;
+    c.ChannelNumber = QStringList{"101", "103"};
+    c.ChannelLabel = QStringList{"L1", "L3"};
+    c.ChannelType = QStringList{"热电偶", "铂电阻"};
+    c.ChannelRange = QStringList{"K", "PT100"};
+    c.ChannelWire = QStringList{"二线制", "四线制"};
+    c.ChannelUnit = QStringList{"℃", "℉"};
+    c.MX_B_M = QStringList{"1.5", "-1000"};
+    c.MX_B_B = QStringList{"0.25", "0"};
+    c.A_C0 = QStringList{"a0", "a1"};
+    c.B4_C6 = QStringList{"b0", "b1"};
+    c.CompensationMode = "固定冷端";
+    c.CompensationValue = "25";
+    const auto ch = RunRecordBuilder::deviceChannels(c);
+    QCOMPARE(ch.size(), 2);
+    QCOMPARE(ch[1].Number, QStringLiteral("103"));
+    QCOMPARE(ch[1].Type, QStringLiteral("铂电阻"));
+    QCOMPARE(ch[1].Range, QStringLiteral("PT100"));
+    QCOMPARE(ch[1].Wire, QStringLiteral("四线制"));
+    QCOMPARE(ch[1].Unit, QStringLiteral("℉"));
+    QCOMPARE(ch[1].A_C0, QStringLiteral("a1"));
+    QCOMPARE(ch[1].B4_C6, QStringLiteral("b1"));
+    QCOMPARE(ch[0].MX_B_M, 1.5f);
+    QCOMPARE(ch[0].MX_B_B, 0.25f);
+    QCOMPARE(ch[1].MX_B_M, Collection::NoScaling);
+    QCOMPARE(ch[0].CompensationMode, QStringLiteral("固定冷端"));
+    QCOMPARE(ch[1].CompensationValue, QStringLiteral("25"));
+}
+
+QTEST_MAIN(tst_LoggedRunStore)
+#include "tst_LoggedRunStore.moc"

@@ -1,0 +1,607 @@
+// Online runs against the instrument simulators on a fast clock.
+#include <QtTest>
+
+#include "ChartView.h"
+#include "ExitHook.h"
+#include "Fakes.h"
+#include "ModalDriver.h"
+#include "ParametersChart.h"
+#include "ParametersOnLine.h"
+#include "ParametersTemp.h"
+#include "RunFixture.h"
+#include "SampleTableModel.h"
+#include "ScriptedPrompt.h"
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "fluke1586a/Sim1586A.h"
+#include "hm7731scpi/SimScpi7731.h"
+#include "support/SimLink.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTranslator>
+
+#include <memory>
+
+using namespace RunFixture;
+
+namespace {
+const QString kTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+struct Instrument
+{
+    std::unique_ptr<SimServer> sim;
+    SimLink link;
+};
+}
+
+class tst_OnlineRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clockDrivenSampleCount_data();
+    void clockDrivenSampleCount();
+    void offsetsInInstrumentOrOnDisplay();
+    void triggerDrivenFluke();
+    void outageSkipsSlotsOnTheGrid();
+    void stopDuringPause();
+    void stopWithOrWithoutSaving_data();
+    void stopWithOrWithoutSaving();
+    void setUpFailures_data();
+    void setUpFailures();
+    void rejectedConfirmationStoresNothing();
+    void failedStoreStartsNoAcquisition();
+    void tabsPerProject();
+    void leavingTheProgramEndsTheRunCleanly();
+    void picture_data();
+    void picture();
+
+private:
+    Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
+    Tool::Struct_AcquisitionDevice deviceAt(int number, const QString& model, const QString& configName,
+                                            const SimLink& link, int interval = 10);
+    // A run of the context's set-up; the confirmation answered yes or no.
+    ParametersOnLine* start(bool confirm = true);
+    QPushButton* button(ParametersOnLine* dialog);
+    QList<Tool::Struct_ParametersData> rows(const QString& name);
+    void runUntilEnd(ParametersOnLine* dialog, int timeoutMs = 60000);
+
+    FastClock m_clock{20};
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ModalDriver<ParametersTemp>> m_confirm;
+};
+
+void tst_OnlineRun::init()
+{
+    Clock::setInstance(&m_clock);
+    QVERIFY(TestDatabase::reset());
+    m_prompt.clear();
+    m_context = SystemContext();
+    m_context.CurrentUser.Name = QStringLiteral("操作员甲");
+    m_context.DataAccuracy = 2;
+    m_context.SaveStart = false;
+}
+
+void tst_OnlineRun::cleanup()
+{
+    m_confirm.reset();
+    Clock::setInstance(nullptr);
+}
+
+Instrument tst_OnlineRun::vs(const QMap<int, double>& readings, const QString& kind)
+{
+    Instrument instrument;
+    instrument.sim = std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs()));
+    for (auto it = readings.cbegin(); it != readings.cend(); ++it)
+        instrument.sim->as<SimScpi7731>()->setReading(it.key(), it.value());
+    instrument.link = openSimLink(*instrument.sim, kind, m_dir);
+    return instrument;
+}
+
+Tool::Struct_AcquisitionDevice tst_OnlineRun::deviceAt(int number, const QString& model, const QString& configName,
+                                                       const SimLink& link, int interval)
+{
+    Tool::Struct_AcquisitionDevice d = device(number, model, configName, interval);
+    d.SignalMode = link.mode;
+    d.IP_COM = link.address;
+    d.Port_BaudRate = link.parameter;
+    return d;
+}
+
+static Tool::Struct_ChannelConfig numbered(const QString& name, const QString& model, const QStringList& numbers,
+                                           const QString& type = QStringLiteral("热电偶"),
+                                           const QString& wire = QStringLiteral("二线制"))
+{
+    QStringList units;
+    for (int i = 0; i < numbers.size(); ++i)
+        units << QStringLiteral("℃");
+    Tool::Struct_ChannelConfig c = config(name, model, units);
+    c.ChannelNumber = numbers;
+    c.ChannelLabel.clear();
+    for (const QString& n : numbers)
+        c.ChannelLabel << QStringLiteral("CH") + n;
+    c.ChannelType = QStringList(QVector<QString>(numbers.size(), type).toList());
+    c.ChannelRange = QStringList(QVector<QString>(numbers.size(), type == "热电偶" ? "K" : "Auto").toList());
+    c.ChannelWire = QStringList(QVector<QString>(numbers.size(), wire).toList());
+    return c;
+}
+
+static RunChannel runChannel(int device, int project, const QString& number, const QString& offset,
+                             const QString& unit = QStringLiteral("℃"))
+{
+    RunChannel c;
+    c.DeviceIndex = device;
+    c.ProjectIndex = project;
+    c.State = QStringLiteral("合格");
+    c.Offset = offset;
+    c.Number = QString::number(device + 1) + "-" + number;
+    c.Label = QString::number(device + 1) + "-CH" + number;
+    c.Unit = unit;
+    return c;
+}
+
+ParametersOnLine* tst_OnlineRun::start(bool confirm)
+{
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([confirm](ParametersTemp* dialog) {
+        if (confirm)
+            dialog->pt_OK_clicked();
+        else
+            dialog->close();
+    });
+    auto* dialog = new ParametersOnLine;
+    dialog->SetSystemContext(&m_context);
+    dialog->show();
+    return dialog;
+}
+
+QPushButton* tst_OnlineRun::button(ParametersOnLine* dialog)
+{
+    return dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"));
+}
+
+QList<Tool::Struct_ParametersData> tst_OnlineRun::rows(const QString& name)
+{
+    QList<Tool::Struct_ParametersData> data;
+    Tool::getParametersData(data, name);
+    return data;
+}
+
+void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
+                              timeoutMs);
+    QTRY_VERIFY(!dialog->isWorking());
+}
+
+static void setPeriod(SystemContext& context, const QDateTime& start, int seconds)
+{
+    context.Start = start.toString(kTime);
+    context.End = start.addSecs(seconds).toString(kTime);
+}
+
+static QDateTime soon()
+{
+    const QDateTime now = Clock::instance().now();
+    return QDateTime::fromString(now.addSecs(2).toString(kTime), kTime);
+}
+
+void tst_OnlineRun::clockDrivenSampleCount_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("10:00:00 to 10:01:00") << 60 << 7;
+    QTest::newRow("10:00:00 to 10:01:05") << 65 << 8;
+}
+
+void tst_OnlineRun::clockDrivenSampleCount()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, samples);
+    Instrument a = vs({{1, 121.0}, {2, 122.0}});
+    QVERIFY(!a.link.mode.isEmpty());
+    QVERIFY(Tool::addChannelConfig(numbered("cfgVS", "7731B-VS", {"1", "2"})));
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfgVS", a.link)};
+    m_context.ConfigList = {numbered("cfgVS", "7731B-VS", {"1", "2"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0.5"), runChannel(0, 0, "2", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"验前1"};
+    const QDateTime startAt = soon();
+    setPeriod(m_context, startAt, seconds);
+
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get());
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QCOMPARE(stored.size(), samples);
+    // Raw readings as the instrument delivers them: the 7731B-VS applied the
+    // offset itself.
+    QCOMPARE(stored.first().Values.size(), 2);
+    QCOMPARE(stored.first().Values.at(0).toDouble(), 120.5);
+    QCOMPARE(stored.first().Values.at(1).toDouble(), 122.0);
+    QCOMPARE(a.sim->as<SimScpi7731>()->temperatureOffset(1).toDouble(), -0.5);
+    for (int i = 1; i < stored.size(); ++i)
+        QCOMPARE(stored.at(i - 1).Time.secsTo(stored.at(i).Time), 10);
+    QVERIFY(stored.first().Time >= startAt);
+    QVERIFY(stored.first().Time.secsTo(startAt.addSecs(seconds)) <= 10 * (samples - 1));
+    // The display is not corrected again for a 7731B-VS.
+    SampleTableModel* shown = dialog->chartPages().first()->dataModel();
+    QTRY_COMPARE(shown->rowCount(), samples);
+    QCOMPARE(shown->cell(0, 1), 120.5);
+    const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains("数据验证|在线数据验证开始：甲"));
+    QVERIFY(audit.contains("数据验证|采集结束"));
+    QVERIFY(!a.sim->as<SimScpi7731>()->panelLocked());
+
+    const QDateTime last = stored.last().Time;
+    dialog.reset();
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, last.toString(kTime));
+    QCOMPARE(runs.first().ChannelOffset, (QStringList{"0.5", "0"}));
+    QCOMPARE(runs.first().CalibrationSource, QStringList{"验前1"});
+}
+
+void tst_OnlineRun::offsetsInInstrumentOrOnDisplay()
+{
+    // Two 7731B-VS correct inside themselves, each its own channels; a
+    // 7731B-HT takes no offset, so the display subtracts it.
+    Instrument a = vs({{1, 100.0}, {2, 100.0}});
+    Instrument b = vs({{1, 110.0}, {3, 110.0}});
+    QVERIFY(Tool::addChannelConfig(numbered("cfgA", "7731B-VS", {"1", "2"})));
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfgA", a.link), deviceAt(2, "7731B-VS", "cfgB", b.link)};
+    m_context.ConfigList = {numbered("cfgA", "7731B-VS", {"1", "2"}), numbered("cfgB", "7731B-VS", {"1", "3"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0.5"), runChannel(0, 0, "2", "0.25"),
+                             runChannel(1, 0, "1", "-0.75"), runChannel(1, 0, "3", "1")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空", "空"};
+    setPeriod(m_context, soon(), 20);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get());
+    QCOMPARE(a.sim->as<SimScpi7731>()->temperatureOffset(1).toDouble(), -0.5);
+    QCOMPARE(a.sim->as<SimScpi7731>()->temperatureOffset(2).toDouble(), -0.25);
+    QCOMPARE(b.sim->as<SimScpi7731>()->temperatureOffset(1).toDouble(), 0.75);
+    QCOMPARE(b.sim->as<SimScpi7731>()->temperatureOffset(3).toDouble(), -1.0);
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(stored.first().Values.size(), 4);
+    QCOMPARE(stored.first().Values.at(2).toDouble(), 110.75);
+    dialog.reset();
+
+    Instrument ht;
+    ht.sim = std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::ht()));
+    ht.sim->as<SimScpi7731>()->setReading(3, 121.0);
+    ht.link = openSimLink(*ht.sim, "tcp", m_dir);
+    QVERIFY(TestDatabase::reset());
+    m_context.DeviceList = {deviceAt(1, "7731B-HT", "cfgH", ht.link)};
+    m_context.ConfigList = {numbered("cfgH", "7731B-HT", {"3"}, "铂电阻", "四线制")};
+    m_context.ChannelList = {runChannel(0, 0, "3", "0.5")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 10);
+    dialog.reset(start());
+    runUntilEnd(dialog.get());
+    QVERIFY(ht.sim->as<SimScpi7731>()->temperatureOffset(3).isEmpty()
+            || ht.sim->as<SimScpi7731>()->temperatureOffset(3).toDouble() == 0.0);
+    const QList<Tool::Struct_ParametersData> raw = rows("甲");
+    QVERIFY(!raw.isEmpty());
+    QCOMPARE(raw.first().Values.first().toDouble(), 121.0);
+    QCOMPARE(dialog->chartPages().first()->dataModel()->cell(0, 1), 120.5);
+}
+
+void tst_OnlineRun::triggerDrivenFluke()
+{
+    Instrument f;
+    f.sim = std::make_unique<SimServer>(new Sim1586A);
+    f.link = openSimLink(*f.sim, "pty", m_dir);
+    QVERIFY(!f.link.mode.isEmpty());
+    m_context.DeviceList = {deviceAt(1, "Fluke 1586A", "cfgF", f.link)};
+    m_context.ConfigList = {numbered("cfgF", "Fluke 1586A", {"101", "102"})};
+    m_context.ChannelList = {runChannel(0, 0, "101", "0"), runChannel(0, 0, "102", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get(), 120000);
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QCOMPARE(stored.size(), 6);
+    for (int i = 1; i < stored.size(); ++i)
+        QCOMPARE(stored.at(i - 1).Time.secsTo(stored.at(i).Time), 10);
+    QCOMPARE(stored.first().Values.first().toDouble(), Sim1586A::channelValue(101, 1));
+    QVERIFY(f.sim->requests().join('\n').contains("INIT"));
+    dialog.reset();
+    QVERIFY(!f.sim->as<Sim1586A>()->running());
+}
+
+void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
+{
+    Instrument a = vs({{1, 121.0}});
+    const quint16 port = a.sim->tcpPort();
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 0);  // until stopped
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
+
+    // The instrument goes off; the silent reconnection fails at once and the
+    // run asks for help. The outage is counted from the start of the
+    // recovery, half a second before that question.
+    QDateTime asked;
+    m_prompt.onMessage = [&] {
+        if (m_prompt.shown.last().text == QStringLiteral("通讯异常，请关闭设备重试！"))
+            asked = Clock::instance().now();
+    };
+    a.sim.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    QVERIFY(asked.isValid());
+    const QList<Tool::Struct_ParametersData> before = rows("甲");
+    const QDateTime lastStamp = before.last().Time;
+    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= asked.addSecs(94), 60000);
+    SimServer again(new SimScpi7731(SimScpi7731::vs()));
+    again.as<SimScpi7731>()->setReading(1, 122.0);
+    QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
+    {
+        // Switched on again, the instrument scans the channel it had.
+        QTcpSocket panel;
+        panel.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(panel.waitForConnected(5000));
+        panel.write("ROUT:CHAN:STAT 1,(@1)\r\n");
+        QVERIFY(panel.waitForReadyRead(5000));
+    }
+    QTRY_COMPARE(again.as<SimScpi7731>()->enabledChannels(), QStringList{"1"});
+    m_prompt.choices.enqueue(QStringLiteral("继续"));
+    dialog->pt_OK_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() > before.size(), 30000);
+    const Tool::Struct_ParametersData next = rows("甲").at(before.size());
+    QCOMPARE(next.Values.first().toDouble(), 122.0);
+    // The failed slot and nine skipped ones stay a gap; the stamp stays on
+    // the grid of the first sample.
+    QCOMPARE(lastStamp.secsTo(next.Time), 100);
+    QTRY_COMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
+    m_prompt.onMessage = nullptr;
+    m_prompt.choices.enqueue(QStringLiteral("保存"));
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    QVERIFY(!TestDatabase::auditLines().contains("数据验证|采集结束"));
+}
+
+void tst_OnlineRun::stopDuringPause()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 600);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 1, 30000);
+    SimFaults silent;
+    silent.silent = true;
+    a.sim->setFaults(silent);
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    m_prompt.clear();
+    m_prompt.choices << QStringLiteral("终止") << QStringLiteral("保存");
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_prompt.messages(), (QStringList{"是否终止项目？", "是否保存采集数据？"}));
+    const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains("数据验证|在线数据验证手动终止"));
+    QVERIFY(!audit.contains("数据验证|采集结束"));
+    QVERIFY(!audit.contains("数据验证|通讯异常，采集终止"));
+}
+
+void tst_OnlineRun::stopWithOrWithoutSaving_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("保存") << "保存" << true;
+    QTest::newRow("不保存") << "不保存" << false;
+}
+
+void tst_OnlineRun::stopWithOrWithoutSaving()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, kept);
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), -5);  // no end: until stopped
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
+
+    // "取消" changes nothing; closing is refused while the run goes on.
+    m_prompt.choices.enqueue(QStringLiteral("取消"));
+    dialog->pt_OK_clicked();
+    dialog->reject();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(m_prompt.messages().contains("正在采集中，请先结束！"));
+    QCOMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
+
+    m_prompt.choices.enqueue(answer);
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    QCOMPARE(dialog->findChild<QLineEdit*>("lineEdit_Information")->text(), QStringLiteral("提前终止采集。"));
+    QCOMPARE(!rows("甲").isEmpty(), kept);
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), kept ? 1 : 0);
+    const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains("数据验证|在线数据验证手动终止"));
+    QCOMPARE(audit.contains("数据验证|在线验证数据获取失败：甲"), !kept);
+    QVERIFY(!audit.contains("数据验证|采集结束"));
+    dialog->pt_OK_clicked();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+void tst_OnlineRun::setUpFailures_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<int>("extraChannels");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("model the factory does not know") << "7799X" << true << 0 << "设备连接失败,请退出重试！";
+    QTest::newRow("nothing listens") << "7731B-VS" << false << 0 << "设备连接失败,请退出重试！";
+    QTest::newRow("readings not one per channel") << "7731B-VS" << true << 1 << "获取通道数据失败,请退出重试!";
+}
+
+void tst_OnlineRun::setUpFailures()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, reachable);
+    QFETCH(int, extraChannels);
+    QFETCH(QString, message);
+    Instrument a = vs({{1, 121.0}});
+    SimLink link = a.link;
+    if (!reachable) {
+        a.sim.reset();  // the port closes
+    }
+    m_context.DeviceList = {deviceAt(1, model, "cfg", link)};
+    m_context.ConfigList = {numbered("cfg", model, {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    for (int i = 0; i < extraChannels; ++i)
+        m_context.ChannelList << runChannel(0, 0, "1", "0");
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QCOMPARE(m_confirm->handled(), 0);
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QString()));
+    QVERIFY(runs.isEmpty());
+}
+
+void tst_OnlineRun::rejectedConfirmationStoresNothing()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start(false));
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_confirm->handled(), 1);
+    QCOMPARE(m_prompt.messages(), QStringList{"通道验证失败，请退出！"});
+    dialog.reset();
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QString()));
+    QVERIFY(runs.isEmpty());
+    QVERIFY(TestDatabase::auditLines().isEmpty());
+}
+
+void tst_OnlineRun::failedStoreStartsNoAcquisition()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    setPeriod(m_context, soon(), 60);
+    QSqlQuery drop;
+    QVERIFY(drop.exec(QStringLiteral("DROP TABLE Parameters")));
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_prompt.messages(), QStringList{"数据保存失败！"});
+    QVERIFY(rows("甲").isEmpty());
+    QVERIFY(TestDatabase::auditLines().isEmpty());
+}
+
+void tst_OnlineRun::tabsPerProject()
+{
+    m_context.DeviceList = {device(1, "7799X", "cfg")};
+    m_context.ConfigList = {numbered("cfg", "7799X", {"1", "2", "3"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 1, "2", "0"), runChannel(0, 2, "3", "0")};
+    m_context.ProjectList = {project("甲", "V-1"), project("乙", "V-2"), project("丙", "V-3")};
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    QStringList names;
+    for (int i = 0; i < tabs->count(); ++i)
+        names << tabs->tabText(i);
+    QCOMPARE(names, (QStringList{"项目1结果", "项目1统计", "项目2结果", "项目2统计", "项目3结果", "项目3统计"}));
+    runUntilEnd(dialog.get());
+}
+
+void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 0);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
+    QVERIFY(a.sim->as<SimScpi7731>()->panelLocked());
+    FakeExitHook exit;
+    // As the lock screen does when the user leaves the program there.
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+    QTRY_VERIFY(!a.sim->as<SimScpi7731>()->panelLocked());
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, rows("甲").last().Time.toString(kTime));
+}
+
+void tst_OnlineRun::picture_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("中文") << "zh";
+    QTest::newRow("English") << "en";
+}
+
+void tst_OnlineRun::picture()
+{
+    QFETCH(QString, language);
+    QTranslator english;
+    if (language == "en") {
+        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
+    Instrument a = vs({{1, 121.0}, {2, 121.4}, {3, 55.0}, {4, 120.8}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2", "3", "4"})};
+    m_context.ConfigList[0].ChannelType[2] = QStringLiteral("湿度");
+    m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 0, "2", "0"),
+                             runChannel(0, 1, "3", "0", "%RH"), runChannel(0, 1, "4", "0")};
+    m_context.ProjectList = {project("灭菌柜一号", "V-1"), project("灭菌柜二号", "V-2")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 120);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    dialog->resize(1080, 811);
+    runUntilEnd(dialog.get());
+    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    for (int i : {0, 3}) {
+        tabs->setCurrentIndex(i);
+        dialog->chartPages().at(i / 2)->chartView()->RefreshSeries();
+        const QImage image = dialog->grab().toImage();
+        QVERIFY(image.save(QStringLiteral("online-run-%1-%2.png").arg(language).arg(i)));
+    }
+    if (language == "en") {
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Project 1 statistics"));
+        QCoreApplication::removeTranslator(&english);
+    }
+}
+
+QTEST_MAIN(tst_OnlineRun)
+#include "tst_OnlineRun.moc"
