@@ -1779,10 +1779,6 @@
         <translation>The current user has no right to use this function!</translation>
     </message>
     <message>
-        <source>该功能尚未提供</source>
-        <translation>This function is not available yet</translation>
-    </message>
-    <message>
         <source>请选择采集设备！</source>
         <translation>Please choose an acquisition instrument!</translation>
     </message>

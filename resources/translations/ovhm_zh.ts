@@ -1779,10 +1779,6 @@
         <translation>当前用户没有权限使用该功能！</translation>
     </message>
     <message>
-        <source>该功能尚未提供</source>
-        <translation>该功能尚未提供</translation>
-    </message>
-    <message>
         <source>请选择采集设备！</source>
         <translation>请选择采集设备！</translation>
     </message>

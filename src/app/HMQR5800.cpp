@@ -137,7 +137,6 @@ HMQR5800::HMQR5800(QWidget* parent)
     LoadSystemSet();
     Translations::install(m_translator, m_qtTranslator, m_context->SystemLanguage);
     ui->retranslateUi(this);
-    markUnavailable();
     splash.hide();
 
     if (m_databaseCreated && !createAdministrator())
@@ -533,7 +532,6 @@ void HMQR5800::Language_slots(QString language)
 {
     Translations::install(m_translator, m_qtTranslator, language);
     ui->retranslateUi(this);
-    markUnavailable();
     retranslateStatusBar();
     if (auto* systemSet = qobject_cast<SystemSet*>(shownPage()))
         systemSet->Retranslate();
@@ -696,18 +694,6 @@ void HMQR5800::connectRibbon()
     };
     for (const auto& button : buttons)
         connect(button.first, &QToolButton::clicked, this, button.second);
-}
-
-// The register, run, report and calibration pages come with their own
-// subsystems; until then their buttons say so instead of doing nothing.
-void HMQR5800::markUnavailable()
-{
-    const QList<QToolButton*> unavailable = {
-    };
-    for (QToolButton* button : unavailable) {
-        button->setEnabled(false);
-        button->setToolTip(tr("该功能尚未提供"));
-    }
 }
 
 bool HMQR5800::calibrationReady()

@@ -91,7 +91,6 @@ private:
     bool permitted(Right right);
     bool calibrationReady();
     void connectRibbon();
-    void markUnavailable();
     QWidget* shownPage() const;
     QString pageTitle(int page) const;
 

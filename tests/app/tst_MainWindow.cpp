@@ -50,7 +50,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void unavailableButtonsSaySo();
+    void everyButtonIsAvailable();
     void ribbonRights_data();
     void ribbonRights();
     void refusedReentryRunsNothing_data();
@@ -185,21 +185,15 @@ QTimer* tst_MainWindow::lockTimer() const
     return nullptr;
 }
 
-void tst_MainWindow::unavailableButtonsSaySo()
+// Every page and dialog chain is built: no ribbon button is left disabled.
+void tst_MainWindow::everyButtonIsAvailable()
 {
-    int disabled = 0;
     for (const Slot& slot : kSlots) {
         const QString name = QString::fromLatin1(slot.slot).mid(3).chopped(8);
         auto* button = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_") + name);
         QVERIFY2(button, qPrintable(name));
-        const bool available = slot.page != 100 || slot.help || *slot.dialog || *slot.message;
-        QCOMPARE(button->isEnabled(), available);
-        if (!available) {
-            QCOMPARE(button->toolTip(), QStringLiteral("该功能尚未提供"));
-            ++disabled;
-        }
+        QVERIFY2(button->isEnabled(), qPrintable(name));
     }
-    QCOMPARE(disabled, 0);
 }
 
 void tst_MainWindow::ribbonRights_data()
@@ -837,18 +831,11 @@ void tst_MainWindow::languageSwitch()
 {
     auto* tabs = m_window->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     auto* settings = m_window->findChild<QToolButton*>(QStringLiteral("toolButton_SystemSet"));
-    // Any button still waiting for its page carries the tooltip that says so.
-    QToolButton* unavailable = nullptr;
-    for (QToolButton* button : m_window->findChildren<QToolButton*>())
-        if (button->objectName().startsWith(QLatin1String("toolButton_")) && !button->isEnabled())
-            unavailable = button;
     m_window->SwitchPage(0);
 
     m_window->Language_slots(QStringLiteral("English"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("Devices"));
     QCOMPARE(settings->text(), QStringLiteral("Settings"));
-    if (unavailable)
-        QCOMPARE(unavailable->toolTip(), QStringLiteral("This function is not available yet"));
     QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("pushButton_Set"))->text(), QStringLiteral("Apply"));
 
     // The status bar follows at once, and Qt's own buttons stay English.
@@ -864,8 +851,6 @@ void tst_MainWindow::languageSwitch()
     m_window->Language_slots(QStringLiteral("中文"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("设备管理"));
     QCOMPARE(settings->text(), QStringLiteral("系统设置"));
-    if (unavailable)
-        QCOMPARE(unavailable->toolTip(), QStringLiteral("该功能尚未提供"));
     QCOMPARE(m_window->findChild<QPushButton*>(QStringLiteral("pushButton_Set"))->text(), QStringLiteral("设置"));
     QCOMPARE(user->text(), QStringLiteral("当前用户为：管理员甲"));
     QCOMPARE(title->text(), QStringLiteral("系统设置"));
