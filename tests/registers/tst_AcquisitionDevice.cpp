@@ -1,32 +1,17 @@
 #include "AcquisitionDevice.h"
-#include "ScriptedPrompt.h"
-#include "SystemContext.h"
-#include "TestDatabase.h"
+#include "DevicePageFixture.h"
 #include "collection/CreateCollectionDevice.h"
-#include "common/Clock.h"
 #include "core/SimInstrument.h"
-#include "core/SimRegistry.h"
-#include "core/SimServer.h"
 #include "hm7731scpi/SimScpi7731.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <QtTest>
 
-#include <memory>
-
-class tst_AcquisitionDevice : public QObject
+class tst_AcquisitionDevice : public QObject, public DevicePageFixture<AcquisitionDevice>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void viewRightsAndAudit_data();
     void viewRightsAndAudit();
@@ -50,7 +35,6 @@ private slots:
     void pageDestroyedMidTest();
 
 private:
-    std::unique_ptr<AcquisitionDevice> openPage();
     static void storeDevice(int number, const QString& serial, const QString& model = QStringLiteral("7731B-VS"),
                             const QString& mode = QStringLiteral("网络"));
     static void storeConfig(const QString& model, const QString& name, int count);
@@ -60,29 +44,9 @@ private:
                   const QString& config);
     void linkTo(AcquisitionDevice& page, SimServer& sim, const QString& link);
     QString runTest(AcquisitionDevice& page);
-
-    ScriptedPrompt m_prompt;
-    SystemContext m_context;
-    FastClock m_clock{20};
-    QTemporaryDir m_dir;
 };
 
 namespace {
-template <typename T>
-T* child(QWidget& page, const char* name)
-{
-    T* widget = page.findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-void typeInto(QLineEdit* editor, const QString& text)
-{
-    editor->clear();
-    QTest::keyClicks(editor, text);
-}
-
 void selectConfig(AcquisitionDevice& page, const QString& name)
 {
     auto* table = child<QTableWidget>(page, "tableWidget_ChannelList");
@@ -100,30 +64,9 @@ void clickRow(AcquisitionDevice& page, int row)
 }
 }
 
-void tst_AcquisitionDevice::initTestCase()
-{
-    Clock::setInstance(&m_clock);
-}
-
-void tst_AcquisitionDevice::cleanupTestCase()
-{
-    Clock::setInstance(nullptr);
-}
-
 void tst_AcquisitionDevice::init()
 {
-    QVERIFY(TestDatabase::reset());
-    m_prompt.clear();
-    m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::user(QStringLiteral("操作员"), QStringLiteral("pw"));
-}
-
-std::unique_ptr<AcquisitionDevice> tst_AcquisitionDevice::openPage()
-{
-    auto page = std::make_unique<AcquisitionDevice>();
-    page->SetSystemContext(&m_context);
-    page->show();
-    return page;
+    resetFixture();
 }
 
 void tst_AcquisitionDevice::storeDevice(int number, const QString& serial, const QString& model, const QString& mode)
@@ -226,8 +169,7 @@ void tst_AcquisitionDevice::linkTo(AcquisitionDevice& page, SimServer& sim, cons
         typeInto(child<QLineEdit>(page, "lineEdit_Com"), QStringLiteral("127.0.0.1"));
         typeInto(child<QLineEdit>(page, "lineEdit_BaudRate"), QString::number(sim.tcpPort()));
     } else {
-        static int counter = 0;
-        QVERIFY(sim.openPty(m_dir.filePath(QStringLiteral("ttySIM%1").arg(++counter))));
+        QVERIFY(sim.openPty(newPtyPath()));
         communication->setCurrentText(QStringLiteral("串口"));
         // The simulator's pty is not among the listed ports: typed in.
         auto* port = child<QComboBox>(page, "comboBox_Com");
@@ -239,8 +181,7 @@ void tst_AcquisitionDevice::linkTo(AcquisitionDevice& page, SimServer& sim, cons
 QString tst_AcquisitionDevice::runTest(AcquisitionDevice& page)
 {
     m_prompt.clear();
-    child<QPushButton>(page, "pushButton_Test")->click();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(page.IsTestIdle(), 60000); }();
+    runConnectionTest(page, "comboBox_Mode");
     return m_prompt.messages().value(0);
 }
 
