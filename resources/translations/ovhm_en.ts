@@ -3032,6 +3032,25 @@
     </message>
 </context>
 <context>
+    <name>SegmentRows</name>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The start is before the start of acquisition!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The end is after the end of acquisition!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times are out of order!</translation>
+    </message>
+</context>
+<context>
     <name>SystemSet</name>
     <message>
         <source>备份设置</source>
@@ -4830,22 +4849,6 @@
         <translation>Wrong file name!</translation>
     </message>
     <message>
-        <source>备注信息不能为空!</source>
-        <translation>The remark must not be empty!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>The start is before the start of acquisition!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>The end is after the end of acquisition!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>The segment times are out of order!</translation>
-    </message>
-    <message>
         <source>采集间隔设置错误!</source>
         <translation>Wrong print interval!</translation>
     </message>
@@ -5113,22 +5116,6 @@
     <message>
         <source>提示</source>
         <translation>Note</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>The remark must not be empty!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>The start is before the start of acquisition!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>The end is after the end of acquisition!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>The segment times are out of order!</translation>
     </message>
 </context>
 <context>

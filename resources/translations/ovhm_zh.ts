@@ -3032,6 +3032,25 @@
     </message>
 </context>
 <context>
+    <name>SegmentRows</name>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>开始时间小于开始采集时间!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>结束时间大于结束采集时间!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>分段时间错误!</translation>
+    </message>
+</context>
+<context>
     <name>SystemSet</name>
     <message>
         <source>备份设置</source>
@@ -4830,22 +4849,6 @@
         <translation>路径设置错误!</translation>
     </message>
     <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
-    </message>
-    <message>
         <source>采集间隔设置错误!</source>
         <translation>采集间隔设置错误!</translation>
     </message>
@@ -5113,22 +5116,6 @@
     <message>
         <source>提示</source>
         <translation>提示</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
     </message>
 </context>
 <context>
