@@ -362,3 +362,16 @@ int ReportData::deviceChannels(int device) const
     }
     return count;
 }
+
+bool ReportData::writeSelectedPages(const std::function<bool(int page)>& write) const
+{
+    bool any = false;
+    for (int page = 0; page < PageCount; ++page) {
+        if (!pageSelected(page))
+            continue;
+        any = true;
+        if (!write(page))
+            return false;
+    }
+    return any;
+}

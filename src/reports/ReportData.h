@@ -56,6 +56,10 @@ public:
     SegmentStatistics rangeStatistics(int unit, int index) const;
 
     bool pageSelected(int page) const { return page >= 0 && page < m_pages.size() && m_pages.at(page); }
+    // Writes the selected pages in order and stops at the first that fails:
+    // a page missing from a report must not pass as complete. False as well
+    // when no page is selected.
+    bool writeSelectedPages(const std::function<bool(int page)>& write) const;
     const QStringList& pageNames() const { return m_pageNames; }
     const QList<SegmentRange>& ranges(int group) const { return m_ranges[group]; }
     const QList<ReportRow>& rows() const { return m_rows; }

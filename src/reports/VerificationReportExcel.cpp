@@ -434,27 +434,19 @@ bool VerificationReportExcel::writeFVerticalTable()
 
 bool VerificationReportExcel::writeTables()
 {
-    bool any = false;
-    for (int page = 0; page < ReportData::PageCount; ++page) {
-        if (!m_data.pageSelected(page))
-            continue;
-        any = true;
-        bool ok = false;
+    return m_data.writeSelectedPages([this](int page) {
         switch (page) {
-        case ReportData::DataPage: ok = writeWorkData(); break;
-        case ReportData::Vertically1Page: ok = writeHorizontalTable(1); break;
-        case ReportData::Horizontally1Page: ok = writeVerticalTable(1); break;
-        case ReportData::Vertically2Page: ok = writeHorizontalTable(2); break;
-        case ReportData::Horizontally2Page: ok = writeVerticalTable(2); break;
-        case ReportData::FPage: ok = writeFTable(); break;
-        case ReportData::FVerticallyPage: ok = writeFHorizontalTable(); break;
-        case ReportData::FHorizontallyPage: ok = writeFVerticalTable(); break;
+        case ReportData::DataPage: return writeWorkData();
+        case ReportData::Vertically1Page: return writeHorizontalTable(1);
+        case ReportData::Horizontally1Page: return writeVerticalTable(1);
+        case ReportData::Vertically2Page: return writeHorizontalTable(2);
+        case ReportData::Horizontally2Page: return writeVerticalTable(2);
+        case ReportData::FPage: return writeFTable();
+        case ReportData::FVerticallyPage: return writeFHorizontalTable();
+        case ReportData::FHorizontallyPage: return writeFVerticalTable();
         }
-        // A page that failed would be missing from a report called complete.
-        if (!ok)
-            return false;
-    }
-    return any;
+        return false;
+    });
 }
 
 bool VerificationReportExcel::saveReport()

@@ -609,32 +609,21 @@ bool VerificationReportPDF::writeFHorizontalTable()
 
 bool VerificationReportPDF::writeTables()
 {
-    bool any = false;
-    for (int page = 0; page < ReportData::PageCount; ++page) {
-        if (!m_data.pageSelected(page))
-            continue;
-        any = true;
-        bool ok = false;
+    return m_data.writeSelectedPages([this](int page) {
         switch (page) {
-        case ReportData::DataPage: ok = writeWorkData(); break;
-        case ReportData::Vertically1Page: ok = writeHorizontalTable(1); break;
+        case ReportData::DataPage: return writeWorkData();
+        case ReportData::Vertically1Page: return writeHorizontalTable(1);
         case ReportData::Horizontally1Page:
-            ok = writeVerticalTable(m_data.pageQuantity(1) + tr("竖向分析表"), 1, ReportData::Horizontally1Group);
-            break;
-        case ReportData::Vertically2Page: ok = writeHorizontalTable(2); break;
+            return writeVerticalTable(m_data.pageQuantity(1) + tr("竖向分析表"), 1, ReportData::Horizontally1Group);
+        case ReportData::Vertically2Page: return writeHorizontalTable(2);
         case ReportData::Horizontally2Page:
-            ok = writeVerticalTable(m_data.pageQuantity(2) + tr("竖向分析表"), 2, ReportData::Horizontally2Group);
-            break;
-        case ReportData::FPage: ok = writeFTable(); break;
-        case ReportData::FVerticallyPage: ok = writeFHorizontalTable(); break;
+            return writeVerticalTable(m_data.pageQuantity(2) + tr("竖向分析表"), 2, ReportData::Horizontally2Group);
+        case ReportData::FPage: return writeFTable();
+        case ReportData::FVerticallyPage: return writeFHorizontalTable();
         case ReportData::FHorizontallyPage:
             m_data.calculateFValue();
-            ok = writeVerticalTable(tr("F值竖向分析表"), 0, ReportData::FGroup);
-            break;
+            return writeVerticalTable(tr("F值竖向分析表"), 0, ReportData::FGroup);
         }
-        // A page that failed would be missing from a report called complete.
-        if (!ok)
-            return false;
-    }
-    return any;
+        return false;
+    });
 }
