@@ -48,6 +48,14 @@ public:
 
     // The ten cells of one row of a horizontal analysis.
     QStringList rowStatistics(const QString& time, const QStringList& labels, const QList<double>& values) const;
+    // Headings both writers print, for the quantity q ("温度"): the nine
+    // columns of a horizontal analysis after its time column, the columns of
+    // the channel table of a vertical analysis, and the five summary lines of
+    // a vertical analysis, the left heading of each line and the right one.
+    static QStringList rowStatisticsHeadings(const QString& q);
+    static QStringList channelStatisticsHeadings(const QString& q);
+    static QStringList summaryHeadings(const QString& q);
+    static QStringList summaryDifferenceHeadings();
     // Statistics of the rows first..last; row(i) gives the values of row i.
     SegmentStatistics segmentStatistics(const QStringList& labels, int first, int last,
                                         const std::function<const QList<double>&(int)>& row) const;

@@ -253,10 +253,7 @@ bool VerificationReportExcel::writeRowStatisticsHeader(const QString& q)
     const bool ok = m_book->setRowHeight(m_row, 20) && m_book->setColumnWidth(1, 1, 24)
                     && m_book->setColumnWidth(2, 10, 17);
     return ok
-           && writeCells({tr("时间"), tr("最大") + q, tr("最大") + q + tr("通道"), tr("最小") + q,
-                          tr("最小") + q + tr("通道"), tr("平均") + q, tr("最大-平均"), tr("平均-最小"),
-                          tr("最大-最小"), tr("标准偏差")},
-                         kHeading);
+           && writeCells(QStringList{tr("时间")} + ReportData::rowStatisticsHeadings(q), kHeading);
 }
 
 bool VerificationReportExcel::writeRowStatistics(const QString& time, const QStringList& labels,
@@ -269,17 +266,13 @@ bool VerificationReportExcel::writeChannelStatistics(const QString& q)
 {
     const bool ok = m_book->setRowHeight(m_row, 20) && m_book->setColumnWidth(1, 8, 17);
     return ok
-           && writeCells({tr("通道"), tr("最大") + q, tr("最小") + q, tr("平均") + q, tr("最大-平均"),
-                          tr("平均-最小"), tr("最大-最小"), tr("标准偏差")},
-                         kHeading);
+           && writeCells(ReportData::channelStatisticsHeadings(q), kHeading);
 }
 
 bool VerificationReportExcel::writeSummaryStatistics(const QString& q, const QStringList& texts)
 {
-    const QStringList left{tr("最小平均") + q + tr("及通道"), tr("最大平均") + q + tr("及通道"),
-                           tr("最大的最大值及通道"), tr("最小的最小值及通道"), tr("全均值")};
-    const QStringList right{tr("最大的最大值与全均值之差"), tr("最大平均值与全均值之差"),
-                            tr("全均值与最小的最小值之差"), tr("全均值与最小平均值之差"), QString()};
+    const QStringList left = ReportData::summaryHeadings(q);
+    const QStringList right = ReportData::summaryDifferenceHeadings();
     for (int k = 0; k < 5; ++k) {
         if (!m_book->setRowHeight(m_row, 20) || !writeMergedCell(left.at(k), kHeading, m_row, 1, 1)
             || !writeMergedCell(texts.value(k), kHeading, m_row, 3, 1)

@@ -321,8 +321,7 @@ void VerificationReportPDF::writeRowStatisticsHeader(const QString& q)
     p.setFont(font(12));
     m_frame->fillBand(QRect(0, m_tableTop, width, kTableRow));
     p.drawText(QRect(0, m_tableTop, 400, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间"));
-    const QStringList cells{tr("最大") + q, tr("最大") + q + tr("通道"), tr("最小") + q, tr("最小") + q + tr("通道"),
-                            tr("平均") + q, tr("最大-平均"), tr("平均-最小"), tr("最大-最小"), tr("标准偏差")};
+    const QStringList cells = ReportData::rowStatisticsHeadings(q);
     for (int k = 0; k < cells.size(); ++k)
         p.drawText(QRect(400 + k * w, m_tableTop, w, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
 }
@@ -352,10 +351,8 @@ void VerificationReportPDF::writeSummaryStatistics(const QString& q, const QStri
         p.drawLine(l, t + 83 * k, 11 * l, t + 83 * k);
     for (int x : {l, 4 * l, 6 * l, 9 * l, 11 * l})
         p.drawLine(x, t, x, m_tableTop + 410);
-    const QStringList left{tr("最小平均") + q + tr("及通道"), tr("最大平均") + q + tr("及通道"),
-                           tr("最大的最大值及通道"), tr("最小的最小值及通道"), tr("全均值")};
-    const QStringList right{tr("最大的最大值与全均值之差"), tr("最大平均值与全均值之差"),
-                            tr("全均值与最小的最小值之差"), tr("全均值与最小平均值之差"), QString()};
+    const QStringList left = ReportData::summaryHeadings(q);
+    const QStringList right = ReportData::summaryDifferenceHeadings();
     for (int k = 0; k < 5; ++k) {
         const int y = t + 83 * k;
         p.drawText(QRect(l, y, 3 * l, 83), Qt::AlignCenter, left.at(k));
@@ -373,8 +370,7 @@ void VerificationReportPDF::writeChannelStatistics(const QString& q, bool contin
     const int y = continued ? m_tableTop : m_tableTop + 420;
     p.setFont(font(12));
     m_frame->fillBand(QRect(0, y, width, kTableRow));
-    const QStringList cells{tr("通道"), tr("最大") + q, tr("最小") + q, tr("平均") + q, tr("最大-平均"),
-                            tr("平均-最小"), tr("最大-最小"), tr("标准偏差")};
+    const QStringList cells = ReportData::channelStatisticsHeadings(q);
     for (int k = 0; k < cells.size(); ++k)
         p.drawText(QRect(k * u, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
 }
