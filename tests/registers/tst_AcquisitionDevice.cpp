@@ -56,6 +56,14 @@ void selectConfig(AcquisitionDevice& page, const QString& name)
             table->selectRow(row);
 }
 
+// The instrument on the network at address and port, typed in.
+void networkLink(AcquisitionDevice& page, const QString& address, const QString& port)
+{
+    child<QComboBox>(page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
+    typeInto(child<QLineEdit>(page, "lineEdit_Com"), address);
+    typeInto(child<QLineEdit>(page, "lineEdit_BaudRate"), port);
+}
+
 void clickRow(AcquisitionDevice& page, int row)
 {
     auto* table = child<QTableWidget>(page, "tableWidget_AcquisitionList");
@@ -162,15 +170,12 @@ void tst_AcquisitionDevice::fillForm(AcquisitionDevice& page, const QString& mod
 
 void tst_AcquisitionDevice::linkTo(AcquisitionDevice& page, SimServer& sim, const QString& link)
 {
-    auto* communication = child<QComboBox>(page, "comboBox_Communication");
     if (link == QLatin1String("tcp")) {
         QVERIFY(sim.listenTcp());
-        communication->setCurrentText(QStringLiteral("网络"));
-        typeInto(child<QLineEdit>(page, "lineEdit_Com"), QStringLiteral("127.0.0.1"));
-        typeInto(child<QLineEdit>(page, "lineEdit_BaudRate"), QString::number(sim.tcpPort()));
+        networkLink(page, QStringLiteral("127.0.0.1"), QString::number(sim.tcpPort()));
     } else {
         QVERIFY(sim.openPty(newPtyPath()));
-        communication->setCurrentText(QStringLiteral("串口"));
+        child<QComboBox>(page, "comboBox_Communication")->setCurrentText(QStringLiteral("串口"));
         // The simulator's pty is not among the listed ports: typed in.
         auto* port = child<QComboBox>(page, "comboBox_Com");
         port->setCurrentText(sim.ptyPath());
@@ -301,9 +306,7 @@ void tst_AcquisitionDevice::registeredSerialIsModified()
     if (rates->findText(rate) < 0)
         rates->addItem(rate);  // "默认" is not a 7732B speed; kept as the stored one
     rates->setCurrentText(rate);
-    child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
-    typeInto(child<QLineEdit>(*page, "lineEdit_Com"), QStringLiteral("10.0.0.9"));
-    typeInto(child<QLineEdit>(*page, "lineEdit_BaudRate"), QStringLiteral("502"));
+    networkLink(*page, QStringLiteral("10.0.0.9"), QStringLiteral("502"));
     page->pt_Save_clicked();
     QCOMPARE(m_prompt.messages(), QStringList{"数据保存成功！"});
     QCOMPARE(stored(QStringLiteral("S7"), 0), QStringLiteral("7"));
@@ -516,9 +519,7 @@ void tst_AcquisitionDevice::testFailures()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
-        typeInto(child<QLineEdit>(*page, "lineEdit_Com"), QStringLiteral("127.0.0.1"));
-        typeInto(child<QLineEdit>(*page, "lineEdit_BaudRate"), QString::number(port));
+        networkLink(*page, QStringLiteral("127.0.0.1"), QString::number(port));
     } else {
         linkTo(*page, sim, link);
     }
@@ -549,11 +550,10 @@ void tst_AcquisitionDevice::incompleteConnectionIsRefused()
     QFETCH(QString, address);
     QFETCH(QString, parameter);
     auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(mode);
     if (mode == QStringLiteral("网络")) {
-        typeInto(child<QLineEdit>(*page, "lineEdit_Com"), address);
-        typeInto(child<QLineEdit>(*page, "lineEdit_BaudRate"), parameter);
+        networkLink(*page, address, parameter);
     } else {
+        child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(mode);
         child<QComboBox>(*page, "comboBox_Com")->setCurrentText(address);
     }
     child<QPushButton>(*page, "pushButton_Test")->click();
