@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // A widget of the page's form by its object name; a form without it stops
@@ -114,19 +115,27 @@ protected:
         QVERIFY(child<QComboBox>(page, modelBox)->isEnabled());
     }
 
+    // Points the page at its simulator.
+    using Link = std::function<void(Page&, SimServer&)>;
+
     // Starts a test against a silent `model` and leaves the page while the
     // worker waits for the answer: the page waits for its worker, and the
-    // outcome that comes after the page is gone is shown nowhere.
-    void leaveDuringSilentTest(const char* modelBox, const QString& model)
+    // outcome that comes after the page is gone is shown nowhere. Without a
+    // link the simulator's pty is typed into comboBox_Com.
+    void leaveDuringSilentTest(const char* modelBox, const QString& model, const Link& link = Link())
     {
         SimServer server(createSimInstrument(model));
-        QVERIFY(server.openPty(newPtyPath()));
         SimFaults faults;
         faults.silent = true;
         server.setFaults(faults);
         auto page = openPage();
         child<QComboBox>(*page, modelBox)->setCurrentText(model);
-        child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
+        if (link) {
+            link(*page, server);
+        } else {
+            QVERIFY(server.openPty(newPtyPath()));
+            child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
+        }
         child<QPushButton>(*page, "pushButton_Test")->click();
         QVERIFY(!page->IsTestIdle());
         QTRY_VERIFY(!server.requests().isEmpty());

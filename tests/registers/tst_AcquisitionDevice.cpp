@@ -598,19 +598,9 @@ void tst_AcquisitionDevice::pageStaysLiveAndKeepsItsDriver()
 // Leaving while the instrument does not answer waits for the worker.
 void tst_AcquisitionDevice::pageDestroyedMidTest()
 {
-    SimServer sim(createSimInstrument(QStringLiteral("7732B")));
-    SimFaults faults;
-    faults.silent = true;
-    sim.setFaults(faults);
-    auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("7732B"));
-    linkTo(*page, sim, QStringLiteral("pty"));
-    child<QPushButton>(*page, "pushButton_Test")->click();
-    QVERIFY(!page->IsTestIdle());
-    QTRY_VERIFY(!sim.requests().isEmpty());
-    page.reset();
-    QCoreApplication::processEvents();
-    QCOMPARE(m_prompt.messages(), QStringList());
+    leaveDuringSilentTest("comboBox_Mode", QStringLiteral("7732B"), [this](AcquisitionDevice& page, SimServer& sim) {
+        linkTo(page, sim, QStringLiteral("pty"));
+    });
 }
 
 QTEST_MAIN(tst_AcquisitionDevice)
