@@ -7,6 +7,7 @@
 //   the first paint (a grab of the chart), and the peak memory.
 // Usage: bench_report_page [picture.png]   (runs in a temporary folder; the
 // picture is the page as shown, written when a path is given)
+#include "BenchRun.h"
 #include "ChartView.h"
 #include "DatabaseFile.h"
 #include "Fonts.h"
@@ -23,24 +24,15 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr int kRows = 86400;
-constexpr int kChannels = 40;
+using BenchRun::kChannels;
+using BenchRun::kRows;
 const QDateTime kStart(QDate(2026, 3, 1), QTime(0, 0));
-
-long peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 bool storeRun(const QString& name)
 {
@@ -55,13 +47,7 @@ bool storeRun(const QString& name)
     p.LayoutName = QStringLiteral("空");
     p.DeviceMode = QStringList{QStringLiteral("7731B-TC"), QStringLiteral("7731B-TC")};
     p.ScanInterval = QStringLiteral("1");
-    for (int i = 0; i < kChannels; ++i) {
-        p.ChannelNumber << QStringLiteral("%1-%2").arg(i / 20 + 1).arg(i % 20 + 1);
-        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1);
-        p.ChannelUnit << (i < 36 ? QStringLiteral("℃") : QStringLiteral("%RH"));
-        p.ChannelState << QStringLiteral("合格");
-        p.ChannelOffset << QStringLiteral("0.1");
-    }
+    BenchRun::addChannels(p);
     if (!Tool::addParameters(p))
         return false;
     return Tool::runInTransaction([&] {
@@ -191,7 +177,7 @@ int main(int argc, char** argv)
     std::printf("fillChart again (points, statistics, 40 ReplaceSeries): %.2f s\n", fill);
     std::printf("first paint after opening: %.2f s, after fillChart: %.2f s\n", paint, repaint);
     std::printf("fill + replace + paint: %.2f s\n", fill + repaint);
-    std::printf("peak memory: %ld MB\n", peakMiB());
+    std::printf("peak memory: %ld MB\n", BenchRun::peakMiB());
     if (argc > 1)
         page.grab().save(picture);
     return 0;

@@ -4,6 +4,7 @@
 //   bench_report_writers pdf [dir]    PDF at a 60-s print interval
 //   bench_report_writers excel [dir]  Excel at 1 s
 // Run each format in its own process so the peak memory is its own.
+#include "BenchRun.h"
 #include "Fonts.h"
 #include "Pictures.h"
 #include "VerificationReportExcel.h"
@@ -14,22 +15,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr int kChannels = 40;
-constexpr int kRows = 86400;
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using BenchRun::kChannels;
+using BenchRun::kRows;
 
 Tool::Struct_Parameters run(int interval)
 {
@@ -45,13 +37,7 @@ Tool::Struct_Parameters run(int interval)
     p.DeviceSerialNumber = QStringList{QStringLiteral("A"), QStringLiteral("B")};
     p.ChannelConfig = QStringList{QStringLiteral("c1"), QStringLiteral("c2")};
     p.CalibrationSource = QStringList{QStringLiteral("空"), QStringLiteral("空")};
-    for (int i = 0; i < kChannels; ++i) {
-        p.ChannelNumber << QStringLiteral("%1-%2").arg(i / 20 + 1).arg(i % 20 + 1);
-        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1);
-        p.ChannelUnit << (i < 36 ? QStringLiteral("℃") : QStringLiteral("%RH"));
-        p.ChannelState << QStringLiteral("合格");
-        p.ChannelOffset << QStringLiteral("0.1");
-    }
+    BenchRun::addChannels(p);
     return p;
 }
 
@@ -94,7 +80,7 @@ int main(int argc, char** argv)
     const QList<bool> pages{true, true, true, true, true, true, true, true};
     const QImage chart(1600, 900, QImage::Format_RGB32);
     const auto stored = rows(every);
-    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), peakKiB() / 1024);
+    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), BenchRun::peakMiB());
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -120,7 +106,7 @@ int main(int argc, char** argv)
         std::printf("Excel: %s\n", ok ? "written" : "FAILED");
     }
     std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", timer.elapsed() / 1000.0,
-                QFileInfo(path).size() / 1048576.0, peakKiB() / 1024);
+                QFileInfo(path).size() / 1048576.0, BenchRun::peakMiB());
     QFile::remove(path);
     return ok ? 0 : 1;
 }

@@ -4132,6 +4132,97 @@
         <source>F值竖向表</source>
         <translation>F vertical</translation>
     </message>
+    <message>
+        <source>最大</source>
+        <translation>Max </translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation> channel</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>Min </translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean </translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>Max - mean</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>Mean - min</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>Max - min</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>最小平均</source>
+        <translation>Lowest mean </translation>
+    </message>
+    <message>
+        <source>及通道</source>
+        <translation> and channel</translation>
+    </message>
+    <message>
+        <source>最大平均</source>
+        <translation>Highest mean </translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>Highest max and channel</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>Lowest min and channel</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>Overall mean</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>Highest max - overall mean</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>Highest mean - overall mean</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>Overall mean - lowest min</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>Overall mean - lowest mean</translation>
+    </message>
+</context>
+<context>
+    <name>SegmentRows</name>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>The remark must not be empty!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>The start is before the start of acquisition!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>The end is after the end of acquisition!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>The segment times are out of order!</translation>
+    </message>
 </context>
 <context>
     <name>SystemSet</name>
@@ -5641,78 +5732,6 @@
         <translation>Time</translation>
     </message>
     <message>
-        <source>最大</source>
-        <translation>Max </translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation> channel</translation>
-    </message>
-    <message>
-        <source>最小</source>
-        <translation>Min </translation>
-    </message>
-    <message>
-        <source>平均</source>
-        <translation>Mean </translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - min</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - min</translation>
-    </message>
-    <message>
-        <source>标准偏差</source>
-        <translation>Std. deviation</translation>
-    </message>
-    <message>
-        <source>最小平均</source>
-        <translation>Lowest mean </translation>
-    </message>
-    <message>
-        <source>及通道</source>
-        <translation> and channel</translation>
-    </message>
-    <message>
-        <source>最大平均</source>
-        <translation>Highest mean </translation>
-    </message>
-    <message>
-        <source>最大的最大值及通道</source>
-        <translation>Highest max and channel</translation>
-    </message>
-    <message>
-        <source>最小的最小值及通道</source>
-        <translation>Lowest min and channel</translation>
-    </message>
-    <message>
-        <source>全均值</source>
-        <translation>Overall mean</translation>
-    </message>
-    <message>
-        <source>最大的最大值与全均值之差</source>
-        <translation>Highest max - overall mean</translation>
-    </message>
-    <message>
-        <source>最大平均值与全均值之差</source>
-        <translation>Highest mean - overall mean</translation>
-    </message>
-    <message>
-        <source>全均值与最小的最小值之差</source>
-        <translation>Overall mean - lowest min</translation>
-    </message>
-    <message>
-        <source>全均值与最小平均值之差</source>
-        <translation>Overall mean - lowest mean</translation>
-    </message>
-    <message>
         <source>    开始</source>
         <translation>    start</translation>
     </message>
@@ -5932,22 +5951,6 @@
         <translation>Wrong file name!</translation>
     </message>
     <message>
-        <source>备注信息不能为空!</source>
-        <translation>The remark must not be empty!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>The start is before the start of acquisition!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>The end is after the end of acquisition!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>The segment times are out of order!</translation>
-    </message>
-    <message>
         <source>采集间隔设置错误!</source>
         <translation>Wrong print interval!</translation>
     </message>
@@ -6098,78 +6101,6 @@
         <translation>Time</translation>
     </message>
     <message>
-        <source>最大</source>
-        <translation>Max </translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation> channel</translation>
-    </message>
-    <message>
-        <source>最小</source>
-        <translation>Min </translation>
-    </message>
-    <message>
-        <source>平均</source>
-        <translation>Mean </translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>Max - mean</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>Mean - min</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>Max - min</translation>
-    </message>
-    <message>
-        <source>标准偏差</source>
-        <translation>Std. deviation</translation>
-    </message>
-    <message>
-        <source>最小平均</source>
-        <translation>Lowest mean </translation>
-    </message>
-    <message>
-        <source>及通道</source>
-        <translation> and channel</translation>
-    </message>
-    <message>
-        <source>最大平均</source>
-        <translation>Highest mean </translation>
-    </message>
-    <message>
-        <source>最大的最大值及通道</source>
-        <translation>Highest max and channel</translation>
-    </message>
-    <message>
-        <source>最小的最小值及通道</source>
-        <translation>Lowest min and channel</translation>
-    </message>
-    <message>
-        <source>全均值</source>
-        <translation>Overall mean</translation>
-    </message>
-    <message>
-        <source>最大的最大值与全均值之差</source>
-        <translation>Highest max - overall mean</translation>
-    </message>
-    <message>
-        <source>最大平均值与全均值之差</source>
-        <translation>Highest mean - overall mean</translation>
-    </message>
-    <message>
-        <source>全均值与最小的最小值之差</source>
-        <translation>Overall mean - lowest min</translation>
-    </message>
-    <message>
-        <source>全均值与最小平均值之差</source>
-        <translation>Overall mean - lowest mean</translation>
-    </message>
-    <message>
         <source>工作数据表</source>
         <translation>Work data</translation>
     </message>
@@ -6215,22 +6146,6 @@
     <message>
         <source>提示</source>
         <translation>Note</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>The remark must not be empty!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>The start is before the start of acquisition!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>The end is after the end of acquisition!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>The segment times are out of order!</translation>
     </message>
 </context>
 <context>

@@ -4132,6 +4132,97 @@
         <source>F值竖向表</source>
         <translation>F值竖向表</translation>
     </message>
+    <message>
+        <source>最大</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>通道</translation>
+    </message>
+    <message>
+        <source>最小</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>最大-平均</source>
+        <translation>最大-平均</translation>
+    </message>
+    <message>
+        <source>平均-最小</source>
+        <translation>平均-最小</translation>
+    </message>
+    <message>
+        <source>最大-最小</source>
+        <translation>最大-最小</translation>
+    </message>
+    <message>
+        <source>标准偏差</source>
+        <translation>标准偏差</translation>
+    </message>
+    <message>
+        <source>最小平均</source>
+        <translation>最小平均</translation>
+    </message>
+    <message>
+        <source>及通道</source>
+        <translation>及通道</translation>
+    </message>
+    <message>
+        <source>最大平均</source>
+        <translation>最大平均</translation>
+    </message>
+    <message>
+        <source>最大的最大值及通道</source>
+        <translation>最大的最大值及通道</translation>
+    </message>
+    <message>
+        <source>最小的最小值及通道</source>
+        <translation>最小的最小值及通道</translation>
+    </message>
+    <message>
+        <source>全均值</source>
+        <translation>全均值</translation>
+    </message>
+    <message>
+        <source>最大的最大值与全均值之差</source>
+        <translation>最大的最大值与全均值之差</translation>
+    </message>
+    <message>
+        <source>最大平均值与全均值之差</source>
+        <translation>最大平均值与全均值之差</translation>
+    </message>
+    <message>
+        <source>全均值与最小的最小值之差</source>
+        <translation>全均值与最小的最小值之差</translation>
+    </message>
+    <message>
+        <source>全均值与最小平均值之差</source>
+        <translation>全均值与最小平均值之差</translation>
+    </message>
+</context>
+<context>
+    <name>SegmentRows</name>
+    <message>
+        <source>备注信息不能为空!</source>
+        <translation>备注信息不能为空!</translation>
+    </message>
+    <message>
+        <source>开始时间小于开始采集时间!</source>
+        <translation>开始时间小于开始采集时间!</translation>
+    </message>
+    <message>
+        <source>结束时间大于结束采集时间!</source>
+        <translation>结束时间大于结束采集时间!</translation>
+    </message>
+    <message>
+        <source>分段时间错误!</source>
+        <translation>分段时间错误!</translation>
+    </message>
 </context>
 <context>
     <name>SystemSet</name>
@@ -5641,78 +5732,6 @@
         <translation>时间</translation>
     </message>
     <message>
-        <source>最大</source>
-        <translation>最大</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>通道</translation>
-    </message>
-    <message>
-        <source>最小</source>
-        <translation>最小</translation>
-    </message>
-    <message>
-        <source>平均</source>
-        <translation>平均</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>标准偏差</source>
-        <translation>标准偏差</translation>
-    </message>
-    <message>
-        <source>最小平均</source>
-        <translation>最小平均</translation>
-    </message>
-    <message>
-        <source>及通道</source>
-        <translation>及通道</translation>
-    </message>
-    <message>
-        <source>最大平均</source>
-        <translation>最大平均</translation>
-    </message>
-    <message>
-        <source>最大的最大值及通道</source>
-        <translation>最大的最大值及通道</translation>
-    </message>
-    <message>
-        <source>最小的最小值及通道</source>
-        <translation>最小的最小值及通道</translation>
-    </message>
-    <message>
-        <source>全均值</source>
-        <translation>全均值</translation>
-    </message>
-    <message>
-        <source>最大的最大值与全均值之差</source>
-        <translation>最大的最大值与全均值之差</translation>
-    </message>
-    <message>
-        <source>最大平均值与全均值之差</source>
-        <translation>最大平均值与全均值之差</translation>
-    </message>
-    <message>
-        <source>全均值与最小的最小值之差</source>
-        <translation>全均值与最小的最小值之差</translation>
-    </message>
-    <message>
-        <source>全均值与最小平均值之差</source>
-        <translation>全均值与最小平均值之差</translation>
-    </message>
-    <message>
         <source>    开始</source>
         <translation>    开始</translation>
     </message>
@@ -5932,22 +5951,6 @@
         <translation>路径设置错误!</translation>
     </message>
     <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
-    </message>
-    <message>
         <source>采集间隔设置错误!</source>
         <translation>采集间隔设置错误!</translation>
     </message>
@@ -6098,78 +6101,6 @@
         <translation>时间</translation>
     </message>
     <message>
-        <source>最大</source>
-        <translation>最大</translation>
-    </message>
-    <message>
-        <source>通道</source>
-        <translation>通道</translation>
-    </message>
-    <message>
-        <source>最小</source>
-        <translation>最小</translation>
-    </message>
-    <message>
-        <source>平均</source>
-        <translation>平均</translation>
-    </message>
-    <message>
-        <source>最大-平均</source>
-        <translation>最大-平均</translation>
-    </message>
-    <message>
-        <source>平均-最小</source>
-        <translation>平均-最小</translation>
-    </message>
-    <message>
-        <source>最大-最小</source>
-        <translation>最大-最小</translation>
-    </message>
-    <message>
-        <source>标准偏差</source>
-        <translation>标准偏差</translation>
-    </message>
-    <message>
-        <source>最小平均</source>
-        <translation>最小平均</translation>
-    </message>
-    <message>
-        <source>及通道</source>
-        <translation>及通道</translation>
-    </message>
-    <message>
-        <source>最大平均</source>
-        <translation>最大平均</translation>
-    </message>
-    <message>
-        <source>最大的最大值及通道</source>
-        <translation>最大的最大值及通道</translation>
-    </message>
-    <message>
-        <source>最小的最小值及通道</source>
-        <translation>最小的最小值及通道</translation>
-    </message>
-    <message>
-        <source>全均值</source>
-        <translation>全均值</translation>
-    </message>
-    <message>
-        <source>最大的最大值与全均值之差</source>
-        <translation>最大的最大值与全均值之差</translation>
-    </message>
-    <message>
-        <source>最大平均值与全均值之差</source>
-        <translation>最大平均值与全均值之差</translation>
-    </message>
-    <message>
-        <source>全均值与最小的最小值之差</source>
-        <translation>全均值与最小的最小值之差</translation>
-    </message>
-    <message>
-        <source>全均值与最小平均值之差</source>
-        <translation>全均值与最小平均值之差</translation>
-    </message>
-    <message>
         <source>工作数据表</source>
         <translation>工作数据表</translation>
     </message>
@@ -6215,22 +6146,6 @@
     <message>
         <source>提示</source>
         <translation>提示</translation>
-    </message>
-    <message>
-        <source>备注信息不能为空!</source>
-        <translation>备注信息不能为空!</translation>
-    </message>
-    <message>
-        <source>开始时间小于开始采集时间!</source>
-        <translation>开始时间小于开始采集时间!</translation>
-    </message>
-    <message>
-        <source>结束时间大于结束采集时间!</source>
-        <translation>结束时间大于结束采集时间!</translation>
-    </message>
-    <message>
-        <source>分段时间错误!</source>
-        <translation>分段时间错误!</translation>
     </message>
 </context>
 <context>

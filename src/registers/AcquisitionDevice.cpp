@@ -8,13 +8,10 @@
 
 #include <QHeaderView>
 #include <QRegExpValidator>
-#include <QThread>
 
 namespace {
 const QString kSerial = QStringLiteral("串口");
 const QString kNetwork = QStringLiteral("网络");
-const QString kConnectedStyle = QStringLiteral("background-color:rgb(0, 255, 0)");
-const QString kDisconnectedStyle = QStringLiteral("background-color:rgb(255, 0, 0)");
 
 void tableDefaults(QTableWidget* table)
 {
@@ -65,10 +62,7 @@ AcquisitionDevice::AcquisitionDevice(QWidget* parent)
 AcquisitionDevice::~AcquisitionDevice()
 {
     // The worker uses Device until it has reported; the page waits for it.
-    if (m_test) {
-        m_test->wait();
-        delete m_test;
-    }
+    m_test.join();
     delete Device;
     delete ui;
 }
@@ -125,8 +119,7 @@ void AcquisitionDevice::audit(const QString& content)
 
 void AcquisitionDevice::showConnected(bool connected)
 {
-    ui->pushButton_Connect->setText(ConnectTexts.at(connected ? 0 : 1));
-    ui->pushButton_Connect->setStyleSheet(connected ? kConnectedStyle : kDisconnectedStyle);
+    ConnectionTest::showConnected(ui->pushButton_Connect, ConnectTexts, connected);
 }
 
 bool AcquisitionDevice::indicatorConnected() const
@@ -493,7 +486,7 @@ void AcquisitionDevice::pt_Test_clicked()
     const QString openFailed = tr("设备连接失败！"), idnFailed = tr("获取序列号失败！"),
                   timeFailed = tr("同步设备时间失败！"), channelFailed = tr("通道设置失败,请退出重试!"),
                   scanFailed = tr("采集间隔设置失败,请退出重试!");
-    m_test = QThread::create([=] {
+    m_test.start([=] {
         QString message = success;
         QString id;
         if (!device->Open(mode, address, parameter))
@@ -509,22 +502,12 @@ void AcquisitionDevice::pt_Test_clicked()
         device->Close();
         emit MessageBox_signals(title, message, message == success ? id : QString());
     });
-    m_test->start();
     audit(tr("测试采集设备通讯连接"));
-}
-
-void AcquisitionDevice::finishTest()
-{
-    if (!m_test)
-        return;
-    m_test->wait();
-    delete m_test;
-    m_test = nullptr;
 }
 
 void AcquisitionDevice::MessageBox_slots(QString title, QString text, QString serialNumber)
 {
-    finishTest();
+    m_test.join();
     ui->pushButton_Test->setEnabled(true);
     ui->comboBox_Mode->setEnabled(true);
     if (text == TestSuccessText) {

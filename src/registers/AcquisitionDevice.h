@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionTest.h"
 #include "collection/Collection.h"
 #include "Tool.h"
 
@@ -7,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class QThread;
 struct SystemContext;
 
 namespace Ui {
@@ -56,7 +56,6 @@ private:
     void showConnected(bool connected);
     bool indicatorConnected() const;
     void audit(const QString& content);
-    void finishTest();
 
     Ui::AcquisitionDevice* ui;
     QStringList ConnectTexts;
@@ -67,7 +66,7 @@ private:
     SystemContext* Context = nullptr;
     Collection* Device = nullptr;
     QList<Tool::Struct_AcquisitionDevice> DeviceRows;
-    QThread* m_test = nullptr;
+    ConnectionTest m_test;
 
     Tool::Struct_ChannelConfig TestConfig;
     QString TestScanRate;

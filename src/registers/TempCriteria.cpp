@@ -1,5 +1,6 @@
 #include "TempCriteria.h"
 
+#include "EditorNumber.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -11,22 +12,11 @@
 #include <QDebug>
 #include <QLocale>
 #include <QRegExpValidator>
-#include <QThread>
 
 namespace {
 const QString kChannelReference = QStringLiteral("CH001");
 const QString kManual = QStringLiteral("手动");
 const QString kBluetooth = QStringLiteral("ORVEL 3950B");
-const QString kConnectedStyle = QStringLiteral("background-color:rgb(0, 255, 0)");
-const QString kDisconnectedStyle = QStringLiteral("background-color:rgb(255, 0, 0)");
-
-// The editor's number, or the previous value when the text is none.
-double editorValue(const QLineEdit* editor, double previous)
-{
-    bool ok = false;
-    const double value = editor->text().toDouble(&ok);
-    return ok ? value : previous;
-}
 }
 
 TempCriteria::TempCriteria(QWidget* parent)
@@ -48,11 +38,7 @@ TempCriteria::TempCriteria(QWidget* parent)
 
 TempCriteria::~TempCriteria()
 {
-    if (m_test) {
-        m_test->wait();
-        delete m_test;
-        m_test = nullptr;
-    }
+    m_test.join();
     if (Context) {
         const QString word = Tool::UntranslateText(ui->comboBox_Type->currentText());
         if (word != Settings.Type)
@@ -64,13 +50,13 @@ TempCriteria::~TempCriteria()
         Settings.BaudRate = ui->comboBox_BaudRate->currentText().toInt();
         Settings.Range = Tool::UntranslateText(ui->comboBox_Range->currentText());
         Settings.Wire = Tool::UntranslateText(ui->comboBox_Wire->currentText());
-        Settings.R0 = editorValue(ui->lineEdit_R0, Settings.R0);
-        Settings.A4 = editorValue(ui->lineEdit_A4, Settings.A4);
-        Settings.B4 = editorValue(ui->lineEdit_B4, Settings.B4);
-        Settings.A = editorValue(ui->lineEdit_A, Settings.A);
-        Settings.B = editorValue(ui->lineEdit_B, Settings.B);
-        Settings.C = editorValue(ui->lineEdit_C, Settings.C);
-        Settings.D = editorValue(ui->lineEdit_D, Settings.D);
+        Settings.R0 = EditorNumber::value(ui->lineEdit_R0, Settings.R0);
+        Settings.A4 = EditorNumber::value(ui->lineEdit_A4, Settings.A4);
+        Settings.B4 = EditorNumber::value(ui->lineEdit_B4, Settings.B4);
+        Settings.A = EditorNumber::value(ui->lineEdit_A, Settings.A);
+        Settings.B = EditorNumber::value(ui->lineEdit_B, Settings.B);
+        Settings.C = EditorNumber::value(ui->lineEdit_C, Settings.C);
+        Settings.D = EditorNumber::value(ui->lineEdit_D, Settings.D);
         Context->CriteriaDevice = Settings;
         SaveSettings();
     }
@@ -109,8 +95,7 @@ void TempCriteria::audit(const QString& content)
 
 void TempCriteria::showConnected(bool connected)
 {
-    ui->pushButton_Connect->setText(ConnectTexts.at(connected ? 0 : 1));
-    ui->pushButton_Connect->setStyleSheet(connected ? kConnectedStyle : kDisconnectedStyle);
+    ConnectionTest::showConnected(ui->pushButton_Connect, ConnectTexts, connected);
 }
 
 void TempCriteria::enableProbe(bool on)
@@ -260,7 +245,7 @@ void TempCriteria::pt_Test_clicked()
     const int baud = TestBaudRate;
     const QString information = TitleInformation, warning = TitleWarning;
     const QString openFailed = tr("连接失败!"), passed = tr("测试成功!");
-    m_test = QThread::create([=] {
+    m_test.start([=] {
         if (!device->Open(port, baud)) {
             emit MessageBox_signals(warning, openFailed, QString());
             return;
@@ -273,17 +258,12 @@ void TempCriteria::pt_Test_clicked()
         else
             emit MessageBox_signals(warning, error, QString());
     });
-    m_test->start();
     audit(tr("测试温度标准连接"));
 }
 
 void TempCriteria::MessageBox_slots(QString title, QString text, QString serialNumber)
 {
-    if (m_test) {
-        m_test->wait();
-        delete m_test;
-        m_test = nullptr;
-    }
+    m_test.join();
     TestIdle = true;
     ui->pushButton_Test->setEnabled(true);
     ui->comboBox_Type->setEnabled(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionTest.h"
 #include "CriteriaConnection.h"
 #include "Tool.h"
 
@@ -9,7 +10,6 @@
 
 class Criteria;
 class QLineEdit;
-class QThread;
 struct SystemContext;
 
 namespace Ui {
@@ -67,5 +67,5 @@ private:
     QList<Tool::Struct_AcquisitionDevice> ConnectedList;
     QString TestPort;
     int TestBaudRate = 0;
-    QThread* m_test = nullptr;
+    ConnectionTest m_test;
 };

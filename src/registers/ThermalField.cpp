@@ -1,5 +1,6 @@
 #include "ThermalField.h"
 
+#include "EditorNumber.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "Tool.h"
@@ -9,19 +10,9 @@
 
 #include <QDebug>
 #include <QRegExpValidator>
-#include <QThread>
 
 namespace {
 const QString kManual = QStringLiteral("手动");
-const QString kConnectedStyle = QStringLiteral("background-color:rgb(0, 255, 0)");
-const QString kDisconnectedStyle = QStringLiteral("background-color:rgb(255, 0, 0)");
-
-double editorValue(const QLineEdit* editor, double previous)
-{
-    bool ok = false;
-    const double value = editor->text().toDouble(&ok);
-    return ok ? value : previous;
-}
 }
 
 ThermalField::ThermalField(QWidget* parent)
@@ -48,11 +39,7 @@ ThermalField::ThermalField(QWidget* parent)
 
 ThermalField::~ThermalField()
 {
-    if (m_test) {
-        m_test->wait();
-        delete m_test;
-        m_test = nullptr;
-    }
+    m_test.join();
     if (Context) {
         const QString word = Tool::UntranslateText(ui->comboBox_Mode->currentText());
         if (word != Settings.Mode)
@@ -66,9 +53,9 @@ ThermalField::~ThermalField()
         if (tempState != Settings.TempState)
             audit(tempState ? tr("启用温度设定点功能") : tr("取消温度设定点功能"));
         Settings.TempState = tempState;
-        Settings.SetTemp = editorValue(ui->lineEdit_SetTemp, Settings.SetTemp);
+        Settings.SetTemp = EditorNumber::value(ui->lineEdit_SetTemp, Settings.SetTemp);
         Settings.TempUnit = ui->comboBox_SetTemp->currentText();
-        Settings.StabilityAccuracy = editorValue(ui->lineEdit_IndexTemp, Settings.StabilityAccuracy);
+        Settings.StabilityAccuracy = EditorNumber::value(ui->lineEdit_IndexTemp, Settings.StabilityAccuracy);
         Settings.StabilityTime = ui->lineEdit_IndexTime->text().toInt();
         Context->FieldDevice = Settings;
         SaveSettings();
@@ -98,8 +85,7 @@ void ThermalField::audit(const QString& content)
 
 void ThermalField::showConnected(bool connected)
 {
-    ui->pushButton_Connect->setText(ConnectTexts.at(connected ? 0 : 1));
-    ui->pushButton_Connect->setStyleSheet(connected ? kConnectedStyle : kDisconnectedStyle);
+    ConnectionTest::showConnected(ui->pushButton_Connect, ConnectTexts, connected);
 }
 
 void ThermalField::enableSettings(bool on)
@@ -193,7 +179,7 @@ void ThermalField::pt_Test_clicked()
     const double setTemp = TestSetTemp;
     const QString information = TitleInformation, warning = TitleWarning;
     const QString openFailed = tr("连接失败!"), passed = tr("测试成功!");
-    m_test = QThread::create([=] {
+    m_test.start([=] {
         if (!device->Open(port, baud)) {
             emit MessageBox_signals(warning, openFailed, QString());
             return;
@@ -208,17 +194,12 @@ void ThermalField::pt_Test_clicked()
         else
             emit MessageBox_signals(warning, error, QString());
     });
-    m_test->start();
     audit(tr("测试温场设备连接"));
 }
 
 void ThermalField::MessageBox_slots(QString title, QString text, QString serialNumber)
 {
-    if (m_test) {
-        m_test->wait();
-        delete m_test;
-        m_test = nullptr;
-    }
+    m_test.join();
     TestIdle = true;
     if (text == tr("测试成功!")) {
         ui->lineEdit_SerialNumber->setText(serialNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionTest.h"
 #include "FieldConnection.h"
 
 #include <QString>
@@ -7,7 +8,6 @@
 #include <QWidget>
 
 class Field;
-class QThread;
 struct SystemContext;
 
 namespace Ui {
@@ -62,5 +62,5 @@ private:
     QString TestUnit;
     bool TestSetTempOn = false;
     double TestSetTemp = 0.0;
-    QThread* m_test = nullptr;
+    ConnectionTest m_test;
 };

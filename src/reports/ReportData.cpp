@@ -362,3 +362,40 @@ int ReportData::deviceChannels(int device) const
     }
     return count;
 }
+
+bool ReportData::writeSelectedPages(const std::function<bool(int page)>& write) const
+{
+    bool any = false;
+    for (int page = 0; page < PageCount; ++page) {
+        if (!pageSelected(page))
+            continue;
+        any = true;
+        if (!write(page))
+            return false;
+    }
+    return any;
+}
+
+QStringList ReportData::rowStatisticsHeadings(const QString& q)
+{
+    return {tr("最大") + q, tr("最大") + q + tr("通道"), tr("最小") + q, tr("最小") + q + tr("通道"),
+            tr("平均") + q, tr("最大-平均"), tr("平均-最小"), tr("最大-最小"), tr("标准偏差")};
+}
+
+QStringList ReportData::channelStatisticsHeadings(const QString& q)
+{
+    return {tr("通道"), tr("最大") + q, tr("最小") + q, tr("平均") + q, tr("最大-平均"),
+            tr("平均-最小"), tr("最大-最小"), tr("标准偏差")};
+}
+
+QStringList ReportData::summaryHeadings(const QString& q)
+{
+    return {tr("最小平均") + q + tr("及通道"), tr("最大平均") + q + tr("及通道"), tr("最大的最大值及通道"),
+            tr("最小的最小值及通道"), tr("全均值")};
+}
+
+QStringList ReportData::summaryDifferenceHeadings()
+{
+    return {tr("最大的最大值与全均值之差"), tr("最大平均值与全均值之差"), tr("全均值与最小的最小值之差"),
+            tr("全均值与最小平均值之差"), QString()};
+}

@@ -48,6 +48,14 @@ public:
 
     // The ten cells of one row of a horizontal analysis.
     QStringList rowStatistics(const QString& time, const QStringList& labels, const QList<double>& values) const;
+    // Headings both writers print, for the quantity q ("温度"): the nine
+    // columns of a horizontal analysis after its time column, the columns of
+    // the channel table of a vertical analysis, and the five summary lines of
+    // a vertical analysis, the left heading of each line and the right one.
+    static QStringList rowStatisticsHeadings(const QString& q);
+    static QStringList channelStatisticsHeadings(const QString& q);
+    static QStringList summaryHeadings(const QString& q);
+    static QStringList summaryDifferenceHeadings();
     // Statistics of the rows first..last; row(i) gives the values of row i.
     SegmentStatistics segmentStatistics(const QStringList& labels, int first, int last,
                                         const std::function<const QList<double>&(int)>& row) const;
@@ -56,6 +64,10 @@ public:
     SegmentStatistics rangeStatistics(int unit, int index) const;
 
     bool pageSelected(int page) const { return page >= 0 && page < m_pages.size() && m_pages.at(page); }
+    // Writes the selected pages in order and stops at the first that fails:
+    // a page missing from a report must not pass as complete. False as well
+    // when no page is selected.
+    bool writeSelectedPages(const std::function<bool(int page)>& write) const;
     const QStringList& pageNames() const { return m_pageNames; }
     const QList<SegmentRange>& ranges(int group) const { return m_ranges[group]; }
     const QList<ReportRow>& rows() const { return m_rows; }

@@ -65,6 +65,18 @@ SegmentRows::Problem SegmentRows::check(int count, const QDateTime& rangeStart, 
     return None;
 }
 
+QString SegmentRows::refusal(Problem problem)
+{
+    switch (problem) {
+    case EmptyRemark: return tr("备注信息不能为空!");
+    case StartBeforeRange: return tr("开始时间小于开始采集时间!");
+    case EndAfterRange: return tr("结束时间大于结束采集时间!");
+    case OutOfOrder: return tr("分段时间错误!");
+    case None: break;
+    }
+    return QString();
+}
+
 void SegmentRows::store(ReportSegment& group, int count) const
 {
     group.Starts.clear();

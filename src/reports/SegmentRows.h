@@ -2,8 +2,11 @@
 
 #include "ReportSegment.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
+
+#include <memory>
 
 class QDateTimeEdit;
 class QLineEdit;
@@ -13,11 +16,28 @@ class QLineEdit;
 // start, the confirmation checks and storing.
 class SegmentRows
 {
+    Q_DECLARE_TR_FUNCTIONS(SegmentRows)
+
 public:
     enum Problem { None, EmptyRemark, StartBeforeRange, EndAfterRange, OutOfOrder };
 
     SegmentRows(const QList<QDateTimeEdit*>& starts, const QList<QDateTimeEdit*>& ends,
                 const QList<QLineEdit*>& remarks);
+
+    // The rows of a form whose editors are named dateTimeEdit_StartTime1 to
+    // 6, dateTimeEdit_EndTime1 to 6 and lineEdit_TimeRemarks1 to 6.
+    template <typename Form>
+    static std::unique_ptr<SegmentRows> ofForm(const Form* ui)
+    {
+        return std::make_unique<SegmentRows>(
+            QList<QDateTimeEdit*>{ui->dateTimeEdit_StartTime1, ui->dateTimeEdit_StartTime2,
+                                  ui->dateTimeEdit_StartTime3, ui->dateTimeEdit_StartTime4,
+                                  ui->dateTimeEdit_StartTime5, ui->dateTimeEdit_StartTime6},
+            QList<QDateTimeEdit*>{ui->dateTimeEdit_EndTime1, ui->dateTimeEdit_EndTime2, ui->dateTimeEdit_EndTime3,
+                                  ui->dateTimeEdit_EndTime4, ui->dateTimeEdit_EndTime5, ui->dateTimeEdit_EndTime6},
+            QList<QLineEdit*>{ui->lineEdit_TimeRemarks1, ui->lineEdit_TimeRemarks2, ui->lineEdit_TimeRemarks3,
+                              ui->lineEdit_TimeRemarks4, ui->lineEdit_TimeRemarks5, ui->lineEdit_TimeRemarks6});
+    }
 
     void setChaining(bool on) { m_chaining = on; }
     // A new end of row k (1 to 5) becomes the start of row k + 1, also when
@@ -29,6 +49,8 @@ public:
     void showRemark(int row, const QString& remark);
     // The checks of rows 1 to count, in order; the first failing one.
     Problem check(int count, const QDateTime& rangeStart, const QDateTime& rangeEnd) const;
+    // What the user is told of check()'s problem; empty when there is none.
+    static QString refusal(Problem problem);
     // Rows 1 to count into the group's lists (replacing them).
     void store(ReportSegment& group, int count) const;
 

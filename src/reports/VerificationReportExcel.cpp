@@ -253,10 +253,7 @@ bool VerificationReportExcel::writeRowStatisticsHeader(const QString& q)
     const bool ok = m_book->setRowHeight(m_row, 20) && m_book->setColumnWidth(1, 1, 24)
                     && m_book->setColumnWidth(2, 10, 17);
     return ok
-           && writeCells({tr("时间"), tr("最大") + q, tr("最大") + q + tr("通道"), tr("最小") + q,
-                          tr("最小") + q + tr("通道"), tr("平均") + q, tr("最大-平均"), tr("平均-最小"),
-                          tr("最大-最小"), tr("标准偏差")},
-                         kHeading);
+           && writeCells(QStringList{tr("时间")} + ReportData::rowStatisticsHeadings(q), kHeading);
 }
 
 bool VerificationReportExcel::writeRowStatistics(const QString& time, const QStringList& labels,
@@ -269,17 +266,13 @@ bool VerificationReportExcel::writeChannelStatistics(const QString& q)
 {
     const bool ok = m_book->setRowHeight(m_row, 20) && m_book->setColumnWidth(1, 8, 17);
     return ok
-           && writeCells({tr("通道"), tr("最大") + q, tr("最小") + q, tr("平均") + q, tr("最大-平均"),
-                          tr("平均-最小"), tr("最大-最小"), tr("标准偏差")},
-                         kHeading);
+           && writeCells(ReportData::channelStatisticsHeadings(q), kHeading);
 }
 
 bool VerificationReportExcel::writeSummaryStatistics(const QString& q, const QStringList& texts)
 {
-    const QStringList left{tr("最小平均") + q + tr("及通道"), tr("最大平均") + q + tr("及通道"),
-                           tr("最大的最大值及通道"), tr("最小的最小值及通道"), tr("全均值")};
-    const QStringList right{tr("最大的最大值与全均值之差"), tr("最大平均值与全均值之差"),
-                            tr("全均值与最小的最小值之差"), tr("全均值与最小平均值之差"), QString()};
+    const QStringList left = ReportData::summaryHeadings(q);
+    const QStringList right = ReportData::summaryDifferenceHeadings();
     for (int k = 0; k < 5; ++k) {
         if (!m_book->setRowHeight(m_row, 20) || !writeMergedCell(left.at(k), kHeading, m_row, 1, 1)
             || !writeMergedCell(texts.value(k), kHeading, m_row, 3, 1)
@@ -434,27 +427,19 @@ bool VerificationReportExcel::writeFVerticalTable()
 
 bool VerificationReportExcel::writeTables()
 {
-    bool any = false;
-    for (int page = 0; page < ReportData::PageCount; ++page) {
-        if (!m_data.pageSelected(page))
-            continue;
-        any = true;
-        bool ok = false;
+    return m_data.writeSelectedPages([this](int page) {
         switch (page) {
-        case ReportData::DataPage: ok = writeWorkData(); break;
-        case ReportData::Vertically1Page: ok = writeHorizontalTable(1); break;
-        case ReportData::Horizontally1Page: ok = writeVerticalTable(1); break;
-        case ReportData::Vertically2Page: ok = writeHorizontalTable(2); break;
-        case ReportData::Horizontally2Page: ok = writeVerticalTable(2); break;
-        case ReportData::FPage: ok = writeFTable(); break;
-        case ReportData::FVerticallyPage: ok = writeFHorizontalTable(); break;
-        case ReportData::FHorizontallyPage: ok = writeFVerticalTable(); break;
+        case ReportData::DataPage: return writeWorkData();
+        case ReportData::Vertically1Page: return writeHorizontalTable(1);
+        case ReportData::Horizontally1Page: return writeVerticalTable(1);
+        case ReportData::Vertically2Page: return writeHorizontalTable(2);
+        case ReportData::Horizontally2Page: return writeVerticalTable(2);
+        case ReportData::FPage: return writeFTable();
+        case ReportData::FVerticallyPage: return writeFHorizontalTable();
+        case ReportData::FHorizontallyPage: return writeFVerticalTable();
         }
-        // A page that failed would be missing from a report called complete.
-        if (!ok)
-            return false;
-    }
-    return any;
+        return false;
+    });
 }
 
 bool VerificationReportExcel::saveReport()

@@ -21,13 +21,7 @@ VerificationReportExport::VerificationReportExport(QWidget* parent)
     ui->comboBox_Mode->clear();
     ui->comboBox_Mode->addItems(Tool::TranslateList({QStringLiteral("整个验证周期"), QStringLiteral("最高温度>xx"),
                                                      QStringLiteral("最低温度>xx"), QStringLiteral("平均温度>xx")}));
-    m_rows = std::make_unique<SegmentRows>(
-        QList<QDateTimeEdit*>{ui->dateTimeEdit_StartTime1, ui->dateTimeEdit_StartTime2, ui->dateTimeEdit_StartTime3,
-                              ui->dateTimeEdit_StartTime4, ui->dateTimeEdit_StartTime5, ui->dateTimeEdit_StartTime6},
-        QList<QDateTimeEdit*>{ui->dateTimeEdit_EndTime1, ui->dateTimeEdit_EndTime2, ui->dateTimeEdit_EndTime3,
-                              ui->dateTimeEdit_EndTime4, ui->dateTimeEdit_EndTime5, ui->dateTimeEdit_EndTime6},
-        QList<QLineEdit*>{ui->lineEdit_TimeRemarks1, ui->lineEdit_TimeRemarks2, ui->lineEdit_TimeRemarks3,
-                          ui->lineEdit_TimeRemarks4, ui->lineEdit_TimeRemarks5, ui->lineEdit_TimeRemarks6});
+    m_rows = SegmentRows::ofForm(ui);
     ui->lineEdit_Interval->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[0-9]+$")), ui->lineEdit_Interval));
     for (QLineEdit* edit : {ui->lineEdit_T0, ui->lineEdit_Z, ui->lineEdit_Mode})
         edit->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[-0-9.]+$")), edit));
@@ -315,12 +309,10 @@ void VerificationReportExport::pt_OK_clicked()
         return;
     }
     const int n = ui->comboBox_Segment->currentIndex() + 1;
-    switch (m_rows->check(n, s.RangeStart, s.RangeEnd)) {
-    case SegmentRows::EmptyRemark: refuse(tr("备注信息不能为空!")); return;
-    case SegmentRows::StartBeforeRange: refuse(tr("开始时间小于开始采集时间!")); return;
-    case SegmentRows::EndAfterRange: refuse(tr("结束时间大于结束采集时间!")); return;
-    case SegmentRows::OutOfOrder: refuse(tr("分段时间错误!")); return;
-    case SegmentRows::None: break;
+    const QString segmentRefusal = SegmentRows::refusal(m_rows->check(n, s.RangeStart, s.RangeEnd));
+    if (!segmentRefusal.isEmpty()) {
+        refuse(segmentRefusal);
+        return;
     }
     const int print = ui->lineEdit_Interval->text().toInt();
     const int scan = s.ScanInterval.toInt();

@@ -321,8 +321,7 @@ void VerificationReportPDF::writeRowStatisticsHeader(const QString& q)
     p.setFont(font(12));
     m_frame->fillBand(QRect(0, m_tableTop, width, kTableRow));
     p.drawText(QRect(0, m_tableTop, 400, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间"));
-    const QStringList cells{tr("最大") + q, tr("最大") + q + tr("通道"), tr("最小") + q, tr("最小") + q + tr("通道"),
-                            tr("平均") + q, tr("最大-平均"), tr("平均-最小"), tr("最大-最小"), tr("标准偏差")};
+    const QStringList cells = ReportData::rowStatisticsHeadings(q);
     for (int k = 0; k < cells.size(); ++k)
         p.drawText(QRect(400 + k * w, m_tableTop, w, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
 }
@@ -352,10 +351,8 @@ void VerificationReportPDF::writeSummaryStatistics(const QString& q, const QStri
         p.drawLine(l, t + 83 * k, 11 * l, t + 83 * k);
     for (int x : {l, 4 * l, 6 * l, 9 * l, 11 * l})
         p.drawLine(x, t, x, m_tableTop + 410);
-    const QStringList left{tr("最小平均") + q + tr("及通道"), tr("最大平均") + q + tr("及通道"),
-                           tr("最大的最大值及通道"), tr("最小的最小值及通道"), tr("全均值")};
-    const QStringList right{tr("最大的最大值与全均值之差"), tr("最大平均值与全均值之差"),
-                            tr("全均值与最小的最小值之差"), tr("全均值与最小平均值之差"), QString()};
+    const QStringList left = ReportData::summaryHeadings(q);
+    const QStringList right = ReportData::summaryDifferenceHeadings();
     for (int k = 0; k < 5; ++k) {
         const int y = t + 83 * k;
         p.drawText(QRect(l, y, 3 * l, 83), Qt::AlignCenter, left.at(k));
@@ -373,8 +370,7 @@ void VerificationReportPDF::writeChannelStatistics(const QString& q, bool contin
     const int y = continued ? m_tableTop : m_tableTop + 420;
     p.setFont(font(12));
     m_frame->fillBand(QRect(0, y, width, kTableRow));
-    const QStringList cells{tr("通道"), tr("最大") + q, tr("最小") + q, tr("平均") + q, tr("最大-平均"),
-                            tr("平均-最小"), tr("最大-最小"), tr("标准偏差")};
+    const QStringList cells = ReportData::channelStatisticsHeadings(q);
     for (int k = 0; k < cells.size(); ++k)
         p.drawText(QRect(k * u, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
 }
@@ -609,32 +605,21 @@ bool VerificationReportPDF::writeFHorizontalTable()
 
 bool VerificationReportPDF::writeTables()
 {
-    bool any = false;
-    for (int page = 0; page < ReportData::PageCount; ++page) {
-        if (!m_data.pageSelected(page))
-            continue;
-        any = true;
-        bool ok = false;
+    return m_data.writeSelectedPages([this](int page) {
         switch (page) {
-        case ReportData::DataPage: ok = writeWorkData(); break;
-        case ReportData::Vertically1Page: ok = writeHorizontalTable(1); break;
+        case ReportData::DataPage: return writeWorkData();
+        case ReportData::Vertically1Page: return writeHorizontalTable(1);
         case ReportData::Horizontally1Page:
-            ok = writeVerticalTable(m_data.pageQuantity(1) + tr("竖向分析表"), 1, ReportData::Horizontally1Group);
-            break;
-        case ReportData::Vertically2Page: ok = writeHorizontalTable(2); break;
+            return writeVerticalTable(m_data.pageQuantity(1) + tr("竖向分析表"), 1, ReportData::Horizontally1Group);
+        case ReportData::Vertically2Page: return writeHorizontalTable(2);
         case ReportData::Horizontally2Page:
-            ok = writeVerticalTable(m_data.pageQuantity(2) + tr("竖向分析表"), 2, ReportData::Horizontally2Group);
-            break;
-        case ReportData::FPage: ok = writeFTable(); break;
-        case ReportData::FVerticallyPage: ok = writeFHorizontalTable(); break;
+            return writeVerticalTable(m_data.pageQuantity(2) + tr("竖向分析表"), 2, ReportData::Horizontally2Group);
+        case ReportData::FPage: return writeFTable();
+        case ReportData::FVerticallyPage: return writeFHorizontalTable();
         case ReportData::FHorizontallyPage:
             m_data.calculateFValue();
-            ok = writeVerticalTable(tr("F值竖向分析表"), 0, ReportData::FGroup);
-            break;
+            return writeVerticalTable(tr("F值竖向分析表"), 0, ReportData::FGroup);
         }
-        // A page that failed would be missing from a report called complete.
-        if (!ok)
-            return false;
-    }
-    return any;
+        return false;
+    });
 }

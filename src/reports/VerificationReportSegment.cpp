@@ -8,13 +8,7 @@ VerificationReportSegment::VerificationReportSegment(QWidget* parent)
     , ui(new Ui::VerificationReportFSegmentClass)
 {
     ui->setupUi(this);
-    m_rows = std::make_unique<SegmentRows>(
-        QList<QDateTimeEdit*>{ui->dateTimeEdit_StartTime1, ui->dateTimeEdit_StartTime2, ui->dateTimeEdit_StartTime3,
-                              ui->dateTimeEdit_StartTime4, ui->dateTimeEdit_StartTime5, ui->dateTimeEdit_StartTime6},
-        QList<QDateTimeEdit*>{ui->dateTimeEdit_EndTime1, ui->dateTimeEdit_EndTime2, ui->dateTimeEdit_EndTime3,
-                              ui->dateTimeEdit_EndTime4, ui->dateTimeEdit_EndTime5, ui->dateTimeEdit_EndTime6},
-        QList<QLineEdit*>{ui->lineEdit_TimeRemarks1, ui->lineEdit_TimeRemarks2, ui->lineEdit_TimeRemarks3,
-                          ui->lineEdit_TimeRemarks4, ui->lineEdit_TimeRemarks5, ui->lineEdit_TimeRemarks6});
+    m_rows = SegmentRows::ofForm(ui);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &VerificationReportSegment::pt_OK_clicked);
     connect(ui->comboBox_Segment, QOverload<int>::of(&QComboBox::activated), this,
             &VerificationReportSegment::pt_Segment_clicked);
@@ -66,21 +60,10 @@ void VerificationReportSegment::pt_OK_clicked()
     if (!m_group)
         return;
     const int n = ui->comboBox_Segment->currentIndex() + 1;
-    switch (m_rows->check(n, m_rangeStart, m_rangeEnd)) {
-    case SegmentRows::EmptyRemark:
-        Prompt::instance().information(this, tr("提示"), tr("备注信息不能为空!"));
+    const QString refusal = SegmentRows::refusal(m_rows->check(n, m_rangeStart, m_rangeEnd));
+    if (!refusal.isEmpty()) {
+        Prompt::instance().information(this, tr("提示"), refusal);
         return;
-    case SegmentRows::StartBeforeRange:
-        Prompt::instance().information(this, tr("提示"), tr("开始时间小于开始采集时间!"));
-        return;
-    case SegmentRows::EndAfterRange:
-        Prompt::instance().information(this, tr("提示"), tr("结束时间大于结束采集时间!"));
-        return;
-    case SegmentRows::OutOfOrder:
-        Prompt::instance().information(this, tr("提示"), tr("分段时间错误!"));
-        return;
-    case SegmentRows::None:
-        break;
     }
     m_group->Count = ui->comboBox_Segment->currentText();
     // All six rows: the ones beyond the count come back when the dialog

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "DatabaseFile.h"
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -7,6 +12,8 @@
 #include <QTableWidget>
 #include <QTranslator>
 #include <QtTest>
+
+#include <memory>
 
 // Chinese text reaches a widget the way an input method delivers it.
 inline void typeText(QWidget* widget, const QString& text)
@@ -69,3 +76,43 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
+
+// Runs `write` with the database file closed when `closed`, and opens the
+// file again after it: a write that fails must be reported, not pass.
+template <typename Write>
+void withDatabaseClosed(bool closed, Write write)
+{
+    if (closed)
+        DatabaseFile::close();
+    write();
+    if (closed)
+        QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+}
+
+// A register page built anew by page(), over an emptied database in which
+// the operator is stored and logged in.
+template <typename Page>
+class RegisterPageFixture
+{
+protected:
+    // For the test's init().
+    void resetFixture(const QString& operatorName)
+    {
+        QVERIFY(TestDatabase::reset());
+        m_prompt.clear();
+        m_context = SystemContext();
+        m_context.CurrentUser = TestDatabase::add(TestDatabase::user(operatorName, QStringLiteral("pw")));
+        m_page.reset();
+    }
+
+    Page* page()
+    {
+        m_page.reset(new Page);
+        m_page->SetSystemContext(&m_context);
+        return m_page.get();
+    }
+
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+    std::unique_ptr<Page> m_page;
+};

@@ -1,32 +1,17 @@
 #include "AcquisitionDevice.h"
-#include "ScriptedPrompt.h"
-#include "SystemContext.h"
-#include "TestDatabase.h"
+#include "DevicePageFixture.h"
 #include "collection/CreateCollectionDevice.h"
-#include "common/Clock.h"
 #include "core/SimInstrument.h"
-#include "core/SimRegistry.h"
-#include "core/SimServer.h"
 #include "hm7731scpi/SimScpi7731.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <QtTest>
 
-#include <memory>
-
-class tst_AcquisitionDevice : public QObject
+class tst_AcquisitionDevice : public QObject, public DevicePageFixture<AcquisitionDevice>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void viewRightsAndAudit_data();
     void viewRightsAndAudit();
@@ -50,7 +35,6 @@ private slots:
     void pageDestroyedMidTest();
 
 private:
-    std::unique_ptr<AcquisitionDevice> openPage();
     static void storeDevice(int number, const QString& serial, const QString& model = QStringLiteral("7731B-VS"),
                             const QString& mode = QStringLiteral("网络"));
     static void storeConfig(const QString& model, const QString& name, int count);
@@ -60,29 +44,9 @@ private:
                   const QString& config);
     void linkTo(AcquisitionDevice& page, SimServer& sim, const QString& link);
     QString runTest(AcquisitionDevice& page);
-
-    ScriptedPrompt m_prompt;
-    SystemContext m_context;
-    FastClock m_clock{20};
-    QTemporaryDir m_dir;
 };
 
 namespace {
-template <typename T>
-T* child(QWidget& page, const char* name)
-{
-    T* widget = page.findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
-void typeInto(QLineEdit* editor, const QString& text)
-{
-    editor->clear();
-    QTest::keyClicks(editor, text);
-}
-
 void selectConfig(AcquisitionDevice& page, const QString& name)
 {
     auto* table = child<QTableWidget>(page, "tableWidget_ChannelList");
@@ -90,6 +54,14 @@ void selectConfig(AcquisitionDevice& page, const QString& name)
     for (int row = 0; row < table->rowCount(); ++row)
         if (table->item(row, 0)->text() == name)
             table->selectRow(row);
+}
+
+// The instrument on the network at address and port, typed in.
+void networkLink(AcquisitionDevice& page, const QString& address, const QString& port)
+{
+    child<QComboBox>(page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
+    typeInto(child<QLineEdit>(page, "lineEdit_Com"), address);
+    typeInto(child<QLineEdit>(page, "lineEdit_BaudRate"), port);
 }
 
 void clickRow(AcquisitionDevice& page, int row)
@@ -100,30 +72,9 @@ void clickRow(AcquisitionDevice& page, int row)
 }
 }
 
-void tst_AcquisitionDevice::initTestCase()
-{
-    Clock::setInstance(&m_clock);
-}
-
-void tst_AcquisitionDevice::cleanupTestCase()
-{
-    Clock::setInstance(nullptr);
-}
-
 void tst_AcquisitionDevice::init()
 {
-    QVERIFY(TestDatabase::reset());
-    m_prompt.clear();
-    m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::user(QStringLiteral("操作员"), QStringLiteral("pw"));
-}
-
-std::unique_ptr<AcquisitionDevice> tst_AcquisitionDevice::openPage()
-{
-    auto page = std::make_unique<AcquisitionDevice>();
-    page->SetSystemContext(&m_context);
-    page->show();
-    return page;
+    resetFixture();
 }
 
 void tst_AcquisitionDevice::storeDevice(int number, const QString& serial, const QString& model, const QString& mode)
@@ -219,16 +170,12 @@ void tst_AcquisitionDevice::fillForm(AcquisitionDevice& page, const QString& mod
 
 void tst_AcquisitionDevice::linkTo(AcquisitionDevice& page, SimServer& sim, const QString& link)
 {
-    auto* communication = child<QComboBox>(page, "comboBox_Communication");
     if (link == QLatin1String("tcp")) {
         QVERIFY(sim.listenTcp());
-        communication->setCurrentText(QStringLiteral("网络"));
-        typeInto(child<QLineEdit>(page, "lineEdit_Com"), QStringLiteral("127.0.0.1"));
-        typeInto(child<QLineEdit>(page, "lineEdit_BaudRate"), QString::number(sim.tcpPort()));
+        networkLink(page, QStringLiteral("127.0.0.1"), QString::number(sim.tcpPort()));
     } else {
-        static int counter = 0;
-        QVERIFY(sim.openPty(m_dir.filePath(QStringLiteral("ttySIM%1").arg(++counter))));
-        communication->setCurrentText(QStringLiteral("串口"));
+        QVERIFY(sim.openPty(newPtyPath()));
+        child<QComboBox>(page, "comboBox_Communication")->setCurrentText(QStringLiteral("串口"));
         // The simulator's pty is not among the listed ports: typed in.
         auto* port = child<QComboBox>(page, "comboBox_Com");
         port->setCurrentText(sim.ptyPath());
@@ -239,8 +186,7 @@ void tst_AcquisitionDevice::linkTo(AcquisitionDevice& page, SimServer& sim, cons
 QString tst_AcquisitionDevice::runTest(AcquisitionDevice& page)
 {
     m_prompt.clear();
-    child<QPushButton>(page, "pushButton_Test")->click();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(page.IsTestIdle(), 60000); }();
+    runConnectionTest(page, "comboBox_Mode");
     return m_prompt.messages().value(0);
 }
 
@@ -360,9 +306,7 @@ void tst_AcquisitionDevice::registeredSerialIsModified()
     if (rates->findText(rate) < 0)
         rates->addItem(rate);  // "默认" is not a 7732B speed; kept as the stored one
     rates->setCurrentText(rate);
-    child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
-    typeInto(child<QLineEdit>(*page, "lineEdit_Com"), QStringLiteral("10.0.0.9"));
-    typeInto(child<QLineEdit>(*page, "lineEdit_BaudRate"), QStringLiteral("502"));
+    networkLink(*page, QStringLiteral("10.0.0.9"), QStringLiteral("502"));
     page->pt_Save_clicked();
     QCOMPARE(m_prompt.messages(), QStringList{"数据保存成功！"});
     QCOMPARE(stored(QStringLiteral("S7"), 0), QStringLiteral("7"));
@@ -575,9 +519,7 @@ void tst_AcquisitionDevice::testFailures()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(QStringLiteral("网络"));
-        typeInto(child<QLineEdit>(*page, "lineEdit_Com"), QStringLiteral("127.0.0.1"));
-        typeInto(child<QLineEdit>(*page, "lineEdit_BaudRate"), QString::number(port));
+        networkLink(*page, QStringLiteral("127.0.0.1"), QString::number(port));
     } else {
         linkTo(*page, sim, link);
     }
@@ -608,11 +550,10 @@ void tst_AcquisitionDevice::incompleteConnectionIsRefused()
     QFETCH(QString, address);
     QFETCH(QString, parameter);
     auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(mode);
     if (mode == QStringLiteral("网络")) {
-        typeInto(child<QLineEdit>(*page, "lineEdit_Com"), address);
-        typeInto(child<QLineEdit>(*page, "lineEdit_BaudRate"), parameter);
+        networkLink(*page, address, parameter);
     } else {
+        child<QComboBox>(*page, "comboBox_Communication")->setCurrentText(mode);
         child<QComboBox>(*page, "comboBox_Com")->setCurrentText(address);
     }
     child<QPushButton>(*page, "pushButton_Test")->click();
@@ -657,19 +598,9 @@ void tst_AcquisitionDevice::pageStaysLiveAndKeepsItsDriver()
 // Leaving while the instrument does not answer waits for the worker.
 void tst_AcquisitionDevice::pageDestroyedMidTest()
 {
-    SimServer sim(createSimInstrument(QStringLiteral("7732B")));
-    SimFaults faults;
-    faults.silent = true;
-    sim.setFaults(faults);
-    auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("7732B"));
-    linkTo(*page, sim, QStringLiteral("pty"));
-    child<QPushButton>(*page, "pushButton_Test")->click();
-    QVERIFY(!page->IsTestIdle());
-    QTRY_VERIFY(!sim.requests().isEmpty());
-    page.reset();
-    QCoreApplication::processEvents();
-    QCOMPARE(m_prompt.messages(), QStringList());
+    leaveDuringSilentTest("comboBox_Mode", QStringLiteral("7732B"), [this](AcquisitionDevice& page, SimServer& sim) {
+        linkTo(page, sim, QStringLiteral("pty"));
+    });
 }
 
 QTEST_MAIN(tst_AcquisitionDevice)

@@ -15,7 +15,7 @@
 
 // The channel-configuration page, its chooser and the new-configuration
 // dialog's checks.
-class tst_ChannelConfig : public QObject
+class tst_ChannelConfig : public QObject, public RegisterPageFixture<ChannelConfig>
 {
     Q_OBJECT
 
@@ -36,12 +36,7 @@ private slots:
     void newCancelAfterRejectedEditor();
 
 private:
-    ChannelConfig* page();
     QTableWidget* table(QWidget* w) { return w->findChild<QTableWidget*>(QStringLiteral("tableWidget_List")); }
-
-    ScriptedPrompt m_prompt;
-    SystemContext m_context;
-    std::unique_ptr<ChannelConfig> m_page;
 };
 
 namespace {
@@ -77,18 +72,7 @@ Tool::Struct_ChannelConfig twoChannels()
 
 void tst_ChannelConfig::init()
 {
-    QVERIFY(TestDatabase::reset());
-    m_prompt.clear();
-    m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("操作员甲"), QStringLiteral("pw")));
-    m_page.reset();
-}
-
-ChannelConfig* tst_ChannelConfig::page()
-{
-    m_page.reset(new ChannelConfig);
-    m_page->SetSystemContext(&m_context);
-    return m_page.get();
+    resetFixture(QStringLiteral("操作员甲"));
 }
 
 void tst_ChannelConfig::rows_data()
@@ -233,11 +217,7 @@ void tst_ChannelConfig::deletion()
     }
     const QStringList before = TestDatabase::auditLines();
     m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
-    if (closed)
-        DatabaseFile::close();
-    p->pt_Delete_clicked();
-    if (closed)
-        QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+    withDatabaseClosed(closed, [&] { p->pt_Delete_clicked(); });
     QCOMPARE(m_prompt.messages(), messages);
     QList<Tool::Struct_ChannelConfig> left;
     QVERIFY(Tool::getChannelConfig(left, QString()));

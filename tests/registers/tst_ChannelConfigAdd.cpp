@@ -300,19 +300,16 @@ void tst_ChannelConfigAdd::saveChecks()
     open(model, 3);
     if (model == QStringLiteral("7732B"))
         choose(2, C::ColWire, english ? QStringLiteral("4-wire") : QStringLiteral("四线制"));
-    if (row == -1) {
-        DatabaseFile::close();
-    } else if (row == -2) {
+    // Row -1: the save meets a closed database; row -2: one unit too many.
+    if (row == -2) {
         for (int r = 0; r < 3; ++r)
             choose(r, C::ColUnit, QStringList{"℃", "mV", "V"}.at(r));
-    } else if (column == C::ColNumber) {
+    } else if (row >= 0 && column == C::ColNumber) {
         choose(row, column, text);
-    } else {
+    } else if (row >= 0) {
         table()->item(row, column)->setText(text);
     }
-    m_dialog->pt_Save_clicked();
-    if (row == -1)
-        QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+    withDatabaseClosed(row == -1, [&] { m_dialog->pt_Save_clicked(); });
     QCOMPARE(m_prompt.messages(), QStringList{message});
 }
 

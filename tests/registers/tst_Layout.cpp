@@ -22,7 +22,7 @@
 
 // The layout page, the layout editor without a GL context, the picture
 // import and the layer plane editor.
-class tst_Layout : public QObject
+class tst_Layout : public QObject, public RegisterPageFixture<Layout>
 {
     Q_OBJECT
 
@@ -52,13 +52,8 @@ private slots:
     void planeReopens();
 
 private:
-    Layout* page();
     void store(const QString& name, QColor colour);
     void editLayer(LayoutAdd& editor, int layer, int points);
-
-    ScriptedPrompt m_prompt;
-    SystemContext m_context;
-    std::unique_ptr<Layout> m_page;
 };
 
 namespace {
@@ -82,18 +77,7 @@ QColor centreOf(const QPixmap& pixmap)
 
 void tst_Layout::init()
 {
-    QVERIFY(TestDatabase::reset());
-    m_prompt.clear();
-    m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("操作员乙"), QStringLiteral("pw")));
-    m_page.reset();
-}
-
-Layout* tst_Layout::page()
-{
-    m_page.reset(new Layout);
-    m_page->SetSystemContext(&m_context);
-    return m_page.get();
+    resetFixture(QStringLiteral("操作员乙"));
 }
 
 void tst_Layout::store(const QString& name, QColor colour)
@@ -231,11 +215,7 @@ void tst_Layout::deletion()
     Layout* p = page();
     for (int answer : answers) {
         m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
-        if (closed)
-            DatabaseFile::close();
-        p->pt_Delete_clicked();
-        if (closed)
-            QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+        withDatabaseClosed(closed, [&] { p->pt_Delete_clicked(); });
     }
     QCOMPARE(m_prompt.messages(), messages);
     QStringList remaining;

@@ -1,33 +1,19 @@
-#include "ScriptedPrompt.h"
-#include "SystemContext.h"
+#include "DevicePageFixture.h"
 #include "TempCriteria.h"
-#include "TestDatabase.h"
-#include "common/Clock.h"
-#include "core/SimRegistry.h"
-#include "core/SimServer.h"
 #ifdef HM_WITH_BLE
 #include "hm3950b/FakeBleBackend.h"
 #include "hm3950b/Hm3950bSim.h"
 #include "transport/ble/BleCentral.h"
 #endif
 
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QtTest>
 
-#include <memory>
-
-class tst_TempCriteria : public QObject
+class tst_TempCriteria : public QObject, public DevicePageFixture<TempCriteria>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void typeList_data();
@@ -46,28 +32,14 @@ private slots:
     void leavingDuringATest();
 
 private:
-    std::unique_ptr<TempCriteria> openPage();
     static QStringList items(QComboBox* box);
 
-    ScriptedPrompt m_prompt;
-    SystemContext m_context;
-    FastClock m_clock{20};
-    QTemporaryDir m_dir;
 #ifdef HM_WITH_BLE
     std::unique_ptr<FakeBleBackend> m_ble;
 #endif
 };
 
 namespace {
-template <typename T>
-T* child(QWidget& page, const char* name)
-{
-    T* widget = page.findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 const char* const kCoefficients[] = {"lineEdit_R0", "lineEdit_A4", "lineEdit_B4", "lineEdit_A",
                                      "lineEdit_B",  "lineEdit_C",  "lineEdit_D"};
 const char* const kKeys[] = {"Criteria_R0", "Criteria_A4", "Criteria_B4", "Criteria_A",
@@ -80,19 +52,6 @@ Tool::Struct_AcquisitionDevice device(int number, const QString& model)
     d.Mode = model;
     d.SerialNumber = QStringLiteral("S%1").arg(number);
     return d;
-}
-
-QString setting(const char* key)
-{
-    QString text;
-    Tool::getSystemSet(QLatin1String(key), text);
-    return text;
-}
-
-void typeInto(QLineEdit* editor, const QString& text)
-{
-    editor->clear();
-    QTest::keyClicks(editor, text);
 }
 
 bool enabled(QWidget& page, const QStringList& names)
@@ -116,22 +75,9 @@ const QStringList kProbe{"comboBox_Range", "comboBox_Wire", "lineEdit_R0", "line
 const QStringList kConnection{"comboBox_Com", "comboBox_BaudRate", "pushButton_Test"};
 }
 
-void tst_TempCriteria::initTestCase()
-{
-    Clock::setInstance(&m_clock);
-}
-
-void tst_TempCriteria::cleanupTestCase()
-{
-    Clock::setInstance(nullptr);
-}
-
 void tst_TempCriteria::init()
 {
-    QVERIFY(TestDatabase::reset());
-    m_prompt.clear();
-    m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::user(QStringLiteral("操作员"), QStringLiteral("pw"));
+    resetFixture();
 #ifdef HM_WITH_BLE
     m_ble = std::make_unique<FakeBleBackend>();
     m_ble->setAdapter(BleBackend::Adapter::Missing);
@@ -145,14 +91,6 @@ void tst_TempCriteria::cleanup()
     BleCentral::setBackend(nullptr);
     m_ble.reset();
 #endif
-}
-
-std::unique_ptr<TempCriteria> tst_TempCriteria::openPage()
-{
-    auto page = std::make_unique<TempCriteria>();
-    page->SetSystemContext(&m_context);
-    page->show();
-    return page;
 }
 
 QStringList tst_TempCriteria::items(QComboBox* box)
@@ -398,8 +336,7 @@ void tst_TempCriteria::connectionTest()
     QFETCH(QString, message);
     QFETCH(QString, serial);
     SimServer server(createSimInstrument(sim));
-    static int counter = 0;
-    QVERIFY(server.openPty(m_dir.filePath(QStringLiteral("ttyREF%1").arg(++counter))));
+    QVERIFY(server.openPty(newPtyPath()));
     SimFaults faults;
     faults.silent = fault == QLatin1String("silent");
     if (fault.startsWith(QLatin1String("answer=")))
@@ -408,25 +345,15 @@ void tst_TempCriteria::connectionTest()
 
     m_context.CriteriaDevice.SerialNumber = QStringLiteral("KEEP");
     auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(type);
-    child<QComboBox>(*page, "comboBox_Com")->setCurrentText(
-        fault == QLatin1String("missing port") ? m_dir.filePath(QStringLiteral("none")) : server.ptyPath());
-    child<QComboBox>(*page, "comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
+    choose(*page, "comboBox_Type", type,
+           fault == QLatin1String("missing port") ? m_dir.filePath(QStringLiteral("none")) : server.ptyPath());
     const int auditBefore = TestDatabase::audit().size();
     std::unique_ptr<AwaitRealEvent> realEvents;
     if (fault.isEmpty())
         realEvents = std::make_unique<AwaitRealEvent>(m_clock);
 
-    child<QPushButton>(*page, "pushButton_Test")->click();
-    QVERIFY(!page->IsTestIdle());
-    QVERIFY(!child<QComboBox>(*page, "comboBox_Type")->isEnabled());
-    QVERIFY(!child<QPushButton>(*page, "pushButton_Test")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(page->IsTestIdle(), 60000);
-    QCOMPARE(m_prompt.messages(), QStringList{message});
-    QCOMPARE(m_prompt.shown.first().title, title);
-    QCOMPARE(child<QLineEdit>(*page, "lineEdit_SerialNumber")->text(), serial);
-    QCOMPARE(child<QPushButton>(*page, "pushButton_Connect")->text(), serial == "KEEP" ? "未连接" : "已连接");
-    QVERIFY(child<QComboBox>(*page, "comboBox_Type")->isEnabled());
+    runConnectionTest(*page, "comboBox_Type");
+    checkOutcome(*page, "comboBox_Type", title, message, serial, serial != "KEEP");
     QCOMPARE(TestDatabase::auditLines().mid(auditBefore), QStringList{"温度标准|测试温度标准连接"});
     page.reset();
     // The serial number reaches the context, not the database.
@@ -481,20 +408,9 @@ void tst_TempCriteria::keysAreWrittenAllOrNone()
 // reference is then not connected.
 void tst_TempCriteria::leavingDuringATest()
 {
-    SimServer server(createSimInstrument(QStringLiteral("FLUKE 1523")));
-    QVERIFY(server.openPty(m_dir.filePath(QStringLiteral("ttyREF-leave"))));
-    SimFaults faults;
-    faults.silent = true;
-    server.setFaults(faults);
-    auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1523"));
-    child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
-    child<QPushButton>(*page, "pushButton_Test")->click();
-    QVERIFY(!page->IsTestIdle());
-    QTRY_VERIFY(!server.requests().isEmpty());
-    page.reset();
-    QCoreApplication::processEvents();
-    QCOMPARE(m_prompt.messages(), QStringList());
+    leaveDuringSilentTest("comboBox_Type", QStringLiteral("FLUKE 1523"));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
     QVERIFY(!m_context.CriteriaDevice.ConnectState);
 }

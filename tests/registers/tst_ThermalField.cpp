@@ -1,28 +1,14 @@
-#include "ScriptedPrompt.h"
-#include "SystemContext.h"
-#include "TestDatabase.h"
+#include "DevicePageFixture.h"
 #include "ThermalField.h"
-#include "common/Clock.h"
-#include "core/SimRegistry.h"
-#include "core/SimServer.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QtTest>
 
-#include <memory>
-
-class tst_ThermalField : public QObject
+class tst_ThermalField : public QObject, public DevicePageFixture<ThermalField>
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void manualSource();
     void familyRules_data();
@@ -35,68 +21,17 @@ private slots:
     void connectionTest();
     void keysAreWrittenAllOrNone();
     void leavingDuringATest();
-
-private:
-    std::unique_ptr<ThermalField> openPage();
-
-    ScriptedPrompt m_prompt;
-    SystemContext m_context;
-    FastClock m_clock{20};
-    QTemporaryDir m_dir;
 };
 
 namespace {
-template <typename T>
-T* child(QWidget& page, const char* name)
-{
-    T* widget = page.findChild<T*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no widget %s", name);
-    return widget;
-}
-
 const char* const kSettings[] = {"comboBox_Com", "comboBox_BaudRate", "checkBox_SetTemp", "lineEdit_SetTemp",
                                  "comboBox_SetTemp", "lineEdit_IndexTemp", "lineEdit_IndexTime", "pushButton_Test"};
-
-QString setting(const char* key)
-{
-    QString text;
-    Tool::getSystemSet(QLatin1String(key), text);
-    return text;
-}
-
-void typeInto(QLineEdit* editor, const QString& text)
-{
-    editor->clear();
-    QTest::keyClicks(editor, text);
-}
-}
-
-void tst_ThermalField::initTestCase()
-{
-    Clock::setInstance(&m_clock);
-}
-
-void tst_ThermalField::cleanupTestCase()
-{
-    Clock::setInstance(nullptr);
 }
 
 void tst_ThermalField::init()
 {
-    QVERIFY(TestDatabase::reset());
-    m_prompt.clear();
-    m_context = SystemContext();
-    m_context.CurrentUser = TestDatabase::user(QStringLiteral("操作员"), QStringLiteral("pw"));
+    resetFixture();
     m_context.FieldDevice.Mode = QStringLiteral("RMHB-11");
-}
-
-std::unique_ptr<ThermalField> tst_ThermalField::openPage()
-{
-    auto page = std::make_unique<ThermalField>();
-    page->SetSystemContext(&m_context);
-    page->show();
-    return page;
 }
 
 // A manual source needs no test: it counts as connected when the page goes.
@@ -288,18 +223,15 @@ void tst_ThermalField::connectionTest()
     QFETCH(QString, unitRequest);
     QFETCH(QString, setRequest);
     SimServer server(createSimInstrument(model));
-    static int counter = 0;
-    QVERIFY(server.openPty(m_dir.filePath(QStringLiteral("ttySRC%1").arg(++counter))));
+    QVERIFY(server.openPty(newPtyPath()));
     SimFaults faults;
     faults.silent = fault == QLatin1String("silent");
     server.setFaults(faults);
 
     m_context.FieldDevice.SerialNumber = QStringLiteral("KEEP");
     auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(model);
-    child<QComboBox>(*page, "comboBox_Com")->setCurrentText(
-        fault == QLatin1String("missing port") ? m_dir.filePath(QStringLiteral("none")) : server.ptyPath());
-    child<QComboBox>(*page, "comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
+    choose(*page, "comboBox_Mode", model,
+           fault == QLatin1String("missing port") ? m_dir.filePath(QStringLiteral("none")) : server.ptyPath());
     child<QComboBox>(*page, "comboBox_SetTemp")->setCurrentText(unit);
     child<QCheckBox>(*page, "checkBox_SetTemp")->setChecked(setPoint);
     typeInto(child<QLineEdit>(*page, "lineEdit_SetTemp"), QStringLiteral("121"));
@@ -308,14 +240,9 @@ void tst_ThermalField::connectionTest()
     if (fault.isEmpty())
         realEvents = std::make_unique<AwaitRealEvent>(m_clock);
 
-    child<QPushButton>(*page, "pushButton_Test")->click();
-    QVERIFY(!page->IsTestIdle());
-    QVERIFY(!child<QComboBox>(*page, "comboBox_Mode")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(page->IsTestIdle(), 60000);
-    QCOMPARE(m_prompt.messages(), QStringList{message});
-    QCOMPARE(m_prompt.shown.first().title, serial == "KEEP" ? "警告" : "提示");
-    QCOMPARE(child<QLineEdit>(*page, "lineEdit_SerialNumber")->text(), serial);
-    QCOMPARE(child<QPushButton>(*page, "pushButton_Connect")->text(), serial == "KEEP" ? "未连接" : "已连接");
+    runConnectionTest(*page, "comboBox_Mode");
+    const bool passed = serial != "KEEP";
+    checkOutcome(*page, "comboBox_Mode", passed ? "提示" : "警告", message, serial, passed);
     QCOMPARE(TestDatabase::auditLines().mid(auditBefore), QStringList{"温场设备|测试温场设备连接"});
     // What the source was told, from its own request log.
     const QStringList seen = server.requests();
@@ -328,7 +255,7 @@ void tst_ThermalField::connectionTest()
                  setPoint ? 1 : 0);
     }
     page.reset();
-    QCOMPARE(m_context.FieldDevice.ConnectState, serial != "KEEP");
+    QCOMPARE(m_context.FieldDevice.ConnectState, passed);
 }
 
 void tst_ThermalField::keysAreWrittenAllOrNone()
@@ -346,20 +273,9 @@ void tst_ThermalField::keysAreWrittenAllOrNone()
 
 void tst_ThermalField::leavingDuringATest()
 {
-    SimServer server(createSimInstrument(QStringLiteral("FLUKE 914X")));
-    QVERIFY(server.openPty(m_dir.filePath(QStringLiteral("ttySRC-leave"))));
-    SimFaults faults;
-    faults.silent = true;
-    server.setFaults(faults);
-    auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("FLUKE 914X"));
-    child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
-    child<QPushButton>(*page, "pushButton_Test")->click();
-    QVERIFY(!page->IsTestIdle());
-    QTRY_VERIFY(!server.requests().isEmpty());
-    page.reset();
-    QCoreApplication::processEvents();
-    QCOMPARE(m_prompt.messages(), QStringList());
+    leaveDuringSilentTest("comboBox_Mode", QStringLiteral("FLUKE 914X"));
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("FLUKE 914X"));
     QVERIFY(!m_context.FieldDevice.ConnectState);
 }

@@ -3,9 +3,15 @@
 #include "ReportSegment.h"
 #include "Tool.h"
 
+#include <QDataStream>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QList>
+#include <QPixmap>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
 
 // Small runs for the report tests: channels "1-1", "1-2", ... on one
 // instrument, rows every interval seconds from 2026-03-01 10:00:00.
@@ -85,6 +91,76 @@ inline QList<bool> pages(std::initializer_list<int> selected)
     for (int p : selected)
         flags[p] = true;
     return flags;
+}
+
+// What a report writer is given, as the report worker hands it over.
+struct Report
+{
+    Tool::Struct_Parameters run;
+    QList<Tool::Struct_ParametersData> rows;
+    QList<ReportSegment> groups;
+    QList<bool> pages;
+    QString layout;  // picture text, empty for none
+    QString autograph = QStringLiteral("电子签名");
+    Tool::Struct_VerifyDevice device;
+};
+
+// A layout picture of one colour, as the layout table stores it.
+inline QString layoutText(QSize size)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << pixmap;
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// The rows of a failing write: no table page selected, a directory that is
+// not there, and a directory that is a file. The tests may run as root, for
+// whom no mode bits refuse a write.
+inline void failureRows()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("no table page") << "none";
+    QTest::newRow("missing directory") << "missing";
+    QTest::newRow("directory is a file") << "file";
+}
+
+// The target of a failure row in dir, named report.<suffix>; for "none" the
+// table pages of r are all unselected.
+inline QString failureTarget(const QTemporaryDir& dir, const QString& what, const QString& suffix, Report& r)
+{
+    if (what == QLatin1String("none")) {
+        for (bool& flag : r.pages)
+            flag = false;
+        return dir.filePath(QStringLiteral("kept.") + suffix);
+    }
+    if (what == QLatin1String("missing"))
+        return dir.filePath(QStringLiteral("missing/report.") + suffix);
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(file.fileName()));
+    return dir.filePath(QStringLiteral("plain/report.") + suffix);
+}
+
+// Runs write, which must fail, where an earlier report lies at path (where
+// one can): the earlier report stays as it was, none appears where there was
+// none, and no temporary file is left beside the target.
+template <typename Write>
+void checkFailedWrite(const QTemporaryDir& dir, const QString& path, const QString& what, Write write)
+{
+    QFile earlier(path);
+    const bool seeded = earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") > 0;
+    earlier.close();
+    QVERIFY(!write());
+    if (seeded) {
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
+    } else {
+        QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), what == QLatin1String("missing") ? 0 : 1);
 }
 
 }

@@ -5,28 +5,15 @@
 #include "VerificationReportExcel.h"
 #include "XlsxWorkbook.h"
 
-#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace ReportFixture;
 
 namespace {
-
-struct Report
-{
-    Tool::Struct_Parameters run;
-    QList<Tool::Struct_ParametersData> rows;
-    QList<ReportSegment> groups;
-    QList<bool> pages;
-    QString layout;
-    QString autograph = QStringLiteral("电子签名");
-    Tool::Struct_VerifyDevice device;
-};
 
 // The worker's order of calls, each step only after the one before succeeded.
 bool write(const QString& path, const Report& r)
@@ -58,16 +45,6 @@ QStringList strings(const QJsonValue& value)
     return list;
 }
 
-QString layoutText()
-{
-    QPixmap pixmap(120, 80);
-    pixmap.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << pixmap;
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 // Channels T01, T02 in ℃ and T03 in %RH; twelve rows a minute apart; the F
 // and horizontal groups cut in two at 10:05.
 Report mixed()
@@ -82,7 +59,7 @@ Report mixed()
     const ReportSegment two = segment({{start(), start().addSecs(300)}, {start().addSecs(360), start().addSecs(660)}});
     r.groups = QList<ReportSegment>{whole, two, whole, whole, whole, two};
     r.pages = pages({1, 2, 3, 4, 5, 6, 7});
-    r.layout = layoutText();
+    r.layout = layoutText(QSize(120, 80));
     r.device.Name = QStringLiteral("灭菌柜");
     r.device.Mode = QStringLiteral("XG1");
     r.device.SerialNumber = QStringLiteral("VD-9");
@@ -275,10 +252,7 @@ void tst_VerificationReportExcel::twoTemperatureUnits()
 
 void tst_VerificationReportExcel::failures_data()
 {
-    QTest::addColumn<QString>("what");
-    QTest::newRow("no table page") << "none";
-    QTest::newRow("missing directory") << "missing";
-    QTest::newRow("directory is a file") << "file";
+    failureRows();
 }
 
 void tst_VerificationReportExcel::failures()
@@ -286,26 +260,8 @@ void tst_VerificationReportExcel::failures()
     QFETCH(QString, what);
     Report r = mixed();
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("kept.xlsx"));
-    if (what == QStringLiteral("none")) {
-        for (bool& flag : r.pages)
-            flag = false;
-    } else if (what == QStringLiteral("missing")) {
-        path = dir.filePath(QStringLiteral("missing/report.xlsx"));
-    } else {
-        QFile file(dir.filePath(QStringLiteral("plain")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        path = dir.filePath(QStringLiteral("plain/report.xlsx"));
-    }
-    QFile earlier(path);
-    const bool seeded = earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") > 0;
-    earlier.close();
-    QVERIFY(!write(path, r));
-    if (seeded) {
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
-    }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), what == QStringLiteral("missing") ? 0 : 1);
+    const QString path = failureTarget(dir, what, QStringLiteral("xlsx"), r);
+    checkFailedWrite(dir, path, what, [&] { return write(path, r); });
 }
 
 void tst_VerificationReportExcel::refusedWriteFailsTheWorkbook()

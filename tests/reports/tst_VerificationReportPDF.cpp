@@ -5,26 +5,13 @@
 #include "VerificationReportPDF.h"
 
 #include <QBuffer>
-#include <QDataStream>
 #include <QPainter>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace ReportFixture;
 
 namespace {
-
-struct Report
-{
-    Tool::Struct_Parameters run;
-    QList<Tool::Struct_ParametersData> rows;
-    QList<ReportSegment> groups;
-    QList<bool> pages;
-    QString layout;  // picture text, empty for none
-    QString autograph = QStringLiteral("全部手签");
-    Tool::Struct_VerifyDevice device;
-};
 
 // The worker's order of calls: each step only after the one before succeeded.
 bool write(const QString& path, const Report& r, int* total = nullptr, const std::atomic_bool* cancel = nullptr)
@@ -41,19 +28,10 @@ bool write(const QString& path, const Report& r, int* total = nullptr, const std
     return pdf.closeReport() && ok;
 }
 
-QString layoutText()
-{
-    QPixmap pixmap(200, 100);
-    pixmap.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << pixmap;
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 Report report(int channels, int rowCount, const QList<bool>& flags, int segments = 1)
 {
     Report r;
+    r.autograph = QStringLiteral("全部手签");
     r.run = run(channels);
     r.rows = rows(rowCount, channels, 60, [](int row, int c) { return 120.0 + (row % 7) * 0.5 + c * 0.01; });
     const QDateTime end = start().addSecs(60 * qMax(0, rowCount - 1));
@@ -133,7 +111,7 @@ void tst_VerificationReportPDF::shapes()
     QFETCH(int, expected);
     Report r = report(channels, rowCount, flags, segments);
     if (layout)
-        r.layout = layoutText();
+        r.layout = layoutText(QSize(200, 100));
     const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".pdf"));
     int total = 0;
     QVERIFY(write(path, r, &total));
@@ -264,45 +242,16 @@ void tst_VerificationReportPDF::verticalRanking()
 
 void tst_VerificationReportPDF::failures_data()
 {
-    QTest::addColumn<QString>("what");
-    QTest::newRow("no table page") << "none";
-    QTest::newRow("missing directory") << "missing";
-    QTest::newRow("directory is a file") << "file";
+    failureRows();
 }
 
 void tst_VerificationReportPDF::failures()
 {
     QFETCH(QString, what);
-    // The tests may run as root, for whom no mode bits refuse a write: an
-    // unwritable place is a directory that is not there or is a file.
     Report r = report(3, 5, pages({}));
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("kept.pdf"));
-    if (what == QStringLiteral("none")) {
-        for (bool& flag : r.pages)
-            flag = false;
-    } else if (what == QStringLiteral("missing")) {
-        path = dir.filePath(QStringLiteral("missing/report.pdf"));
-    } else {
-        QFile file(dir.filePath(QStringLiteral("plain")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        path = dir.filePath(QStringLiteral("plain/report.pdf"));
-    }
-    QFile earlier(path);
-    const bool canSeed = earlier.open(QIODevice::WriteOnly);
-    if (canSeed) {
-        earlier.write("earlier report");
-        earlier.close();
-    }
-    QVERIFY(!write(path, r));
-    if (canSeed) {
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
-    } else {
-        QVERIFY(!QFile::exists(path));
-    }
-    // No temporary file is left beside the target.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), what == QStringLiteral("missing") ? 0 : 1);
+    const QString path = failureTarget(dir, what, QStringLiteral("pdf"), r);
+    checkFailedWrite(dir, path, what, [&] { return write(path, r); });
 }
 
 void tst_VerificationReportPDF::cancelledReportLeavesNoFile()

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "ScriptedPrompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+#include "Tool.h"
+#include "common/Clock.h"
+#include "core/SimRegistry.h"
+#include "core/SimServer.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// A widget of the page's form by its object name; a form without it stops
+// the run, since every later check would read a null widget.
+template <typename T>
+T* child(QWidget& page, const char* name)
+{
+    T* widget = page.findChild<T*>(QLatin1String(name));
+    if (!widget)
+        qFatal("no widget %s", name);
+    return widget;
+}
+
+// Typed key by key, so the editor's validator sees every key.
+inline void typeInto(QLineEdit* editor, const QString& text)
+{
+    editor->clear();
+    QTest::keyClicks(editor, text);
+}
+
+// A stored setting as the settings table holds it.
+inline QString setting(const char* key)
+{
+    QString text;
+    Tool::getSystemSet(QLatin1String(key), text);
+    return text;
+}
+
+// The pages that register an instrument and test its connection: each test
+// starts from an emptied database with the operator logged in, and
+// instrument time runs on a fast clock. `Page` has SetSystemContext,
+// IsTestIdle, a model combo box, comboBox_Com, comboBox_BaudRate,
+// pushButton_Test, pushButton_Connect and lineEdit_SerialNumber.
+template <typename Page>
+class DevicePageFixture
+{
+protected:
+    DevicePageFixture() { Clock::setInstance(&m_clock); }
+    ~DevicePageFixture() { Clock::setInstance(nullptr); }
+    DevicePageFixture(const DevicePageFixture&) = delete;
+    DevicePageFixture& operator=(const DevicePageFixture&) = delete;
+
+    // For the test's init().
+    void resetFixture()
+    {
+        QVERIFY(TestDatabase::reset());
+        m_prompt.clear();
+        m_context = SystemContext();
+        m_context.CurrentUser = TestDatabase::user(QStringLiteral("操作员"), QStringLiteral("pw"));
+    }
+
+    std::unique_ptr<Page> openPage()
+    {
+        auto page = std::make_unique<Page>();
+        page->SetSystemContext(&m_context);
+        page->show();
+        return page;
+    }
+
+    // A link path no other simulator of this test program has used.
+    QString newPtyPath()
+    {
+        static int counter = 0;
+        return m_dir.filePath(QStringLiteral("ttySIM%1").arg(++counter));
+    }
+
+    // Chooses the model and the port the test is to open, at 9600 baud.
+    static void choose(Page& page, const char* modelBox, const QString& model, const QString& port)
+    {
+        child<QComboBox>(page, modelBox)->setCurrentText(model);
+        child<QComboBox>(page, "comboBox_Com")->setCurrentText(port);
+        child<QComboBox>(page, "comboBox_BaudRate")->setCurrentText(QStringLiteral("9600"));
+    }
+
+    // Runs the connection test and waits for its outcome. While the worker
+    // runs, the page is busy and neither the model nor a second test can be
+    // chosen.
+    static void runConnectionTest(Page& page, const char* modelBox)
+    {
+        child<QPushButton>(page, "pushButton_Test")->click();
+        QVERIFY(!page.IsTestIdle());
+        QVERIFY(!child<QComboBox>(page, modelBox)->isEnabled());
+        QVERIFY(!child<QPushButton>(page, "pushButton_Test")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(page.IsTestIdle(), 60000);
+    }
+
+    // After a test: its one message under `title`, the serial number it read
+    // (or the one that was there), the indicator, and the model free again.
+    void checkOutcome(Page& page, const char* modelBox, const QString& title, const QString& message,
+                      const QString& serial, bool connected)
+    {
+        QCOMPARE(m_prompt.messages(), QStringList{message});
+        QCOMPARE(m_prompt.shown.first().title, title);
+        QCOMPARE(child<QLineEdit>(page, "lineEdit_SerialNumber")->text(), serial);
+        QCOMPARE(child<QPushButton>(page, "pushButton_Connect")->text(),
+                 connected ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+        QVERIFY(child<QComboBox>(page, modelBox)->isEnabled());
+    }
+
+    // Points the page at its simulator.
+    using Link = std::function<void(Page&, SimServer&)>;
+
+    // Starts a test against a silent `model` and leaves the page while the
+    // worker waits for the answer: the page waits for its worker, and the
+    // outcome that comes after the page is gone is shown nowhere. Without a
+    // link the simulator's pty is typed into comboBox_Com.
+    void leaveDuringSilentTest(const char* modelBox, const QString& model, const Link& link = Link())
+    {
+        SimServer server(createSimInstrument(model));
+        SimFaults faults;
+        faults.silent = true;
+        server.setFaults(faults);
+        auto page = openPage();
+        child<QComboBox>(*page, modelBox)->setCurrentText(model);
+        if (link) {
+            link(*page, server);
+        } else {
+            QVERIFY(server.openPty(newPtyPath()));
+            child<QComboBox>(*page, "comboBox_Com")->setCurrentText(server.ptyPath());
+        }
+        child<QPushButton>(*page, "pushButton_Test")->click();
+        QVERIFY(!page->IsTestIdle());
+        QTRY_VERIFY(!server.requests().isEmpty());
+        page.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_prompt.messages(), QStringList());
+    }
+
+    ScriptedPrompt m_prompt;
+    SystemContext m_context;
+    FastClock m_clock{20};
+    QTemporaryDir m_dir;
+};
