@@ -23,7 +23,12 @@ public:
             return;
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
-        const bool realEvent = m_realEventWaits.loadAcquire() > 0;
+        const bool realEvent = m_realEventWaits.loadAcquire() > 0 || ms == m_eventPollMs[0].loadAcquire()
+                               || ms == m_eventPollMs[1].loadAcquire();
+        // Any sleep of another length (a pacing poll, a pause) ends a run of
+        // polls, so the next wait for an event starts again at the fast pace.
+        if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
+            m_realEventSleeps.storeRelease(0);
         if (!realEvent && ms <= m_coalesceMaxMs.loadAcquire()) {
             // A real sleep costs ~130 us however short it is asked to be, so
             // a 1 ms pacing poll would cap the speed-up near 8x. Short sleeps
@@ -44,8 +49,6 @@ public:
             // nearly the real budget the driver has in the field. A sleep of
             // another length (a fixed pause, the next kind of wait) starts
             // again at the fast pace.
-            if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
-                m_realEventSleeps.storeRelease(0);
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
         }
@@ -57,6 +60,16 @@ public:
     int divisor() const { return m_divisor; }
     // Sleeps of at most maxMs are coalesced (see sleepMs); 0 turns it off.
     void setCoalesceShortSleeps(int maxMs) { m_coalesceMaxMs.storeRelease(maxMs); }
+
+    // Sleeps of exactly these lengths always await a real event, as under an
+    // AwaitRealEvent: for a whole run whose driver calls a test cannot wrap,
+    // where the reply polls (and only they) have lengths of their own.
+    // 0 leaves a slot unused.
+    void setRealEventPolls(int pollMs, int otherPollMs = 0)
+    {
+        m_eventPollMs[0].storeRelease(pollMs);
+        m_eventPollMs[1].storeRelease(otherPollMs);
+    }
 
     // See AwaitRealEvent.
     void beginRealEvent()
@@ -76,6 +89,7 @@ private:
     QAtomicInteger<int> m_realEventSleeps{0};
     QAtomicInteger<int> m_lastSleepMs{0};
     QAtomicInteger<int> m_coalesceMaxMs{0};
+    QAtomicInteger<int> m_eventPollMs[2] = {{0}, {0}};
     QAtomicInteger<qint64> m_coalescedUs{0};
 };
 
