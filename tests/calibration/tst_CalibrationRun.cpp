@@ -214,8 +214,9 @@ void tst_CalibrationRun::runs_data()
     QTest::newRow("reference silent through its three prompts")
         << QList<double>{121} << 4 << 1.5 << Answers{} << "reference" << false << ""
         << QStringList{readFailed, readFailed, readFailed, "温度标准打开失败,请重试!"} << "异常终止：" + readFailed;
-    // The reference answers a second late twice while the corrected probes
-    // are sampled: well within the driver's reply wait, so no prompt.
+    // The reference answers 0.8 s late twice while the corrected probes are
+    // sampled: well within the driver's reply wait (5 s), so no prompt, and
+    // within the scan interval, so the samples keep their spacing.
     QTest::newRow("reference answers late") << QList<double>{121} << 4 << 1.5 << Answers{} << "late" << true
                                             << "合格,合格,合格,合格" << QStringList{} << "验前校准成功：RUN";
     QTest::newRow("record store fails")
@@ -259,7 +260,7 @@ void tst_CalibrationRun::runs()
         QTRY_COMPARE_WITH_TIMEOUT(info->text(), QStringLiteral("验后数据采集中..."), 120000);
         const int asked = m_reference->requests().size();
         SimFaults late;
-        late.delayMs = 1000;
+        late.delayMs = 800;
         m_reference->setFaults(late);
         QTRY_VERIFY_WITH_TIMEOUT(m_reference->requests().size() >= asked + 2 || finished(*d), 60000);
         m_reference->setFaults(SimFaults());
