@@ -268,6 +268,10 @@ void tst_CalibrationRun::runs()
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
     d->grab().save(QString::fromUtf8(QTest::currentDataTag()) + ".png");
     QCOMPARE(m_prompt.messages(), messages);
+    // A late reading arrives within its own query's wait: the readout is
+    // never asked the other way.
+    if (fault == "late")
+        QCOMPARE(m_reference->requests().filter(QStringLiteral("FETC?")), QStringList());
     QTEST(TestDatabase::auditLines().last().section('|', 1), "lastAudit");
     QVERIFY(!d->findChild<QPushButton*>("pushButton_StartUp")->isEnabled());
     QCOMPARE(d->findChild<QPushButton*>("pushButton_StartUp")->text(), QStringLiteral("启动"));
