@@ -30,18 +30,17 @@ using Answers = QList<int>;
 
 namespace {
 // Instrument time runs a hundred times faster than real time, except for
-// the driver's waits for a reply or an opening (10 and 100 ms polls): those
-// wait for something that really happens in another thread, so they run at
-// a tenth and leave a loaded machine time to answer.
+// the drivers' waits for a reply or an opening (10 and 100 ms polls): those
+// wait for something that really happens in other threads. Each further
+// poll of such a wait takes twice as long, up to its full length, so a
+// reply held up on a loaded machine gets nearly the real time the driver
+// gives it in the field instead of a fixed fraction of it.
 class RunClock : public FastClock
 {
 public:
-    RunClock() : FastClock(100) {}
-    void sleepMs(int ms) override
+    RunClock() : FastClock(100)
     {
-        FastClock::sleepMs(ms);
-        if (ms == Timing::LinePollMs || ms == Timing::OpenPollMs)
-            std::this_thread::sleep_for(std::chrono::microseconds(ms * 1000 / 10 - ms * 1000 / 100));
+        setRealEventPolls(Timing::LinePollMs, Timing::OpenPollMs);
     }
 };
 
@@ -214,6 +213,11 @@ void tst_CalibrationRun::runs_data()
     QTest::newRow("reference silent through its three prompts")
         << QList<double>{121} << 4 << 1.5 << Answers{} << "reference" << false << ""
         << QStringList{readFailed, readFailed, readFailed, "温度标准打开失败,请重试!"} << "异常终止：" + readFailed;
+    // The reference answers 0.8 s late twice while the corrected probes are
+    // sampled: well within the driver's reply wait (5 s), so no prompt, and
+    // within the scan interval, so the samples keep their spacing.
+    QTest::newRow("reference answers late") << QList<double>{121} << 4 << 1.5 << Answers{} << "late" << true
+                                            << "合格,合格,合格,合格" << QStringList{} << "验前校准成功：RUN";
     QTest::newRow("record store fails")
         << QList<double>{121} << 4 << 1.5 << Answers{} << "record" << false << "" << QStringList{"添加数据失败!"}
         << "开始校准：RUN";
@@ -250,9 +254,23 @@ void tst_CalibrationRun::runs()
         QVERIFY(failInserts("PriorData"));
 
     auto d = startRun();
+    if (fault == "late") {
+        auto* info = d->findChild<QLineEdit*>("lineEdit_Information");
+        QTRY_COMPARE_WITH_TIMEOUT(info->text(), QStringLiteral("验后数据采集中..."), 120000);
+        const int asked = m_reference->requests().size();
+        SimFaults late;
+        late.delayMs = 800;
+        m_reference->setFaults(late);
+        QTRY_VERIFY_WITH_TIMEOUT(m_reference->requests().size() >= asked + 2 || finished(*d), 60000);
+        m_reference->setFaults(SimFaults());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
     d->grab().save(QString::fromUtf8(QTest::currentDataTag()) + ".png");
     QCOMPARE(m_prompt.messages(), messages);
+    // A late reading arrives within its own query's wait: the readout is
+    // never asked the other way.
+    if (fault == "late")
+        QCOMPARE(m_reference->requests().filter(QStringLiteral("FETC?")), QStringList());
     QTEST(TestDatabase::auditLines().last().section('|', 1), "lastAudit");
     QVERIFY(!d->findChild<QPushButton*>("pushButton_StartUp")->isEnabled());
     QCOMPARE(d->findChild<QPushButton*>("pushButton_StartUp")->text(), QStringLiteral("启动"));

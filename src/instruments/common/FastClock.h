@@ -23,15 +23,17 @@ public:
             return;
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
-        if (m_realEventWaits.loadAcquire() > 0) {
+        const bool realEvent = m_realEventWaits.loadAcquire() > 0 || ms == m_eventPollMs[0].loadAcquire()
+                               || ms == m_eventPollMs[1].loadAcquire();
+        // Any sleep of another length (a pacing poll, a pause) ends a run of
+        // polls, so the next wait for an event starts again at the fast pace.
+        if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
+            m_realEventSleeps.storeRelease(0);
+        if (realEvent) {
             // While a real event is awaited, each further poll of a wait (a
             // sleep as long as the one before) takes twice as long, up to its
             // full length: a prompt event costs a poll or two, a late one gets
-            // nearly the real budget the driver has in the field. A sleep of
-            // another length (a fixed pause, the next kind of wait) starts
-            // again at the fast pace.
-            if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
-                m_realEventSleeps.storeRelease(0);
+            // nearly the real budget the driver has in the field.
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
         } else if (realUs < 1000) {
@@ -53,6 +55,16 @@ public:
     QDateTime now() const override { return m_start.addMSecs(m_virtualMs.loadAcquire()); }
     int divisor() const { return m_divisor; }
 
+    // Sleeps of exactly these lengths always await a real event, as under an
+    // AwaitRealEvent: for a whole run whose driver calls a test cannot wrap,
+    // where the reply polls (and only they) have lengths of their own.
+    // 0 leaves a slot unused.
+    void setRealEventPolls(int pollMs, int otherPollMs = 0)
+    {
+        m_eventPollMs[0].storeRelease(pollMs);
+        m_eventPollMs[1].storeRelease(otherPollMs);
+    }
+
     // See AwaitRealEvent.
     void beginRealEvent()
     {
@@ -71,6 +83,7 @@ private:
     QAtomicInteger<int> m_realEventSleeps{0};
     QAtomicInteger<int> m_lastSleepMs{0};
     QAtomicInteger<qint64> m_debtUs{0};
+    QAtomicInteger<int> m_eventPollMs[2] = {{0}, {0}};
 };
 
 // For a driver call that must see a real event happen in another thread: a
