@@ -93,13 +93,24 @@ bool CriteriaFluke15XX::ParseReading(const QString& line, double& value, QString
 bool CriteriaFluke15XX::askFallback(QString& reply, QString& error)
 {
     const bool untried = !m_model.fallbackReadCommand.isEmpty() && m_readCommand != m_model.fallbackReadCommand;
-    if (untried && !WriteData(m_model.fallbackReadCommand)) {
-        error = CriteriaFluke15XX::tr("写数据失败！");
-        return false;
-    }
-    if (!untried || !ReadData(reply)) {
+    if (!untried) {
         error = CriteriaFluke15XX::tr("读数据超时！");
         return false;
+    }
+    // A line in answer to the other query may still be the usual query's
+    // reply, arrived after its wait. Only a second answer proves the readout
+    // knows the other query: a late reply comes once. Without it the line is
+    // stale and the usual query stays.
+    for (int asked = 0; asked < 2; ++asked) {
+        if (!WriteData(m_model.fallbackReadCommand)) {
+            error = CriteriaFluke15XX::tr("写数据失败！");
+            return false;
+        }
+        if (!ReadData(reply)) {
+            reply.clear();
+            error = CriteriaFluke15XX::tr("读数据超时！");
+            return false;
+        }
     }
     m_readCommand = m_model.fallbackReadCommand;
     return true;

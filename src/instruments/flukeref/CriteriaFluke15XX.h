@@ -18,9 +18,10 @@ public:
     {
         QStringList probeCommands; // sent by SetProbe, each only after the one before went out
         QString readCommand;
-        // Asked once after a silent readCommand: some readouts know only
-        // "FETC?" with the channel. When it answers it stays the reading
-        // query for the rest of the connection. Empty: no other query.
+        // Tried after a silent readCommand: some readouts know only "FETC?"
+        // with the channel. When it answers twice running it stays the
+        // reading query for the rest of the connection (a single answer may
+        // be readCommand's own reply, come late). Empty: no other query.
         QString fallbackReadCommand;
     };
 
@@ -49,7 +50,8 @@ protected:
     explicit CriteriaFluke15XX(const Model& model);
 
 private:
-    // After a silent reading query: the other query, once.
+    // After a silent reading query: the other query, confirmed by a second
+    // answer; the second answer is the reading.
     bool askFallback(QString& reply, QString& error);
 
     const Model m_model;

@@ -45,6 +45,8 @@ private slots:
     void replyForms_data();
     void replyForms();
     void fetchKeptForTheConnection();
+    void fetchConfirmed_data();
+    void fetchConfirmed();
     void readFailures_data();
     void readFailures();
 
@@ -226,8 +228,8 @@ void tst_CriteriaFluke15XX::replyForms()
     const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
     if (type.contains("155"))
         QCOMPARE(m_sim->requests().count("FETC?"), 3);
-    else
-        QCOMPARE(m_sim->requests().count(query), 3);
+    else // FETC? is asked twice before it is trusted
+        QCOMPARE(m_sim->requests().count(query), switches.contains("fetch") ? 4 : 3);
     // A readout that knows only FETC? was asked READ? once, not every time.
     QCOMPARE(m_sim->requests().count(QString("READ? %1").arg(channel)),
              type.contains("155") ? 0 : switches.contains("fetch") ? 1 : 3);
@@ -242,7 +244,7 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     sim()->setTemperature(2, 25.5);
     double t = 0;
     QString error;
-    for (const QStringList& asked : {QStringList{"READ? 2", "FETC? 2"}, QStringList{"FETC? 2"}}) {
+    for (const QStringList& asked : {QStringList{"READ? 2", "FETC? 2", "FETC? 2"}, QStringList{"FETC? 2"}}) {
         m_sim->clearRequests();
         QVERIFY(m_driver->ReadTemperature(t, error));
         QCOMPARE(t, 25.5);
@@ -254,6 +256,63 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     m_sim->clearRequests();
     QVERIFY(m_driver->ReadTemperature(t, error));
     QCOMPARE(m_sim->requests(), QStringList{"READ? 2"});
+}
+
+void tst_CriteriaFluke15XX::fetchConfirmed_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("fetchOnly");
+    QTest::addColumn<bool>("late"); // READ? answered after the driver's whole wait for it
+    QTest::addColumn<QString>("nextQuery");
+    QTest::newRow("1523 late READ? reply") << "FLUKE 1523" << 1 << false << true << "READ? 1";
+    QTest::newRow("1524-2 late READ? reply") << "FLUKE 1524-2" << 2 << false << true << "READ? 2";
+    QTest::newRow("1523 FETC? only") << "FLUKE 1523" << 1 << true << false << "FETC? 1";
+    QTest::newRow("1524-2 FETC? only") << "FLUKE 1524-2" << 2 << true << false << "FETC? 2";
+}
+
+// A READ? reply that comes after the driver gave up on it lands in the wait
+// for FETC?. Taken as FETC?'s answer it would be an old sample, and the
+// connection would go on asking FETC?, which this readout never answers.
+void tst_CriteriaFluke15XX::fetchConfirmed()
+{
+    QFETCH(QString, type);
+    QFETCH(int, channel);
+    QFETCH(bool, fetchOnly);
+    QFETCH(bool, late);
+    QFETCH(QString, nextQuery);
+    start(type);
+    sim()->setFetchOnly(fetchOnly);
+    SimFaults f;
+    // Longer than one wait for a reply, shorter than two: seen in real time.
+    f.delayMs = late ? 6000 : 0;
+    m_sim->setFaults(f);
+    sim()->setTemperature(channel, 10.5);
+    const QString read = QString("READ? %1").arg(channel), fetch = QString("FETC? %1").arg(channel);
+
+    double t = 42;
+    QString error;
+    m_sim->clearRequests();
+    {
+        AwaitRealEvent event(m_clock);
+        QCOMPARE(m_driver->ReadTemperature(t, error), !late);
+    }
+    if (late) {
+        QCOMPARE(error, QString("读数据超时！"));
+        QCOMPARE(t, 42.0);
+    } else {
+        QCOMPARE(t, 10.5);
+    }
+    QCOMPARE(m_sim->requests(), (QStringList{read, fetch, fetch}));
+
+    // The next sample comes promptly, through the query the readout knows.
+    m_sim->setFaults(SimFaults());
+    sim()->setTemperature(channel, 20.25);
+    m_sim->clearRequests();
+    t = 42;
+    QVERIFY2(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }), qPrintable(error));
+    QCOMPARE(t, 20.25);
+    QCOMPARE(m_sim->requests(), QStringList{nextQuery});
 }
 
 void tst_CriteriaFluke15XX::readFailures_data()
