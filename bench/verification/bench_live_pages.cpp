@@ -67,10 +67,14 @@ int main(int argc, char** argv)
     QList<double> values;
     values.reserve(channels);
     QElapsedTimer window;
-    window.start();
-    std::printf("samples  GUI cost per sample (mean of the last 1,000)\n");
+    std::printf("samples  GUI cost per sample (mean of the 1,000 samples up to it)\n");
     double firstCost = 0, lastCost = 0;
     for (int s = 1; s <= samples; ++s) {
+        // A window of 1,000 samples ends at each checkpoint (and at the last).
+        for (int checkpoint : checkpoints + QList<int>{samples}) {
+            if (s == checkpoint - 999)
+                window.start();
+        }
         values.clear();
         const double heat = std::min(1.0, s / 1800.0);
         for (int i = 0; i < channels; ++i)
@@ -80,16 +84,13 @@ int main(int argc, char** argv)
         chart->AddChartData(time, values);
         statistics->AddStatisticsData(time, values);
         app.processEvents();
-        if (s % 1000 == 0) {
+        if ((checkpoints.contains(s) || s == samples) && s >= 1000) {
             const double perSample = window.nsecsElapsed() / 1000.0 / 1000.0;
-            if (checkpoints.contains(s) || s == samples) {
-                std::printf("%7d  %8.1f us\n", s, perSample);
-                std::fflush(stdout);
-                if (s == 1000)
-                    firstCost = perSample;
-                lastCost = perSample;
-            }
-            window.restart();
+            std::printf("%7d  %8.1f us\n", s, perSample);
+            std::fflush(stdout);
+            if (s == 1000)
+                firstCost = perSample;
+            lastCost = perSample;
         }
     }
 

@@ -504,6 +504,18 @@
         <source>没有可以打开帮助文件的程序：</source>
         <translation>No program can open the help file: </translation>
     </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>脱机</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
 </context>
 <context>
     <name>HMQR5800Class</name>
@@ -640,7 +652,7 @@
     </message>
     <message>
         <source>数据保存失败！</source>
-        <translation>Failed to save the data!</translation>
+        <translation>Cannot store the data!</translation>
     </message>
 </context>
 <context>
@@ -853,6 +865,89 @@
     </message>
 </context>
 <context>
+    <name>ParametersChannel</name>
+    <message>
+        <source>通道配置</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>批量设置</source>
+        <translation>Assign project</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>是否启用</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Instrument</translation>
+    </message>
+    <message>
+        <source>通道</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project </translation>
+    </message>
+    <message>
+        <source>取消全选</source>
+        <translation>Deselect all</translation>
+    </message>
+    <message>
+        <source>请先选择通道！</source>
+        <translation>Please select channels first!</translation>
+    </message>
+    <message>
+        <source>请选择项目：</source>
+        <translation>Choose the project:</translation>
+    </message>
+    <message>
+        <source>未选择通道！</source>
+        <translation>No channel chosen!</translation>
+    </message>
+    <message>
+        <source>:未选择通道！</source>
+        <translation>: no channel chosen!</translation>
+    </message>
+    <message>
+        <source>:通道单位最多为两类！</source>
+        <translation>: the channels may use at most two units!</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>新建数据验证项目：</source>
+        <translation>New validation project: </translation>
+    </message>
+    <message>
+        <source>选择灭菌方式为：</source>
+        <translation>Sterilisation type chosen: </translation>
+    </message>
+</context>
+<context>
     <name>ParametersChart</name>
     <message>
         <source>实时数据</source>
@@ -974,6 +1069,407 @@
     </message>
 </context>
 <context>
+    <name>ParametersMode</name>
+    <message>
+        <source>验证参数</source>
+        <translation>Run parameters</translation>
+    </message>
+    <message>
+        <source>验证方式：</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>项目个数：</source>
+        <translation>Projects:</translation>
+    </message>
+    <message>
+        <source>采集器个数：</source>
+        <translation>Collectors:</translation>
+    </message>
+    <message>
+        <source>项目信息1：</source>
+        <translation>Project 1:</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>项目信息2：</source>
+        <translation>Project 2:</translation>
+    </message>
+    <message>
+        <source>项目信息3：</source>
+        <translation>Project 3:</translation>
+    </message>
+    <message>
+        <source>采集器1：</source>
+        <translation>Collector 1:</translation>
+    </message>
+    <message>
+        <source>校准源1：</source>
+        <translation>Calibration 1:</translation>
+    </message>
+    <message>
+        <source>采集器2：</source>
+        <translation>Collector 2:</translation>
+    </message>
+    <message>
+        <source>校准源2：</source>
+        <translation>Calibration 2:</translation>
+    </message>
+    <message>
+        <source>采集器3：</source>
+        <translation>Collector 3:</translation>
+    </message>
+    <message>
+        <source>校准源3：</source>
+        <translation>Calibration 3:</translation>
+    </message>
+    <message>
+        <source>采集器4：</source>
+        <translation>Collector 4:</translation>
+    </message>
+    <message>
+        <source>校准源4：</source>
+        <translation>Calibration 4:</translation>
+    </message>
+    <message>
+        <source>采集开始时间：</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>采集结束时间：</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>在线</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>脱机</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>开始采集时间大于结束采集时间！</source>
+        <translation>The start of acquisition is not before its end!</translation>
+    </message>
+    <message>
+        <source>未选择采集器！</source>
+        <translation>No collector chosen!</translation>
+    </message>
+    <message>
+        <source>采集器不能相同！</source>
+        <translation>The collectors must differ!</translation>
+    </message>
+    <message>
+        <source>当前设备不支持脱机采集！</source>
+        <translation>This instrument cannot log offline!</translation>
+    </message>
+    <message>
+        <source>多设备采集只能选择同一型号设备！</source>
+        <translation>Several collectors must be of one model!</translation>
+    </message>
+    <message>
+        <source>项目信息未设置！</source>
+        <translation>Project settings missing!</translation>
+    </message>
+    <message>
+        <source>项目名称相同！</source>
+        <translation>Two projects have the same name!</translation>
+    </message>
+    <message>
+        <source>验证设备相同！</source>
+        <translation>Two projects use the same equipment!</translation>
+    </message>
+    <message>
+        <source>采集器%1的通道配置不存在！</source>
+        <translation>The channel configuration of collector %1 no longer exists!</translation>
+    </message>
+    <message>
+        <source>未选择校准源，将保存原始数据！</source>
+        <translation>No calibration chosen: the raw readings will be stored!</translation>
+    </message>
+    <message>
+        <source>校准设备参数将以第一台设备为准！</source>
+        <translation>The first instrument&apos;s settings apply to all!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersOnLine</name>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>消息：</source>
+        <translation>Message:</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>项目</source>
+        <translation>Project </translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation> results</translation>
+    </message>
+    <message>
+        <source>统计</source>
+        <translation> statistics</translation>
+    </message>
+    <message>
+        <source>设备设置成功！</source>
+        <translation>Instruments set up!</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请退出重试！</source>
+        <translation>Cannot connect the instrument; close and try again!</translation>
+    </message>
+    <message>
+        <source>通道设置失败,请退出重试!</source>
+        <translation>Cannot set the channels; close and try again!</translation>
+    </message>
+    <message>
+        <source>获取通道数据失败,请退出重试!</source>
+        <translation>Cannot read the channels; close and try again!</translation>
+    </message>
+    <message>
+        <source>设置通道偏差失败!</source>
+        <translation>Cannot set the channel offsets!</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>通道验证失败，请退出！</source>
+        <translation>Channel check failed; please close!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Cannot store the data!</translation>
+    </message>
+    <message>
+        <source>在线数据验证开始：</source>
+        <translation>Online validation started: </translation>
+    </message>
+    <message>
+        <source>在线验证数据获取失败：</source>
+        <translation>Online validation discarded: </translation>
+    </message>
+    <message>
+        <source>是否保存采集数据？</source>
+        <translation>Keep the acquired data?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Keep</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>提前终止采集。</source>
+        <translation>Acquisition stopped early.</translation>
+    </message>
+    <message>
+        <source>在线数据验证手动终止</source>
+        <translation>Online validation stopped by the user</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>是否终止项目？</source>
+        <translation>End the run?</translation>
+    </message>
+    <message>
+        <source>终止</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>正在采集中，请先结束！</source>
+        <translation>Acquisition is running; end it first!</translation>
+    </message>
+    <message>
+        <source>采样数据个数错误：</source>
+        <translation>Sample of the wrong size: </translation>
+    </message>
+    <message>
+        <source>采样数据保存失败：</source>
+        <translation>Sample not stored: </translation>
+    </message>
+    <message>
+        <source>共有%1个采样未能保存！</source>
+        <translation>%1 samples could not be stored!</translation>
+    </message>
+    <message>
+        <source>写通道数据失败!</source>
+        <translation>Cannot trigger the channels!</translation>
+    </message>
+    <message>
+        <source>获取通道数据失败!</source>
+        <translation>Cannot read the channels!</translation>
+    </message>
+    <message>
+        <source>通讯异常，请关闭设备重试！</source>
+        <translation>Communication failed; switch the instrument off and on and retry!</translation>
+    </message>
+    <message>
+        <source>开始等待中...</source>
+        <translation>Waiting for the start...</translation>
+    </message>
+    <message>
+        <source>采集中...</source>
+        <translation>Acquiring...</translation>
+    </message>
+    <message>
+        <source>采集结束</source>
+        <translation>Acquisition ended</translation>
+    </message>
+    <message>
+        <source>采集结束。</source>
+        <translation>Acquisition ended.</translation>
+    </message>
+    <message>
+        <source>获取触发次数失败!</source>
+        <translation>Cannot read the scan count!</translation>
+    </message>
+    <message>
+        <source>设备异常停止采集!</source>
+        <translation>The instrument stopped scanning!</translation>
+    </message>
+    <message>
+        <source>通讯异常，请关机重试！</source>
+        <translation>Communication failed; switch off and retry!</translation>
+    </message>
+    <message>
+        <source>触发方式设置失败!</source>
+        <translation>Cannot set the logging!</translation>
+    </message>
+    <message>
+        <source>触发设置失败!</source>
+        <translation>Cannot set the trigger!</translation>
+    </message>
+    <message>
+        <source>开始扫描失败!</source>
+        <translation>Cannot start scanning!</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersSet</name>
+    <message>
+        <source>项目参数</source>
+        <translation>Project settings</translation>
+    </message>
+    <message>
+        <source>项目名称：</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>项目备注：</source>
+        <translation>Remark:</translation>
+    </message>
+    <message>
+        <source>验证设备：</source>
+        <translation>Equipment:</translation>
+    </message>
+    <message>
+        <source>灭菌类型：</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>计算方式：</source>
+        <translation>F from:</translation>
+    </message>
+    <message>
+        <source>布点图：</source>
+        <translation>Layout:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>项目名称超长！</source>
+        <translation>The project name is too long!</translation>
+    </message>
+    <message>
+        <source>未设置验证设备信息！</source>
+        <translation>No validated equipment registered!</translation>
+    </message>
+    <message>
+        <source>项目名称不符合规则！</source>
+        <translation>The project name is not allowed!</translation>
+    </message>
+    <message>
+        <source>项目名称已存在！</source>
+        <translation>The project name exists already!</translation>
+    </message>
+    <message>
+        <source>项目名称与验前项目名称重复！</source>
+        <translation>A pre-calibration has this name!</translation>
+    </message>
+    <message>
+        <source>项目名称与验后项目名称重复！</source>
+        <translation>A post-calibration has this name!</translation>
+    </message>
+    <message>
+        <source>备注数据超长！</source>
+        <translation>The remark is too long!</translation>
+    </message>
+    <message>
+        <source>T0、Z值和计算值必须为数字！</source>
+        <translation>T0, z and the threshold must be numbers!</translation>
+    </message>
+    <message>
+        <source>Z值必须大于0！</source>
+        <translation>z must be above 0!</translation>
+    </message>
+</context>
+<context>
     <name>ParametersStatistics</name>
     <message>
         <source>统计</source>
@@ -1022,6 +1518,29 @@
     <message>
         <source>采集时间</source>
         <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>ParametersTemp</name>
+    <message>
+        <source>通道确认</source>
+        <translation>Channel check</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>数据</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>不正常</source>
+        <translation>Abnormal</translation>
     </message>
 </context>
 <context>

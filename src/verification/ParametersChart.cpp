@@ -33,6 +33,11 @@ ParametersChart::ParametersChart(QWidget* parent)
 
     m_model = new SampleTableModel(this);
     ui->tableWidget_Data->setModel(m_model);
+    connect(m_model, &SampleTableModel::rowsCommitted, this, [this](bool first) {
+        if (first)
+            ui->tableWidget_Data->resizeColumnsToContents();
+        ui->tableWidget_Data->scrollToBottom();
+    });
 }
 
 ParametersChart::~ParametersChart()
@@ -128,13 +133,10 @@ void ParametersChart::AddChartData(QDateTime time, QList<double> values)
         marks.green[1] = qint16(minRight);
     }
     m_model->appendRow(time.toMSecsSinceEpoch(), m_cells.constData(), count, marks);
-    ui->tableWidget_Data->scrollToBottom();
 
     m_chart->AppendData(time, values);
-    if (m_rowCount == 0) {
-        ui->tableWidget_Data->resizeColumnsToContents();
+    if (m_rowCount == 0)
         m_chart->InitRange(time, values);
-    }
     ++m_rowCount;
 }
 

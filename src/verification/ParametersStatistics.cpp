@@ -28,6 +28,14 @@ ParametersStatistics::ParametersStatistics(QWidget* parent)
     m_fValues = new SampleTableModel(this);
     ui->tableWidget_Statistics->setModel(m_statistics);
     ui->tableWidget_F->setModel(m_fValues);
+    for (auto pair : {std::make_pair(m_statistics, ui->tableWidget_Statistics), std::make_pair(m_fValues, ui->tableWidget_F)}) {
+        QTableView* table = pair.second;
+        connect(pair.first, &SampleTableModel::rowsCommitted, table, [table](bool first) {
+            if (first)
+                table->resizeColumnsToContents();
+            table->scrollToBottom();
+        });
+    }
 }
 
 ParametersStatistics::~ParametersStatistics()
@@ -87,10 +95,6 @@ void ParametersStatistics::AddStatisticsData(QDateTime time, QList<double> value
     const qint64 msecs = time.toMSecsSinceEpoch();
     AddStatisticsRow(msecs, values);
     AddFValueRow(msecs, values);
-    if (m_rowCount == 0) {
-        ui->tableWidget_Statistics->resizeColumnsToContents();
-        ui->tableWidget_F->resizeColumnsToContents();
-    }
     ++m_rowCount;
 }
 
@@ -137,14 +141,12 @@ void ParametersStatistics::AddStatisticsRow(qint64 msecs, const QList<double>& v
         cells[8] = std::sqrt(squares / n);
     }
     m_statistics->appendRow(msecs, m_cells.constData(), 2 * kGroupColumns);
-    ui->tableWidget_Statistics->scrollToBottom();
 }
 
 void ParametersStatistics::AddFValueRow(qint64 msecs, const QList<double>& values)
 {
     if (values.size() != m_channelCount) {
         m_fValues->appendRow(msecs, nullptr, 0);
-        ui->tableWidget_F->scrollToBottom();
         return;
     }
     m_groupValues.clear();
@@ -158,5 +160,4 @@ void ParametersStatistics::AddFValueRow(qint64 msecs, const QList<double>& value
     for (int i = 0; i < m_channelCount; ++i)
         m_cells[i] = (shown && m_group1.at(i)) ? f.at(k++) : 0.0;
     m_fValues->appendRow(msecs, m_cells.constData(), m_channelCount, SampleTableModel::Marks(), !shown);
-    ui->tableWidget_F->scrollToBottom();
 }

@@ -8,6 +8,22 @@
 SampleTableModel::SampleTableModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    m_commitTimer.setSingleShot(true);
+    m_commitTimer.setInterval(200);
+    connect(&m_commitTimer, &QTimer::timeout, this, &SampleTableModel::commitRows);
+}
+
+void SampleTableModel::commitRows()
+{
+    m_commitTimer.stop();
+    const int stored = m_times.size();
+    if (stored == m_committed)
+        return;
+    const bool first = m_committed == 0;
+    beginInsertRows(QModelIndex(), m_committed, stored - 1);
+    m_committed = stored;
+    endInsertRows();
+    emit rowsCommitted(first);
 }
 
 void SampleTableModel::setLayout(const QStringList& headers, int decimals, const QStringList& labels,
@@ -27,24 +43,25 @@ void SampleTableModel::setLayout(const QStringList& headers, int decimals, const
     m_cells.clear();
     m_marks.clear();
     m_literalZero.clear();
+    m_committed = 0;
+    m_commitTimer.stop();
     endResetModel();
 }
 
 void SampleTableModel::appendRow(qint64 msecs, const double* cells, int count, Marks marks, bool literalZero)
 {
-    const int row = m_times.size();
-    beginInsertRows(QModelIndex(), row, row);
     m_times.append(msecs);
     for (int i = 0; i < m_stride; ++i)
         m_cells.append(i < count ? cells[i] : Empty);
     m_marks.append(marks);
     m_literalZero.append(literalZero);
-    endInsertRows();
+    if (!m_commitTimer.isActive())
+        m_commitTimer.start();
 }
 
 int SampleTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_times.size();
+    return parent.isValid() ? 0 : m_committed;
 }
 
 int SampleTableModel::columnCount(const QModelIndex& parent) const

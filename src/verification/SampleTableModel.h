@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QTimer>
 #include <QStringList>
 #include <QVector>
 
@@ -19,6 +20,10 @@ struct SampleMarks
 // run of 86,400 rows costs neither a widget item per cell nor a formatting
 // per sample. A cell is a number, the label of a channel (for the columns
 // that name one), or empty (NaN).
+//
+// Views learn of new rows in batches, at most a fifth of a second after the
+// first one came: each insertion makes a table view walk all of its rows to
+// place them, which a 24-hour run would otherwise pay once per sample.
 class SampleTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,6 +44,11 @@ public:
     // literalZero shows the text "0.00" in every cell.
     void appendRow(qint64 msecs, const double* cells, int count, Marks marks = Marks(), bool literalZero = false);
 
+    // Hands the rows stored since the last time to the views now.
+    void commitRows();
+    // Rows stored, whether the views know them yet or not.
+    int storedRows() const { return m_times.size(); }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -47,6 +57,10 @@ public:
     // The number behind a cell (column ≥ 1), NaN for an empty one.
     double cell(int row, int column) const;
     QString text(int row, int column) const;
+
+signals:
+    // New rows reached the views; the first batch is flagged.
+    void rowsCommitted(bool first);
 
 private:
     QStringList m_headers;
@@ -58,4 +72,6 @@ private:
     QVector<double> m_cells;
     QVector<Marks> m_marks;
     QVector<bool> m_literalZero;
+    int m_committed = 0;
+    QTimer m_commitTimer;
 };

@@ -5,13 +5,20 @@
 #include "LoginUser.h"
 #include "MainWindowFixture.h"
 #include "Message.h"
+#include "ParametersChannel.h"
+#include "ParametersDisconnection.h"
+#include "ParametersImport.h"
 #include "ParametersMode.h"
+#include "ParametersOnLine.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
 #include "UserRights.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -36,6 +43,8 @@ private slots:
     void refusedReentryRunsNothing();
     void calibrationPreconditions_data();
     void calibrationPreconditions();
+    void verificationChainByMode_data();
+    void verificationChainByMode();
     void settingsReachTheContext();
     void statusBarAndTimers();
     void idleLock();
@@ -236,6 +245,87 @@ void tst_MainWindow::refusedReentryRunsNothing()
     QCOMPARE(m_window->currentPage(), 100);
     QCOMPARE(m_prompt.messages(), QStringList());
     QCOMPARE(TestDatabase::audit().size(), auditBefore);
+}
+
+void tst_MainWindow::verificationChainByMode_data()
+{
+    QTest::addColumn<int>("mode");  // entry of the mode list
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("dialog"); // the acquisition dialog the chain opens
+    QTest::newRow("在线") << 0 << QStringList{"未选择校准源，将保存原始数据！", "设备连接失败,请退出重试！"}
+                        << "ParametersOnLine";
+    QTest::newRow("脱机") << 1 << QStringList{"未选择校准源，将保存原始数据！"} << "ParametersDisconnection";
+    QTest::newRow("导入") << 2 << QStringList{"未选择校准源，将保存原始数据！"} << "ParametersImport";
+}
+
+// The chain runs the run parameters, the channels and then the dialog of the
+// chosen mode; an instrument that nothing answers ends the online set-up.
+void tst_MainWindow::verificationChainByMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, dialog);
+    Tool::Struct_ChannelConfig config;
+    config.Name = QStringLiteral("链路配置");
+    config.Mode = QStringLiteral("7731B-VS");
+    config.Number = 1;
+    for (QStringList* list : {&config.ChannelNumber, &config.ChannelLabel, &config.ChannelType, &config.ChannelRange,
+                              &config.ChannelWire, &config.MX_B_M, &config.MX_B_B, &config.A_C0, &config.B_C1,
+                              &config.C_C2, &config.D_C3, &config.R0_C4, &config.A4_C5, &config.B4_C6,
+                              &config.ChannelUnit})
+        *list << QStringLiteral("1");
+    config.ChannelUnit = QStringList{QStringLiteral("℃")};
+    Tool::addChannelConfig(config);
+    Tool::Struct_AcquisitionDevice device;
+    device.Number = 7;
+    device.Mode = QStringLiteral("7731B-VS");
+    device.SerialNumber = QStringLiteral("SN-CHAIN");
+    device.ScanInterval = 10;
+    device.ChannelConfig = config.Name;
+    device.SignalMode = QStringLiteral("网络");
+    device.IP_COM = QStringLiteral("127.0.0.1");
+    device.Port_BaudRate = QStringLiteral("1");
+    Tool::addAcquisitionDevice(device);
+    m_context->ConnectedDevices = {device};
+
+    ModalDriver<ParametersMode> setUp([this, mode](ParametersMode* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Mode"))->setCurrentIndex(mode);
+        dialog->findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit_End"))
+            ->setDateTime(QDateTime::currentDateTime().addSecs(3600));
+        m_context->ProjectSet[0].Name = QStringLiteral("链路项目");
+        m_context->ProjectSet[0].VerifySerialNumber = QStringLiteral("V-1");
+        dialog->pt_OK_clicked();
+    });
+    ModalDriver<ParametersChannel> channels([](ParametersChannel* dialog) {
+        dialog->checkBox(0)->setChecked(true);
+        dialog->pt_OK_clicked();
+    });
+    ModalDriver<ParametersOnLine> run([](ParametersOnLine* dialog) {
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"));
+        auto closeWhenDone = std::make_shared<QTimer>();
+        closeWhenDone->setInterval(20);
+        QObject::connect(closeWhenDone.get(), &QTimer::timeout, dialog, [dialog, button, closeWhenDone] {
+            if (button->text() == QStringLiteral("结束") && !dialog->isWorking()) {
+                closeWhenDone->stop();
+                button->click();
+            }
+        });
+        closeWhenDone->start();
+    });
+
+    // The offline and import dialogs are closed unused: nothing is stored.
+    ModalDriver<ParametersDisconnection> offline([](ParametersDisconnection* d) { d->reject(); });
+    ModalDriver<ParametersImport> import([](ParametersImport* d) { d->reject(); });
+
+    QVERIFY(QMetaObject::invokeMethod(m_window, "pt_Parameters_clicked"));
+    QCOMPARE(setUp.handled(), 1);
+    QCOMPARE(channels.handled(), 1);
+    QCOMPARE(run.handled(), dialog == "ParametersOnLine" ? 1 : 0);
+    QCOMPARE(offline.handled(), dialog == "ParametersDisconnection" ? 1 : 0);
+    QCOMPARE(import.handled(), dialog == "ParametersImport" ? 1 : 0);
+    QCOMPARE(m_prompt.messages(), messages);
+    QCOMPARE(m_window->currentPage(), 100);
+    QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|新建数据验证项目：链路项目")));
 }
 
 void tst_MainWindow::calibrationPreconditions_data()

@@ -17,16 +17,18 @@ using namespace QtCharts;
 namespace {
 const QDateTime kStart(QDate(2026, 3, 1), QTime(8, 0, 0));
 
-QStringList row(const SampleTableModel* model, int r)
+QStringList row(SampleTableModel* model, int r)
 {
+    model->commitRows();
     QStringList texts;
     for (int c = 0; c < model->columnCount(); ++c)
         texts << model->data(model->index(r, c)).toString();
     return texts;
 }
 
-QList<int> cellsColoured(const SampleTableModel* model, int r, const QColor& colour)
+QList<int> cellsColoured(SampleTableModel* model, int r, const QColor& colour)
 {
+    model->commitRows();
     QList<int> columns;
     for (int c = 0; c < model->columnCount(); ++c) {
         if (model->data(model->index(r, c), Qt::ForegroundRole).value<QColor>() == colour)
@@ -163,8 +165,9 @@ void tst_LivePages::hiddenSeriesShownAgain()
     emit legend->cellClicked(0, 0);
     for (int i = 1; i < 20; ++i)
         page.AddChartData(kStart.addSecs(i), {120.0 + i, 121});
-    // The table keeps every value whatever the series' visibility.
-    QCOMPARE(page.dataModel()->rowCount(), 20);
+    // The table keeps every value whatever the series' visibility; the view
+    // learns of the rows within a fifth of a second.
+    QTRY_COMPARE(page.dataModel()->rowCount(), 20);
     QCOMPARE(row(page.dataModel(), 19).at(1), QStringLiteral("139.00"));
     emit legend->cellClicked(0, 0);
     nLineSeries* series = page.chartView()->series(0);
@@ -235,7 +238,7 @@ void tst_LivePages::statisticsRow()
     page.SetStatisticsData(2, QStringLiteral("湿热灭菌F0"), QStringLiteral("10"), QStringLiteral("121"),
                            QStringLiteral("10"), QStringLiteral("整个验证周期"), QStringLiteral("0"), labels, units);
     page.AddStatisticsData(kStart, values);
-    const SampleTableModel* model = page.statisticsModel();
+    SampleTableModel* model = page.statisticsModel();
     QCOMPARE(model->columnCount(), 19);
     QCOMPARE(row(model, 0), QStringList{"2026-03-01 08:00:00"} + expected);
     const bool twoUnits = units.toSet().size() > 1;
@@ -287,7 +290,8 @@ void tst_LivePages::fValueRows()
                            calcMode, QStringLiteral("121"), labels, units);
     for (int i = 0; i < samples.size(); ++i)
         page.AddStatisticsData(kStart.addSecs(60 * i), samples.at(i));
-    const SampleTableModel* model = page.fValueModel();
+    SampleTableModel* model = page.fValueModel();
+    model->commitRows();
     QCOMPARE(model->rowCount(), expected.size());
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T1(") + units.first() + ")");
     for (int r = 0; r < expected.size(); ++r)

@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "ChartView.h"
+#include "ExitHook.h"
+#include "Fakes.h"
 #include "ModalDriver.h"
 #include "ParametersChart.h"
 #include "ParametersOnLine.h"
@@ -20,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTcpSocket>
+#include <QTranslator>
 
 #include <memory>
 
@@ -56,6 +59,8 @@ private slots:
     void rejectedConfirmationStoresNothing();
     void failedStoreStartsNoAcquisition();
     void tabsPerProject();
+    void leavingTheProgramEndsTheRunCleanly();
+    void picture_data();
     void picture();
 
 private:
@@ -172,7 +177,8 @@ QList<Tool::Struct_ParametersData> tst_OnlineRun::rows(const QString& name)
 
 void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QStringLiteral("结束"), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
+                              timeoutMs);
     QTRY_VERIFY(!dialog->isWorking());
 }
 
@@ -226,8 +232,8 @@ void tst_OnlineRun::clockDrivenSampleCount()
     QVERIFY(stored.first().Time >= startAt);
     QVERIFY(stored.first().Time.secsTo(startAt.addSecs(seconds)) <= 10 * (samples - 1));
     // The display is not corrected again for a 7731B-VS.
-    const SampleTableModel* shown = dialog->chartPages().first()->dataModel();
-    QCOMPARE(shown->rowCount(), samples);
+    SampleTableModel* shown = dialog->chartPages().first()->dataModel();
+    QTRY_COMPARE(shown->rowCount(), samples);
     QCOMPARE(shown->cell(0, 1), 120.5);
     const QStringList audit = TestDatabase::auditLines();
     QVERIFY(audit.contains("数据验证|在线数据验证开始：甲"));
@@ -533,8 +539,45 @@ void tst_OnlineRun::tabsPerProject()
     runUntilEnd(dialog.get());
 }
 
+void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 0);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
+    QVERIFY(a.sim->as<SimScpi7731>()->panelLocked());
+    FakeExitHook exit;
+    // As the lock screen does when the user leaves the program there.
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+    QTRY_VERIFY(!a.sim->as<SimScpi7731>()->panelLocked());
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, rows("甲").last().Time.toString(kTime));
+}
+
+void tst_OnlineRun::picture_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("中文") << "zh";
+    QTest::newRow("English") << "en";
+}
+
 void tst_OnlineRun::picture()
 {
+    QFETCH(QString, language);
+    QTranslator english;
+    if (language == "en") {
+        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
     Instrument a = vs({{1, 121.0}, {2, 121.4}, {3, 55.0}, {4, 120.8}});
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2", "3", "4"})};
@@ -552,7 +595,11 @@ void tst_OnlineRun::picture()
         tabs->setCurrentIndex(i);
         dialog->chartPages().at(i / 2)->chartView()->RefreshSeries();
         const QImage image = dialog->grab().toImage();
-        QVERIFY(image.save(QStringLiteral("online-run-%1.png").arg(i)));
+        QVERIFY(image.save(QStringLiteral("online-run-%1-%2.png").arg(language).arg(i)));
+    }
+    if (language == "en") {
+        QCOMPARE(tabs->tabText(1), QStringLiteral("Project 1 statistics"));
+        QCoreApplication::removeTranslator(&english);
     }
 }
 

@@ -1,0 +1,259 @@
+// Prints what an online run costs the GUI thread: 3 projects over 40
+// channels receive 24 h of samples at 1 s through the run's sample slot at
+// full speed, stored as the run stores them (one autocommit insert per
+// project and sample). Then the speed-up of a short clock-driven run of 40
+// channels against the 7731B-VS simulator on the test clock.
+//
+// Usage: QT_QPA_PLATFORM=offscreen bench_online_run [samples] [simulated-seconds]
+// (runs in a temporary folder; the full day takes about ten minutes of
+// database time)
+
+#include "ParametersOnLine.h"
+#include "Prompt.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "hm7731scpi/SimScpi7731.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Answers every box at once, so nothing waits for a user.
+class SilentPrompt : public Prompt
+{
+public:
+    void information(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+    QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) override
+    {
+        return QMessageBox::No;
+    }
+    bool getText(QWidget*, const QString&, const QString&, QLineEdit::EchoMode, QString&) override { return false; }
+    QString getOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString getSaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString getExistingDirectory(QWidget*, const QString&, const QString&) override { return {}; }
+    int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return -1; }
+    bool getItem(QWidget*, const QString&, const QString&, const QStringList&, int, QString&) override
+    {
+        return false;
+    }
+};
+
+long statusKb(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+Tool::Struct_ChannelConfig configOf(const QString& name, const QString& model, int count)
+{
+    Tool::Struct_ChannelConfig c;
+    c.Name = name;
+    c.Mode = model;
+    c.Number = count;
+    for (int i = 0; i < count; ++i) {
+        c.ChannelNumber << QString::number(i + 1);
+        c.ChannelLabel << QStringLiteral("CH%1").arg(i + 1);
+        c.ChannelType << QStringLiteral("热电偶");
+        c.ChannelRange << QStringLiteral("K");
+        c.ChannelWire << QStringLiteral("二线制");
+        c.MX_B_M << QStringLiteral("-1000");
+        c.MX_B_B << QStringLiteral("0");
+        for (QStringList* k : {&c.A_C0, &c.B_C1, &c.C_C2, &c.D_C3, &c.R0_C4, &c.A4_C5, &c.B4_C6})
+            *k << QStringLiteral("0");
+        c.ChannelUnit << QStringLiteral("℃");
+    }
+    return c;
+}
+
+SystemContext runContext(const QString& model, const QString& address, const QString& port, int interval)
+{
+    SystemContext context;
+    context.CurrentUser.Name = QStringLiteral("bench");
+    context.DataAccuracy = 2;
+    context.SaveStart = false;
+    Tool::Struct_AcquisitionDevice device;
+    device.Number = 1;
+    device.Mode = model;
+    device.ScanInterval = interval;
+    device.ScanRate = QStringLiteral("默认");
+    device.SignalMode = QStringLiteral("网络");
+    device.IP_COM = address;
+    device.Port_BaudRate = port;
+    context.DeviceList = {device};
+    context.ConfigList = {configOf(QStringLiteral("cfg"), model, 40)};
+    for (int p = 0; p < 3; ++p) {
+        ProjectRecord project;
+        project.Name = QStringLiteral("项目%1").arg(p + 1);
+        project.Type = QStringLiteral("湿热灭菌F0");
+        project.T0 = QStringLiteral("121");
+        project.Z = QStringLiteral("10");
+        project.CalcMode = QStringLiteral("整个验证周期");
+        project.LayoutName = QStringLiteral("空");
+        context.ProjectList << project;
+    }
+    for (int i = 0; i < 40; ++i) {
+        RunChannel channel;
+        channel.DeviceIndex = 0;
+        channel.ProjectIndex = i < 14 ? 0 : (i < 27 ? 1 : 2);
+        channel.State = QStringLiteral("未校准");
+        channel.Offset = QStringLiteral("0.1");
+        channel.Number = QStringLiteral("1-%1").arg(i + 1);
+        channel.Label = QStringLiteral("1-CH%1").arg(i + 1);
+        channel.Unit = QStringLiteral("℃");
+        context.ChannelList << channel;
+    }
+    context.CalibrationSource = QStringList{QStringLiteral("空")};
+    return context;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int samples = argc > 1 ? atoi(argv[1]) : 86400;
+    const int simulated = argc > 2 ? atoi(argv[2]) : 300;
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    SilentPrompt prompt;
+    Prompt::install(&prompt);
+    if (!TestDatabase::reset()) {
+        std::fprintf(stderr, "no database\n");
+        return 1;
+    }
+
+    // Part 1: the sample slot fed at full speed. The model is one the
+    // factory does not know, so the set-up ends at once and no instrument
+    // takes part; the slot shows and stores as in a run.
+    {
+        SystemContext context = runContext(QStringLiteral("bench"), QStringLiteral("127.0.0.1"),
+                                           QStringLiteral("1"), 1);
+        const long beforeKb = statusKb("VmRSS:");
+        ParametersOnLine dialog;
+        dialog.resize(1280, 900);
+        dialog.SetSystemContext(&context);
+        dialog.show();
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_OK"));
+        QElapsedTimer setUp;
+        setUp.start();
+        while ((button->text() != QObject::tr("结束") && button->text() != QStringLiteral("结束")) || dialog.isWorking()) {
+            app.processEvents();
+            if (setUp.elapsed() > 30000)
+                break;
+        }
+        const QDateTime start(QDate(2026, 3, 1), QTime(8, 0, 0));
+        QStringList values;
+        QElapsedTimer total, window;
+        total.start();
+        qint64 slotNs = 0, eventNs = 0;
+        const QList<int> checkpoints{1000, 86400};
+        std::printf("samples  per sample: slot (display+storage)  events (refresh, table batches)\n");
+        double first = 0, last = 0;
+        for (int s = 1; s <= samples; ++s) {
+            for (int checkpoint : checkpoints + QList<int>{samples}) {
+                if (s == checkpoint - 999) {
+                    slotNs = 0;
+                    eventNs = 0;
+                }
+            }
+            values.clear();
+            const double heat = std::min(1.0, s / 1800.0);
+            for (int i = 0; i < 40; ++i)
+                values << QString::number(20 + 101.5 * heat + 0.3 * std::sin(s / 60.0 + i), 'f', 6);
+            window.start();
+            dialog.DataHandle_slots(start.addSecs(s - 1), values);
+            slotNs += window.nsecsElapsed();
+            window.start();
+            app.processEvents();
+            eventNs += window.nsecsElapsed();
+            if ((checkpoints.contains(s) || s == samples) && s >= 1000) {
+                const double perSample = (slotNs + eventNs) / 1000.0 / 1000.0;
+                std::printf("%7d  %8.1f us = %8.1f us + %8.1f us\n", s, perSample, slotNs / 1e6, eventNs / 1e6);
+                std::fflush(stdout);
+                if (s == 1000)
+                    first = perSample;
+                last = perSample;
+            }
+        }
+        const double seconds = total.elapsed() / 1000.0;
+        // The storage share: the same inserts without the display.
+        QElapsedTimer inserts;
+        inserts.start();
+        for (int k = 0; k < 300; ++k) {
+            Tool::Struct_ParametersData row;
+            row.Name = QStringLiteral("存储计时");
+            row.Time = start.addSecs(k);
+            row.Values = values.mid(0, 14);
+            Tool::addParametersData(row);
+        }
+        const double insertUs = inserts.nsecsElapsed() / 300.0 / 1000.0;
+        std::printf("storage: %.0f us per insert, 3 inserts per sample\n", insertUs);
+        if (first > 0)
+            std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", last / first);
+        std::printf("samples lost: %d; real time %.1f s\n", dialog.lostSamples(), seconds);
+        std::printf("memory: %ld MB before the dialog, peak %ld MB (goal <= 300 MB)\n", beforeKb / 1024,
+                    statusKb("VmHWM:") / 1024);
+    }
+
+    // Part 2: a clocked run of 40 channels at 1 s against the simulator on
+    // the test clock.
+    {
+        FastClock fast(100);
+        Clock::setInstance(&fast);
+        SimServer sim(new SimScpi7731(SimScpi7731::vs()));
+        for (int i = 1; i <= 40; ++i)
+            sim.as<SimScpi7731>()->setReading(i, 121.0);
+        sim.listenTcp();
+        TestDatabase::reset();
+        SystemContext context = runContext(QStringLiteral("7731B-VS"), QStringLiteral("127.0.0.1"),
+                                           QString::number(sim.tcpPort()), 1);
+        const QDateTime begin = QDateTime::fromString(
+            fast.now().addSecs(2).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        context.Start = begin.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        context.End = begin.addSecs(simulated).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        ParametersOnLine dialog;
+        QElapsedTimer real;
+        real.start();
+        const qint64 virtualStart = fast.monotonicMs();
+        dialog.SetSystemContext(&context);
+        // The confirmation dialog is answered by whoever shows up.
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->inherits("ParametersTemp"))
+                    QMetaObject::invokeMethod(w, "pt_OK_clicked");
+            }
+        });
+        confirm.start(10);
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_OK"));
+        while (!(button->text() == QStringLiteral("结束") && !dialog.isWorking()) && real.elapsed() < 300000)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        const double realS = real.elapsed() / 1000.0;
+        const double virtualS = (fast.monotonicMs() - virtualStart) / 1000.0;
+        std::printf("clocked run, 40 channels at 1 s, 7731B-VS simulator over TCP, FastClock(100): %.0f s of "
+                    "instrument time in %.1f s real (speed-up %.1f)\n",
+                    virtualS, realS, virtualS / realS);
+        Clock::setInstance(nullptr);
+    }
+    Prompt::install(nullptr);
+    return 0;
+}
