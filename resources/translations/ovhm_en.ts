@@ -637,6 +637,29 @@
     </message>
 </context>
 <context>
+    <name>LoggedRunDialog</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>采集数据保存失败！</source>
+        <translation>Cannot store the samples!</translation>
+    </message>
+    <message>
+        <source>未检测到通道！</source>
+        <translation>No channels found!</translation>
+    </message>
+    <message>
+        <source>数据保存失败！</source>
+        <translation>Cannot store the data!</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>Validation</translation>
+    </message>
+</context>
+<context>
     <name>Login</name>
     <message>
         <source>用户登录</source>
@@ -944,6 +967,41 @@
     </message>
 </context>
 <context>
+    <name>ParametersImport</name>
+    <message>
+        <source>数据导入</source>
+        <translation>Import data</translation>
+    </message>
+    <message>
+        <source>文件名：</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>The logged data do not match the run; nothing was stored!</translation>
+    </message>
+    <message>
+        <source>文件导入验证数据：</source>
+        <translation>Validation data imported from files: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data stored!</translation>
+    </message>
+</context>
+<context>
     <name>ParametersMode</name>
     <message>
         <source>验证参数</source>
@@ -1083,7 +1141,7 @@
     </message>
     <message>
         <source>校准设备参数将以第一台设备为准！</source>
-        <translation>The first instrument's settings apply to all!</translation>
+        <translation>The first instrument&apos;s settings apply to all!</translation>
     </message>
 </context>
 <context>

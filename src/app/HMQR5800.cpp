@@ -13,6 +13,7 @@
 #include "LoginUser.h"
 #include "Message.h"
 #include "ParametersChannel.h"
+#include "ParametersImport.h"
 #include "ParametersMode.h"
 #include "ParametersOnLine.h"
 #include "PasswordRule.h"
@@ -617,8 +618,13 @@ void HMQR5800::pt_Parameters_clicked()
     if (channels.exec() != QDialog::Accepted)
         return;
     const QString chosen = m_context->VerificationMode;
-    if (chosen == tr("导入") || chosen == tr("脱机")) {
-        // The offline and import dialogs come with their own work.
+    if (chosen == tr("导入")) {
+        ParametersImport import;
+        import.SetSystemContext(m_context);
+        import.setWindowModality(Qt::WindowModal);
+        import.exec();
+    } else if (chosen == tr("脱机")) {
+        // The offline dialog comes with its own work.
         Prompt::instance().information(this, tr("提示"), tr("该功能尚未提供"));
     } else if (chosen == tr("在线")) {
         ParametersOnLine online;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectRecord.h"
+#include "collection/Collection.h"
 #include "RunChannel.h"
 #include "Tool.h"
 
@@ -24,4 +25,8 @@ public:
                                          const QString& time, const QString& start, const QString& end,
                                          const QList<Tool::Struct_AcquisitionDevice>& devices,
                                          const QStringList& calibrationSource, const QList<RunChannel>& channels);
+
+    // The driver's channel records of a run device: one per channel of its
+    // (trimmed) configuration, in configuration order; labels are not carried.
+    static QList<Collection::Channel> deviceChannels(const Tool::Struct_ChannelConfig& config);
 };
