@@ -581,6 +581,25 @@ bool Tool::addParametersData(const Struct_ParametersData& d)
                             {d.Name, d.Time.toString(QLatin1String(TimeFormat)), joined(d.Values)}));
 }
 
+bool Tool::addParametersDataRows(const QList<Struct_ParametersData>& rows)
+{
+    QSqlQuery query(connection());
+    if (!query.prepare(QStringLiteral("insert into ParametersData values ( ?,?,?)")))
+        return false;
+    for (const Struct_ParametersData& d : rows) {
+        if (refuseCommas("ParametersData", {&d.Values}))
+            return false;
+        query.bindValue(0, d.Name);
+        query.bindValue(1, d.Time.toString(QLatin1String(TimeFormat)));
+        query.bindValue(2, joined(d.Values));
+        if (!query.exec()) {
+            qDebug() << "添加ParametersData失败！" << d.Name << d.Time.toString(QLatin1String(TimeFormat));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Tool::getParameters(QList<Struct_Parameters>& parameters, const QString& name)
 {
     const SqlStatement statement = name.isEmpty()

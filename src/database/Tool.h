@@ -301,6 +301,9 @@ public:
     // Verification runs.
     static bool addParameters(const Struct_Parameters& parameters);
     static bool addParametersData(const Struct_ParametersData& data);
+    // Many rows through one prepared statement (a run stored from logs);
+    // false at the first row that fails. Callers wrap it in runInTransaction.
+    static bool addParametersDataRows(const QList<Struct_ParametersData>& rows);
     static bool getParameters(QList<Struct_Parameters>& parameters, const QString& name);
     static bool getParametersData(QList<Struct_ParametersData>& data, const QString& name);
     static bool queryParameters(QList<Struct_Parameters>& parameters, const QString& statement,

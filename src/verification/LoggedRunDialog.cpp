@@ -63,6 +63,16 @@ bool LoggedRunDialog::SaveLoggedData(QString& error)
     QDateTime t = m_start;
     QStringList values, part;
     QVector<QStringList> perProject(m_projectCount);
+    // Rows go to the database in batches through one prepared statement;
+    // the whole save is one transaction anyway.
+    QList<Tool::Struct_ParametersData> batch;
+    auto flush = [&] {
+        const bool ok = Tool::addParametersDataRows(batch);
+        batch.clear();
+        if (!ok)
+            error = tr("采集数据保存失败！");
+        return ok;
+    };
     Tool::Struct_ParametersData row;
     for (qint64 k = 0; k < steps; ++k) {
         values.clear();
@@ -84,14 +94,13 @@ bool LoggedRunDialog::SaveLoggedData(QString& error)
             row.Name = m_records.at(j).Name;
             row.Time = t;
             row.Values = perProject.at(j);
-            if (!Tool::addParametersData(row)) {
-                error = tr("采集数据保存失败！");
-                return false;
-            }
+            batch << row;
         }
+        if (batch.size() >= 1000 && !flush())
+            return false;
         t = t.addSecs(interval);
     }
-    return true;
+    return flush();
 }
 
 bool LoggedRunDialog::saveRun(const QStringList& paths)
