@@ -967,6 +967,73 @@
     </message>
 </context>
 <context>
+    <name>ParametersDisconnection</name>
+    <message>
+        <source>离线下载</source>
+        <translation>Offline download</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>下载数据</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>保存数据</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>文件名称</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>正在与设备通讯，请稍候！</source>
+        <translation>Talking to the instruments; please wait!</translation>
+    </message>
+    <message>
+        <source>获取成功！</source>
+        <translation>Log files listed!</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请重试！</source>
+        <translation>Cannot connect the instrument; please retry!</translation>
+    </message>
+    <message>
+        <source>获取文件名失败,请重试！</source>
+        <translation>Cannot list the log files; please retry!</translation>
+    </message>
+    <message>
+        <source>文件下载中，请稍等...</source>
+        <translation>Downloading, please wait...</translation>
+    </message>
+    <message>
+        <source>设备下载完成！</source>
+        <translation>Download finished!</translation>
+    </message>
+    <message>
+        <source>请先选中文件！</source>
+        <translation>Please select a file first!</translation>
+    </message>
+    <message>
+        <source>下载失败，请重试！</source>
+        <translation>Download failed; please retry!</translation>
+    </message>
+    <message>
+        <source>写文件失败，请重试！</source>
+        <translation>Cannot write the file; please retry!</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>The logged data do not match the run; nothing was stored!</translation>
+    </message>
+    <message>
+        <source>脱机导入验证数据：</source>
+        <translation>Validation data imported offline: </translation>
+    </message>
+</context>
+<context>
     <name>ParametersImport</name>
     <message>
         <source>数据导入</source>

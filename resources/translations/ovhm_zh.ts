@@ -967,6 +967,73 @@
     </message>
 </context>
 <context>
+    <name>ParametersDisconnection</name>
+    <message>
+        <source>离线下载</source>
+        <translation>离线下载</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>下载数据</source>
+        <translation>下载数据</translation>
+    </message>
+    <message>
+        <source>保存数据</source>
+        <translation>保存数据</translation>
+    </message>
+    <message>
+        <source>文件名称</source>
+        <translation>文件名称</translation>
+    </message>
+    <message>
+        <source>正在与设备通讯，请稍候！</source>
+        <translation>正在与设备通讯，请稍候！</translation>
+    </message>
+    <message>
+        <source>获取成功！</source>
+        <translation>获取成功！</translation>
+    </message>
+    <message>
+        <source>设备连接失败,请重试！</source>
+        <translation>设备连接失败,请重试！</translation>
+    </message>
+    <message>
+        <source>获取文件名失败,请重试！</source>
+        <translation>获取文件名失败,请重试！</translation>
+    </message>
+    <message>
+        <source>文件下载中，请稍等...</source>
+        <translation>文件下载中，请稍等...</translation>
+    </message>
+    <message>
+        <source>设备下载完成！</source>
+        <translation>设备下载完成！</translation>
+    </message>
+    <message>
+        <source>请先选中文件！</source>
+        <translation>请先选中文件！</translation>
+    </message>
+    <message>
+        <source>下载失败，请重试！</source>
+        <translation>下载失败，请重试！</translation>
+    </message>
+    <message>
+        <source>写文件失败，请重试！</source>
+        <translation>写文件失败，请重试！</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！</source>
+        <translation>采集数据不匹配，未能保存数据！</translation>
+    </message>
+    <message>
+        <source>脱机导入验证数据：</source>
+        <translation>脱机导入验证数据：</translation>
+    </message>
+</context>
+<context>
     <name>ParametersImport</name>
     <message>
         <source>数据导入</source>

@@ -13,6 +13,7 @@
 #include "LoginUser.h"
 #include "Message.h"
 #include "ParametersChannel.h"
+#include "ParametersDisconnection.h"
 #include "ParametersImport.h"
 #include "ParametersMode.h"
 #include "ParametersOnLine.h"
@@ -624,8 +625,10 @@ void HMQR5800::pt_Parameters_clicked()
         import.setWindowModality(Qt::WindowModal);
         import.exec();
     } else if (chosen == tr("脱机")) {
-        // The offline dialog comes with its own work.
-        Prompt::instance().information(this, tr("提示"), tr("该功能尚未提供"));
+        ParametersDisconnection offline;
+        offline.SetSystemContext(m_context);
+        offline.setWindowModality(Qt::WindowModal);
+        offline.exec();
     } else if (chosen == tr("在线")) {
         ParametersOnLine online;
         online.SetSystemContext(m_context);

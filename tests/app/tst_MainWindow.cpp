@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "Message.h"
 #include "ParametersChannel.h"
+#include "ParametersDisconnection.h"
 #include "ParametersImport.h"
 #include "ParametersMode.h"
 #include "ParametersOnLine.h"
@@ -252,10 +253,11 @@ void tst_MainWindow::verificationChainByMode_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("online");
     QTest::addColumn<bool>("import");
+    QTest::addColumn<bool>("offline");
     QTest::newRow("在线") << 0 << QStringList{"未选择校准源，将保存原始数据！", "设备连接失败,请退出重试！"} << true
-                        << false;
-    QTest::newRow("脱机") << 1 << QStringList{"未选择校准源，将保存原始数据！", "该功能尚未提供"} << false << false;
-    QTest::newRow("导入") << 2 << QStringList{"未选择校准源，将保存原始数据！"} << false << true;
+                        << false << false;
+    QTest::newRow("脱机") << 1 << QStringList{"未选择校准源，将保存原始数据！"} << false << false << true;
+    QTest::newRow("导入") << 2 << QStringList{"未选择校准源，将保存原始数据！"} << false << true << false;
 }
 
 // The chain runs the run parameters, the channels and then the dialog of the
@@ -266,6 +268,7 @@ void tst_MainWindow::verificationChainByMode()
     QFETCH(QStringList, messages);
     QFETCH(bool, online);
     QFETCH(bool, import);
+    QFETCH(bool, offline);
     Tool::Struct_ChannelConfig config;
     config.Name = QStringLiteral("链路配置");
     config.Mode = QStringLiteral("7731B-VS");
@@ -315,9 +318,11 @@ void tst_MainWindow::verificationChainByMode()
     });
 
     ModalDriver<ParametersImport> files([](ParametersImport* dialog) { dialog->close(); });
+    ModalDriver<ParametersDisconnection> logs([](ParametersDisconnection* dialog) { dialog->close(); });
 
     QVERIFY(QMetaObject::invokeMethod(m_window, "pt_Parameters_clicked"));
     QCOMPARE(files.handled(), import ? 1 : 0);
+    QCOMPARE(logs.handled(), offline ? 1 : 0);
     QCOMPARE(setUp.handled(), 1);
     QCOMPARE(channels.handled(), 1);
     QCOMPARE(run.handled(), online ? 1 : 0);
