@@ -179,6 +179,12 @@ void ParametersDisconnection::DownloadThread(QStringList names)
         while (collector->ReadData(line))
             file.write(line.toUtf8() + '\n');
         file.close();
+        // A transfer that stalled is not a log: it would be stored short.
+        if (collector->ReadTimedOut()) {
+            file.remove();
+            text = tr("下载失败，请重试！");
+            break;
+        }
     }
     closeAll();
     emit SetDialog_signals();

@@ -55,6 +55,7 @@ private slots:
     void silentSecondInstrument();
     void fileChosenForTheFirstOnly();
     void unwritableDownloadFile();
+    void stalledTransfer();
 
 private:
     Instrument scpi(bool vs, const QString& kind, const QList<SimScpi7731::LogFile>& logs);
@@ -267,6 +268,23 @@ void tst_OfflineRun::unwritableDownloadFile()
     QCOMPARE(m_prompt.messages().last(), QStringLiteral("写文件失败，请重试！"));
     QTRY_VERIFY(!dialog->isWorking());
     QVERIFY(QDir(ParametersDisconnection::downloadPath(0)).removeRecursively());
+}
+
+void tst_OfflineRun::stalledTransfer()
+{
+    Instrument a = scpi(true, "tcp", {SimScpi7731::makeLog(SimScpi7731::vs(), "RUN_A", kStart, 70, {1, 2})});
+    addDevice(a, "7731B-VS", configFor("7731B-VS", {"1", "2"}, "热电偶", "K", "二线制"));
+    std::unique_ptr<ParametersDisconnection> dialog(open());
+    query(dialog.get());
+    select(dialog.get(), 1, "RUN_A");
+    // The log is gone from the instrument: it answers the request with an
+    // error line and no end of a transfer ever comes.
+    a.sim->as<SimScpi7731>()->setLogFiles({});
+    dialog->pt_Download_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages().size(), 2, 60000);
+    QCOMPARE(m_prompt.messages().last(), QStringLiteral("下载失败，请重试！"));
+    QTRY_VERIFY(!dialog->isWorking());
+    QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(0)));
 }
 
 QTEST_MAIN(tst_OfflineRun)

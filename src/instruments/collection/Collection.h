@@ -62,6 +62,9 @@ public:
     virtual bool IsOpen();
     virtual bool WriteData(QString command) = 0;
     virtual bool ReadData(QString& reply) = 0;
+    // Whether the last ReadData ran out of time; false when it met the end
+    // of a transfer (or the driver cannot tell).
+    virtual bool ReadTimedOut() { return false; }
     virtual bool GetIDN(QString& id) = 0;
     virtual bool SetTime(QDateTime time) = 0;
     virtual bool SetScan(int interval, int count) = 0;

@@ -23,6 +23,7 @@ public:
     bool Open(QString mode, QString address, QString parameter) override;
     bool WriteData(QString command) override;
     bool ReadData(QString& reply) override;
+    bool ReadTimedOut() override { return m_reader.timedOut(); }
     bool GetIDN(QString& id) override;
     bool SetTime(QDateTime time) override;
     bool SetScan(int interval, int count) override;

@@ -11,8 +11,12 @@ bool TextLineReader::readLine(QString& reply)
 {
     ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
-    for (int poll = 0; poll < Timing::LinePolls; ++poll) {
-        clock.sleepMs(Timing::LinePollMs);
+    m_timedOut = false;
+    // A line already buffered (the rest of a log arriving at once) is taken
+    // at once; only a line still on its way costs polls.
+    for (int poll = 0; poll <= Timing::LinePolls; ++poll) {
+        if (poll > 0)
+            clock.sleepMs(Timing::LinePollMs);
         for (;;) {
             const LineCut cut = cutLine(comm->GetData(), m_skipLeadingLf);
             if (!cut.complete)
@@ -32,5 +36,6 @@ bool TextLineReader::readLine(QString& reply)
     }
     qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(comm->GetData());
     comm->ClearData();
+    m_timedOut = true;
     return false;
 }

@@ -18,9 +18,13 @@ public:
     // False for an empty line and on time-out (after the debug line
     // "读取失败：" with the buffer, which is then emptied).
     bool readLine(QString& reply);
+    // Whether the last readLine ran out of time, as opposed to an empty
+    // line, which ends a log transfer.
+    bool timedOut() const { return m_timedOut; }
 
 private:
     ToolCommHost& m_host;
     QString m_lastCommand;
     bool m_skipLeadingLf = false;
+    bool m_timedOut = false;
 };

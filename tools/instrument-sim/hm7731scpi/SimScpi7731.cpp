@@ -173,6 +173,8 @@ QByteArray SimScpi7731::answer(const QString& command)
                 const QByteArray eol = activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
                 for (const QByteArray& line : f.lines)
                     reply(line + eol);
+                // An empty line ends the transfer.
+                reply(eol);
                 return QByteArray();
             }
         return err;
