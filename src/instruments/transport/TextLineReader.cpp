@@ -18,7 +18,15 @@ bool TextLineReader::readLine(QString& reply)
         if (poll > 0)
             clock.sleepMs(Timing::LinePollMs);
         for (;;) {
-            const LineCut cut = cutLine(comm->GetData(), m_skipLeadingLf);
+            // Look at the front of the buffer only, widening the window until
+            // it holds a line end or the whole buffer.
+            LineCut cut;
+            for (int window = 4096;; window *= 2) {
+                const QByteArray front = comm->PeekData(window);
+                cut = cutLine(front, m_skipLeadingLf);
+                if (cut.complete || front.size() < window)
+                    break;
+            }
             if (!cut.complete)
                 break;
             comm->TakeData(cut.consumed);

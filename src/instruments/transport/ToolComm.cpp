@@ -34,20 +34,34 @@ QStringList ToolComm::BleDeviceNames()
 QByteArray ToolComm::GetData() const
 {
     QMutexLocker lock(&DataMutex);
-    return DataBuffer;
+    return DataHead == 0 ? DataBuffer : DataBuffer.mid(DataHead);
+}
+
+QByteArray ToolComm::PeekData(int maxBytes) const
+{
+    QMutexLocker lock(&DataMutex);
+    return DataBuffer.mid(DataHead, maxBytes);
 }
 
 void ToolComm::ClearData()
 {
     QMutexLocker lock(&DataMutex);
     DataBuffer.clear();
+    DataHead = 0;
 }
 
 QByteArray ToolComm::TakeData(int count)
 {
     QMutexLocker lock(&DataMutex);
-    QByteArray head = DataBuffer.left(count);
-    DataBuffer.remove(0, head.size());
+    QByteArray head = DataBuffer.mid(DataHead, count);
+    DataHead += head.size();
+    if (DataHead >= DataBuffer.size()) {
+        DataBuffer.clear();
+        DataHead = 0;
+    } else if (DataHead > 65536 && DataHead * 2 > DataBuffer.size()) {
+        DataBuffer.remove(0, DataHead);
+        DataHead = 0;
+    }
     return head;
 }
 

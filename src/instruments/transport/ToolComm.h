@@ -35,6 +35,8 @@ public:
     // Removes and returns the first `count` bytes of the receive buffer, so a
     // reader can take one reply and leave what follows it for the next read.
     QByteArray TakeData(int count);
+    // The first `maxBytes` bytes of the receive buffer, left in it.
+    QByteArray PeekData(int maxBytes) const;
     void SetEmitMode(bool on) { EmitMode.store(on, std::memory_order_release); }
 
 #ifdef HM_WITH_BLE
@@ -59,5 +61,9 @@ private:
     std::atomic<int> CommType{None};
     Transport* m_transport = nullptr;
     QByteArray DataBuffer;
+    // Bytes at the front of DataBuffer already taken. Taking a line moves
+    // this mark instead of the rest of the buffer, which a log arriving at
+    // once would otherwise pay for once per line.
+    int DataHead = 0;
     mutable QMutex DataMutex;
 };
