@@ -640,15 +640,15 @@
     <name>LoggedRunStore</name>
     <message>
         <source>未检测到通道！</source>
-        <translation>No channels detected!</translation>
+        <translation>No channels found!</translation>
     </message>
     <message>
         <source>采集数据不匹配，未能保存数据！</source>
-        <translation>The logged data do not match; nothing was saved!</translation>
+        <translation>The logged data do not match the run; nothing was stored!</translation>
     </message>
     <message>
         <source>采集数据保存失败！</source>
-        <translation>Failed to save the acquired data!</translation>
+        <translation>Cannot store the samples!</translation>
     </message>
     <message>
         <source>数据保存失败！</source>
@@ -974,11 +974,11 @@
     </message>
     <message>
         <source>下载数据</source>
-        <translation>Download data</translation>
+        <translation>Download</translation>
     </message>
     <message>
         <source>保存数据</source>
-        <translation>Save data</translation>
+        <translation>Save</translation>
     </message>
     <message>
         <source>文件名称</source>
@@ -986,58 +986,58 @@
     </message>
     <message>
         <source>获取成功！</source>
-        <translation>Query succeeded!</translation>
+        <translation>Log files listed!</translation>
     </message>
     <message>
         <source>设备连接失败,请重试！</source>
-        <translation>Failed to connect to the instrument, please retry!</translation>
+        <translation>Cannot connect the instrument; please retry!</translation>
     </message>
     <message>
         <source>获取文件名失败,请重试！</source>
-        <translation>Failed to get the file names, please retry!</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Information</translation>
+        <translation>Cannot list the log files; please retry!</translation>
     </message>
     <message>
         <source>文件下载中，请稍等...</source>
-        <translation>Downloading files, please wait...</translation>
+        <translation>Downloading, please wait...</translation>
     </message>
     <message>
         <source>设备下载完成！</source>
-        <translation>Download from the instruments finished!</translation>
+        <translation>Download finished!</translation>
     </message>
     <message>
         <source>请先选中文件！</source>
         <translation>Please select a file first!</translation>
     </message>
     <message>
-        <source>写文件失败，请重试！</source>
-        <translation>Failed to write the file, please retry!</translation>
+        <source>下载失败，请重试！</source>
+        <translation>Download failed; please retry!</translation>
     </message>
     <message>
-        <source>下载失败，请重试！</source>
-        <translation>Download failed, please retry!</translation>
+        <source>写文件失败，请重试！</source>
+        <translation>Cannot write the file; please retry!</translation>
+    </message>
+    <message>
+        <source>脱机导入验证数据：</source>
+        <translation>Validation data imported offline: </translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
     <message>
         <source>数据验证</source>
         <translation>Validation</translation>
-    </message>
-    <message>
-        <source>脱机导入验证数据：</source>
-        <translation>Offline verification data imported: </translation>
     </message>
 </context>
 <context>
     <name>ParametersImport</name>
     <message>
         <source>数据导入</source>
-        <translation>Data import</translation>
+        <translation>Import data</translation>
     </message>
     <message>
         <source>文件名：</source>
-        <translation>File name:</translation>
+        <translation>File:</translation>
     </message>
     <message>
         <source>选择</source>
@@ -1052,20 +1052,20 @@
         <translation>Choose file</translation>
     </message>
     <message>
+        <source>文件导入验证数据：</source>
+        <translation>Validation data imported from files: </translation>
+    </message>
+    <message>
+        <source>数据保存成功！</source>
+        <translation>Data stored!</translation>
+    </message>
+    <message>
         <source>提示</source>
         <translation>Information</translation>
     </message>
     <message>
         <source>数据验证</source>
         <translation>Validation</translation>
-    </message>
-    <message>
-        <source>文件导入验证数据：</source>
-        <translation>Verification data imported from files: </translation>
-    </message>
-    <message>
-        <source>数据保存成功！</source>
-        <translation>Data saved!</translation>
     </message>
 </context>
 <context>

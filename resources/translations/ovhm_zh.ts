@@ -997,10 +997,6 @@
         <translation>获取文件名失败,请重试！</translation>
     </message>
     <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
         <source>文件下载中，请稍等...</source>
         <translation>文件下载中，请稍等...</translation>
     </message>
@@ -1013,20 +1009,24 @@
         <translation>请先选中文件！</translation>
     </message>
     <message>
-        <source>写文件失败，请重试！</source>
-        <translation>写文件失败，请重试！</translation>
-    </message>
-    <message>
         <source>下载失败，请重试！</source>
         <translation>下载失败，请重试！</translation>
     </message>
     <message>
-        <source>数据验证</source>
-        <translation>数据验证</translation>
+        <source>写文件失败，请重试！</source>
+        <translation>写文件失败，请重试！</translation>
     </message>
     <message>
         <source>脱机导入验证数据：</source>
         <translation>脱机导入验证数据：</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>数据验证</translation>
     </message>
 </context>
 <context>
@@ -1052,20 +1052,20 @@
         <translation>选择文件</translation>
     </message>
     <message>
-        <source>提示</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>数据验证</source>
-        <translation>数据验证</translation>
-    </message>
-    <message>
         <source>文件导入验证数据：</source>
         <translation>文件导入验证数据：</translation>
     </message>
     <message>
         <source>数据保存成功！</source>
         <translation>数据保存成功！</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>数据验证</source>
+        <translation>数据验证</translation>
     </message>
 </context>
 <context>
