@@ -2,7 +2,11 @@
 // WiredData_<i>.csv and stored.
 #include <QtTest>
 
+#include "ModalDriver.h"
 #include "ParametersDisconnection.h"
+#include "ParametersOnLine.h"
+#include "ParametersTemp.h"
+#include "fluke1586a/Sim1586A.h"
 #include "RunFixture.h"
 #include "ScriptedPrompt.h"
 #include "common/Clock.h"
@@ -56,6 +60,7 @@ private slots:
     void fileChosenForTheFirstOnly();
     void unwritableDownloadFile();
     void stalledTransfer();
+    void onlineRecordThenOffline();
 
 private:
     Instrument scpi(bool vs, const QString& kind, const QList<SimScpi7731::LogFile>& logs);
@@ -285,6 +290,59 @@ void tst_OfflineRun::stalledTransfer()
     QCOMPARE(m_prompt.messages().last(), QStringLiteral("下载失败，请重试！"));
     QTRY_VERIFY(!dialog->isWorking());
     QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(0)));
+}
+
+// An online run with "RECORD" makes the Fluke 1586A log by itself; an
+// offline run over that log stores, scan by scan, what the online run stored.
+void tst_OfflineRun::onlineRecordThenOffline()
+{
+    Instrument f;
+    f.sim = std::make_unique<SimServer>(new Sim1586A);
+    f.link = openSimLink(*f.sim, "pty", m_dir);
+    QVERIFY(!f.link.mode.isEmpty());
+    addDevice(f, "Fluke 1586A", configFor("Fluke 1586A", {"101", "102", "103"}, "热电偶", "K", "二线制"));
+    const QDateTime begin = QDateTime::fromString(Clock::instance().now().addSecs(2).toString(kTime), kTime);
+    m_context.Start = begin.toString(kTime);
+    m_context.End = begin.addSecs(60).toString(kTime);
+    m_context.SaveStart = true;
+    m_context.DataAccuracy = 2;
+    {
+        ModalDriver<ParametersTemp> confirm([](ParametersTemp* dialog) { dialog->pt_OK_clicked(); });
+        ParametersOnLine online;
+        online.SetSystemContext(&m_context);
+        QTRY_COMPARE_WITH_TIMEOUT(online.findChild<QPushButton*>("pushButton_OK")->text(), QStringLiteral("结束"),
+                                  120000);
+        QTRY_VERIFY(!online.isWorking());
+    }
+    const QList<Tool::Struct_ParametersData> acquired = rows("甲");
+    QCOMPARE(acquired.size(), 6);
+    const QStringList names = f.sim->as<Sim1586A>()->logNames();
+    QCOMPARE(names.size(), 1);
+    const QStringList logged = f.sim->as<Sim1586A>()->logLines(names.first());
+    QCOMPARE(logged.size(), 7);
+
+    // The offline run covers the instrument's own log: its first record
+    // and five intervals after it.
+    const QDateTime first = QDateTime::fromString(logged.at(1).section(',', 1, 1), "yyyy-MM-dd hh:mm:ss.zzz");
+    QVERIFY(first.isValid());
+    m_context.ProjectList = {project("乙", "V-2")};
+    m_context.Start = first.toString(kTime);
+    m_context.End = first.addSecs(50).toString(kTime);
+    m_prompt.clear();
+    std::unique_ptr<ParametersDisconnection> dialog(open());
+    query(dialog.get());
+    QCOMPARE(m_prompt.messages(), QStringList{"获取成功！"});
+    select(dialog.get(), 1, names.first());
+    dialog->pt_Download_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages().size(), 2, 60000);
+    QCOMPARE(m_prompt.messages().last(), QStringLiteral("设备下载完成！"));
+    QTRY_VERIFY(!dialog->isWorking());
+    dialog->pt_OK_clicked();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    const QList<Tool::Struct_ParametersData> stored = rows("乙");
+    QCOMPARE(stored.size(), 6);
+    for (int k = 0; k < 6; ++k)
+        QCOMPARE(stored.at(k).Values, acquired.at(k).Values);
 }
 
 QTEST_MAIN(tst_OfflineRun)

@@ -15,6 +15,7 @@
 #include "core/SimServer.h"
 #include "fluke1586a/Sim1586A.h"
 #include "hm7731scpi/SimScpi7731.h"
+#include "hm7732b/Sim7732B.h"
 #include "support/SimLink.h"
 
 #include <QLineEdit>
@@ -50,6 +51,7 @@ private slots:
     void clockDrivenSampleCount();
     void offsetsInInstrumentOrOnDisplay();
     void triggerDrivenFluke();
+    void offsetsOf7732BOnDisplayOnly();
     void outageSkipsSlotsOnTheGrid();
     void stopDuringPause();
     void stopWithOrWithoutSaving_data();
@@ -294,6 +296,30 @@ void tst_OnlineRun::offsetsInInstrumentOrOnDisplay()
     QVERIFY(!raw.isEmpty());
     QCOMPARE(raw.first().Values.first().toDouble(), 121.0);
     QCOMPARE(dialog->chartPages().first()->dataModel()->cell(0, 1), 120.5);
+}
+
+void tst_OnlineRun::offsetsOf7732BOnDisplayOnly()
+{
+    Instrument b;
+    b.sim = std::make_unique<SimServer>(new Sim7732B);
+    b.sim->as<Sim7732B>()->setReading(101, 1.5f);
+    b.link = openSimLink(*b.sim, "tcp", m_dir);
+    QVERIFY(!b.link.mode.isEmpty());
+    m_context.DeviceList = {deviceAt(1, "7732B", "cfgB", b.link)};
+    m_context.ConfigList = {numbered("cfgB", "7732B", {"101"}, "直流电压", "二线制")};
+    m_context.ConfigList[0].ChannelUnit = QStringList{"V"};
+    m_context.ChannelList = {runChannel(0, 0, "101", "0.5", "V")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 10);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_prompt.messages(), QStringList());
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QVERIFY(!stored.isEmpty());
+    const double raw = stored.first().Values.first().toDouble();
+    QCOMPARE(raw, 1.5);
+    QCOMPARE(dialog->chartPages().first()->dataModel()->cell(0, 1), 1.0);
 }
 
 void tst_OnlineRun::triggerDrivenFluke()
