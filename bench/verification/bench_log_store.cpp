@@ -8,6 +8,8 @@
 
 #include "DatabaseFile.h"
 #include "LoggedRunStore.h"
+#include "RunRecordBuilder.h"
+#include "hm7731scpi/Collection7731B_VS.h"
 #include "Tool.h"
 
 #include <QCoreApplication>
@@ -100,6 +102,23 @@ LoggedRunStore::Run run(int instruments, int projects, const QString& tag)
     return r;
 }
 
+// The share of the log reading alone: open and one GetCSVData per step.
+bool timeRead(const QString& log)
+{
+    Collection7731B_VS reader;
+    QElapsedTimer timer;
+    timer.start();
+    if (!reader.OpenCSV(log, RunRecordBuilder::deviceChannels(config())))
+        return false;
+    QStringList values;
+    for (int r = 0; r < Rows; ++r)
+        if (!reader.GetCSVData(Start.addSecs(r), values))
+            return false;
+    reader.CloseCSV();
+    std::printf("of which reading one log alone: %.2f s\n", timer.nsecsElapsed() / 1e9);
+    return true;
+}
+
 bool timeSave(int instruments, int projects, const QStringList& logs, const QString& tag)
 {
     LoggedRunStore store(run(instruments, projects, tag));
@@ -148,7 +167,8 @@ int main(int argc, char* argv[])
             return 1;
     }
     std::printf("goal: one instrument, one project within 2 s\n");
-    const bool ok = timeSave(1, 1, logs, QStringLiteral("single")) && timeSave(3, 3, logs, QStringLiteral("triple"));
+    const bool ok = timeSave(1, 1, logs, QStringLiteral("single")) && timeRead(logs.first())
+        && timeSave(3, 3, logs, QStringLiteral("triple"));
     DatabaseFile::close();
     return ok ? 0 : 1;
 }

@@ -32,11 +32,16 @@ public:
 
     void SetSystemContext(SystemContext* context);
 
+    // Whether a query or a download is running.
+    bool isWorking() const { return m_worker != nullptr; }
     // "WiredData_<index>.csv", relative to the working directory.
     static QString downloadPath(int index);
 
 public slots:
     void reject() override;
+    void pt_Query_clicked();
+    void pt_Download_clicked();
+    void pt_OK_clicked();
 
 signals:
     void SetDialog_signals();
@@ -44,9 +49,6 @@ signals:
     void TableWidgetRefresh_signals(int index, QStringList names);
 
 private slots:
-    void pt_Query_clicked();
-    void pt_Download_clicked();
-    void pt_OK_clicked();
     void SetDialog_slots();
     void MessageBox_slots(QString title, QString text);
     void TableWidgetRefresh_slots(int index, QStringList names);

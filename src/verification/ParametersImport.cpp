@@ -36,6 +36,11 @@ void ParametersImport::SetSystemContext(SystemContext* context)
     ui->pushButton_Choice4->setEnabled(n > 3);
 }
 
+QStringList ParametersImport::chosenPaths() const
+{
+    return QStringList(m_paths.begin(), m_paths.end());
+}
+
 void ParametersImport::pt_Set1_clicked() { choose(1); }
 void ParametersImport::pt_Set2_clicked() { choose(2); }
 void ParametersImport::pt_Set3_clicked() { choose(3); }

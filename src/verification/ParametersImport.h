@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -24,8 +25,10 @@ public:
     ~ParametersImport() override;
 
     void SetSystemContext(SystemContext* context);
+    // The files chosen for run instruments 1 to 4 (empty: none chosen).
+    QStringList chosenPaths() const;
 
-private slots:
+public slots:
     void pt_Set1_clicked();
     void pt_Set2_clicked();
     void pt_Set3_clicked();

@@ -277,11 +277,13 @@ void tst_MainWindow::verificationChainByMode_data()
 {
     QTest::addColumn<int>("mode");  // entry of the mode list
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QString>("dialog"); // the acquisition dialog the chain opens
-    QTest::newRow("在线") << 0 << QStringList{"未选择校准源，将保存原始数据！", "设备连接失败,请退出重试！"}
-                        << "ParametersOnLine";
-    QTest::newRow("脱机") << 1 << QStringList{"未选择校准源，将保存原始数据！"} << "ParametersDisconnection";
-    QTest::newRow("导入") << 2 << QStringList{"未选择校准源，将保存原始数据！"} << "ParametersImport";
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("import");
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("在线") << 0 << QStringList{"未选择校准源，将保存原始数据！", "设备连接失败,请退出重试！"} << true
+                        << false << false;
+    QTest::newRow("脱机") << 1 << QStringList{"未选择校准源，将保存原始数据！"} << false << false << true;
+    QTest::newRow("导入") << 2 << QStringList{"未选择校准源，将保存原始数据！"} << false << true << false;
 }
 
 // The chain runs the run parameters, the channels and then the dialog of the
@@ -290,7 +292,9 @@ void tst_MainWindow::verificationChainByMode()
 {
     QFETCH(int, mode);
     QFETCH(QStringList, messages);
-    QFETCH(QString, dialog);
+    QFETCH(bool, online);
+    QFETCH(bool, import);
+    QFETCH(bool, offline);
     Tool::Struct_ChannelConfig config;
     config.Name = QStringLiteral("链路配置");
     config.Mode = QStringLiteral("7731B-VS");
@@ -339,16 +343,15 @@ void tst_MainWindow::verificationChainByMode()
         closeWhenDone->start();
     });
 
-    // The offline and import dialogs are closed unused: nothing is stored.
-    ModalDriver<ParametersDisconnection> offline([](ParametersDisconnection* d) { d->reject(); });
-    ModalDriver<ParametersImport> import([](ParametersImport* d) { d->reject(); });
+    ModalDriver<ParametersImport> files([](ParametersImport* dialog) { dialog->close(); });
+    ModalDriver<ParametersDisconnection> logs([](ParametersDisconnection* dialog) { dialog->close(); });
 
     QVERIFY(QMetaObject::invokeMethod(m_window, "pt_Parameters_clicked"));
+    QCOMPARE(files.handled(), import ? 1 : 0);
+    QCOMPARE(logs.handled(), offline ? 1 : 0);
     QCOMPARE(setUp.handled(), 1);
     QCOMPARE(channels.handled(), 1);
-    QCOMPARE(run.handled(), dialog == "ParametersOnLine" ? 1 : 0);
-    QCOMPARE(offline.handled(), dialog == "ParametersDisconnection" ? 1 : 0);
-    QCOMPARE(import.handled(), dialog == "ParametersImport" ? 1 : 0);
+    QCOMPARE(run.handled(), online ? 1 : 0);
     QCOMPARE(m_prompt.messages(), messages);
     QCOMPARE(m_window->currentPage(), 100);
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|新建数据验证项目：链路项目")));

@@ -2,6 +2,7 @@
 
 #include "common/InstrumentLog.h"
 #include "hm7731scpi/ScpiProtocol.h"
+#include "logfile/LogLine.h"
 #include "transport/ToolCommHost.h"
 
 namespace {
@@ -90,8 +91,7 @@ bool Collection7731B_HT::GetCSVData(QDateTime time, QStringList& values)
             qCDebug(lcInstruments).noquote() << QStringLiteral("通道数量失败:") + QString::number(fields.size());
             return false;
         }
-        const QDateTime rowTime =
-            QDateTime::fromString(fields.value(1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        const QDateTime rowTime = LogLine::stamp(fields.value(1), false);
         if (!rowTime.isValid()) {
             if (fields.value(0) == QLatin1String("Max"))
                 qCDebug(lcInstruments).noquote() << QStringLiteral("数据提前结束：") + fields.value(0);

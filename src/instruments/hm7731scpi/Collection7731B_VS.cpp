@@ -141,7 +141,7 @@ bool Collection7731B_VS::GetCSVData(QDateTime time, QStringList& values)
             qCDebug(lcInstruments).noquote() << QStringLiteral("通道数量失败:") + QString::number(fields.size());
             return false;
         }
-        const QDateTime rowTime = QDateTime::fromString(fields[1], QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        const QDateTime rowTime = LogLine::stamp(fields[1], true);
         if (!rowTime.isValid()) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("时间格式错误:") + fields[1];
             return false;

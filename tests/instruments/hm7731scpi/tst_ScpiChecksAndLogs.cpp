@@ -49,6 +49,8 @@ private slots:
     void vsRowSearch();
     void vsLineCheck_data();
     void vsLineCheck();
+    void rowStampsReadAsQtReadsThem_data();
+    void rowStampsReadAsQtReadsThem();
     void htLogEndsAtSummaryRow();
     void htRowAfterTheAskedTimeIsKept();
 
@@ -237,6 +239,40 @@ void tst_ScpiChecksAndLogs::vsLineCheck()
     QFETCH(bool, ok);
     Collection7731B_VS driver;
     QCOMPARE(driver.SignJudge(line), ok);
+}
+
+void tst_ScpiChecksAndLogs::rowStampsReadAsQtReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withMs");
+    QTest::addColumn<QDateTime>("expected"); // invalid: not a time stamp
+    const QDateTime t(QDate(2024, 3, 5), QTime(12, 0, 1, 400));
+    QTest::newRow("with ms") << "2024-03-05 12:00:01.400" << true << t;
+    QTest::newRow("without ms") << "2024-03-05 12:00:01" << false << t.addMSecs(-400);
+    QTest::newRow("ms missing") << "2024-03-05 12:00:01" << true << QDateTime();
+    QTest::newRow("ms where none belong") << "2024-03-05 12:00:01.400" << false << QDateTime();
+    QTest::newRow("30 February") << "2024-02-30 12:00:01.400" << true << QDateTime();
+    QTest::newRow("hour 24") << "2024-03-05 24:00:00" << false << QDateTime();
+    QTest::newRow("summary row") << "Max" << false << QDateTime();
+    QTest::newRow("empty") << "" << true << QDateTime();
+    QTest::newRow("slashes") << "2024/03/05 12:00:01.400" << true << QDateTime();
+    QTest::newRow("blank around") << " 2024-03-05 12:00:01" << false << QDateTime();
+}
+
+void tst_ScpiChecksAndLogs::rowStampsReadAsQtReadsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, withMs);
+    QFETCH(QDateTime, expected);
+    const QDateTime got = LogLine::stamp(text, withMs);
+    QCOMPARE(got.isValid(), expected.isValid());
+    if (expected.isValid())
+        QCOMPARE(got, expected);
+    // The general parser gives the same answer.
+    const QDateTime qt = QDateTime::fromString(text, withMs ? "yyyy-MM-dd hh:mm:ss.zzz" : "yyyy-MM-dd hh:mm:ss");
+    QCOMPARE(got.isValid(), qt.isValid());
+    if (qt.isValid())
+        QCOMPARE(got, qt);
 }
 
 void tst_ScpiChecksAndLogs::htLogEndsAtSummaryRow()
