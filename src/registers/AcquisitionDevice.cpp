@@ -1,9 +1,10 @@
 #include "AcquisitionDevice.h"
 
-#include "Prompt.h"
-#include "SystemContext.h"
 #include "collection/CreateCollectionDevice.h"
 #include "common/Clock.h"
+#include "ConfigChannels.h"
+#include "Prompt.h"
+#include "SystemContext.h"
 #include "ui_AcquisitionDevice.h"
 
 #include <QHeaderView>
@@ -417,32 +418,8 @@ void AcquisitionDevice::pt_Delete_clicked()
 
 bool AcquisitionDevice::BuildChannelList(QList<Collection::Channel>& channels) const
 {
-    channels.clear();
-    const Tool::Struct_ChannelConfig& c = TestConfig;
-    if (c.Number <= 0)
-        return false;
-    auto at = [](const QStringList& list, int i) { return list.value(i); };
-    for (int i = 0; i < c.Number; ++i) {
-        Collection::Channel channel;
-        channel.Number = at(c.ChannelNumber, i);
-        channel.Type = at(c.ChannelType, i);
-        channel.Range = at(c.ChannelRange, i);
-        channel.Wire = at(c.ChannelWire, i);
-        channel.Unit = at(c.ChannelUnit, i);
-        channel.CompensationMode = c.CompensationMode;
-        channel.CompensationValue = c.CompensationValue;
-        channel.A_C0 = at(c.A_C0, i);
-        channel.B_C1 = at(c.B_C1, i);
-        channel.C_C2 = at(c.C_C2, i);
-        channel.D_C3 = at(c.D_C3, i);
-        channel.R0_C4 = at(c.R0_C4, i);
-        channel.A4_C5 = at(c.A4_C5, i);
-        channel.B4_C6 = at(c.B4_C6, i);
-        channel.MX_B_M = at(c.MX_B_M, i).toFloat();
-        channel.MX_B_B = at(c.MX_B_B, i).toFloat();
-        channels << channel;
-    }
-    return true;
+    channels = ConfigChannels::of(TestConfig);
+    return TestConfig.Number > 0;
 }
 
 void AcquisitionDevice::pt_Test_clicked()

@@ -1,5 +1,7 @@
 #include "RunRecordBuilder.h"
 
+#include "ConfigChannels.h"
+
 QString RunRecordBuilder::listEntry(const QString& text)
 {
     QString entry = text;
@@ -56,26 +58,5 @@ Tool::Struct_Parameters RunRecordBuilder::build(const ProjectRecord& project, in
 
 QList<Collection::Channel> RunRecordBuilder::deviceChannels(const Tool::Struct_ChannelConfig& config)
 {
-    QList<Collection::Channel> channels;
-    for (int i = 0; i < config.Number; ++i) {
-        Collection::Channel channel;
-        channel.Number = config.ChannelNumber.value(i);
-        channel.Type = config.ChannelType.value(i);
-        channel.Range = config.ChannelRange.value(i);
-        channel.Wire = config.ChannelWire.value(i);
-        channel.Unit = config.ChannelUnit.value(i);
-        channel.A_C0 = config.A_C0.value(i);
-        channel.B_C1 = config.B_C1.value(i);
-        channel.C_C2 = config.C_C2.value(i);
-        channel.D_C3 = config.D_C3.value(i);
-        channel.R0_C4 = config.R0_C4.value(i);
-        channel.A4_C5 = config.A4_C5.value(i);
-        channel.B4_C6 = config.B4_C6.value(i);
-        channel.CompensationMode = config.CompensationMode;
-        channel.CompensationValue = config.CompensationValue;
-        channel.MX_B_M = config.MX_B_M.value(i).toFloat();
-        channel.MX_B_B = config.MX_B_B.value(i).toFloat();
-        channels << channel;
-    }
-    return channels;
+    return ConfigChannels::of(config);
 }
