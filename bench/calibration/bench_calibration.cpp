@@ -9,6 +9,8 @@
 #include "CalibrationSampleModel.h"
 #include "TestDatabase.h"
 
+#include "../ProcessMemory.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,16 +46,6 @@ double microsPerRow(PriorCalibration& d, int phase, int upTo, int measured, int 
     }
     return timer.nsecsElapsed() / 1000.0 / measured;
 }
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // 3 set points x 3 batches of 20 probes, 301 after-rows per batch and set
 // point (ten minutes at 2 s), 151 before-rows.
@@ -87,7 +79,7 @@ void benchReport(const QString& path)
                                                          QStringLiteral("2026-05-04 10:00:00"),
                                                          QString::number(setPoints[i], 'f', 6), values.join(QLatin1Char(','))};
                 }
-    const long before = peakKilobytes();
+    const long before = processMemoryKb("VmHWM:");
     QElapsedTimer timer;
     timer.start();
     PriorCalibrationReportPDF writer(path);
@@ -99,7 +91,7 @@ void benchReport(const QString& path)
     std::printf("report of 3 set points x 3 batches x 20 probes, 301 after-rows: %s, %d pages, %.1f s, "
                 "%lld KiB file, peak memory %ld MiB (%ld MiB before)\n",
                 written && closed ? "written" : "FAILED", writer.totalPages(), timer.elapsed() / 1000.0,
-                QFileInfo(path).size() / 1024, peakKilobytes() / 1024, before / 1024);
+                QFileInfo(path).size() / 1024, processMemoryKb("VmHWM:") / 1024, before / 1024);
 }
 } // namespace
 

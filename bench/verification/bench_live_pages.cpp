@@ -10,6 +10,8 @@
 #include "ParametersStatistics.h"
 #include "Pictures.h"
 
+#include "../ProcessMemory.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,18 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-long statusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 }
 
@@ -47,7 +37,7 @@ int main(int argc, char** argv)
         labels << QStringLiteral("T%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         units << (i < 36 ? QStringLiteral("℃") : QStringLiteral("kPa"));
     }
-    const long startKb = statusKb("VmRSS:");
+    const long startKb = processMemoryKb("VmRSS:");
 
     QTabWidget tabs;
     auto* chart = new ParametersChart;
@@ -108,6 +98,6 @@ int main(int argc, char** argv)
     if (firstCost > 0)
         std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", lastCost / firstCost);
     std::printf("memory: %ld MB before the pages, peak %ld MB, now %ld MB (goal: pages <= 200 MB)\n",
-                startKb / 1024, statusKb("VmHWM:") / 1024, statusKb("VmRSS:") / 1024);
+                startKb / 1024, processMemoryKb("VmHWM:") / 1024, processMemoryKb("VmRSS:") / 1024);
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "core/SimServer.h"
 #include "hm7731scpi/SimScpi7731.h"
 
+#include "../ProcessMemory.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,18 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-long statusKb(const char* key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 Tool::Struct_ChannelConfig configOf(const QString& name, const QString& model, int count)
 {
@@ -125,7 +115,7 @@ int main(int argc, char** argv)
     {
         SystemContext context = runContext(QStringLiteral("bench"), QStringLiteral("127.0.0.1"),
                                            QStringLiteral("1"), 1);
-        const long beforeKb = statusKb("VmRSS:");
+        const long beforeKb = processMemoryKb("VmRSS:");
         ParametersOnLine dialog;
         dialog.resize(1280, 900);
         dialog.SetSystemContext(&context);
@@ -189,7 +179,7 @@ int main(int argc, char** argv)
             std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", last / first);
         std::printf("samples lost: %d; real time %.1f s\n", dialog.lostSamples(), seconds);
         std::printf("memory: %ld MB before the dialog, peak %ld MB (goal <= 300 MB)\n", beforeKb / 1024,
-                    statusKb("VmHWM:") / 1024);
+                    processMemoryKb("VmHWM:") / 1024);
     }
 
     // Part 2: a clocked run of 40 channels at 1 s against the simulator on

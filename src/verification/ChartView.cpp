@@ -105,18 +105,9 @@ void ChartView::SetSeries(QStringList names, QString leftUnit, QString rightUnit
     chart()->setMargins(QMargins(2, 2, 2, 2));
     chart()->legend()->hide();
     SetAxes(leftUnit, rightUnit);
-    SetSeriesColors(names.size());
-    m_series.resize(names.size());
-    m_points = QVector<QVector<QPointF>>(names.size());
-    m_sorted = QVector<bool>(names.size(), true);
-    m_shown = QVector<bool>(names.size(), true);
-    m_dirty = QVector<bool>(names.size(), false);
-    for (int i = 0; i < names.size(); ++i) {
-        nLineSeries* series = createSeries(i, names.at(i));
-        m_series[i] = series;
-        chart()->addSeries(series);
-        attach(series, m_axisFlags.at(i));
-    }
+    addAllSeries(names);
+    for (int i = 0; i < names.size(); ++i)
+        attach(m_series[i], m_axisFlags.at(i));
     m_liveTimer->start();
 }
 
@@ -162,17 +153,10 @@ void ChartView::SetReportSeries(QString title, QStringList names, QString leftUn
     if (!rightUnit.isEmpty())
         chart()->addAxis(m_rightAxis, Qt::AlignRight);
 
-    SetSeriesColors(names.size());
-    m_series.resize(names.size());
-    m_points = QVector<QVector<QPointF>>(names.size());
-    m_sorted = QVector<bool>(names.size(), true);
-    m_shown = QVector<bool>(names.size(), true);
-    m_dirty = QVector<bool>(names.size(), false);
+    addAllSeries(names);
     for (int i = 0; i < names.size(); ++i) {
-        nLineSeries* series = createSeries(i, names.at(i));
-        m_series[i] = series;
+        nLineSeries* series = m_series[i];
         connect(series, qOverload<const QPointF&, bool>(&QXYSeries::hovered), series, &nLineSeries::tooltip);
-        chart()->addSeries(series);
         // Only series of the left axis show the hover label.
         if (m_axisFlags.at(i))
             connect(series, qOverload<int, QPointF, bool>(&nLineSeries::hovered), this, &ChartView::tooltip);
@@ -188,6 +172,21 @@ void ChartView::SetReportSeries(QString title, QStringList names, QString leftUn
     m_legendHeight = rowHeight * legend->markers().size();
     legend->setAlignment(Qt::AlignLeft);
     placeLegend();
+}
+
+// The series of a new set-up, empty and on the chart, in both modes.
+void ChartView::addAllSeries(const QStringList& names)
+{
+    SetSeriesColors(names.size());
+    m_series.resize(names.size());
+    m_points = QVector<QVector<QPointF>>(names.size());
+    m_sorted = QVector<bool>(names.size(), true);
+    m_shown = QVector<bool>(names.size(), true);
+    m_dirty = QVector<bool>(names.size(), false);
+    for (int i = 0; i < names.size(); ++i) {
+        m_series[i] = createSeries(i, names.at(i));
+        chart()->addSeries(m_series[i]);
+    }
 }
 
 void ChartView::placeLegend()

@@ -107,6 +107,7 @@ protected:
 private:
     bool validIndex(int index) const { return index >= 0 && index < m_series.size(); }
     nLineSeries* createSeries(int index, const QString& name);
+    void addAllSeries(const QStringList& names);
     void attach(nLineSeries* series, bool left);
     void restoreHome();
     void placeLegend();
