@@ -3486,6 +3486,18 @@
         <source>验前校准成功：</source>
         <translation>验前校准成功：</translation>
     </message>
+    <message>
+        <source>重新校准</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>忽略继续</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中断退出</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PriorCalibrationReportPDF</name>
@@ -3520,10 +3532,6 @@
     <message>
         <source>校准设定点:</source>
         <translation>校准设定点:</translation>
-    </message>
-    <message>
-        <source>点温度：</source>
-        <translation>点温度：</translation>
     </message>
     <message>
         <source>稳定性指标:</source>
@@ -3670,12 +3678,16 @@
         <translation>校准温度(℃)</translation>
     </message>
     <message>
-        <source>点温度</source>
-        <translation>点温度</translation>
-    </message>
-    <message>
         <source>校准结果</source>
         <translation>校准结果</translation>
+    </message>
+    <message>
+        <source>%1点温度：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1点温度</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -4421,6 +4433,11 @@
     <message>
         <source>，恢复前的数据库保存为：</source>
         <translation>，恢复前的数据库保存为：</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <comment>title of a success notice</comment>
+        <translation type="unfinished">警告</translation>
     </message>
 </context>
 <context>
@@ -6139,6 +6156,10 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F值竖向分析表</translation>
+    </message>
+    <message>
+        <source>时间%1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
