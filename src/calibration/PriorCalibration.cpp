@@ -23,6 +23,8 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const QString kManual = QStringLiteral("手动");
 }
@@ -303,8 +305,9 @@ void PriorCalibration::fitToTexts()
     ui->lcdNumber->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("00000")) + 16, metrics.height() + 8);
     // About six sample rows below the header.
     QTableView* table = ui->tableWidget;
-    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height()
-                            + 6 * table->verticalHeader()->defaultSectionSize()
+    // The header has no sections before the run is set up: measured by the font.
+    const int header = std::max(table->horizontalHeader()->sizeHint().height(), metrics.height() + 8);
+    table->setMinimumHeight(header + 6 * std::max(table->verticalHeader()->defaultSectionSize(), metrics.height())
                             + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
     // The value fields hold a signed number with decimals, read from the start.
     for (QLineEdit* field : ui->groupBox_Info->findChildren<QLineEdit*>())
