@@ -2205,6 +2205,18 @@
         <source>数据保存失败！</source>
         <translation>Cannot store the data!</translation>
     </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！
+设备%1的日志中没有可读的记录。</source>
+        <translation>The logged data do not match; nothing was saved!
+The log of instrument %1 holds no readable records.</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！
+所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。请按日志的时间重新选择开始和结束时间。</source>
+        <translation>The logged data do not match; nothing was saved!
+The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %4 to %5. Choose a start and end time within the log's times.</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -2512,6 +2524,10 @@
     <message>
         <source>选择灭菌方式为：</source>
         <translation>Sterilisation type chosen: </translation>
+    </message>
+    <message>
+        <source>校准源%1中该设备的通道都不合格，没有可以选择的通道。请返回上一步，为该设备选择其他校准源，或选择“空”（不使用校准修正）。</source>
+        <translation>Every channel of this instrument failed calibration source %1, so no channel can be chosen. Go back one step and choose another calibration source for the instrument, or “空” (no calibration corrections).</translation>
     </message>
 </context>
 <context>
@@ -3498,6 +3514,10 @@
         <source>中断退出</source>
         <translation>Abort</translation>
     </message>
+    <message>
+        <source>退出程序，终止校准</source>
+        <translation>Calibration ended: program left</translation>
+    </message>
 </context>
 <context>
     <name>PriorCalibrationReportPDF</name>
@@ -4438,6 +4458,10 @@
         <source>警告</source>
         <comment>title of a success notice</comment>
         <translation>Done</translation>
+    </message>
+    <message>
+        <source>锁屏时间必须在%1到%2分钟之间！</source>
+        <translation>The lock time must be between %1 and %2 minutes!</translation>
     </message>
 </context>
 <context>

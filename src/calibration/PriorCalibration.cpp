@@ -1,6 +1,7 @@
 #include "PriorCalibration.h"
 
 #include "CalibrationWorker.h"
+#include "ExitHook.h"
 #include "common/Clock.h"
 #include "collection/CreateCollectionDevice.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -14,6 +15,7 @@
 #include "ui_PriorCalibration.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -54,10 +56,14 @@ PriorCalibration::PriorCalibration(QWidget* parent)
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &PriorCalibration::TimeUpdate_slots);
     m_timer->start(1000);
+    // Leaving the program from the lock screen must not leave the source at
+    // its set point or half a calibration in the database.
+    m_stopper = ExitHook::addStopper([this] { stopForExit(); });
 }
 
 PriorCalibration::~PriorCalibration()
 {
+    ExitHook::removeStopper(m_stopper);
     if (m_thread) {
         // Not reached through the window (closing is refused while a run
         // goes on); release every wait of the worker so it can end.
@@ -243,6 +249,25 @@ void PriorCalibration::Finished_slots(bool opened)
     ui->pushButton_Stability->setEnabled(false);
 }
 
+// Ends a running calibration as the stop button does (the source's control
+// off, the rows of the unfinished run removed), without asking anything. The
+// worker's requests are queued to this dialog and no event loop turns while
+// the program ends, so they are delivered here.
+void PriorCalibration::stopForExit()
+{
+    if (!m_thread)
+        return;
+    m_leaving = true;
+    m_handshake.stopRequested = true;
+    Audit(tr("退出程序，终止校准"));
+    while (m_thread) {
+        QCoreApplication::sendPostedEvents(this);
+        m_handshake.messageAck = true;
+        if (m_thread)
+            m_thread->wait(10);
+    }
+}
+
 bool PriorCalibration::RefuseWhileRunning()
 {
     if (!m_thread)
@@ -319,7 +344,8 @@ void PriorCalibration::MessageBox_slots(const QString& title, const QString& tex
 {
     if (!m_handshake.messageAck.load())
         Audit(tr("异常终止：") + text);
-    Prompt::instance().information(this, title, text);
+    if (!m_leaving)
+        Prompt::instance().information(this, title, text);
     m_handshake.messageAck = true;
 }
 
@@ -408,6 +434,8 @@ void PriorCalibration::AbortRun(const QString& auditText)
 
 void PriorCalibration::StabilityJudge_slots(int batch)
 {
+    if (m_handshake.stopRequested.load())
+        return;  // the worker no longer waits for a judgement
     const CalibrationSession::Batch& b = m_session.batches().at(batch);
     const CalibrationJudge::WindowVerdict verdict = CalibrationJudge::judgeWindow(
         m_window, m_context->CriteriaStability, m_context->StabilityTemp, m_context->Offset, b.config.ChannelNumber);
@@ -448,9 +476,14 @@ void PriorCalibration::StabilityJudge_slots(int batch)
 
 void PriorCalibration::SaveData_slots()
 {
-    const bool stored = m_session.judgeAfterRows() && m_session.storeRecord();
+    // The record and the entry that says it succeeded commit together.
+    const bool stored = Tool::runInTransaction([&] {
+        return m_session.judgeAfterRows() && m_session.storeRecord()
+               && Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(),
+                                       (m_session.posteriori() ? tr("验后校准成功：") : tr("验前校准成功："))
+                                           + m_session.name());
+    });
     if (stored) {
-        Audit((m_session.posteriori() ? tr("验后校准成功：") : tr("验前校准成功：")) + m_session.name());
         m_handshake.offsetsToWrite = m_session.recordOffsets();
     } else {
         m_session.discard();

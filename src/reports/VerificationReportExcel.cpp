@@ -1,5 +1,7 @@
 #include "VerificationReportExcel.h"
 
+#include "RunRecordBuilder.h"
+
 #include <QBuffer>
 #include <QDataStream>
 
@@ -141,7 +143,7 @@ bool VerificationReportExcel::writeDeviceList(bool show, const Tool::Struct_Veri
     for (int i = 0; ok && i < devices; ++i) {
         ok = writeMergedCell(QString::number(i + 1), kDeviceList, m_row, 1, 0)
              && writeMergedCell(Tool::TranslateText(run.DeviceMode.at(i)), kDeviceList, m_row, 2, 1)
-             && writeMergedCell(run.DeviceSerialNumber.value(i), kDeviceList, m_row, 4, 3)
+             && writeMergedCell(RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i)), kDeviceList, m_row, 4, 3)
              && writeMergedCell(run.ChannelConfig.value(i), kDeviceList, m_row, 8, 1)
              && writeMergedCell(QString::number(m_data.deviceChannels(i + 1)), kDeviceList, m_row, 10, 0);
         ++m_row;

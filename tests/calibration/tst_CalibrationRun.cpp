@@ -1,5 +1,7 @@
 #include "CalibrationFixture.h"
 #include "CalibrationWorker.h"
+#include "ExitHook.h"
+#include "Fakes.h"
 #include "Fonts.h"
 #include "PriorCalibration.h"
 #include "PriorCalibrationReport.h"
@@ -327,26 +329,45 @@ void tst_CalibrationRun::runs()
 void tst_CalibrationRun::stops_data()
 {
     QTest::addColumn<QString>("when");
-    QTest::newRow("during the stability wait") << "温场稳定判断中...";
-    QTest::newRow("while sampling") << "sampling";
+    QTest::addColumn<bool>("leaving");  // the program is left from the lock screen instead of the stop button
+    QTest::addColumn<QString>("audit");
+    QTest::newRow("during the stability wait") << "温场稳定判断中..." << false << "验前校准|手动终止校准";
+    QTest::newRow("while sampling") << "sampling" << false << "验前校准|手动终止校准";
+    QTest::newRow("leaving during the stability wait") << "温场稳定判断中..." << true << "验前校准|退出程序，终止校准";
+    QTest::newRow("leaving while sampling") << "sampling" << true << "验前校准|退出程序，终止校准";
 }
 
+// Stopped by its button, or by leaving the program while it runs, a
+// calibration ends the same way: no record and no rows of it stay, the
+// instrument's corrections are put back and the source stops controlling.
 void tst_CalibrationRun::stops()
 {
     QFETCH(QString, when);
+    QFETCH(bool, leaving);
+    QFETCH(QString, audit);
     auto d = startRun();
     auto* info = d->findChild<QLineEdit*>("lineEdit_Information");
     if (when == "sampling")
         QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 3, 60000);
     else
         QTRY_COMPARE_WITH_TIMEOUT(info->text(), when, 60000);
-    d->findChild<QPushButton*>("pushButton_StartUp")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+    QVERIFY(m_source->as<SimSource>()->controlOn());
+    if (leaving) {
+        FakeExitHook exit;
+        ExitHook::exitProgram(0);
+        QCOMPARE(exit.codes, QList<int>{0});
+        // Stopped before the program would have ended, without an event loop.
+        QVERIFY(finished(*d));
+    } else {
+        d->findChild<QPushButton*>("pushButton_StartUp")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+    }
     QCOMPARE(m_prompt.messages(), QStringList());
     QVERIFY(stored("Prior").Name.isEmpty());
     QCOMPARE(rows("校准前指标").size(), 0);
-    QVERIFY(TestDatabase::auditLines().contains("验前校准|手动终止校准"));
+    QVERIFY(TestDatabase::auditLines().contains(audit));
     QCOMPARE(offsetRequests().size(), 4);
+    QTRY_VERIFY(!m_source->as<SimSource>()->controlOn());
 }
 
 // A post-verification check on a stored calibration: the instrument is

@@ -132,6 +132,12 @@ void tst_VerificationReportExcel::homeSheet()
     QCOMPARE(cells["D2"].toString(), QStringLiteral("测试公司"));
     QCOMPARE(cells["H2"].toString(), QStringLiteral("打印时间："));
     QCOMPARE(cells["B4"].toString(), QStringLiteral("项目A"));
+    // The identification reads as the instrument register shows it.
+    QStringList serials;
+    for (const QJsonValue& v : cells)
+        if (v.toString().contains(QStringLiteral("SIM0731V")))
+            serials << v.toString();
+    QCOMPARE(serials, QStringList{"OV,7731B-VS,SIM0731V,1.00"});
     QStringList texts;
     for (const QJsonValue& v : cells)
         texts << v.toString();

@@ -164,7 +164,7 @@ void tst_VerificationReportPDF::projectPage()
     r.run.CalcMode = QStringLiteral("最高温度>xx");
     r.run.CalcValue = QStringLiteral("121");
     r.run.DeviceMode = QStringList{"7731B-TC", "7732B"};
-    r.run.DeviceSerialNumber = QStringList{"SN001", "SN002"};
+    r.run.DeviceSerialNumber = QStringList{"OV;7731B-VS;SIM0731V;1.00", "SN002"};
     r.run.ChannelNumber = QStringList{"1-1", "1-2", "2-1"};
     r.device.Name = QStringLiteral("灭菌柜");
     r.device.Mode = QStringLiteral("XG1");
@@ -179,7 +179,9 @@ void tst_VerificationReportPDF::projectPage()
         QVERIFY2(first.contains(text), qPrintable(text + QStringLiteral(" in ") + first));
     QVERIFY(first.contains(QRegularExpression(QStringLiteral("XG1\\s+灭菌柜\\s+VD-9"))));
     // Device 1 has two channels, device 2 one.
-    QVERIFY(first.contains(QRegularExpression(QStringLiteral("SN001\\s+配置1\\s+2"))));
+    // The identification reads as the instrument register shows it.
+    QVERIFY2(first.contains(QRegularExpression(QStringLiteral("OV,7731B-VS,SIM0731V,1.00\\s+配置1\\s+2"))),
+             qPrintable(first));
     QVERIFY(first.contains(QRegularExpression(QStringLiteral("SN002\\s+1\\s"))));
     const QString fonts = ReportFiles::run(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QStringLiteral("WenQuanYi")), qPrintable(fonts));
