@@ -1,4 +1,5 @@
 #include "Fonts.h"
+#include "PdfReportFrame.h"
 #include "Pictures.h"
 #include "ReportFiles.h"
 #include "ReportFixture.h"
@@ -65,6 +66,8 @@ private slots:
     void failures_data();
     void failures();
     void cancelledReportLeavesNoFile();
+    void pageCountGuard_data();
+    void pageCountGuard();
 
 private:
     QTemporaryDir m_dir;
@@ -306,6 +309,46 @@ void tst_VerificationReportPDF::cancelledReportLeavesNoFile()
     std::atomic_bool cancel{true};
     QVERIFY(!write(dir.filePath(QStringLiteral("cancelled.pdf")), report(3, 40, pages({})), nullptr, &cancel));
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void tst_VerificationReportPDF::pageCountGuard_data()
+{
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("one page short") << 3 << 2;
+    QTest::newRow("one page more") << 1 << 2;
+    QTest::newRow("as announced") << 2 << 2;
+}
+
+// A document whose page count differs from the "page/total" printed on its
+// pages is not a report: the earlier file stays and no temporary is left.
+void tst_VerificationReportPDF::pageCountGuard()
+{
+    QFETCH(int, announced);
+    QFETCH(int, drawn);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    QVERIFY(earlier.write("earlier report") > 0);
+    earlier.close();
+    const bool complete = announced == drawn;
+    {
+        PdfReportFrame frame(path);
+        QVERIFY(frame.isOpen());
+        frame.setTotalPages(announced);
+        for (int page = 0; page < drawn; ++page)
+            QVERIFY(frame.newPage());
+        QCOMPARE(frame.finish(true), complete);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+    if (complete) {
+        QCOMPARE(ReportFiles::pdfPages(path), 2);
+        QCOMPARE(ReportFiles::pdfTexts(path).value(1).contains(QStringLiteral("2/2")), true);
+    } else {
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
+    }
 }
 
 QTEST_MAIN(tst_VerificationReportPDF)
