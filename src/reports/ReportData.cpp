@@ -1,7 +1,7 @@
 #include "ReportData.h"
 
 #include "FValueCalculator.h"
-#include "NumberText.h"
+#include "common/NumberText.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "ChartView.h"
 #include "ExitHook.h"
-#include "NumberText.h"
+#include "common/NumberText.h"
 #include "Prompt.h"
 #include "QWaiting.h"
 #include "RunRecordBuilder.h"
