@@ -1,5 +1,6 @@
 #include "LoggedRunStore.h"
 
+#include "ParametersChannel.h"
 #include "RunRecordBuilder.h"
 #include "SystemContext.h"
 #include "collection/CreateCollectionDevice.h"
@@ -104,6 +105,10 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths)
                 failure = Failure::ParametersInsert;
                 return false;
             }
+        }
+        if (!ParametersChannel::auditNewProjects(m_run.records)) {
+            failure = Failure::ParametersInsert;
+            return false;
         }
         return true;
     });

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "collection/CreateCollectionDevice.h"
 #include "ExitHook.h"
+#include "ParametersChannel.h"
 #include "ParametersChart.h"
 #include "ParametersStatistics.h"
 #include "ParametersTemp.h"
@@ -265,7 +266,7 @@ bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& rec
             if (!Tool::addParameters(record))
                 return false;
         }
-        return true;
+        return ParametersChannel::auditNewProjects(records);
     });
     if (!stored)
         return false;
