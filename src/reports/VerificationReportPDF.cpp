@@ -64,9 +64,10 @@ void VerificationReportPDF::setPrintSettings(bool printTime, bool logo, const QS
     updateFrame();
 }
 
-void VerificationReportPDF::setAutograph(const QString& mode, const QString& verifier, const QString& reviewer)
+void VerificationReportPDF::setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                                         const QString& reviewer, const QString& reviewerTime)
 {
-    m_data.setAutograph(mode, verifier, reviewer);
+    m_data.setAutograph(mode, verifier, verifierTime, reviewer, reviewerTime);
     updateFrame();
 }
 
@@ -81,7 +82,8 @@ void VerificationReportPDF::updateFrame()
     if (m_data.showLogo())
         title.Logo = PdfReportFrame::Logo();
     m_frame->setTitle(title);
-    m_frame->setSignature({m_data.autographMode(), m_data.verifier(), m_data.reviewer(), m_data.printTime()});
+    m_frame->setSignature({m_data.autographMode(), m_data.verifier(), m_data.verifierTime(), m_data.reviewer(),
+                          m_data.reviewerTime()});
 }
 
 void VerificationReportPDF::countPages()
