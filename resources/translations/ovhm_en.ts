@@ -2215,7 +2215,7 @@ The log of instrument %1 holds no readable records.</translation>
         <source>采集数据不匹配，未能保存数据！
 所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。请按日志的时间重新选择开始和结束时间。</source>
         <translation>The logged data do not match; nothing was saved!
-The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %4 to %5. Choose a start and end time within the log's times.</translation>
+The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %4 to %5. Choose a start and end time within the log&apos;s times.</translation>
     </message>
 </context>
 <context>
