@@ -674,7 +674,7 @@
     </message>
     <message>
         <source>验前稳定等待中...</source>
-        <translation>Waiting the sampling delay...</translation>
+        <translation>Waiting for the sampling delay to pass...</translation>
     </message>
     <message>
         <source>获取温场稳定状态失败，请检查温场设备！</source>
@@ -3480,7 +3480,7 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     </message>
     <message>
         <source>标准探头稳定性不合格，重新校准还是中断退出?</source>
-        <translation>The reference is not stable. Calibrate again (Yes) or abort?</translation>
+        <translation>The reference probe is not stable. Calibrate again or abort?</translation>
     </message>
     <message>
         <source>标准探头稳定性不合格退出</source>
@@ -3488,7 +3488,7 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     </message>
     <message>
         <source>忽略继续,重新校准还是中断退出?</source>
-        <translation>Ignore and go on, calibrate again (Yes) or abort?</translation>
+        <translation>Ignore and go on, calibrate again or abort?</translation>
     </message>
     <message>
         <source>校前指标不合格退出</source>
@@ -3501,6 +3501,18 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>验前校准成功：</source>
         <translation>Pre-verification calibration stored: </translation>
+    </message>
+    <message>
+        <source>重新校准</source>
+        <translation>Calibrate again</translation>
+    </message>
+    <message>
+        <source>忽略继续</source>
+        <translation>Ignore and go on</translation>
+    </message>
+    <message>
+        <source>中断退出</source>
+        <translation>Abort</translation>
     </message>
     <message>
         <source>退出程序，终止校准</source>
@@ -3540,10 +3552,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>校准设定点:</source>
         <translation>Calibration set points:</translation>
-    </message>
-    <message>
-        <source>点温度：</source>
-        <translation> point: </translation>
     </message>
     <message>
         <source>稳定性指标:</source>
@@ -3690,12 +3698,16 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Temperature (℃)</translation>
     </message>
     <message>
-        <source>点温度</source>
-        <translation> point</translation>
-    </message>
-    <message>
         <source>校准结果</source>
         <translation>Result</translation>
+    </message>
+    <message>
+        <source>%1点温度：</source>
+        <translation>Set point %1: </translation>
+    </message>
+    <message>
+        <source>%1点温度</source>
+        <translation>Set point %1</translation>
     </message>
 </context>
 <context>
@@ -4441,6 +4453,11 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>，恢复前的数据库保存为：</source>
         <translation>, the database before the restore kept as: </translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <comment>title of a success notice</comment>
+        <translation>Done</translation>
     </message>
     <message>
         <source>锁屏时间必须在%1到%2分钟之间！</source>
@@ -6163,6 +6180,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>F值竖向分析表</source>
         <translation>F value vertical analysis</translation>
+    </message>
+    <message>
+        <source>时间%1</source>
+        <translation>Time %1</translation>
     </message>
 </context>
 <context>

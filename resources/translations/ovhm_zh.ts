@@ -3503,6 +3503,18 @@
         <translation>验前校准成功：</translation>
     </message>
     <message>
+        <source>重新校准</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>忽略继续</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中断退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>退出程序，终止校准</source>
         <translation>退出程序，终止校准</translation>
     </message>
@@ -3540,10 +3552,6 @@
     <message>
         <source>校准设定点:</source>
         <translation>校准设定点:</translation>
-    </message>
-    <message>
-        <source>点温度：</source>
-        <translation>点温度：</translation>
     </message>
     <message>
         <source>稳定性指标:</source>
@@ -3690,12 +3698,16 @@
         <translation>校准温度(℃)</translation>
     </message>
     <message>
-        <source>点温度</source>
-        <translation>点温度</translation>
-    </message>
-    <message>
         <source>校准结果</source>
         <translation>校准结果</translation>
+    </message>
+    <message>
+        <source>%1点温度：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1点温度</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -4441,6 +4453,11 @@
     <message>
         <source>，恢复前的数据库保存为：</source>
         <translation>，恢复前的数据库保存为：</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <comment>title of a success notice</comment>
+        <translation type="unfinished">警告</translation>
     </message>
     <message>
         <source>锁屏时间必须在%1到%2分钟之间！</source>
@@ -6163,6 +6180,10 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F值竖向分析表</translation>
+    </message>
+    <message>
+        <source>时间%1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -152,7 +152,9 @@ void SystemSet::pt_Set_clicked()
     c.LockScreenTime = lockMinutes;
     if (languageChanged)
         emit Language_signals(language);
-    prompt.information(this, m_warning, tr("设置成功！"));
+    // The Chinese box keeps its usual title; in English a success does not
+    // read as a warning.
+    prompt.information(this, tr("警告", "title of a success notice"), tr("设置成功！"));
 }
 
 void SystemSet::pt_AutoBackup_clicked()

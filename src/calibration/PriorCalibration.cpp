@@ -20,9 +20,12 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QRegExpValidator>
+#include <QScrollBar>
 #include <QThread>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 const QString kManual = QStringLiteral("手动");
@@ -46,6 +49,7 @@ PriorCalibration::PriorCalibration(QWidget* parent)
     // Widths grow with each new row's own texts; measuring every row per
     // sample would cost more with every sample of a long run.
     ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    fitToTexts();
     connect(ui->pushButton_Stability, &QPushButton::clicked, this, &PriorCalibration::pt_Stability_clicked);
     connect(ui->pushButton_StartUp, &QPushButton::clicked, this, &PriorCalibration::pt_StartUp_clicked);
     connect(ui->lineEdit_CriteriaTemp, &QLineEdit::textEdited, this, &PriorCalibration::pt_CriteriaTemp_clicked);
@@ -99,7 +103,7 @@ void PriorCalibration::SetSystemContext(SystemContext* context)
     const QString problem = m_session.problem().isEmpty() ? m_instrumentProblem : m_session.problem();
     if (!problem.isEmpty()) {
         // The run cannot start; the operator sees why.
-        ui->lineEdit_Information->setText(problem);
+        Information_slots(problem);
         ui->pushButton_StartUp->setEnabled(false);
     }
 }
@@ -305,6 +309,35 @@ void PriorCalibration::TimeUpdate_slots()
 void PriorCalibration::Information_slots(const QString& text)
 {
     ui->lineEdit_Information->setText(text);
+    // A line edit shows the end of a text it cannot hold; the progress line
+    // grows to the text instead (the dialog with it) and reads from the start.
+    QLineEdit* line = ui->lineEdit_Information;
+    const int needed = line->fontMetrics().horizontalAdvance(text) + 2 * line->fontMetrics().averageCharWidth() + 8;
+    if (line->minimumWidth() < needed)
+        line->setMinimumWidth(needed);
+    line->setCursorPosition(0);
+}
+
+// The form's sizes were chosen for Chinese at 16 pt; a translation or a long
+// countdown needs more room. The widgets ask for what their texts need and
+// the dialog grows to it.
+void PriorCalibration::fitToTexts()
+{
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    // Countdown seconds of a long delay have five digits.
+    ui->lcdNumber->setDigitCount(5);
+    ui->lcdNumber->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("00000")) + 16, metrics.height() + 8);
+    // About six sample rows below the header.
+    QTableView* table = ui->tableWidget;
+    // The header has no sections before the run is set up: measured by the font.
+    const int header = std::max(table->horizontalHeader()->sizeHint().height(), metrics.height() + 8);
+    table->setMinimumHeight(header + 6 * std::max(table->verticalHeader()->defaultSectionSize(), metrics.height())
+                            + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
+    // The value fields hold a signed number with decimals, read from the start.
+    for (QLineEdit* field : ui->groupBox_Info->findChildren<QLineEdit*>())
+        field->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-0000.000")) + 16);
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 void PriorCalibration::MessageBox_slots(const QString& title, const QString& text)
@@ -407,24 +440,27 @@ void PriorCalibration::StabilityJudge_slots(int batch)
     const CalibrationJudge::WindowVerdict verdict = CalibrationJudge::judgeWindow(
         m_window, m_context->CriteriaStability, m_context->StabilityTemp, m_context->Offset, b.config.ChannelNumber);
     Prompt& prompt = Prompt::instance();
+    // Buttons named by what they do: "Yes" and "Ignore" told the user nothing.
+    const QString redo = tr("重新校准");
+    const QString ignore = tr("忽略继续");
+    const QString abort = tr("中断退出");
     if (verdict.referenceFailed) {
-        const auto answer = prompt.question(this, m_info, tr("标准探头稳定性不合格，重新校准还是中断退出?"),
-                                            QMessageBox::Yes | QMessageBox::Abort, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
+        const int answer =
+            prompt.choose(this, m_info, tr("标准探头稳定性不合格，重新校准还是中断退出?"), {redo, abort});
+        if (answer == 0)
             RedoWindow();
         else
             AbortRun(tr("标准探头稳定性不合格退出"));
         return;
     }
     if (verdict.probesFailed()) {
-        const auto answer = prompt.question(this, m_info, verdict.message + tr("忽略继续,重新校准还是中断退出?"),
-                                            QMessageBox::Yes | QMessageBox::Abort | QMessageBox::Ignore,
-                                            QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
+        const int answer =
+            prompt.choose(this, m_info, verdict.message + tr("忽略继续,重新校准还是中断退出?"), {ignore, redo, abort});
+        if (answer == 1) {
             RedoWindow();
             return;
         }
-        if (answer != QMessageBox::Ignore) {
+        if (answer != 0) {
             AbortRun(tr("校前指标不合格退出"));
             return;
         }

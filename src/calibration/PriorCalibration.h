@@ -57,6 +57,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitToTexts();
     void Finished_slots(bool opened);
     void CreateInstruments();
     void ShowCalibrationInfo();

@@ -238,7 +238,7 @@ void VerificationReport::showProjectInfo()
         tr("通道数量：") + QString::number(ChannelChecked.size()),
         QString(),
         tr("相关参数"),
-        tr("校准数据源：") + p.CalibrationSource.join(comma),
+        tr("校准数据源：") + Tool::TranslateList(p.CalibrationSource).join(comma),
         tr("项目备注：") + p.Remarks,
         tr("灭菌类型：") + Tool::TranslateText(p.Type),
         tr("标准灭菌温度T0：") + p.T0,

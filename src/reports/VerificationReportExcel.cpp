@@ -122,7 +122,7 @@ bool VerificationReportExcel::writeHomePage(bool showDevice, const Tool::Struct_
     ok = ok && writeSectionTitle(tr("校准数据源:"));
     for (int k = 0; ok && k < std::max(3, int(run.CalibrationSource.size())); ++k) {
         const QString text = k < run.CalibrationSource.size()
-                                 ? QString::number(k + 1) + QLatin1Char('.') + run.CalibrationSource.at(k)
+                                 ? QString::number(k + 1) + QLatin1Char('.') + Tool::TranslateText(run.CalibrationSource.at(k))
                                  : QString();
         ok = writeMergedCell(text, kPlain, m_row, 3 * k + 1, k < 3 ? 2 : 0);
     }

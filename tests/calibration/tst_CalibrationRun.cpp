@@ -28,7 +28,8 @@
 #include <memory>
 
 using namespace CalibrationFixture;
-using Answers = QList<int>;
+// Captions of the buttons pressed, in order.
+using Answers = QStringList;
 
 namespace {
 // Instrument time runs a hundred times faster than real time, except for
@@ -199,12 +200,12 @@ void tst_CalibrationRun::runs_data()
         << QList<double>{100, 121, 134} << 2 << 1.5 << Answers{} << "" << true << "合格,合格,合格,合格"
         << QStringList{change, change, change} << "验前校准成功：RUN";
     QTest::newRow("redo, then ignore")
-        << QList<double>{121} << 4 << 0.25 << Answers{QMessageBox::Yes, QMessageBox::Ignore} << "" << true
+        << QList<double>{121} << 4 << 0.25 << Answers{"重新校准", "忽略继续"} << "" << true
         << "不合格:前偏差,合格,合格,合格" << QStringList{"CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?",
                                                     "CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?"}
         << "验前校准成功：RUN";
     QTest::newRow("abort in the judgement")
-        << QList<double>{121} << 4 << 0.25 << Answers{QMessageBox::Abort} << "" << false << ""
+        << QList<double>{121} << 4 << 0.25 << Answers{"中断退出"} << "" << false << ""
         << QStringList{"CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?"} << "校前指标不合格退出";
     const QString setFailed = "设置温场温度失败，请检查温场设备！";
     QTest::newRow("source refuses its set point")
@@ -241,8 +242,8 @@ void tst_CalibrationRun::runs()
     m_context.CalibrationTemp = setPoints;
     m_context.ProbeNumber = perBatch;
     m_context.Offset = offsetIndex;
-    for (int answer : answers)
-        m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
+    for (const QString& answer : answers)
+        m_prompt.choices.enqueue(answer);
     if (fault == "source")
         m_source->as<SimSource>()->setRefuseSetpoints(true);
     if (fault == "reference") {

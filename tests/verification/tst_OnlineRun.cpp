@@ -63,10 +63,9 @@ private slots:
     void failedStoreStartsNoAcquisition_data();
     void failedStoreStartsNoAcquisition();
     void confirmationShowsWhatIsStored();
+    void tabsPerProject_data();
     void tabsPerProject();
     void leavingTheProgramEndsTheRunCleanly();
-    void picture_data();
-    void picture();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -595,19 +594,39 @@ void tst_OnlineRun::confirmationShowsWhatIsStored()
     QCOMPARE(stored.first().Values.at(1).toDouble(), 122.25);
 }
 
+void tst_OnlineRun::tabsPerProject_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("中文") << "zh"
+                        << QStringList{"项目1结果", "项目1统计", "项目2结果", "项目2统计", "项目3结果", "项目3统计"};
+    QTest::newRow("English") << "en"
+                             << QStringList{"Project 1 results", "Project 1 statistics", "Project 2 results",
+                                            "Project 2 statistics", "Project 3 results", "Project 3 statistics"};
+}
+
 void tst_OnlineRun::tabsPerProject()
 {
+    QFETCH(QString, language);
+    QFETCH(QStringList, tabs);
+    QTranslator english;
+    if (language == "en") {
+        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
     m_context.DeviceList = {device(1, "7799X", "cfg")};
     m_context.ConfigList = {numbered("cfg", "7799X", {"1", "2", "3"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 1, "2", "0"), runChannel(0, 2, "3", "0")};
     m_context.ProjectList = {project("甲", "V-1"), project("乙", "V-2"), project("丙", "V-3")};
     setPeriod(m_context, soon(), 60);
     std::unique_ptr<ParametersOnLine> dialog(start());
-    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    auto* tabWidget = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     QStringList names;
-    for (int i = 0; i < tabs->count(); ++i)
-        names << tabs->tabText(i);
-    QCOMPARE(names, (QStringList{"项目1结果", "项目1统计", "项目2结果", "项目2统计", "项目3结果", "项目3统计"}));
+    for (int i = 0; i < tabWidget->count(); ++i)
+        names << tabWidget->tabText(i);
+    QCOMPARE(names, tabs);
+    // The language stays for the whole run (the translator leaves with the
+    // test): the dialog reads its own button text back.
     runUntilEnd(dialog.get());
 }
 
@@ -633,46 +652,6 @@ void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
     QVERIFY(Tool::getParameters(runs, "甲"));
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.first().End, rows("甲").last().Time.toString(kTime));
-}
-
-void tst_OnlineRun::picture_data()
-{
-    QTest::addColumn<QString>("language");
-    QTest::newRow("中文") << "zh";
-    QTest::newRow("English") << "en";
-}
-
-void tst_OnlineRun::picture()
-{
-    QFETCH(QString, language);
-    QTranslator english;
-    if (language == "en") {
-        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
-        QCoreApplication::installTranslator(&english);
-    }
-    Instrument a = vs({{1, 121.0}, {2, 121.4}, {3, 55.0}, {4, 120.8}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2", "3", "4"})};
-    m_context.ConfigList[0].ChannelType[2] = QStringLiteral("湿度");
-    m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 0, "2", "0"),
-                             runChannel(0, 1, "3", "0", "%RH"), runChannel(0, 1, "4", "0")};
-    m_context.ProjectList = {project("灭菌柜一号", "V-1"), project("灭菌柜二号", "V-2")};
-    m_context.CalibrationSource = QStringList{"空"};
-    setPeriod(m_context, soon(), 120);
-    std::unique_ptr<ParametersOnLine> dialog(start());
-    dialog->resize(1080, 811);
-    runUntilEnd(dialog.get());
-    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
-    for (int i : {0, 3}) {
-        tabs->setCurrentIndex(i);
-        dialog->chartPages().at(i / 2)->chartView()->RefreshSeries();
-        const QImage image = dialog->grab().toImage();
-        QVERIFY(image.save(QStringLiteral("online-run-%1-%2.png").arg(language).arg(i)));
-    }
-    if (language == "en") {
-        QCOMPARE(tabs->tabText(1), QStringLiteral("Project 1 statistics"));
-        QCoreApplication::removeTranslator(&english);
-    }
 }
 
 QTEST_MAIN(tst_OnlineRun)

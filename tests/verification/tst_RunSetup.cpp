@@ -187,7 +187,7 @@ void tst_RunSetup::projectTypeDefaultsAndReopen()
     QCOMPARE(child<QComboBox>(&reopened, "comboBox_Type")->currentIndex(), 2);
     QCOMPARE(child<QComboBox>(&reopened, "comboBox_Mode")->currentIndex(), 2);
     QCOMPARE(child<QComboBox>(&reopened, "comboBox_Device")->currentText(), QStringLiteral("柜2-V-2"));
-    QCOMPARE(child<QComboBox>(&reopened, "comboBox_Layout")->currentText(), Tool::TranslateText("空"));
+    QCOMPARE(child<QComboBox>(&reopened, "comboBox_Layout")->currentText(), QStringLiteral("空"));
     reopened.pt_OK_clicked();
     QCOMPARE(m_context.ProjectSet[2].LayoutName, QStringLiteral("空"));
     QCOMPARE(m_context.ProjectSet[2].CalcMode, QStringLiteral("最低温度>xx"));
@@ -357,7 +357,7 @@ void tst_RunSetup::sourcesNewestFirst()
     QCOMPARE(sources->count(), 3);
     QCOMPARE(sources->itemText(0), QStringLiteral("新校准"));
     QCOMPARE(sources->itemText(1), QStringLiteral("旧校准"));
-    QCOMPARE(sources->itemText(2), Tool::TranslateText("空"));
+    QCOMPARE(sources->itemText(2), QStringLiteral("空"));
 }
 
 // ---- channel selection -----------------------------------------------------
@@ -385,7 +385,7 @@ void tst_RunSetup::channelStates()
     QCOMPARE(table->rowCount(), 6);
     const QStringList states{"合格", "不合格", "无效", "未校准", "未校准", "未校准"};
     for (int row = 0; row < 6; ++row) {
-        QCOMPARE(table->item(row, 3)->text(), Tool::TranslateText(states.at(row)));
+        QCOMPARE(table->item(row, 3)->text(), states.at(row));
         QCOMPARE(dialog.checkBox(row)->isEnabled(), row != 1);
         QCOMPARE(table->item(row, 1)->text(), row < 3 ? QStringLiteral("1_7731B-VS") : QStringLiteral("2_7731B-VS"));
     }
