@@ -217,7 +217,8 @@ int VerificationReportPDF::writeDeviceList(bool withDevice, const Tool::Struct_V
     row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("通道文件"), tr("通道个数")});
     for (int i = 1; i <= devices; ++i)
         row(500 + 110 * i, {QString::number(i), Tool::TranslateText(run.DeviceMode.at(i - 1)),
-                            RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i - 1)), run.ChannelConfig.value(i - 1),
+                            RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i - 1)),
+                            run.ChannelConfig.value(i - 1),
                             QString::number(m_data.deviceChannels(i))});
     if (withDevice)
         row(500 + 110 * (devices + 1),
