@@ -5,6 +5,8 @@
 #include "Tool.h"
 #include "ui_ViewLog.h"
 
+#include "ReplaceFile.h"
+
 #include <QFile>
 #include <QHeaderView>
 #include <QPageLayout>
@@ -134,12 +136,13 @@ void ViewLog::ExportLogPdf()
 
 bool ViewLog::writePdf(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Replaces a link under the name instead of writing where it points.
+    ReplaceFile file(fileName);
+    if (!file.open())
         return false;
     bool written = false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.device());
         writer.setResolution(300);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(30, 30, 30, 30), QPageLayout::Point);
@@ -171,8 +174,11 @@ bool ViewLog::writePdf(const QString& fileName)
             written = painter.end();
         }
     }
-    file.close();
-    return written && file.error() == QFileDevice::NoError && file.size() > 0;
+    if (!written || file.device()->size() == 0) {
+        file.cancel();
+        return false;
+    }
+    return file.commit();
 }
 
 void ViewLog::DrawLogPdfHeader(QPdfWriter& writer, QPainter& painter, int row, int width)

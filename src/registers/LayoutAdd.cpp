@@ -183,9 +183,22 @@ void LayoutAdd::pt_Import_clicked()
     if (path.isEmpty())
         return;
     QImage image;
-    if (!image.load(path)) {
+    QSize size;
+    switch (LayoutPicture::readFile(path, image, size)) {
+    case LayoutPicture::Load::Unreadable:
         Prompt::instance().information(this, m_warning, tr("打开图片失败！"));
         return;
+    case LayoutPicture::Load::TooLarge:
+        Prompt::instance().information(
+            this, m_warning,
+            tr("图片过大（%1 × %2 像素）：宽和高不能超过%3像素，总像素不能超过%4万，请缩小后再导入！")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(LayoutPicture::MaxSide)
+                .arg(LayoutPicture::MaxPixels / 10000));
+        return;
+    case LayoutPicture::Load::Loaded:
+        break;
     }
     DialogImage dialog;
     dialog.SetImage(QPixmap::fromImage(image));

@@ -1,19 +1,20 @@
 #include "PdfReportFrame.h"
 
+#include "ReplaceFile.h"
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 PdfReportFrame::PdfReportFrame(const QString& fileName)
-    : m_file(std::make_unique<QSaveFile>(fileName))
+    : m_file(std::make_unique<ReplaceFile>(fileName))
 {
-    m_open = m_file->open(QIODevice::WriteOnly);
+    m_open = m_file->open();
     if (!m_open)
         return;
-    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_writer = std::make_unique<QPdfWriter>(m_file->device());
     m_writer->setResolution(300);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
     m_writer->setPageOrientation(QPageLayout::Landscape);
@@ -153,10 +154,9 @@ bool PdfReportFrame::finish(bool commit)
     m_writer.reset();
     if (!m_open)
         return false;
-    ok = ok && commit && m_currentPage == m_totalPages && m_file->error() == QFileDevice::NoError;
+    ok = ok && commit && m_currentPage == m_totalPages;
     if (ok)
         return m_file->commit();
-    m_file->cancelWriting();
-    m_file->commit();  // with writing cancelled this only removes the temporary file
+    m_file->cancel();
     return false;
 }

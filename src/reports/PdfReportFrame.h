@@ -9,14 +9,15 @@
 class QPainter;
 class QPdfWriter;
 class QRect;
-class QSaveFile;
+class ReplaceFile;
 
 // The page frame of the program's PDF reports: A4 landscape at 300 dpi with
 // margins of 20, one painter for the document, a title block and a
 // signature row with "page/total" on every page. The document goes to a
 // temporary file beside the target that replaces it only when finish() is
 // asked to commit and every page came out; otherwise nothing is left under
-// the path and an earlier file there stays as it was.
+// the path and an earlier file there stays as it was (see ReplaceFile: a
+// link under the path is replaced, never followed).
 class PdfReportFrame
 {
     Q_DECLARE_TR_FUNCTIONS(PdfReportFrame)
@@ -80,7 +81,7 @@ private:
     void drawTitle();
     void drawSignature();
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<ReplaceFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     bool m_open = false;

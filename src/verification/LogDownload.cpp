@@ -5,7 +5,19 @@
 #include <QDebug>
 #include <QFile>
 
-LogDownload::Result LogDownload::run(Collection& collector, const QString& name, const QString& path)
+namespace {
+LogDownload::Result failed(QFile& file, LogDownload::Result result, QString* detail, const QString& why)
+{
+    file.close();
+    file.remove();
+    if (detail)
+        *detail = why;
+    return result;
+}
+} // namespace
+
+LogDownload::Result LogDownload::run(Collection& collector, const QString& name, const QString& path,
+                                     const std::atomic<bool>* cancel, QString* detail, qint64 maxBytes)
 {
     if (!collector.ReadLogFile(name))
         return Result::RequestFailed;
@@ -14,31 +26,44 @@ LogDownload::Result LogDownload::run(Collection& collector, const QString& name,
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         qDebug() << "下载文件无法创建：" << path << file.errorString();
+        if (detail)
+            *detail = file.errorString();
         return Result::FileFailed;
     }
-    bool written = true;
+    qint64 total = 0;
     QString line;
     while (collector.ReadData(line)) {
-        if (written) {
-            QByteArray bytes = line.toUtf8();
-            bytes.append('\n');
-            written = file.write(bytes) == bytes.size();
+        if (cancel && cancel->load(std::memory_order_acquire)) {
+            qDebug() << "下载已取消：" << name;
+            return failed(file, Result::Cancelled, detail, QString());
+        }
+        QByteArray bytes = line.toUtf8();
+        bytes.append('\n');
+        total += bytes.size();
+        if (total > maxBytes) {
+            qDebug() << "下载超出上限：" << name << maxBytes;
+            return failed(file, Result::TooLarge, detail, QString());
+        }
+        // Stops at the first failed write (a full disk): reading on would
+        // only keep the instrument talking for nothing.
+        if (file.write(bytes) != bytes.size()) {
+            qDebug() << "下载文件写入失败：" << path << file.errorString();
+            return failed(file, Result::FileFailed, detail, file.errorString());
         }
     }
-    written = file.flush() && written;
-    file.close();
-    if (!written) {
-        qDebug() << "下载文件写入失败：" << path;
-        file.remove();
-        return Result::FileFailed;
+    if (!file.flush()) {
+        qDebug() << "下载文件写入失败：" << path << file.errorString();
+        return failed(file, Result::FileFailed, detail, file.errorString());
     }
+    file.close();
+    if (cancel && cancel->load(std::memory_order_acquire))
+        return failed(file, Result::Cancelled, detail, QString());
     // Only an empty line ends a transfer; a time-out leaves a log that lacks
     // its end, and storing from it would fail later at some step without
     // telling why.
     if (!collector.ReadDataEnded()) {
         qDebug() << "下载中断：" << name;
-        file.remove();
-        return Result::Stalled;
+        return failed(file, Result::Stalled, detail, collector.ReadDataFailure());
     }
     return Result::Done;
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QThread>
 
 namespace {
@@ -149,6 +150,13 @@ void ParametersDisconnection::pt_Download_clicked()
     setButtonsEnabled(false);
     m_waiting = new QWaiting(this);
     m_waiting->SetText(tr("文件下载中，请稍等..."));
+    m_cancel.store(false, std::memory_order_release);
+    QPushButton* cancel = m_waiting->addCancelButton(tr("取消下载"));
+    connect(cancel, &QPushButton::clicked, this, [this, cancel] {
+        m_cancel.store(true, std::memory_order_release);
+        cancel->setEnabled(false);
+        m_waiting->SetText(tr("正在取消下载..."));
+    });
     m_waiting->show();
     removeDownloads();
     QStringList names;
@@ -173,19 +181,35 @@ void ParametersDisconnection::DownloadThread(QStringList names)
             text = tr("设备连接失败,请重试！");
             break;
         }
-        const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i));
-        if (result == LogDownload::Result::FileFailed) {
-            text = tr("写文件失败，请重试！");
-            break;
-        }
+        QString detail;
+        const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i), &m_cancel, &detail);
         if (result != LogDownload::Result::Done) {
-            text = tr("下载失败，请重试！");
+            text = downloadFailureText(result, detail);
             break;
         }
     }
     closeOpenCollectors();
     emit SetDialog_signals();
     emit MessageBox_signals(tr("提示"), text);
+}
+
+QString ParametersDisconnection::downloadFailureText(LogDownload::Result result, const QString& detail)
+{
+    QString text;
+    switch (result) {
+    case LogDownload::Result::FileFailed:
+        text = tr("写文件失败，请重试！");
+        break;
+    case LogDownload::Result::TooLarge:
+        text = tr("下载的文件超过%1 MB，已停止下载并删除该文件！").arg(LogDownload::MaxBytes / (1024 * 1024));
+        break;
+    case LogDownload::Result::Cancelled:
+        return tr("下载已取消，未完成的文件已删除！");
+    default:
+        text = tr("下载失败，请重试！");
+        break;
+    }
+    return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
 }
 
 void ParametersDisconnection::SetDialog_slots()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "LogDownload.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,8 +24,9 @@ class ParametersDisconnection;
 // hold, downloads one chosen file per instrument into "WiredData_<i>.csv" in
 // the working directory and stores the run from those files. The query and
 // the download run on a worker thread owned by the dialog; while one runs
-// the buttons are disabled and the dialog cannot be closed. The download
-// files live only as long as the dialog.
+// the buttons are disabled and the dialog cannot be closed; a download can be
+// cancelled from its busy dialog, which removes the unfinished file. The
+// download files live only as long as the dialog.
 class ParametersDisconnection : public QDialog
 {
     Q_OBJECT
@@ -36,6 +40,8 @@ public:
     bool isWorking() const { return m_worker != nullptr; }
     // "WiredData_<index>.csv", relative to the working directory.
     static QString downloadPath(int index);
+    // The message for a download that did not end well (a LogDownload::Result).
+    static QString downloadFailureText(LogDownload::Result result, const QString& detail);
 
 public slots:
     void reject() override;
@@ -68,4 +74,6 @@ private:
     std::unique_ptr<LoggedRunStore> m_store;
     std::unique_ptr<QThread> m_worker;
     QWaiting* m_waiting = nullptr;
+    // Set by the busy dialog's cancel button, read by the download worker.
+    std::atomic<bool> m_cancel{false};
 };

@@ -61,6 +61,7 @@ private slots:
     void verticalRanking();
     void failures_data();
     void failures();
+    void linkIsReplacedNotFollowed();
     void cancelledReportLeavesNoFile();
 
 private:
@@ -243,6 +244,13 @@ void tst_VerificationReportPDF::verticalRanking()
 void tst_VerificationReportPDF::failures_data()
 {
     failureRows();
+}
+
+void tst_VerificationReportPDF::linkIsReplacedNotFollowed()
+{
+    Report r = report(3, 5, pages({}));
+    QTemporaryDir dir;
+    checkLinkReplaced(dir, QStringLiteral("pdf"), [&](const QString& path) { return write(path, r); });
 }
 
 void tst_VerificationReportPDF::failures()

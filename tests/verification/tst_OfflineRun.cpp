@@ -16,6 +16,10 @@
 #include "support/SimLink.h"
 
 #include <QDir>
+#include <QScopeGuard>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -60,6 +64,8 @@ private slots:
     void fileChosenForTheFirstOnly();
     void unwritableDownloadFile();
     void stalledTransfer();
+    void endlessLog_data();
+    void endlessLog();
     void onlineRecordThenOffline();
 
 private:
@@ -287,7 +293,54 @@ void tst_OfflineRun::stalledTransfer()
     a.sim->as<SimScpi7731>()->setLogFiles({});
     dialog->pt_Download_clicked();
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages().size(), 2, 60000);
-    QCOMPARE(m_prompt.messages().last(), QStringLiteral("下载失败，请重试！"));
+    QCOMPARE(m_prompt.messages().last(), QStringLiteral("下载失败，请重试！\n仪器应答超时！"));
+    QTRY_VERIFY(!dialog->isWorking());
+    QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(0)));
+}
+
+// A log transfer that never ends: whatever stops it (the size limit, the
+// user, a full disk), the message says why and no file is left.
+void tst_OfflineRun::endlessLog_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("size limit of 128 MiB") << "limit" << "下载的文件超过128 MB，已停止下载并删除该文件！";
+    QTest::newRow("cancel") << "cancel" << "下载已取消，未完成的文件已删除！";
+    QTest::newRow("disk full at 1 MiB") << "disk" << "写文件失败，请重试！\nFile too large";
+}
+
+void tst_OfflineRun::endlessLog()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, message);
+    Instrument a = scpi(true, "tcp", {SimScpi7731::makeLog(SimScpi7731::vs(), "RUN_A", kStart, 70, {1, 2})});
+    addDevice(a, "7731B-VS", configFor("7731B-VS", {"1", "2"}, "热电偶", "K", "二线制"));
+    std::unique_ptr<ParametersDisconnection> dialog(open());
+    query(dialog.get());
+    select(dialog.get(), 1, "RUN_A");
+    SimFaults f;
+    f.endlessLog = true;
+    a.sim->setFaults(f);
+    // A file-size limit stands in for a full disk: the write fails as it
+    // would there, with the system's reason.
+    rlimit before {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (stop == QLatin1String("disk")) {
+        rlimit small = before;
+        small.rlim_cur = 1024 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    }
+    dialog->pt_Download_clicked();
+    if (stop == QLatin1String("cancel")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ParametersDisconnection::downloadPath(0)).size() > 100000, 30000);
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Cancel"));
+        QVERIFY(cancel);
+        cancel->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages().size(), 2, 120000);
+    QCOMPARE(m_prompt.messages().last(), message);
     QTRY_VERIFY(!dialog->isWorking());
     QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(0)));
 }

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMovie>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 QWaiting::QWaiting(QWidget* parent)
@@ -39,6 +40,17 @@ QWaiting::~QWaiting() = default;
 void QWaiting::SetText(const QString& text)
 {
     m_text->setText(text);
+}
+
+QPushButton* QWaiting::addCancelButton(const QString& text)
+{
+    if (!m_cancel) {
+        m_cancel = new QPushButton(text, this);
+        m_cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+        m_layout->addWidget(m_cancel, 0, Qt::AlignCenter);
+        setFixedSize(300, 120);
+    }
+    return m_cancel;
 }
 
 void QWaiting::reject()

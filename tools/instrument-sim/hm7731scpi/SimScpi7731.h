@@ -64,6 +64,8 @@ protected:
 private:
     QByteArray answer(const QString& command);
     QByteArray scan() const;
+    // The fault endlessLog: a download whose rows keep coming.
+    void streamEndlessLog(const QByteArray& header, const QByteArray& eol);
     // "v1,v2,(@c1,c2)" into values and channels; false when the counts differ.
     static bool splitList(const QString& args, QStringList& values, QStringList& channels);
 
