@@ -24,34 +24,49 @@ LogDownload::Result LogDownload::run(Collection& collector, const QString& name,
     // A file of that name is an old download the dialog could not remove;
     // appending to it or replacing it would mix two logs.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered, with lines gathered here: a failed write then reports the
+    // system's reason ("No space left on device"), which QFile's own buffer
+    // loses.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         qDebug() << "下载文件无法创建：" << path << file.errorString();
-        if (detail)
-            *detail = file.errorString();
         return Result::FileFailed;
     }
     qint64 total = 0;
+    QByteArray pending;
+    // A short write says nothing; writing the rest again fails with the reason.
+    const auto writeOut = [&file, &pending] {
+        qint64 done = 0;
+        while (done < pending.size()) {
+            const qint64 n = file.write(pending.constData() + done, pending.size() - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        pending.clear();
+        return true;
+    };
     QString line;
     while (collector.ReadData(line)) {
         if (cancel && cancel->load(std::memory_order_acquire)) {
             qDebug() << "下载已取消：" << name;
             return failed(file, Result::Cancelled, detail, QString());
         }
-        QByteArray bytes = line.toUtf8();
-        bytes.append('\n');
-        total += bytes.size();
+        const int before = pending.size();
+        pending += line.toUtf8();
+        pending += '\n';
+        total += pending.size() - before;
         if (total > maxBytes) {
             qDebug() << "下载超出上限：" << name << maxBytes;
             return failed(file, Result::TooLarge, detail, QString());
         }
         // Stops at the first failed write (a full disk): reading on would
         // only keep the instrument talking for nothing.
-        if (file.write(bytes) != bytes.size()) {
+        if (pending.size() >= 64 * 1024 && !writeOut()) {
             qDebug() << "下载文件写入失败：" << path << file.errorString();
             return failed(file, Result::FileFailed, detail, file.errorString());
         }
     }
-    if (!file.flush()) {
+    if (!writeOut()) {
         qDebug() << "下载文件写入失败：" << path << file.errorString();
         return failed(file, Result::FileFailed, detail, file.errorString());
     }

@@ -39,6 +39,7 @@ private slots:
     void layerHeights_data();
     void layerHeights();
     void countAndShapeDrop();
+    void editorWithoutGlContext();
     void escapeKeepsLayer();
     void saveRefusals_data();
     void saveRefusals();
@@ -319,7 +320,29 @@ void tst_Layout::countAndShapeDrop()
     shape->setCurrentText(QStringLiteral("圆柱体"));
     for (int layer = 0; layer < 6; ++layer)
         QVERIFY(editor.layer(layer).isEmpty());
-    QCOMPARE(editor.view()->axisLength(), 1.5f);
+}
+
+// This test runs on the offscreen platform without an X server (DISPLAY is
+// cleared for it), where no GL context can be made: the editor opens without
+// its 3D view, says why, refuses to save a 3D picture and still imports one.
+void tst_Layout::editorWithoutGlContext()
+{
+    QString why;
+    QVERIFY(!Layout3D::canRender(why));
+    LayoutAdd editor;
+    editor.SetSystemContext(&m_context);
+    QVERIFY(!editor.view());
+    QVERIFY(!editor.findChild<Layout3D*>());
+    auto* missing = editor.findChild<QLabel*>(QStringLiteral("label_No3D"));
+    QVERIFY(missing);
+    QCOMPARE(missing->text(), QStringLiteral("三维视图不可用：无法创建OpenGL上下文（平台 offscreen）。"));
+    editLayer(editor, 0, 2);
+    typeText(editor.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")), QStringLiteral("立体图"));
+    editor.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"布点图生成失败！"});
+    QList<Tool::Struct_Layout> stored;
+    QVERIFY(Tool::getLayout(stored, QString()));
+    QVERIFY(stored.isEmpty());
 }
 
 void tst_Layout::escapeKeepsLayer()

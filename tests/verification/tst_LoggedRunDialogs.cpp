@@ -434,7 +434,7 @@ void tst_LoggedRunDialogs::offlineDownloadFailures_data()
     QTest::newRow("file chosen for the first instrument only") << "unselected" << "请先选中文件！"
                                                                << "未检测到通道！";
     QTest::newRow("download file cannot be written") << "unwritable" << "写文件失败，请重试！" << "";
-    QTest::newRow("transfer stalls") << "stall" << "下载失败，请重试！" << "未检测到通道！";
+    QTest::newRow("transfer stalls") << "stall" << "下载失败，请重试！\n仪器应答超时！" << "未检测到通道！";
 }
 
 void tst_LoggedRunDialogs::offlineDownloadFailures()

@@ -332,6 +332,9 @@ void tst_OfflineRun::endlessLog()
         small.rlim_cur = 1024 * 1024;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     }
+    // The rows keep coming for as long as it takes; a pause of the loaded
+    // machine must not read as a stalled transfer.
+    AwaitRealEvent streaming;
     dialog->pt_Download_clicked();
     if (stop == QLatin1String("cancel")) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ParametersDisconnection::downloadPath(0)).size() > 100000, 30000);
