@@ -1,6 +1,7 @@
 #include "ParametersDisconnection.h"
 #include "ui_ParametersDisconnection.h"
 
+#include "ExitHook.h"
 #include "LogDownload.h"
 #include "LoggedRunStore.h"
 #include "Prompt.h"
@@ -33,10 +34,14 @@ ParametersDisconnection::ParametersDisconnection(QWidget* parent)
             &ParametersDisconnection::TableWidgetRefresh_slots);
     InitFileTables();
     removeDownloads();
+    // Leaving the program from the lock screen must not end it under a
+    // download that is still writing its file.
+    m_stopper = ExitHook::addStopper([this] { stopForExit(); });
 }
 
 ParametersDisconnection::~ParametersDisconnection()
 {
+    ExitHook::removeStopper(m_stopper);
     if (m_worker)
         m_worker->wait();
     delete m_waiting;
@@ -80,6 +85,19 @@ void ParametersDisconnection::removeDownloads()
 {
     for (int i = 0; i < MaxDevices; ++i)
         QFile::remove(downloadPath(i));
+}
+
+// Ends a query or download as closing the dialog after it would: the
+// instruments closed, no partial download file left behind.
+void ParametersDisconnection::stopForExit()
+{
+    m_stop = true;
+    m_cancel = true;
+    if (m_worker) {
+        m_worker->wait();
+        m_worker.reset();
+    }
+    removeDownloads();
 }
 
 void ParametersDisconnection::setButtonsEnabled(bool on)
@@ -170,7 +188,7 @@ void ParametersDisconnection::pt_Download_clicked()
 void ParametersDisconnection::DownloadThread(QStringList names)
 {
     QString text = tr("设备下载完成！");
-    for (int i = 0; i < m_store->deviceCount(); ++i) {
+    for (int i = 0; i < m_store->deviceCount() && !m_stop; ++i) {
         if (names.value(i).isEmpty()) {
             text = tr("请先选中文件！");
             break;
@@ -183,12 +201,16 @@ void ParametersDisconnection::DownloadThread(QStringList names)
         }
         QString detail;
         const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i), &m_cancel, &detail);
+        if (m_stop)
+            break;
         if (result != LogDownload::Result::Done) {
             text = downloadFailureText(result, detail);
             break;
         }
     }
     closeOpenCollectors();
+    if (m_stop)
+        return;  // the program is ending; nobody is there to read a message
     emit SetDialog_signals();
     emit MessageBox_signals(tr("提示"), text);
 }
@@ -255,16 +277,11 @@ void ParametersDisconnection::pt_OK_clicked()
     for (int i = 0; i < m_store->deviceCount(); ++i)
         paths << downloadPath(i);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LoggedRunStore::Failure failure = m_store->save(paths);
+    const LoggedRunStore::Failure failure = m_store->save(paths, m_context->CurrentUser.Name, tr("数据验证"), tr("脱机导入验证数据："));
     QApplication::restoreOverrideCursor();
     if (failure != LoggedRunStore::Failure::None) {
-        Prompt::instance().information(this, tr("提示"), m_store->failureText(failure, false));
+        Prompt::instance().information(this, tr("提示"), m_store->failureText(failure));
         return;
     }
-    QStringList projects;
-    for (const Tool::Struct_Parameters& record : m_store->run().records)
-        projects << record.Name;
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
-                        tr("脱机导入验证数据：") + projects.join(QLatin1Char(',')));
     accept();
 }

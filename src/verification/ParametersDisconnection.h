@@ -40,7 +40,7 @@ public:
     bool isWorking() const { return m_worker != nullptr; }
     // "WiredData_<index>.csv", relative to the working directory.
     static QString downloadPath(int index);
-    // The message for a download that did not end well (a LogDownload::Result).
+    // The message for a download that did not end well.
     static QString downloadFailureText(LogDownload::Result result, const QString& detail);
 
 public slots:
@@ -67,6 +67,7 @@ private:
     void startWorker(std::function<void()> work);
     void setButtonsEnabled(bool on);
     void closeOpenCollectors();
+    void stopForExit();
     QTableWidget* table(int index) const;
 
     std::unique_ptr<Ui::ParametersDisconnection> ui;
@@ -74,6 +75,9 @@ private:
     std::unique_ptr<LoggedRunStore> m_store;
     std::unique_ptr<QThread> m_worker;
     QWaiting* m_waiting = nullptr;
-    // Set by the busy dialog's cancel button, read by the download worker.
+    std::atomic<bool> m_stop{false};
+    // Set by the busy dialog's cancel button (and by a stop for exit), read
+    // by the download worker between two lines.
     std::atomic<bool> m_cancel{false};
+    int m_stopper = -1;
 };
