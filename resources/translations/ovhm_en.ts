@@ -954,6 +954,18 @@
         <source>添加数据失败！</source>
         <translation>Adding the data failed!</translation>
     </message>
+    <message>
+        <source>参数文件中%1的值超出仪器可用的范围！</source>
+        <translation>The value of %1 in the parameter file is outside the range the instrument can take!</translation>
+    </message>
+    <message>
+        <source>参数文件过大（超过%1 KB），不是通道配置文件！</source>
+        <translation>The parameter file is too large (over %1 KB); it is not a channel configuration file!</translation>
+    </message>
+    <message>
+        <source>文件中没有通道配置参数！</source>
+        <translation>The file holds no channel configuration!</translation>
+    </message>
 </context>
 <context>
     <name>ChannelConfigBatch</name>
@@ -2163,6 +2175,14 @@
         <source>打开图片失败！</source>
         <translation>The picture could not be opened!</translation>
     </message>
+    <message>
+        <source>三维视图不可用：%1</source>
+        <translation>3D view not available: %1</translation>
+    </message>
+    <message>
+        <source>图片过大（%1 × %2 像素）：宽和高不能超过%3像素，总像素不能超过%4万，请缩小后再导入！</source>
+        <translation>The picture is too large (%1 × %2 pixels): width and height may not exceed %3 pixels and the total %4 × 10,000 pixels. Please reduce it and import again!</translation>
+    </message>
 </context>
 <context>
     <name>LayoutPlane</name>
@@ -2594,6 +2614,22 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>脱机导入验证数据：</source>
         <translation>Offline verification data imported: </translation>
+    </message>
+    <message>
+        <source>取消下载</source>
+        <translation>Cancel download</translation>
+    </message>
+    <message>
+        <source>正在取消下载...</source>
+        <translation>Cancelling the download...</translation>
+    </message>
+    <message>
+        <source>下载的文件超过%1 MB，已停止下载并删除该文件！</source>
+        <translation>The downloaded file exceeded %1 MB; the download was stopped and the file deleted!</translation>
+    </message>
+    <message>
+        <source>下载已取消，未完成的文件已删除！</source>
+        <translation>Download cancelled; the unfinished file was deleted!</translation>
     </message>
 </context>
 <context>
@@ -6545,6 +6581,47 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>密码3次错误锁定用户：</source>
         <translation>Locked after 3 wrong passwords: </translation>
+    </message>
+</context>
+<context>
+    <name>Layout3D</name>
+    <message>
+        <source>无法创建OpenGL上下文（平台 %1）。</source>
+        <translation>No OpenGL context can be created (platform %1).</translation>
+    </message>
+    <message>
+        <source>OpenGL上下文无法使用（平台 %1）。</source>
+        <translation>The OpenGL context cannot be used (platform %1).</translation>
+    </message>
+    <message>
+        <source>OpenGL驱动没有应答（平台 %1）。</source>
+        <translation>The OpenGL driver does not answer (platform %1).</translation>
+    </message>
+</context>
+<context>
+    <name>ReplaceFile</name>
+    <message>
+        <source>%1 是一个文件夹。</source>
+        <translation>%1 is a folder.</translation>
+    </message>
+    <message>
+        <source>%1 是只读文件。</source>
+        <translation>%1 is a read-only file.</translation>
+    </message>
+</context>
+<context>
+    <name>TextLineReader</name>
+    <message>
+        <source>仪器应答超时！</source>
+        <translation>The instrument did not answer in time!</translation>
+    </message>
+    <message>
+        <source>仪器发送的一行过长，已拒绝！</source>
+        <translation>The instrument sent a line that is too long; refused!</translation>
+    </message>
+    <message>
+        <source>仪器发送的数据超出接收缓冲区，已拒绝！</source>
+        <translation>The instrument sent more than the receive buffer holds; refused!</translation>
     </message>
 </context>
 </TS>

@@ -954,6 +954,18 @@
         <source>添加数据失败！</source>
         <translation>添加数据失败！</translation>
     </message>
+    <message>
+        <source>参数文件中%1的值超出仪器可用的范围！</source>
+        <translation>参数文件中%1的值超出仪器可用的范围！</translation>
+    </message>
+    <message>
+        <source>参数文件过大（超过%1 KB），不是通道配置文件！</source>
+        <translation>参数文件过大（超过%1 KB），不是通道配置文件！</translation>
+    </message>
+    <message>
+        <source>文件中没有通道配置参数！</source>
+        <translation>文件中没有通道配置参数！</translation>
+    </message>
 </context>
 <context>
     <name>ChannelConfigBatch</name>
@@ -2163,6 +2175,14 @@
         <source>打开图片失败！</source>
         <translation>打开图片失败！</translation>
     </message>
+    <message>
+        <source>三维视图不可用：%1</source>
+        <translation>三维视图不可用：%1</translation>
+    </message>
+    <message>
+        <source>图片过大（%1 × %2 像素）：宽和高不能超过%3像素，总像素不能超过%4万，请缩小后再导入！</source>
+        <translation>图片过大（%1 × %2 像素）：宽和高不能超过%3像素，总像素不能超过%4万，请缩小后再导入！</translation>
+    </message>
 </context>
 <context>
     <name>LayoutPlane</name>
@@ -2594,6 +2614,22 @@
     <message>
         <source>脱机导入验证数据：</source>
         <translation>脱机导入验证数据：</translation>
+    </message>
+    <message>
+        <source>取消下载</source>
+        <translation>取消下载</translation>
+    </message>
+    <message>
+        <source>正在取消下载...</source>
+        <translation>正在取消下载...</translation>
+    </message>
+    <message>
+        <source>下载的文件超过%1 MB，已停止下载并删除该文件！</source>
+        <translation>下载的文件超过%1 MB，已停止下载并删除该文件！</translation>
+    </message>
+    <message>
+        <source>下载已取消，未完成的文件已删除！</source>
+        <translation>下载已取消，未完成的文件已删除！</translation>
     </message>
 </context>
 <context>
@@ -6545,6 +6581,47 @@
     <message>
         <source>保存文件</source>
         <translation>保存文件</translation>
+    </message>
+</context>
+<context>
+    <name>Layout3D</name>
+    <message>
+        <source>无法创建OpenGL上下文（平台 %1）。</source>
+        <translation>无法创建OpenGL上下文（平台 %1）。</translation>
+    </message>
+    <message>
+        <source>OpenGL上下文无法使用（平台 %1）。</source>
+        <translation>OpenGL上下文无法使用（平台 %1）。</translation>
+    </message>
+    <message>
+        <source>OpenGL驱动没有应答（平台 %1）。</source>
+        <translation>OpenGL驱动没有应答（平台 %1）。</translation>
+    </message>
+</context>
+<context>
+    <name>ReplaceFile</name>
+    <message>
+        <source>%1 是一个文件夹。</source>
+        <translation>%1 是一个文件夹。</translation>
+    </message>
+    <message>
+        <source>%1 是只读文件。</source>
+        <translation>%1 是只读文件。</translation>
+    </message>
+</context>
+<context>
+    <name>TextLineReader</name>
+    <message>
+        <source>仪器应答超时！</source>
+        <translation>仪器应答超时！</translation>
+    </message>
+    <message>
+        <source>仪器发送的一行过长，已拒绝！</source>
+        <translation>仪器发送的一行过长，已拒绝！</translation>
+    </message>
+    <message>
+        <source>仪器发送的数据超出接收缓冲区，已拒绝！</source>
+        <translation>仪器发送的数据超出接收缓冲区，已拒绝！</translation>
     </message>
 </context>
 </TS>

@@ -310,6 +310,15 @@ void ChannelConfigAdd::pt_Import_clicked()
     case ChannelConfigIni::Result::NotNumber:
         refuse(tr("参数文件中%1的值不是有效数字！").arg(badKey));
         return;
+    case ChannelConfigIni::Result::OutOfRange:
+        refuse(tr("参数文件中%1的值超出仪器可用的范围！").arg(badKey));
+        return;
+    case ChannelConfigIni::Result::TooLarge:
+        refuse(tr("参数文件过大（超过%1 KB），不是通道配置文件！").arg(ChannelConfigIni::MaxFileBytes / 1024));
+        return;
+    case ChannelConfigIni::Result::NoConfiguration:
+        refuse(tr("文件中没有通道配置参数！"));
+        return;
     case ChannelConfigIni::Result::Read:
         break;
     }

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool onlyEmpty(const QStringList& list)
@@ -33,17 +36,43 @@ const QList<ChannelConfigIni::Key>& ChannelConfigIni::keys()
     return list;
 }
 
+bool ChannelConfigIni::inRange(const QString& entry)
+{
+    if (entry.isEmpty())
+        return true;
+    bool ok = false;
+    const double v = entry.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    const double magnitude = std::fabs(v);
+    return magnitude == 0
+           || (magnitude <= std::numeric_limits<float>::max() && magnitude >= std::numeric_limits<float>::min());
+}
+
 ChannelConfigIni::Result ChannelConfigIni::read(const QString& path, QList<QStringList>& lists, QString& badKey)
 {
     // QSettings reads a missing or unreadable file as an empty one.
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
         return Result::Unreadable;
+    if (probe.size() > MaxFileBytes)
+        return Result::TooLarge;
+    // A NUL byte never stands in a text file; QSettings would read such a
+    // file as one without keys.
+    if (probe.readAll().contains('\0'))
+        return Result::NoConfiguration;
     probe.close();
 
     QSettings file(path, QSettings::IniFormat);
     file.setIniCodec("UTF-8");
     const char* const fallback[] = {"B0", "B1", "B2", "B3"};
+    bool anyKey = false;
+    for (const Key& k : keys())
+        anyKey = anyKey || file.contains(QStringLiteral("Standardizer/") + QLatin1String(k.name));
+    for (const char* k : fallback)
+        anyKey = anyKey || file.contains(QStringLiteral("Standardizer/") + QLatin1String(k));
+    if (!anyKey)
+        return Result::NoConfiguration;
     QList<QStringList> read;
     for (int i = 0; i < keys().size(); ++i) {
         const QString key = QLatin1String(keys().at(i).name);
@@ -62,6 +91,10 @@ ChannelConfigIni::Result ChannelConfigIni::read(const QString& path, QList<QStri
             if (!isNumberEntry(entry)) {
                 badKey = source;
                 return Result::NotNumber;
+            }
+            if (!inRange(entry)) {
+                badKey = source;
+                return Result::OutOfRange;
             }
         }
         read.append(list);

@@ -1,7 +1,10 @@
 #include "Layout3D.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QPainter>
 
 #include <GL/glu.h>
@@ -18,6 +21,10 @@ Layout3D::Layout3D(QWidget* parent)
 
 Layout3D::~Layout3D()
 {
+    // Hidden first: on platforms whose GL surfaces are windows of their own
+    // (offscreen), freeing the context delivers a paint event to this widget
+    // after its framebuffer is gone, and a shown widget would draw into it.
+    hide();
     if (!context())
         return;
     makeCurrent();
@@ -28,6 +35,27 @@ Layout3D::~Layout3D()
     if (m_axes)
         gluDeleteQuadric(m_axes);
     doneCurrent();
+}
+
+bool Layout3D::canRender(QString& why)
+{
+    QOpenGLContext context;
+    if (!context.create()) {
+        why = tr("无法创建OpenGL上下文（平台 %1）。").arg(QGuiApplication::platformName());
+        return false;
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) {
+        why = tr("OpenGL上下文无法使用（平台 %1）。").arg(QGuiApplication::platformName());
+        return false;
+    }
+    const bool drawn = context.functions()->glGetString(GL_VERSION) != nullptr;
+    context.doneCurrent();
+    if (!drawn)
+        why = tr("OpenGL驱动没有应答（平台 %1）。").arg(QGuiApplication::platformName());
+    return drawn;
 }
 
 void Layout3D::SetLayout(bool cylinder, const QList<LayoutPoint3D>& points)

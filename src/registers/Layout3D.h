@@ -25,6 +25,11 @@ public:
 
     void SetLayout(bool cylinder, const QList<LayoutPoint3D>& points);
 
+    // Whether a GL context can be made and used on this platform; `why`
+    // tells the user otherwise. A view whose context fails is no use, and on
+    // some platforms (offscreen under an X server) not safe to keep.
+    static bool canRender(QString& why);
+
     float tilt() const { return m_tilt; }
     float turn() const { return m_turn; }
     float axisLength() const { return m_cylinder ? 1.5f : 1.8f; }

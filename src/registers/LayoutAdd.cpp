@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 
 LayoutAdd::LayoutAdd(QWidget* parent)
     : QDialog(parent), ui(new Ui::LayoutAdd)
@@ -22,8 +23,19 @@ LayoutAdd::LayoutAdd(QWidget* parent)
     m_warning = tr("警告");
     m_counts = QStringList{"1", "2", "3", "4", "5", "6"};
     m_shapes = QStringList{tr("正方体"), tr("圆柱体")};
-    m_view = new Layout3D;
-    ui->verticalLayout->addWidget(m_view, 1);
+    // Without a GL context the page stays usable for imported pictures and
+    // says why the 3D view is missing.
+    QString why;
+    if (Layout3D::canRender(why)) {
+        m_view = new Layout3D;
+        ui->verticalLayout->addWidget(m_view, 1);
+    } else {
+        auto* missing = new QLabel(tr("三维视图不可用：%1").arg(why), this);
+        missing->setObjectName(QStringLiteral("label_No3D"));
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        ui->verticalLayout->addWidget(missing, 1);
+    }
 
     connect(ui->comboBox_Shape, &QComboBox::currentTextChanged, this, &LayoutAdd::cb_Shape_clicked);
     connect(ui->comboBox_Num, &QComboBox::currentTextChanged, this, &LayoutAdd::cb_Num_clicked);
@@ -132,7 +144,8 @@ QList<LayoutPoint3D> LayoutAdd::Points3D() const
 
 void LayoutAdd::UpdateLayout3D()
 {
-    m_view->SetLayout(!isBox(), Points3D());
+    if (m_view)
+        m_view->SetLayout(!isBox(), Points3D());
 }
 
 bool LayoutAdd::audit(const QString& name)
@@ -152,7 +165,7 @@ void LayoutAdd::pt_Save_clicked()
     int count = 0;
     for (const QList<LayoutPoint>& layer : m_layers)
         count += layer.size();
-    const QImage frame = m_view->grabFramebuffer();
+    const QImage frame = m_view ? m_view->grabFramebuffer() : QImage();
     // Without a working GL context the grab comes back empty or black; such
     // a picture must not be stored as the layout.
     if (IsBlank(frame)) {
@@ -183,9 +196,22 @@ void LayoutAdd::pt_Import_clicked()
     if (path.isEmpty())
         return;
     QImage image;
-    if (!image.load(path)) {
+    QSize size;
+    switch (LayoutPicture::readFile(path, image, size)) {
+    case LayoutPicture::Load::Unreadable:
         Prompt::instance().information(this, m_warning, tr("打开图片失败！"));
         return;
+    case LayoutPicture::Load::TooLarge:
+        Prompt::instance().information(
+            this, m_warning,
+            tr("图片过大（%1 × %2 像素）：宽和高不能超过%3像素，总像素不能超过%4万，请缩小后再导入！")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(LayoutPicture::MaxSide)
+                .arg(LayoutPicture::MaxPixels / 10000));
+        return;
+    case LayoutPicture::Load::Loaded:
+        break;
     }
     DialogImage dialog;
     dialog.SetImage(QPixmap::fromImage(image));

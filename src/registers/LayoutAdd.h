@@ -34,6 +34,7 @@ public:
 
     QString SavedName() const { return m_savedName; }
     QPixmap SavedPicture() const { return m_savedPicture; }
+    // Null when no GL context could be made (see Layout3D::canRender).
     Layout3D* view() const { return m_view; }
     QList<LayoutPoint> layer(int index) const { return m_layers.at(index); }
 

@@ -1,18 +1,20 @@
 #include "PdfDocument.h"
 
+#include "ReplaceFile.h"
+
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 PdfDocument::PdfDocument(const QString& fileName, QPageLayout::Orientation orientation, const QMarginsF& margins,
                          QPageLayout::Unit unit)
-    : m_file(std::make_unique<QSaveFile>(fileName))
+    : m_file(std::make_unique<ReplaceFile>(fileName))
 {
-    m_open = m_file->open(QIODevice::WriteOnly);
+    // Replaces a link under the name instead of writing where it points.
+    m_open = m_file->open();
     if (!m_open)
         return;
-    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_writer = std::make_unique<QPdfWriter>(m_file->device());
     m_writer->setResolution(300);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
     m_writer->setPageOrientation(orientation);
@@ -53,9 +55,8 @@ bool PdfDocument::finish(bool commit)
     m_writer.reset();
     if (!m_open)
         return false;
-    if (ok && commit && m_file->error() == QFileDevice::NoError)
+    if (ok && commit && m_file->device()->size() > 0)
         return m_file->commit();
-    m_file->cancelWriting();
-    m_file->commit();  // with writing cancelled this only removes the temporary file
+    m_file->cancel();
     return false;
 }

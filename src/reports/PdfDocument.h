@@ -8,7 +8,7 @@
 
 class QPainter;
 class QPdfWriter;
-class QSaveFile;
+class ReplaceFile;
 
 // One A4 PDF file the program writes, with the painter that draws it. The
 // document goes to a temporary file beside the target that replaces the
@@ -40,7 +40,7 @@ public:
     bool finish(bool commit);
 
 private:
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<ReplaceFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     bool m_open = false;

@@ -1,15 +1,15 @@
 #include "XlsxWorkbook.h"
 
+#include "ReplaceFile.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -23,20 +23,13 @@ lxw_color_t rgb(const QColor& colour)
 }
 
 XlsxWorkbook::XlsxWorkbook(const QString& path)
-    : m_path(QFileInfo(path).absoluteFilePath())
+    : m_path(QFileInfo(path).absoluteFilePath()), m_file(m_path)
 {
-    const QFileInfo target(m_path);
-    // Reserve a unique name beside the target, so the final rename stays on
-    // one file system and replaces the target in one step.
-    QTemporaryFile reserve(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName()
-                                                         + QStringLiteral(".XXXXXX")));
-    reserve.setAutoRemove(false);
-    if (!reserve.open()) {
-        fail(QStringLiteral("cannot create a file in %1: %2").arg(target.absolutePath(), reserve.errorString()));
+    if (!m_file.open(false)) {
+        fail(QStringLiteral("cannot write %1: %2").arg(m_path, m_file.errorString()));
         return;
     }
-    m_tempPath = reserve.fileName();
-    reserve.close();
+    m_tempPath = m_file.tempPath();
 
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
@@ -214,14 +207,11 @@ bool XlsxWorkbook::save()
     m_pictures.clear();
     if (m_tempPath.isEmpty())
         return false;
-    // The reserved name was made private (0600); a report is an ordinary file.
-    QFile::setPermissions(m_tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                          | QFileDevice::ReadOther);
-    if (ok() && std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
-        fail(QStringLiteral("cannot replace %1").arg(m_path));
     if (!ok()) {
-        QFile::remove(m_tempPath);
+        m_file.cancel();
         return false;
     }
+    if (!m_file.commit())
+        return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, m_file.errorString()));
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ReplaceFile.h"
+
 #include <memory>
 
 struct lxw_workbook;
@@ -21,7 +23,9 @@ struct lxw_format;
 // dropped. The first error fails the workbook: every later call returns
 // false and save() removes the temporary file. The workbook is written
 // beside the target and renamed over it only after it closed cleanly, so a
-// file already at the path stays as it was on any failure.
+// file already at the path stays as it was on any failure (see ReplaceFile:
+// a link under the path is replaced, never followed; a read-only file is
+// refused).
 class XlsxWorkbook
 {
 public:
@@ -68,6 +72,7 @@ private:
     lxw_format* format(const Format& format);
 
     QString m_path;
+    ReplaceFile m_file;
     QString m_tempPath;
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;

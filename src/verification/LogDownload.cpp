@@ -5,46 +5,80 @@
 #include <QDebug>
 #include <QFile>
 
+namespace {
+LogDownload::Result failed(QFile& file, LogDownload::Result result, QString* detail, const QString& why)
+{
+    file.close();
+    file.remove();
+    if (detail)
+        *detail = why;
+    return result;
+}
+} // namespace
+
 LogDownload::Result LogDownload::run(Collection& collector, const QString& name, const QString& path,
-                                     const std::atomic<bool>* stop)
+                                     const std::atomic<bool>* cancel, QString* detail, qint64 maxBytes)
 {
     if (!collector.ReadLogFile(name))
         return Result::RequestFailed;
     // A file of that name is an old download the dialog could not remove;
     // appending to it or replacing it would mix two logs.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // Unbuffered, with lines gathered here: a failed write then reports the
+    // system's reason ("No space left on device"), which QFile's own buffer
+    // loses.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         qDebug() << "下载文件无法创建：" << path << file.errorString();
         return Result::FileFailed;
     }
-    bool written = true;
+    qint64 total = 0;
+    QByteArray pending;
+    // A short write says nothing; writing the rest again fails with the reason.
+    const auto writeOut = [&file, &pending] {
+        qint64 done = 0;
+        while (done < pending.size()) {
+            const qint64 n = file.write(pending.constData() + done, pending.size() - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        pending.clear();
+        return true;
+    };
     QString line;
     while (collector.ReadData(line)) {
-        if (stop && stop->load()) {
-            file.close();
-            file.remove();
-            return Result::Stopped;
+        if (cancel && cancel->load(std::memory_order_acquire)) {
+            qDebug() << "下载已取消：" << name;
+            return failed(file, Result::Cancelled, detail, QString());
         }
-        if (written) {
-            QByteArray bytes = line.toUtf8();
-            bytes.append('\n');
-            written = file.write(bytes) == bytes.size();
+        const int before = pending.size();
+        pending += line.toUtf8();
+        pending += '\n';
+        total += pending.size() - before;
+        if (total > maxBytes) {
+            qDebug() << "下载超出上限：" << name << maxBytes;
+            return failed(file, Result::TooLarge, detail, QString());
+        }
+        // Stops at the first failed write (a full disk): reading on would
+        // only keep the instrument talking for nothing.
+        if (pending.size() >= 64 * 1024 && !writeOut()) {
+            qDebug() << "下载文件写入失败：" << path << file.errorString();
+            return failed(file, Result::FileFailed, detail, file.errorString());
         }
     }
-    written = file.flush() && written;
+    if (!writeOut()) {
+        qDebug() << "下载文件写入失败：" << path << file.errorString();
+        return failed(file, Result::FileFailed, detail, file.errorString());
+    }
     file.close();
-    if (!written) {
-        qDebug() << "下载文件写入失败：" << path;
-        file.remove();
-        return Result::FileFailed;
-    }
+    if (cancel && cancel->load(std::memory_order_acquire))
+        return failed(file, Result::Cancelled, detail, QString());
     // Only an empty line ends a transfer; a time-out leaves a log that lacks
     // its end, and storing from it would fail later at some step without
     // telling why.
     if (!collector.ReadDataEnded()) {
         qDebug() << "下载中断：" << name;
-        file.remove();
-        return Result::Stalled;
+        return failed(file, Result::Stalled, detail, collector.ReadDataFailure());
     }
     return Result::Done;
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QThread>
 
 namespace {
@@ -91,6 +92,7 @@ void ParametersDisconnection::removeDownloads()
 void ParametersDisconnection::stopForExit()
 {
     m_stop = true;
+    m_cancel = true;
     if (m_worker) {
         m_worker->wait();
         m_worker.reset();
@@ -166,6 +168,13 @@ void ParametersDisconnection::pt_Download_clicked()
     setButtonsEnabled(false);
     m_waiting = new QWaiting(this);
     m_waiting->SetText(tr("文件下载中，请稍等..."));
+    m_cancel.store(false, std::memory_order_release);
+    QPushButton* cancel = m_waiting->addCancelButton(tr("取消下载"));
+    connect(cancel, &QPushButton::clicked, this, [this, cancel] {
+        m_cancel.store(true, std::memory_order_release);
+        cancel->setEnabled(false);
+        m_waiting->SetText(tr("正在取消下载..."));
+    });
     m_waiting->show();
     removeDownloads();
     QStringList names;
@@ -190,15 +199,12 @@ void ParametersDisconnection::DownloadThread(QStringList names)
             text = tr("设备连接失败,请重试！");
             break;
         }
-        const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i), &m_stop);
-        if (result == LogDownload::Result::Stopped)
+        QString detail;
+        const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i), &m_cancel, &detail);
+        if (m_stop)
             break;
-        if (result == LogDownload::Result::FileFailed) {
-            text = tr("写文件失败，请重试！");
-            break;
-        }
         if (result != LogDownload::Result::Done) {
-            text = tr("下载失败，请重试！");
+            text = downloadFailureText(result, detail);
             break;
         }
     }
@@ -207,6 +213,25 @@ void ParametersDisconnection::DownloadThread(QStringList names)
         return;  // the program is ending; nobody is there to read a message
     emit SetDialog_signals();
     emit MessageBox_signals(tr("提示"), text);
+}
+
+QString ParametersDisconnection::downloadFailureText(LogDownload::Result result, const QString& detail)
+{
+    QString text;
+    switch (result) {
+    case LogDownload::Result::FileFailed:
+        text = tr("写文件失败，请重试！");
+        break;
+    case LogDownload::Result::TooLarge:
+        text = tr("下载的文件超过%1 MB，已停止下载并删除该文件！").arg(LogDownload::MaxBytes / (1024 * 1024));
+        break;
+    case LogDownload::Result::Cancelled:
+        return tr("下载已取消，未完成的文件已删除！");
+    default:
+        text = tr("下载失败，请重试！");
+        break;
+    }
+    return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
 }
 
 void ParametersDisconnection::SetDialog_slots()

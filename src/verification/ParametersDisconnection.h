@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogDownload.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,9 @@ class ParametersDisconnection;
 // hold, downloads one chosen file per instrument into "WiredData_<i>.csv" in
 // the working directory and stores the run from those files. The query and
 // the download run on a worker thread owned by the dialog; while one runs
-// the buttons are disabled and the dialog cannot be closed. The download
-// files live only as long as the dialog.
+// the buttons are disabled and the dialog cannot be closed; a download can be
+// cancelled from its busy dialog, which removes the unfinished file. The
+// download files live only as long as the dialog.
 class ParametersDisconnection : public QDialog
 {
     Q_OBJECT
@@ -37,6 +40,8 @@ public:
     bool isWorking() const { return m_worker != nullptr; }
     // "WiredData_<index>.csv", relative to the working directory.
     static QString downloadPath(int index);
+    // The message for a download that did not end well.
+    static QString downloadFailureText(LogDownload::Result result, const QString& detail);
 
 public slots:
     void reject() override;
@@ -71,5 +76,8 @@ private:
     std::unique_ptr<QThread> m_worker;
     QWaiting* m_waiting = nullptr;
     std::atomic<bool> m_stop{false};
+    // Set by the busy dialog's cancel button (and by a stop for exit), read
+    // by the download worker between two lines.
+    std::atomic<bool> m_cancel{false};
     int m_stopper = -1;
 };

@@ -30,6 +30,8 @@ private slots:
     void pdfToAFileThatCannotBeWritten();
     void pdfHoldsLongEntriesWhole_data();
     void pdfHoldsLongEntriesWhole();
+    void pdfTargets_data();
+    void pdfTargets();
 
 private:
     QStringList column(int index) const;
@@ -254,6 +256,45 @@ void tst_ViewLog::pdfHoldsLongEntriesWhole()
                                 QStringLiteral("操作类型"), QStringLiteral("操作说明")})
         text.remove(head);
     QVERIFY2(text.contains(QString(content).remove(space)), qPrintable(text.left(2000)));
+}
+
+// The document replaces a link under the chosen name, never the file the
+// link points at; a read-only file is refused and stays as it was.
+void tst_ViewLog::pdfTargets_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("link to the database") << true << "保存成功！";
+    QTest::newRow("read-only file") << false << "保存失败！";
+}
+
+void tst_ViewLog::pdfTargets()
+{
+    QFETCH(bool, link);
+    QFETCH(QString, message);
+    const QString other = m_dir.filePath(QStringLiteral("other.db3"));
+    const QString file = m_dir.filePath(QStringLiteral("audit-target.pdf"));
+    QFile::remove(file);
+    QFile::remove(other);
+    QFile seed(link ? other : file);
+    QVERIFY(seed.open(QIODevice::WriteOnly));
+    QVERIFY(seed.write("kept as it was") > 0);
+    seed.close();
+    if (link)
+        QVERIFY(QFile::link(other, file));
+    else
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    m_prompt.files.enqueue(file);
+    m_page->ExportLogPdf();
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    QCOMPARE(seed.readAll(), QByteArray("kept as it was"));
+    seed.close();
+    if (link) {
+        QVERIFY(!QFileInfo(file).isSymLink());
+        int pages = 0;
+        QVERIFY(!pdfText(file, &pages).isEmpty());
+    }
 }
 
 QTEST_MAIN(tst_ViewLog)

@@ -39,6 +39,8 @@ private slots:
     void batchFlags();
     void import_data();
     void import();
+    void importLimits_data();
+    void importLimits();
 
 private:
     ChannelConfigAdd* open(const QString& model, int count, const QString& compensation = QStringLiteral("内部补偿"),
@@ -516,7 +518,8 @@ void tst_ChannelConfigAdd::import_data()
     QTest::newRow("text in a fallback") << QByteArray("[Standardizer]\nB0=1, abc\n") << 3
                                         << QStringList{"参数文件中B0的值不是有效数字！"} << three0 << three0 << three1
                                         << three0;
-    QTest::newRow("no group") << QByteArray("[Other]\nA_C0=1, 2\n") << 3 << QStringList{} << three0 << three0
+    QTest::newRow("no group") << QByteArray("[Other]\nA_C0=1, 2\n") << 3 << QStringList{"文件中没有通道配置参数！"}
+                              << three0 << three0
                               << three1 << three0;
     QTest::newRow("unreadable file") << QByteArray("-") << 3 << QStringList{"读取文件失败！"} << three0 << three0
                                      << three1 << three0;
@@ -546,6 +549,55 @@ void tst_ChannelConfigAdd::import()
     QCOMPARE(columnTexts(table(), C::ColD_C3), d);
     QCOMPARE(columnTexts(table(), C::ColM), m);
     QCOMPARE(columnTexts(table(), C::ColB4_C6), b4);
+}
+
+// Factors go to the framed instruments as IEEE-754 singles: what does not
+// fit one (or is no finite number at all), a file far too large and one that
+// holds no configuration are refused with a message, and no cell changes.
+void tst_ChannelConfigAdd::importLimits_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message"); // empty: imported
+    QTest::addColumn<QStringList>("a");   // column A/B0 after the import
+    QTest::addColumn<QStringList>("m");   // column Mx+B(M)
+    const QStringList three0{"0", "0", "0"};
+    const QStringList three1{"1", "1", "1"};
+    const QString range = QStringLiteral("参数文件中%1的值超出仪器可用的范围！");
+    QTest::newRow("1e39 past the largest single") << QByteArray("[Standardizer]\nA_C0=1, 1e39, 2\n")
+                                                  << range.arg("A_C0") << three0 << three1;
+    QTest::newRow("-3.5e38 past the largest single") << QByteArray("[Standardizer]\nMX_B_M=-3.5e38\n")
+                                                     << range.arg("MX_B_M") << three0 << three1;
+    QTest::newRow("1e-50 below the smallest single") << QByteArray("[Standardizer]\nMX_B_M=1, 1e-50\n")
+                                                     << range.arg("MX_B_M") << three0 << three1;
+    QTest::newRow("1e999 past a double") << QByteArray("[Standardizer]\nB4_C6=1e999\n") << range.arg("B4_C6")
+                                         << three0 << three1;
+    QTest::newRow("1e40 in a fallback") << QByteArray("[Standardizer]\nB0=1e40\n") << range.arg("B0") << three0
+                                        << three1;
+    QTest::newRow("file of 2 MiB") << QByteArray("[Standardizer]\nA_C0=1\n;") + QByteArray(2 * 1024 * 1024, 'x')
+                                   << QStringLiteral("参数文件过大（超过1024 KB），不是通道配置文件！") << three0
+                                   << three1;
+    QTest::newRow("binary file") << QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(4, '\0')
+                                        + QByteArray("IHDR[Standardizer]\nA_C0=5\n")
+                                 << QStringLiteral("文件中没有通道配置参数！") << three0 << three1;
+    QTest::newRow("empty file") << QByteArray("\n") << QStringLiteral("文件中没有通道配置参数！") << three0 << three1;
+    QTest::newRow("edges of a single") << QByteArray("[Standardizer]\nA_C0=3.4e38, -1.2e-38, 0\nMX_B_M=-0.0\n")
+                                       << QString() << QStringList{"3.4e38", "-1.2e-38", "0"}
+                                       << QStringList{"-0.0", "1", "1"};
+}
+
+void tst_ChannelConfigAdd::importLimits()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    QFETCH(QStringList, a);
+    QFETCH(QStringList, m);
+    open(QStringLiteral("7732B"), 3);
+    writeFile(QStringLiteral("coefficients.ini"), file);
+    m_prompt.files.enqueue(QStringLiteral("coefficients.ini"));
+    m_dialog->pt_Import_clicked();
+    QCOMPARE(m_prompt.messages(), message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(columnTexts(table(), C::ColA_C0), a);
+    QCOMPARE(columnTexts(table(), C::ColM), m);
 }
 
 QTEST_MAIN(tst_ChannelConfigAdd)

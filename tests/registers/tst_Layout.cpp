@@ -39,11 +39,13 @@ private slots:
     void layerHeights_data();
     void layerHeights();
     void countAndShapeDrop();
+    void editorWithoutGlContext();
     void escapeKeepsLayer();
     void saveRefusals_data();
     void saveRefusals();
     void import_data();
     void import();
+    void storedHugePicture();
     void planeCollects_data();
     void planeCollects();
     void planeLabels_data();
@@ -59,6 +61,39 @@ private:
 };
 
 namespace {
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    out << quint32(data.size());
+    chunk += type + data;
+    QByteArray crc;
+    QDataStream(&crc, QIODevice::WriteOnly) << crc32(type + data);
+    return chunk + crc;
+}
+
+// A PNG that claims `size` in its header (one-bit grey) and carries only
+// the start of its pixel data.
+QByteArray pngHeader(const QSize& size)
+{
+    QByteArray ihdr;
+    QDataStream(&ihdr, QIODevice::WriteOnly) << quint32(size.width()) << quint32(size.height()) << quint8(1)
+                                             << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr)
+           + pngChunk("IDAT", QByteArray::fromHex("78da636000000002")) + pngChunk("IEND", QByteArray());
+}
 
 QImage filled(QColor colour, QSize size = QSize(40, 30))
 {
@@ -287,7 +322,29 @@ void tst_Layout::countAndShapeDrop()
     shape->setCurrentText(QStringLiteral("圆柱体"));
     for (int layer = 0; layer < 6; ++layer)
         QVERIFY(editor.layer(layer).isEmpty());
-    QCOMPARE(editor.view()->axisLength(), 1.5f);
+}
+
+// This test runs on the offscreen platform without an X server (DISPLAY is
+// cleared for it), where no GL context can be made: the editor opens without
+// its 3D view, says why, refuses to save a 3D picture and still imports one.
+void tst_Layout::editorWithoutGlContext()
+{
+    QString why;
+    QVERIFY(!Layout3D::canRender(why));
+    LayoutAdd editor;
+    editor.SetSystemContext(&m_context);
+    QVERIFY(!editor.view());
+    QVERIFY(!editor.findChild<Layout3D*>());
+    auto* missing = editor.findChild<QLabel*>(QStringLiteral("label_No3D"));
+    QVERIFY(missing);
+    QCOMPARE(missing->text(), QStringLiteral("三维视图不可用：无法创建OpenGL上下文（平台 offscreen）。"));
+    editLayer(editor, 0, 2);
+    typeText(editor.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")), QStringLiteral("立体图"));
+    editor.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"布点图生成失败！"});
+    QList<Tool::Struct_Layout> stored;
+    QVERIFY(Tool::getLayout(stored, QString()));
+    QVERIFY(stored.isEmpty());
 }
 
 void tst_Layout::escapeKeepsLayer()
@@ -344,6 +401,16 @@ void tst_Layout::import_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("cancelled") << "" << QStringList{} << QStringList{} << false;
     QTest::newRow("not a picture") << "broken.png" << QStringList{} << QStringList{"打开图片失败！"} << false;
+    // 20,000 x 20,000 pixels claimed by a file of 70 bytes: refused from its
+    // header, before anything is decoded.
+    QTest::newRow("20000 x 20000 pixels")
+        << "huge.png" << QStringList{}
+        << QStringList{"图片过大（20000 × 20000 像素）：宽和高不能超过8000像素，总像素不能超过2400万，请缩小后再导入！"}
+        << false;
+    QTest::newRow("8001 pixels wide")
+        << "wide.png" << QStringList{}
+        << QStringList{"图片过大（8001 × 10 像素）：宽和高不能超过8000像素，总像素不能超过2400万，请缩小后再导入！"}
+        << false;
     QTest::newRow("dialog closed") << "plan.png" << QStringList{} << QStringList{} << false;
     QTest::newRow("none, taken, then a new name")
         << "plan.png" << QStringList{"空", "旧图", "平面图"}
@@ -360,6 +427,8 @@ void tst_Layout::import()
     QImage plan = filled(QColor(10, 200, 30), QSize(900, 500));
     QVERIFY(plan.save(QStringLiteral("plan.png")));
     writeFile(QStringLiteral("broken.png"), "no picture");
+    writeFile(QStringLiteral("huge.png"), pngHeader(QSize(20000, 20000)));
+    writeFile(QStringLiteral("wide.png"), pngHeader(QSize(8001, 10)));
     if (!file.isEmpty())
         m_prompt.files.enqueue(file);
     LayoutAdd editor;
@@ -393,6 +462,26 @@ void tst_Layout::import()
     QCOMPARE(editor.SavedName(), QStringLiteral("平面图"));
     QCOMPARE(editor.SavedPicture().size(), QSize(900, 500));
     QCOMPARE(TestDatabase::auditLines(), QStringList{"布点图管理|添加布点图：平面图"});
+}
+
+// A layout stored before pictures had limits (or written by another
+// program) is not decoded into gigabytes on every visit of the page.
+void tst_Layout::storedHugePicture()
+{
+    QByteArray stored;
+    QDataStream(&stored, QIODevice::WriteOnly) << qint32(1);
+    stored += pngHeader(QSize(20000, 20000));
+    Tool::Struct_Layout record;
+    record.Name = QStringLiteral("巨图");
+    record.Number = QStringLiteral("0");
+    record.Image = QString::fromLatin1(stored.toBase64());
+    QVERIFY(Tool::addLayout(record));
+    QVERIFY(LayoutPicture::toImage(record.Image).isNull());
+    Layout page;
+    page.SetSystemContext(&m_context);
+    QCOMPARE(page.findChild<QLineEdit*>(QStringLiteral("lineEdit_Name"))->text(), QStringLiteral("巨图"));
+    const QPixmap shown = page.findChild<QLabel*>(QStringLiteral("label"))->pixmap(Qt::ReturnByValue);
+    QVERIFY(shown.isNull());
 }
 
 void tst_Layout::planeCollects_data()

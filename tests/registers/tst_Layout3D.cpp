@@ -200,6 +200,10 @@ void tst_Layout3D::savedLayout()
     QCOMPARE(editor.SavedPicture().size(), picture.size());
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("布点图管理|添加布点图：二层柜"));
     QCOMPARE(editor.view()->labelPositions().size(), 4);
+    // A change of shape reaches the view (the cylinder's axes are shorter).
+    QCOMPARE(editor.view()->axisLength(), 1.8f);
+    editor.findChild<QComboBox*>(QStringLiteral("comboBox_Shape"))->setCurrentText(QStringLiteral("圆柱体"));
+    QCOMPARE(editor.view()->axisLength(), 1.5f);
 
     // The same name again is refused and the editor stays open.
     LayoutAdd again;

@@ -126,6 +126,7 @@ inline void failureRows()
     QTest::newRow("no table page") << "none";
     QTest::newRow("missing directory") << "missing";
     QTest::newRow("directory is a file") << "file";
+    QTest::newRow("read-only earlier report") << "readonly";
 }
 
 // The target of a failure row in dir, named report.<suffix>; for "none" the
@@ -139,6 +140,15 @@ inline QString failureTarget(const QTemporaryDir& dir, const QString& what, cons
     }
     if (what == QLatin1String("missing"))
         return dir.filePath(QStringLiteral("missing/report.") + suffix);
+    if (what == QLatin1String("readonly")) {
+        const QString path = dir.filePath(QStringLiteral("report.") + suffix);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("earlier report") <= 0)
+            qFatal("cannot create %s", qPrintable(path));
+        file.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        return path;
+    }
     QFile file(dir.filePath(QStringLiteral("plain")));
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot create %s", qPrintable(file.fileName()));
@@ -152,7 +162,8 @@ template <typename Write>
 void checkFailedWrite(const QTemporaryDir& dir, const QString& path, const QString& what, Write write)
 {
     QFile earlier(path);
-    const bool seeded = earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") > 0;
+    const bool seeded =
+        earlier.exists() || (earlier.open(QIODevice::WriteOnly) && earlier.write("earlier report") > 0);
     earlier.close();
     QVERIFY(!write());
     if (seeded) {
@@ -162,6 +173,27 @@ void checkFailedWrite(const QTemporaryDir& dir, const QString& path, const QStri
         QVERIFY(!QFile::exists(path));
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), what == QLatin1String("missing") ? 0 : 1);
+}
+
+// A link named like the report that points at another file (the database):
+// writing the report replaces the link by the report and leaves the file it
+// pointed at as it was.
+template <typename Write>
+void checkLinkReplaced(const QTemporaryDir& dir, const QString& suffix, Write write)
+{
+    const QString database = dir.filePath(QStringLiteral("HM-773XB.db3"));
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("SQLite format 3") > 0);
+    file.close();
+    const QString path = dir.filePath(QStringLiteral("report.") + suffix);
+    QVERIFY(QFile::link(database, path));
+    QVERIFY(write(path));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(QFileInfo(path).size() > 1000);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("SQLite format 3"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 }

@@ -85,6 +85,7 @@ private slots:
     void twoTemperatureUnits();
     void failures_data();
     void failures();
+    void linkIsReplacedNotFollowed();
     void refusedWriteFailsTheWorkbook();
     void sheetNames_data();
     void sheetNames();
@@ -285,6 +286,13 @@ void tst_VerificationReportExcel::twoTemperatureUnits()
 void tst_VerificationReportExcel::failures_data()
 {
     failureRows();
+}
+
+void tst_VerificationReportExcel::linkIsReplacedNotFollowed()
+{
+    Report r = mixed();
+    QTemporaryDir dir;
+    checkLinkReplaced(dir, QStringLiteral("xlsx"), [&](const QString& path) { return write(path, r); });
 }
 
 void tst_VerificationReportExcel::failures()

@@ -66,6 +66,7 @@ private slots:
     void wordsDoNotOverlap();
     void failures_data();
     void failures();
+    void linkIsReplacedNotFollowed();
     void cancelledReportLeavesNoFile();
     void pageCountGuard_data();
     void pageCountGuard();
@@ -293,6 +294,13 @@ void tst_VerificationReportPDF::wordsDoNotOverlap()
 void tst_VerificationReportPDF::failures_data()
 {
     failureRows();
+}
+
+void tst_VerificationReportPDF::linkIsReplacedNotFollowed()
+{
+    Report r = report(3, 5, pages({}));
+    QTemporaryDir dir;
+    checkLinkReplaced(dir, QStringLiteral("pdf"), [&](const QString& path) { return write(path, r); });
 }
 
 void tst_VerificationReportPDF::failures()

@@ -20,6 +20,7 @@
 #include "hm7731scpi/SimScpi7731.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace LogFixtures;
 using LoggedRunContext::Device;
@@ -130,6 +133,8 @@ private slots:
     void offlineQueryFailures();
     void offlineDownloadFailures_data();
     void offlineDownloadFailures();
+    void offlineEndlessLog_data();
+    void offlineEndlessLog();
     void savedSpanOutsideTheLog_data();
     void savedSpanOutsideTheLog();
     void refusedEntryStoresNoRun();
@@ -557,9 +562,10 @@ void tst_LoggedRunDialogs::offlineDownloadFailures_data()
     QTest::newRow("file chosen for the first instrument only") << "unselected" << "请先选中文件！"
                                                                << "未检测到通道！";
     QTest::newRow("download file cannot be written") << "unwritable" << "写文件失败，请重试！" << "";
-    QTest::newRow("transfer stalls") << "stall" << "下载失败，请重试！" << "未检测到通道！";
+    QTest::newRow("transfer stalls") << "stall" << "下载失败，请重试！\n仪器应答超时！" << "未检测到通道！";
     // The instrument answers the request with an error line and no transfer.
-    QTest::newRow("log gone from the instrument") << "gone" << "下载失败，请重试！" << "未检测到通道！";
+    QTest::newRow("log gone from the instrument") << "gone" << "下载失败，请重试！\n仪器应答超时！"
+                                                  << "未检测到通道！";
     // Leaving the program from the lock screen while the download waits ends
     // the download first: no worker left writing, no partial file, no message.
     QTest::newRow("program left while the transfer stalls") << "leaving" << "" << "";
@@ -632,6 +638,60 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
         QCOMPARE(m_prompt->messages(), QStringList{save});
         QVERIFY(rows(QString()).isEmpty());
     }
+}
+
+// A log transfer that never ends: whatever stops it (the size limit, the
+// user, a full disk), the message says why and no file is left.
+void tst_LoggedRunDialogs::offlineEndlessLog_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("size limit of 128 MiB") << "limit" << "下载的文件超过128 MB，已停止下载并删除该文件！";
+    QTest::newRow("cancel") << "cancel" << "下载已取消，未完成的文件已删除！";
+    QTest::newRow("disk full at 1 MiB") << "disk" << "写文件失败，请重试！\nFile too large";
+}
+
+void tst_LoggedRunDialogs::offlineEndlessLog()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, message);
+    Sim a(new SimScpi7731(SimScpi7731::vs()), false, m_dir);
+    QVERIFY(a.ok);
+    a.server.as<SimScpi7731>()->setLogFiles({scpiLog("A", log({Model::VS, Start, 7, 10, {1, 2}}))});
+    SystemContext context = LoggedRunContext::context({a.device("7731B-VS", {{1, 0}})}, 1, Start, 60, 10);
+    ParametersDisconnection dialog;
+    dialog.SetSystemContext(&context);
+    // The rows keep coming for as long as it takes; a pause of the loaded
+    // machine must not read as a stalled transfer.
+    AwaitRealEvent realLinks(m_clock);
+    button(&dialog, "pushButton_Query")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"获取成功！"}, 30000);
+    m_prompt->clear();
+    dialog.findChild<QTableWidget*>("tableWidget_List1")->selectRow(0);
+    SimFaults f;
+    f.endlessLog = true;
+    a.server.setFaults(f);
+    // A file-size limit stands in for a full disk: the write fails as it
+    // would there, with the system's reason.
+    rlimit before{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (stop == QLatin1String("disk")) {
+        rlimit small = before;
+        small.rlim_cur = 1024 * 1024;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    }
+    button(&dialog, "pushButton_Download")->click();
+    if (stop == QLatin1String("cancel")) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ParametersDisconnection::downloadPath(0)).size() > 100000, 30000);
+        auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Cancel"));
+        QVERIFY(cancel);
+        cancel->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{message}, 120000);
+    QTRY_VERIFY(dialog.isWorking() == false);
+    QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(0)));
 }
 
 void tst_LoggedRunDialogs::savedSpanOutsideTheLog_data()

@@ -41,6 +41,9 @@ static bool applyFault(SimFaults& f, const QString& text)
     else if (name == "wrong-address") f.wrongAddress = true;
     else if (name == "ol") f.overload = true;
     else if (name == "non-numeric") f.nonNumeric = true;
+    else if (name == "endless-bytes") f.endlessBytes = true;
+    else if (name == "endless-log") f.endlessLog = true;
+    else if (name == "file-count" && !value.isEmpty()) f.fileCount = value;
     else return false;
     return true;
 }
@@ -63,7 +66,7 @@ int main(int argc, char** argv)
     p.addOption({"tcp", "Listen on HOST:PORT (port 0 picks a free one).", "HOST:PORT"});
     p.addOption({"pty", "Create a pseudo-terminal and a link to it at PATH.", "PATH"});
     p.addOption({"fault", "Switch a fault on: delay=MS, split, split-at=N, bytewise, silent, answer=N, drop, echo, echo-late, cr-only, "
-                          "wrong-crc, wrong-address, ol, non-numeric. Repeatable.", "FAULT"});
+                          "wrong-crc, wrong-address, ol, non-numeric, endless-bytes, endless-log, file-count=TEXT. Repeatable.", "FAULT"});
     p.addOption({"list", "List the models."});
     SimPlay::addOptions(p);
     p.process(app);

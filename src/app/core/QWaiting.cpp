@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMovie>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,6 +64,17 @@ void QWaiting::showEvent(QShowEvent* event)
 {
     fitToText();
     QDialog::showEvent(event);
+}
+
+QPushButton* QWaiting::addCancelButton(const QString& text)
+{
+    if (!m_cancel) {
+        m_cancel = new QPushButton(text, this);
+        m_cancel->setObjectName(QStringLiteral("pushButton_Cancel"));
+        m_layout->addWidget(m_cancel, 0, Qt::AlignCenter);
+        setFixedSize(300, 120);
+    }
+    return m_cancel;
 }
 
 void QWaiting::reject()

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QMovie;
+class QPushButton;
 class QVBoxLayout;
 
 // Small modal busy dialog with an animation and one line of text, shown by a
@@ -21,6 +22,9 @@ public:
     void setClosable(bool closable) { m_closable = closable; }
     bool isClosable() const { return m_closable; }
     void reject() override;
+    // A button under the text for work that can be stopped; the owner
+    // connects its clicked() to the stop. Made once, on first call.
+    QPushButton* addCancelButton(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -33,5 +37,6 @@ private:
     QLabel* m_text = nullptr;
     QMovie* m_movie = nullptr;
     QVBoxLayout* m_layout = nullptr;
+    QPushButton* m_cancel = nullptr;
     bool m_closable = true;
 };

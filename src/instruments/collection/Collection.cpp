@@ -48,6 +48,11 @@ bool Collection::ReadDataEnded() const
     return false;
 }
 
+QString Collection::ReadDataFailure() const
+{
+    return QString();
+}
+
 QByteArray Collection::GetData()
 {
     return m_host->comm()->GetData();

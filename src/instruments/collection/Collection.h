@@ -91,6 +91,10 @@ public:
     // transfer with an empty line, false when nothing complete came in time
     // (a stalled log download). Drivers without text replies never end one.
     virtual bool ReadDataEnded() const;
+    // After a ReadData that returned false for another reason than an
+    // ended transfer: why, for the user (a time-out, a line too long, more
+    // than the receive buffer holds). Empty when the driver cannot tell.
+    virtual QString ReadDataFailure() const;
 
     void ClearData();
     QByteArray GetData();

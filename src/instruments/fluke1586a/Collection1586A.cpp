@@ -1,4 +1,6 @@
 #include "fluke1586a/Collection1586A.h"
+#include "common/InstrumentLog.h"
+#include "logfile/LogFileCount.h"
 
 #include "fluke1586a/Fluke1586ACapabilities.h"
 #include "fluke1586a/Fluke1586ALogFormat.h"
@@ -60,6 +62,11 @@ bool Collection1586A::ReadData(QString& reply)
 bool Collection1586A::ReadDataEnded() const
 {
     return m_reader.endedByEmptyLine();
+}
+
+QString Collection1586A::ReadDataFailure() const
+{
+    return TextLineReader::failureText(m_reader.lastFailure());
 }
 
 bool Collection1586A::writeAll(const QStringList& commands)
@@ -215,10 +222,11 @@ bool Collection1586A::GetLogFiles(QStringList& names)
     if (!ReadData(reply))
         return false;
     // A count that is no number is a failed read, not an empty memory.
-    bool ok = false;
-    const int count = reply.trimmed().toInt(&ok, 10);
-    if (!ok)
+    int count = 0;
+    if (!LogFileCount::parse(reply, count)) {
+        qCWarning(lcInstruments) << "log file count refused:" << reply.left(40);
         return false;
+    }
     for (int i = 1; i <= count; ++i) {
         if (!WriteData(Fluke1586AProtocol::logNameQuery(i)))
             return false;

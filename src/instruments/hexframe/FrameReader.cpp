@@ -4,6 +4,7 @@
 #include "common/InstrumentLog.h"
 #include "common/Timing.h"
 #include "hexframe/ReplyCheck.h"
+#include "transport/ReceiveLimits.h"
 #include "transport/ToolComm.h"
 #include "transport/ToolCommHost.h"
 
@@ -38,7 +39,15 @@ bool read(ToolCommHost& host, const QString& address, HexFrame::CrcOrder order, 
     bool timedOut = true;
     for (int poll = 0; poll < Timing::FramePolls; ++poll) {
         clock.sleepMs(Timing::FramePollMs);
-        text = HexFrame::toText(comm->GetData());
+        const QByteArray bytes = comm->GetData();
+        // No frame is that long: a device that keeps sending is refused
+        // instead of being turned into ever longer hex text at each poll.
+        if (bytes.size() > ReceiveLimits::MaxFrameBytes || comm->TakeOverflow()) {
+            qCWarning(lcInstruments) << "reply longer than" << ReceiveLimits::MaxFrameBytes << "bytes refused";
+            comm->ClearData();
+            return false;
+        }
+        text = HexFrame::toText(bytes);
         const ReplyCheck::Verdict v = style == Style::ByCrc
                                           ? ReplyCheck::byCrc(text, address, order, expectedDigits)
                                           : ReplyCheck::byLength(text, address);
@@ -65,7 +74,8 @@ bool read(ToolCommHost& host, const QString& address, HexFrame::CrcOrder order, 
     }
     if (timedOut && style == Style::ByCrc && shorterFrame(text, address, order, expectedDigits))
         return handBack(comm, text, reply);
-    qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：") + HexFrame::toText(comm->GetData());
+    qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：")
+                                            + HexFrame::toText(ReceiveLimits::logHead(comm->GetData()));
     comm->ClearData();
     return false;
 }

@@ -3,7 +3,9 @@
 #include "common/Clock.h"
 #include "common/NumberText.h"
 #include "common/Timing.h"
+#include "common/InstrumentLog.h"
 #include "hm7731scpi/ScpiProtocol.h"
+#include "logfile/LogFileCount.h"
 #include "transport/ToolCommHost.h"
 
 #include <QSet>
@@ -99,6 +101,11 @@ bool Collection7731Scpi::ReadDataEnded() const
     return m_reader.endedByEmptyLine();
 }
 
+QString Collection7731Scpi::ReadDataFailure() const
+{
+    return TextLineReader::failureText(m_reader.lastFailure());
+}
+
 bool Collection7731Scpi::query(const QString& command, QString& reply)
 {
     return WriteData(command + QStringLiteral("\r\n")) && ReadData(reply);
@@ -192,10 +199,12 @@ bool Collection7731Scpi::GetLogFiles(QStringList& names)
     QString countText;
     if (!query(QStringLiteral("MEM:LOG:NFIL?"), countText))
         return false;
-    double count = 0;
-    if (!NumberText::extract(countText, count))
-        count = 0;
-    for (int i = 1; i <= int(count); ++i) {
+    int count = 0;
+    if (!LogFileCount::parse(countText, count)) {
+        qCWarning(lcInstruments) << "log file count refused:" << countText.left(40);
+        return false;
+    }
+    for (int i = 1; i <= count; ++i) {
         QString name;
         if (!query(QStringLiteral("MEM:LOG:NAME? ") + QString::number(i), name))
             return false;

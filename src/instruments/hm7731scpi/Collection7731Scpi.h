@@ -24,6 +24,7 @@ public:
     bool WriteData(QString command) override;
     bool ReadData(QString& reply) override;
     bool ReadDataEnded() const override;
+    QString ReadDataFailure() const override;
     bool GetIDN(QString& id) override;
     bool SetTime(QDateTime time) override;
     bool SetScan(int interval, int count) override;

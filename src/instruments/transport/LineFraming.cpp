@@ -1,17 +1,19 @@
 #include "transport/LineFraming.h"
 
-LineCut cutLine(const QByteArray& buffer, bool skipLeadingLf)
+LineCut cutLine(const QByteArray& buffer, bool skipLeadingLf, int maxLine)
 {
-    return cutLine(buffer.constData(), buffer.size(), skipLeadingLf);
+    return cutLine(buffer.constData(), buffer.size(), skipLeadingLf, maxLine);
 }
 
-LineCut cutLine(const char* data, int size, bool skipLeadingLf)
+LineCut cutLine(const char* data, int size, bool skipLeadingLf, int maxLine)
 {
     LineCut cut;
     int start = 0;
     if (skipLeadingLf && size > 0 && data[0] == '\n')
         start = 1;
-    for (int i = start; i < size; ++i) {
+    // The terminator may stand right after the longest allowed line.
+    const int end = maxLine > 0 && size - start > maxLine ? start + maxLine + 1 : size;
+    for (int i = start; i < end; ++i) {
         const char c = data[i];
         if (c != '\n' && c != '\r')
             continue;
@@ -24,6 +26,10 @@ LineCut cutLine(const char* data, int size, bool skipLeadingLf)
             cut.endedWithBareCr = (c == '\r' && i + 1 == size);
         }
         return cut;
+    }
+    if (maxLine > 0 && end - start > maxLine) {
+        cut.tooLong = true;
+        cut.consumed = end;
     }
     return cut;
 }

@@ -12,9 +12,14 @@ struct LineCut
     int consumed = 0;        // bytes to take off the buffer, terminator included
     QByteArray line;         // without CR and LF
     bool endedWithBareCr = false;
+    // No line end within the longest line allowed: `consumed` bytes of the
+    // line's head are to be dropped, and the rest of it when it comes.
+    bool tooLong = false;
 };
 
-LineCut cutLine(const QByteArray& buffer, bool skipLeadingLf);
+// `maxLine` bounds the bytes looked at, so a device that never ends its line
+// costs at most that much per call (0: no bound).
+LineCut cutLine(const QByteArray& buffer, bool skipLeadingLf, int maxLine = 0);
 // The same over `size` bytes at `data`, for callers that keep a read position
 // inside a larger buffer instead of copying its rest.
-LineCut cutLine(const char* data, int size, bool skipLeadingLf);
+LineCut cutLine(const char* data, int size, bool skipLeadingLf, int maxLine = 0);

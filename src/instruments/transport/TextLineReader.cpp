@@ -4,8 +4,11 @@
 #include "common/InstrumentLog.h"
 #include "common/Timing.h"
 #include "transport/LineFraming.h"
+#include "transport/ReceiveLimits.h"
 #include "transport/ToolComm.h"
 #include "transport/ToolCommHost.h"
+
+#include <QCoreApplication>
 
 #include <limits>
 
@@ -18,7 +21,9 @@ bool TextLineReader::writeCommand(const QString& command)
 
 void TextLineReader::dropBuffer()
 {
-    const QByteArray dropped = m_host.comm()->TakeData(std::numeric_limits<int>::max());
+    ToolComm* comm = m_host.comm();
+    const QByteArray dropped = comm->TakeData(std::numeric_limits<int>::max());
+    comm->TakeOverflow();
     if (dropped.isEmpty())
         return;
     const char last = dropped.back();
@@ -29,38 +34,84 @@ void TextLineReader::dropBuffer()
     m_dropRest = last != '\r' && last != '\n';
 }
 
+QString TextLineReader::failureText(Failure failure)
+{
+    switch (failure) {
+    case Failure::TimedOut:
+        return QCoreApplication::translate("TextLineReader", "仪器应答超时！");
+    case Failure::LineTooLong:
+        return QCoreApplication::translate("TextLineReader", "仪器发送的一行过长，已拒绝！");
+    case Failure::Overflow:
+        return QCoreApplication::translate("TextLineReader", "仪器发送的数据超出接收缓冲区，已拒绝！");
+    case Failure::None:
+    case Failure::EmptyLine:
+        break;
+    }
+    return QString();
+}
+
+bool TextLineReader::fail(Failure failure)
+{
+    m_failure = failure;
+    return false;
+}
+
 bool TextLineReader::readLine(QString& reply)
 {
     ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
-    m_emptyLine = false;
+    m_failure = Failure::None;
+    // Each poll costs at most one line's worth of looking (the line limit),
+    // and lines that are skipped (echoes, rests of cut lines) count against
+    // the clock and against the buffer's size: a device that keeps sending
+    // them cannot hold the exchange open past its time.
+    const qint64 deadline = clock.monotonicMs() + qint64(Timing::LinePolls) * Timing::LinePollMs;
+    qint64 skippedBytes = 0;
+    bool overdue = false;
     // Looks before each of the 500 sleeps and once after the last, so the
     // whole wait stays 500 x 10 ms while a line that is already there costs
     // no sleep at all.
-    for (int poll = 0;; ++poll) {
+    for (int poll = 0; !overdue; ++poll) {
         LineCut cut;
         while (comm->TakeLine(m_skipLeadingLf, cut)) {
             m_skipLeadingLf = cut.endedWithBareCr;
             if (m_dropRest) {
                 m_dropRest = false;
-                continue;
+            } else {
+                const QString text = QString::fromUtf8(cut.line);
+                if (!m_echoes.isEcho(text)) {
+                    if (text.isEmpty())
+                        return fail(Failure::EmptyLine);
+                    m_echoes.clear();
+                    reply = text;
+                    return true;
+                }
             }
-            const QString text = QString::fromUtf8(cut.line);
-            if (m_echoes.isEcho(text))
-                continue;
-            if (text.isEmpty()) {
-                m_emptyLine = true;
-                return false;
+            skippedBytes += cut.consumed;
+            if (skippedBytes > ReceiveLimits::MaxBufferBytes || clock.monotonicMs() > deadline) {
+                overdue = true;
+                break;
             }
-            m_echoes.clear();
-            reply = text;
-            return true;
         }
-        if (poll == Timing::LinePolls)
+        // Bytes were lost: nothing in the buffer can be trusted.
+        if (comm->TakeOverflow()) {
+            dropBuffer();
+            m_dropRest = true;
+            return fail(Failure::Overflow);
+        }
+        if (cut.tooLong) {
+            // Its head is gone; the rest, up to its end, goes too.
+            m_dropRest = true;
+            m_skipLeadingLf = false;
+            qCWarning(lcInstruments) << "line longer than" << ReceiveLimits::MaxLineBytes << "bytes refused";
+            return fail(Failure::LineTooLong);
+        }
+        if (overdue || poll == Timing::LinePolls)
             break;
         clock.sleepMs(Timing::LinePollMs);
     }
-    qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：") + QString::fromUtf8(comm->GetData());
+    qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：")
+                                            + QString::fromUtf8(ReceiveLimits::logHead(comm->GetData()));
     dropBuffer();
-    return false;
+    return fail(Failure::TimedOut);
 }

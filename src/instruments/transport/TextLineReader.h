@@ -8,15 +8,25 @@ class ToolCommHost;
 
 // The text-line dialogue of a driver with its instrument: commands go out
 // through writeCommand, replies come back one line per readLine (500 polls of
-// 10 ms), and what follows a line stays in the buffer for the next call, so a
-// log download never merges lines. A line that repeats a command sent since
-// the last reply was taken is the echo of an instrument in full-duplex mode
-// and is skipped (see EchoQueue). Emptying the buffer before a command (or
-// after a time-out) can cut a line in two; the rest of such a line is
+// 10 ms, and never longer than those 5 s of clock time, however much keeps
+// arriving), and what follows a line stays in the buffer for the next call,
+// so a log download never merges lines. A line that repeats a command sent
+// since the last reply was taken is the echo of an instrument in full-duplex
+// mode and is skipped (see EchoQueue). Emptying the buffer before a command
+// (or after a time-out) can cut a line in two; the rest of such a line is
 // skipped as well.
 class TextLineReader
 {
 public:
+    // Why the last readLine returned false.
+    enum class Failure {
+        None,
+        EmptyLine,   // the instrument sent an empty line (the end of a log file)
+        TimedOut,    // no whole line within the deadline
+        LineTooLong, // a line longer than ReceiveLimits::MaxLineBytes
+        Overflow,    // more arrived than the receive buffer holds
+    };
+
     explicit TextLineReader(ToolCommHost& host) : m_host(host) {}
 
     // Empties the receive buffer and hands the command to the transport when
@@ -24,20 +34,25 @@ public:
     // that the bytes were handed over.
     bool writeCommand(const QString& command);
     // False for an empty line and on time-out (after the debug line
-    // "读取失败：" with the buffer, which is then emptied). A line already
-    // received is taken at once; the polls only wait for one still to come.
+    // "读取失败：" with the head of the buffer, which is then emptied), and
+    // for a line too long or a full buffer. A line already received is taken
+    // at once; the polls only wait for one still to come.
     bool readLine(QString& reply);
     // Whether the last readLine returned false for an empty line (the end an
     // instrument sends after a log file) rather than for a time-out.
-    bool endedByEmptyLine() const { return m_emptyLine; }
+    bool endedByEmptyLine() const { return m_failure == Failure::EmptyLine; }
+    Failure lastFailure() const { return m_failure; }
+    // The user-facing text of a failure; empty for None and EmptyLine.
+    static QString failureText(Failure failure);
 
 private:
     // Empties the receive buffer, noting how the bytes dropped ended.
     void dropBuffer();
+    bool fail(Failure failure);
 
     ToolCommHost& m_host;
     EchoQueue m_echoes;
     bool m_skipLeadingLf = false;
     bool m_dropRest = false;
-    bool m_emptyLine = false;
+    Failure m_failure = Failure::None;
 };

@@ -1,6 +1,7 @@
 #include "transport/ToolComm.h"
 
 #include "common/InstrumentLog.h"
+#include "transport/ReceiveLimits.h"
 #include "transport/SerialTransport.h"
 #include "transport/TcpTransport.h"
 #include "transport/Transport.h"
@@ -42,6 +43,7 @@ void ToolComm::ClearData()
     QMutexLocker lock(&DataMutex);
     DataBuffer.clear();
     ReadPos = 0;
+    Overflowed = false;
 }
 
 QByteArray ToolComm::TakeData(int count)
@@ -57,12 +59,26 @@ QByteArray ToolComm::TakeData(int count)
 bool ToolComm::TakeLine(bool skipLeadingLf, LineCut& cut)
 {
     QMutexLocker lock(&DataMutex);
-    cut = cutLine(DataBuffer.constData() + ReadPos, DataBuffer.size() - ReadPos, skipLeadingLf);
-    if (!cut.complete)
+    cut = cutLine(DataBuffer.constData() + ReadPos, DataBuffer.size() - ReadPos, skipLeadingLf,
+                  ReceiveLimits::MaxLineBytes);
+    if (!cut.complete) {
+        if (cut.tooLong) {
+            ReadPos += cut.consumed;
+            dropTaken();
+        }
         return false;
+    }
     ReadPos += cut.consumed;
     dropTaken();
     return true;
+}
+
+bool ToolComm::TakeOverflow()
+{
+    QMutexLocker lock(&DataMutex);
+    const bool was = Overflowed;
+    Overflowed = false;
+    return was;
 }
 
 void ToolComm::dropTaken()
@@ -131,12 +147,22 @@ void ToolComm::Close_slots()
 
 void ToolComm::deliver(const QByteArray& bytes)
 {
-    qCDebug(lcInstrumentWire).noquote() << "rx" << bytes.toHex(' ');
+    qCDebug(lcInstrumentWire).noquote() << "rx" << ReceiveLimits::logHead(bytes).toHex(' ');
     if (EmitMode.load(std::memory_order_acquire)) {
         emit Read_signals(bytes);
         return;
     }
     QMutexLocker lock(&DataMutex);
+    if (DataBuffer.size() - ReadPos + qint64(bytes.size()) > ReceiveLimits::MaxBufferBytes) {
+        if (!Overflowed)
+            qCWarning(lcInstruments) << "receive buffer full, dropping what arrives:" << bytes.size() << "bytes";
+        Overflowed = true;
+        return;
+    }
+    if (ReadPos > 0 && ReadPos * 2 > DataBuffer.size()) {
+        DataBuffer.remove(0, ReadPos);
+        ReadPos = 0;
+    }
     DataBuffer.append(bytes);
 }
 

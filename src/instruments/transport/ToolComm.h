@@ -41,7 +41,12 @@ public:
     // false, leaving the buffer alone, while no line end has arrived. Costs
     // the length of the line, not of the buffer, so a log that arrives in
     // one piece is taken apart line by line in linear time.
+    // Looks at most ReceiveLimits::MaxLineBytes ahead: a longer line comes
+    // back with `cut.tooLong`, its head taken off the buffer.
     bool TakeLine(bool skipLeadingLf, LineCut& cut);
+    // Whether bytes were dropped because the buffer held its limit
+    // (ReceiveLimits::MaxBufferBytes) since the last call; clears the mark.
+    bool TakeOverflow();
     void SetEmitMode(bool on) { EmitMode.store(on, std::memory_order_release); }
 
 #ifdef HM_WITH_BLE
@@ -72,5 +77,6 @@ private:
     // buffer for every reply taken.
     QByteArray DataBuffer;
     int ReadPos = 0;
+    bool Overflowed = false;
     mutable QMutex DataMutex;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Fault switches of a simulated instrument. The transport-level ones are
 // applied by SimInstrument to every reply; the protocol-level ones are read
 // by each model where they make sense (a text instrument has no CRC).
@@ -21,4 +23,8 @@ struct SimFaults
     bool wrongAddress = false;// framed models: answer from another address
     bool overload = false;    // readings answer "OL"
     bool nonNumeric = false;  // readings answer a text that is no number
+    // Hostile devices: they do not stop talking.
+    bool endlessBytes = false;// after the first request, send bytes without any line end, for ever
+    bool endlessLog = false;  // text models with logs: a log download never ends (rows keep coming)
+    QString fileCount;        // text models with logs: answer the file-count query with this text
 };

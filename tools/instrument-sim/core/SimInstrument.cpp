@@ -16,6 +16,7 @@ void SimInstrument::feed(const QByteArray& bytes)
     QList<QByteArray> out;
     SimFaults f;
     bool partial = false;
+    bool streaming = false;
     {
         QMutexLocker lock(&m_mutex);
         m_active = m_faults;
@@ -23,6 +24,12 @@ void SimInstrument::feed(const QByteArray& bytes)
         m_input.append(bytes);
         const int before = m_requests.size();
         handleInput(m_input);
+        if (f.endlessBytes && m_requests.size() > before) {
+            // The answer never ends: a line of digits without its end.
+            m_pending.clear();
+            m_stream = [] { return QByteArray(64 * 1024, '7'); };
+        }
+        streaming = bool(m_stream);
         partial = !m_input.isEmpty();
         out.swap(m_pending);
         m_answered += m_requests.size() - before;
@@ -49,6 +56,13 @@ void SimInstrument::feed(const QByteArray& bytes)
     }
     if (f.silent)
         return;
+    if (streaming && (!m_streamTimer || !m_streamTimer->isActive())) {
+        if (!m_streamTimer) {
+            m_streamTimer = new QTimer(this);
+            connect(m_streamTimer, &QTimer::timeout, this, &SimInstrument::streamTick);
+        }
+        m_streamTimer->start(1);
+    }
     // Pieces go out in order: each reply's pieces after the previous reply's.
     int at = f.delayMs;
     for (const QByteArray& r : out) {
@@ -130,6 +144,50 @@ void SimInstrument::resetInput()
 {
     QMutexLocker lock(&m_mutex);
     m_input.clear();
+    m_stream = nullptr;
+}
+
+void SimInstrument::startStream(std::function<QByteArray()> next)
+{
+    m_stream = std::move(next);
+}
+
+void SimInstrument::stopStream()
+{
+    m_stream = nullptr;
+}
+
+void SimInstrument::addBacklogProbe(std::function<qint64()> probe)
+{
+    m_backlogProbes.append(std::move(probe));
+}
+
+qint64 SimInstrument::streamedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_streamed;
+}
+
+void SimInstrument::streamTick()
+{
+    qint64 backlog = 0;
+    for (const auto& probe : m_backlogProbes)
+        backlog += probe();
+    QByteArray chunk;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stream) {
+            m_streamTimer->stop();
+            return;
+        }
+        if (backlog > 1024 * 1024)
+            return;
+        // Up to 1 MiB per millisecond: faster than any instrument link.
+        while (chunk.size() < 1024 * 1024)
+            chunk += m_stream();
+        m_streamed += chunk.size();
+    }
+    emit output(chunk);
 }
 
 SimFaults SimInstrument::faults() const
@@ -143,6 +201,7 @@ void SimInstrument::setFaults(const SimFaults& faults)
     QMutexLocker lock(&m_mutex);
     m_faults = faults;
     m_answered = 0;
+    m_stream = nullptr;
 }
 
 QStringList SimInstrument::requests() const

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 // A simulated instrument: bytes in, bytes out. An endpoint (SimTcpEndpoint,
 // SimPtyEndpoint) feeds it what the program sent and writes out what it emits
 // through output(). Subclasses implement handleInput(): consume whole requests
@@ -41,6 +43,12 @@ public:
     QStringList replies() const;
     // Sends what the fault holdAfter kept back; callable from any thread.
     void releaseHeld();
+    // Endpoints tell how many bytes they hold that the link has not taken
+    // yet; a stream waits while they hold much, so a simulator that never
+    // stops talking still runs in bounded memory. Simulator thread only.
+    void addBacklogProbe(std::function<qint64()> probe);
+    // Bytes streamed so far (see startStream); callable from any thread.
+    qint64 streamedBytes() const;
 
 signals:
     void output(const QByteArray& bytes);
@@ -57,6 +65,10 @@ protected:
     void reply(const QByteArray& bytes);
     // Notes a request for requests(); call from handleInput.
     void recordRequest(const QString& request);
+    // Sends what `next` returns, chunk after chunk, until the link goes or
+    // the faults are set again: a device that never stops talking. Call from
+    // handleInput; `next` runs in the simulator's thread under mutex().
+    void startStream(std::function<QByteArray()> next);
     // The faults as they were when the current request arrived.
     const SimFaults& activeFaults() const { return m_active; }
     QMutex& mutex() const { return m_mutex; }
@@ -66,6 +78,8 @@ private:
     void scheduleOutbox();
     void drainOutbox();
     void dropPartialRequest();
+    void streamTick();
+    void stopStream();
 
     mutable QMutex m_mutex;
     SimFaults m_faults;
@@ -86,4 +100,8 @@ private:
     QStringList m_replies;
     QByteArray m_held;
     class QTimer* m_gapTimer = nullptr;
+    std::function<QByteArray()> m_stream;
+    class QTimer* m_streamTimer = nullptr;
+    QList<std::function<qint64()>> m_backlogProbes;
+    qint64 m_streamed = 0;
 };

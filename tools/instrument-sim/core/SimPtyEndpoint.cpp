@@ -3,6 +3,7 @@
 #include "core/SimInstrument.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -19,6 +20,9 @@ SimPtyEndpoint::SimPtyEndpoint(SimInstrument* instrument, QObject* parent)
         flushOutput();
     });
     connect(instrument, &SimInstrument::dropRequested, this, &SimPtyEndpoint::drop);
+    instrument->addBacklogProbe([self = QPointer<SimPtyEndpoint>(this)] {
+        return self ? qint64(self->m_pendingOutput.size() - self->m_pendingPos) : qint64(0);
+    });
 }
 
 SimPtyEndpoint::~SimPtyEndpoint()

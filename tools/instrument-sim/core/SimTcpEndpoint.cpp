@@ -2,6 +2,7 @@
 
 #include "core/SimInstrument.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -16,6 +17,9 @@ SimTcpEndpoint::SimTcpEndpoint(SimInstrument* instrument, QObject* parent)
         }
     });
     connect(instrument, &SimInstrument::dropRequested, this, &SimTcpEndpoint::drop);
+    instrument->addBacklogProbe([self = QPointer<SimTcpEndpoint>(this)] {
+        return self && self->m_client ? self->m_client->bytesToWrite() : qint64(0);
+    });
 }
 
 SimTcpEndpoint::~SimTcpEndpoint() = default;

@@ -203,10 +203,13 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("DATA?")) {
         replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.first().index, m_memory.first().atMs));
     } else if (head == QLatin1String("MEM:LOG:NFIL?")) {
-        replyReading(QString::number(m_logs.size()));
+        replyReading(activeFaults().fileCount.isEmpty() ? QString::number(m_logs.size()) : activeFaults().fileCount);
     } else if (head == QLatin1String("MEM:LOG:NAME?")) {
         const int i = arg.toInt();
-        if (i >= 1 && i <= m_logs.size())
+        // A device that claims absurdly many files names every one asked for.
+        if (!activeFaults().fileCount.isEmpty())
+            replyLine(QStringLiteral("LOG%1").arg(i));
+        else if (i >= 1 && i <= m_logs.size())
             replyLine(m_logs.at(i - 1).name);
     } else if (head == QLatin1String("MEM:LOG:READ?")) {
         const QString name = arg.mid(1, arg.size() - 2);

@@ -7,6 +7,8 @@
 
 #include <QMutexLocker>
 
+#include <memory>
+
 SimScpi7731::Profile SimScpi7731::vs()
 {
     return {QStringLiteral("7731B-VS"), QStringLiteral("OV,7731B-VS,SIM0731V,1.00"), 69, true, true,
@@ -242,6 +244,27 @@ void SimScpi7731::handleInput(QByteArray& buffer)
     }
 }
 
+void SimScpi7731::streamEndlessLog(const QByteArray& header, const QByteArray& eol)
+{
+    // The header, then rows in blocks of a thousand, one second apart, that
+    // never reach their end.
+    const Profile profile = m_profile;
+    auto start = std::make_shared<QDateTime>(QDate(2024, 3, 5), QTime(12, 0, 0, profile.checkedLogLines ? 400 : 0));
+    auto first = std::make_shared<bool>(true);
+    startStream([profile, header, eol, start, first] {
+        QByteArray out;
+        if (*first)
+            out += header + eol;
+        *first = false;
+        const int rows = 1000;
+        const LogFile block = makeLog(profile, QStringLiteral("ENDLESS"), *start, rows, {1, 2, 3, 4});
+        for (int i = 1; i <= rows; ++i)
+            out += block.lines.at(i) + eol;
+        *start = start->addSecs(rows);
+        return out;
+    });
+}
+
 bool SimScpi7731::splitList(const QString& args, QStringList& values, QStringList& channels)
 {
     const int at = args.indexOf(QStringLiteral(",(@"));
@@ -305,9 +328,13 @@ QByteArray SimScpi7731::answer(const QString& command)
         return ok;
     }
     if (head == QLatin1String("MEM:LOG:NFIL?"))
-        return QByteArray::number(m_logs.size());
+        return activeFaults().fileCount.isEmpty() ? QByteArray::number(m_logs.size())
+                                                  : activeFaults().fileCount.toLatin1();
     if (head == QLatin1String("MEM:LOG:NAME?")) {
         const int i = args.toInt();
+        // A device that claims absurdly many files names every one asked for.
+        if (!activeFaults().fileCount.isEmpty())
+            return QStringLiteral("LOG%1").arg(i).toLatin1();
         return (i >= 1 && i <= m_logs.size()) ? m_logs[i - 1].name.toLatin1() : err;
     }
     if (head == QLatin1String("MEM:LOG:READ?")) {
@@ -315,6 +342,10 @@ QByteArray SimScpi7731::answer(const QString& command)
         for (const LogFile& f : m_logs)
             if (f.name == name && args.startsWith('"') && args.endsWith('"')) {
                 const QByteArray eol = activeFaults().crOnly ? QByteArray("\r") : QByteArray("\r\n");
+                if (activeFaults().endlessLog) {
+                    streamEndlessLog(f.lines.value(0), eol);
+                    return QByteArray();
+                }
                 // The file goes out in one piece, as a large transfer reaches
                 // the program; an empty line ends it.
                 const int count = m_transferCut < 0 ? f.lines.size() : qMin(m_transferCut, f.lines.size());

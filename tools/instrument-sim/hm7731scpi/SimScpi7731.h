@@ -82,6 +82,8 @@ protected:
 private:
     QByteArray answer(const QString& command);
     QByteArray scan() const;
+    // The fault endlessLog: a download whose rows keep coming.
+    void streamEndlessLog(const QByteArray& header, const QByteArray& eol);
     double probe(int channel, qint64 monotonicMs) const;
     void catchUpLiveLog();
     void switchLogging(bool on);

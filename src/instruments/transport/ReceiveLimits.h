@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+
+// Sizes past which what an instrument sends is no reply but a fault. The
+// longest real line is a log row of a full 1586A (a few kilobytes); the
+// largest frame a 7732B reading of every channel (well under a kilobyte).
+namespace ReceiveLimits {
+// Bytes a transport holds that no reader has taken yet. A reader that keeps
+// up never comes near it; past it, what arrives is dropped and the next read
+// fails, so a device that never stops sending cannot fill the memory.
+constexpr int MaxBufferBytes = 16 * 1024 * 1024;
+// A text line without its end after this many bytes is refused.
+constexpr int MaxLineBytes = 64 * 1024;
+// A hex frame reply longer than this is refused.
+constexpr int MaxFrameBytes = 64 * 1024;
+// How much of a refused or timed-out buffer goes to the log.
+constexpr int LoggedBytes = 128;
+
+// The head of `bytes` for a log line, with its full size when it was cut.
+QByteArray logHead(const QByteArray& bytes);
+} // namespace ReceiveLimits
