@@ -2205,6 +2205,14 @@
         <source>数据保存失败！</source>
         <translation>数据保存失败！</translation>
     </message>
+    <message>
+        <source>文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！</source>
+        <translation>文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</source>
+        <translation>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -2901,10 +2909,6 @@
         <translation>采样数据保存失败：</translation>
     </message>
     <message>
-        <source>共有%1个采样未能保存！</source>
-        <translation>共有%1个采样未能保存！</translation>
-    </message>
-    <message>
         <source>写通道数据失败!</source>
         <translation>写通道数据失败!</translation>
     </message>
@@ -2955,6 +2959,34 @@
     <message>
         <source>开始扫描失败!</source>
         <translation>开始扫描失败!</translation>
+    </message>
+    <message>
+        <source>通道开路或超量程：</source>
+        <translation>通道开路或超量程：</translation>
+    </message>
+    <message>
+        <source>，共%1个</source>
+        <translation>，共%1个</translation>
+    </message>
+    <message>
+        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
+        <translation>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</translation>
+    </message>
+    <message>
+        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
+        <translation>%1 至 %2 未采集到数据，缺%3个采样</translation>
+    </message>
+    <message>
+        <source>%1个采样未能保存</source>
+        <translation>%1个采样未能保存</translation>
+    </message>
+    <message>
+        <source>采集数据不完整：</source>
+        <translation>采集数据不完整：</translation>
+    </message>
+    <message>
+        <source>本次采集数据不完整：</source>
+        <translation>本次采集数据不完整：</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "hm7731scpi/SimScpi7731.h"
 
+#include "common/Clock.h"
 #include "core/SimBlock.h"
 #include "core/SimLogCheck.h"
 
@@ -129,6 +130,12 @@ bool SimScpi7731::splitList(const QString& args, QStringList& values, QStringLis
     return values.size() == channels.size();
 }
 
+QList<QDateTime> SimScpi7731::scanTimes() const
+{
+    QMutexLocker lock(&mutex());
+    return m_scanTimes;
+}
+
 QByteArray SimScpi7731::scan() const
 {
     if (activeFaults().nonNumeric)
@@ -175,8 +182,11 @@ QByteArray SimScpi7731::answer(const QString& command)
         m_clock = args;
         return ok;
     }
-    if (head == QLatin1String("DATA?") || head == QLatin1String("DATA:OFFS?"))
+    if (head == QLatin1String("DATA?") || head == QLatin1String("DATA:OFFS?")) {
+        if (!activeFaults().silent)
+            m_scanTimes << Clock::instance().now();
         return scan();
+    }
     if (head == QLatin1String("DATA:LOG:AUTO") && (args == "0" || args == "1")) {
         m_autoLog = args == "1";
         return ok;

@@ -57,6 +57,9 @@ public:
     QString offset(int channel) const;
     QString temperatureOffset(int channel) const;
     QString voltageMode(int channel) const;
+    // When each scan ("DATA?", "DATA:OFFS?") was answered, by the installed
+    // clock, oldest first; a silenced request answers nothing and is not here.
+    QList<QDateTime> scanTimes() const;
 
 protected:
     void handleInput(QByteArray& buffer) override;
@@ -79,4 +82,5 @@ private:
     const SimBlock* m_block = nullptr;
     QMap<int, double> m_bias;
     int m_transferCut = -1;
+    QList<QDateTime> m_scanTimes;
 };
