@@ -314,7 +314,7 @@ void tst_CalibrationDialogs::confirmBatches()
     }
     QCOMPARE(batches, (QStringList{"批次1", "无效", "批次1", "批次2"}));
     QCOMPARE(states, (QStringList{"可校准", "不可校准", "可校准", "可校准"}));
-    QCOMPARE(table->item(0, 1)->text(), Tool::TranslateText("热电偶"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("热电偶"));
     QCOMPARE(start(&d, "pushButton_OK"), QStringLiteral("accepted"));
     QCOMPARE(m_context.ChannelEnable, (QList<bool>{true, false, true, true}));
 }
@@ -425,19 +425,30 @@ void tst_CalibrationDialogs::rendered()
     channels.SetSystemContext(&m_context);
     PriorCalibration run;
     run.SetSystemContext(&m_context);
-    const QList<QPair<QWidget*, QString>> dialogs{{index, "PriorIndex"}, {&limits, "PosterioriIndex"},
-                                                 {&confirm, "ChannelConfirm"}, {&channels, "ChannelSet"},
-                                                 {&run, "PriorCalibration"}};
+    // Each dialog with a button whose Chinese label it must draw.
+    const QList<QPair<QWidget*, const char*>> dialogs{{index, "pushButton_Start"}, {&limits, "pushButton_Start"},
+                                                      {&confirm, "pushButton_OK"}, {&channels, "pushButton_All"},
+                                                      {&run, "pushButton_StartUp"}};
+    auto darkPixels = [](const QImage& image, const QRect& region) {
+        int n = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        return n;
+    };
     for (const auto& dialog : dialogs) {
         dialog.first->show();
-        const QImage image = dialog.first->grab().toImage();
-        QVERIFY(image.save(dialog.second + ".png"));
-        // Drawn text leaves more than a handful of colours.
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height(); y += 3)
-            for (int x = 0; x < image.width(); x += 3)
-                colours.insert(image.pixel(x, y));
-        QVERIFY2(colours.size() > 8, qPrintable(dialog.second));
+        auto* button = dialog.first->findChild<QPushButton*>(QLatin1String(dialog.second));
+        QVERIFY2(button && button->isVisible(), dialog.second);
+        const QRect region(button->mapTo(dialog.first, QPoint(0, 0)), button->size());
+        const QString text = button->text();
+        const int withText = darkPixels(dialog.first->grab().toImage(), region);
+        button->setText(QString());
+        const int without = darkPixels(dialog.first->grab().toImage(), region);
+        button->setText(text);
+        // Two CJK glyphs at the form's point size darken well over 20 pixels.
+        QVERIFY2(withText - without > 20, qPrintable(QStringLiteral("%1 %2: %3 against %4")
+                                                         .arg(dialog.second, text).arg(withText).arg(without)));
     }
 }
 

@@ -73,6 +73,8 @@ private slots:
     void exportRights_data();
     void exportRights();
     void exportAndSettings();
+    void exportNameGetsThePdfExtension_data();
+    void exportNameGetsThePdfExtension();
 
 private:
     CalibrationReportPage* page(bool posterior);
@@ -174,8 +176,8 @@ void tst_CalibrationReportPages::details_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("audit");
     QTest::newRow("prior") << false
-                           << QStringList{"项目名称:D'1", "通讯方式：" + Tool::TranslateText("网络"),
-                                          "扫描速率：" + Tool::TranslateText("快速"), "校后偏差指标：0.50",
+                           << QStringList{"项目名称:D'1", "通讯方式：网络",
+                                          "扫描速率：快速", "校后偏差指标：0.50",
                                           "通道校准状态：合格,不合格", "通道偏差补偿：0.1000,-0.2000",
                                           "扫描间隔：2s"}
                            << "报告管理|查看验前校准项目：D'1";
@@ -326,6 +328,31 @@ void tst_CalibrationReportPages::exportRights()
     QCOMPARE(m_prompt.shown.size(), 1);  // no file chooser
 }
 
+void tst_CalibrationReportPages::exportNameGetsThePdfExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "report" << "report.pdf";
+    QTest::newRow(".PDF") << "report.PDF" << "report.PDF";
+    QTest::newRow("other dot") << "report.v2" << "report.v2.pdf";
+}
+
+// A name typed without ".pdf" is written with it, as the file it is.
+void tst_CalibrationReportPages::exportNameGetsThePdfExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    page(false);
+    m_page->tw_cellDoubleClicked(1, 0);
+    m_prompt.files.enqueue(QDir::current().filePath(typed));
+    exportButton()->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
+    QVERIFY(QFile::exists(written));
+    if (typed != written)
+        QVERIFY(!QFile::exists(typed));
+    QFile::remove(written);
+}
+
 // A settings change reaches the next export at once and the settings table
 // when the page goes; a refused export leaves no file and no audit entry.
 void tst_CalibrationReportPages::exportAndSettings()
@@ -349,7 +376,6 @@ void tst_CalibrationReportPages::exportAndSettings()
     QVERIFY(pdf.contains("打印时间："));
     QVERIFY(pdf.contains("项目名称:C%1"));
     QVERIFY(pdf.contains("甲公司"));
-    QProcess::execute("pdftoppm", {"-r", "60", "-png", "-f", "2", "-l", "2", "prior.pdf", "prior-page"});
 
     // A calibration whose rows are gone cannot make a report.
     QSqlQuery q;
@@ -376,7 +402,6 @@ void tst_CalibrationReportPages::exportAndSettings()
     const QString first = QString::fromUtf8(post.readAllStandardOutput());
     QVERIFY(first.contains("验后校准报告") && first.contains("校准源项目:SOURCE") && first.contains("后校准设定点:"));
     QVERIFY(first.contains("校准后验证探头:0.30℃"));
-    QProcess::execute("pdftoppm", {"-r", "60", "-png", "-f", "1", "-l", "1", "post.pdf", "post-page"});
 
     m_page.reset();
     bool time = false;

@@ -20,6 +20,8 @@ private slots:
     void refusals();
     void preCorrections();
     void postCheckPerSetPoint();
+    void postLimitOfItsOwnSetPoint_data();
+    void postLimitOfItsOwnSetPoint();
     void missingAfterRowsFail();
     void windowStoredAllOrNothing();
     void discardRemovesRecordAndRows();
@@ -209,6 +211,40 @@ void tst_CalibrationSession::postCheckPerSetPoint()
     QCOMPARE(s.record().ChannelOffset, QStringLiteral("0.3000,0.0000,-0.2000,0.0000,0.0000,0.0000"));
     QCOMPARE(s.priorOffsets().size(), 6);
     QCOMPARE(s.priorOffsets().first(), CalibrationSession::ChannelOffset("101", 0.3));
+}
+
+void tst_CalibrationSession::postLimitOfItsOwnSetPoint_data()
+{
+    QTest::addColumn<QStringList>("at121");  // probes 101 and 103 against a reference of 121.00
+    QTest::addColumn<QStringList>("at134");  // against 134.00
+    QTest::addColumn<QString>("state103");
+    // Limits 0.1 at 121 and 0.3 at 134; prior corrections 0.3 and -0.2, so
+    // probe 103 reads 120.80 / 133.80 when it is exact.
+    QTest::newRow("0.2 off only at the second set point") << QStringList{"121.30", "120.80"}
+                                                          << QStringList{"134.30", "134.00"} << "合格";
+    QTest::newRow("0.2 off only at the first set point") << QStringList{"121.30", "121.00"}
+                                                         << QStringList{"134.30", "133.80"} << "不合格:后偏差";
+}
+
+void tst_CalibrationSession::postLimitOfItsOwnSetPoint()
+{
+    QFETCH(QStringList, at121);
+    QFETCH(QStringList, at134);
+    QFETCH(QString, state103);
+    QVERIFY(Tool::addCalibration("Prior", prior("P0", m_config, {"合格", "无效", "合格", "无效", "无效", "无效"},
+                                                {"0.3000", "0.0000", "-0.2000", "0.0000", "0.0000", "0.0000"})));
+    m_context.PosterioriMode = true;
+    m_context.PriorName = "P0";
+    m_context.CalibrationTemp = {121, 134};
+    m_context.PosterioriOffsetList = {0.1, 0.3};
+    m_context.ChannelEnable = {true, false, true, false, false, false};
+    CalibrationSession s;
+    s.setUp(m_context, QDateTime::currentDateTime());
+    QCOMPARE(s.problem(), QString());
+    storeAfter(s, 0, 0, 121.0, at121);
+    storeAfter(s, 1, 0, 134.0, at134);
+    QVERIFY(s.judgeAfterRows());
+    QCOMPARE(s.states(), (QStringList{"合格", "无效", state103, "无效", "无效", "无效"}));
 }
 
 void tst_CalibrationSession::missingAfterRowsFail()

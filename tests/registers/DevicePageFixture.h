@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,6 +143,33 @@ protected:
         page.reset();
         QCoreApplication::processEvents();
         QCOMPARE(m_prompt.messages(), QStringList());
+    }
+
+    // Removes the stored key `missing`, chooses `model` and leaves the page,
+    // whose save then fails at that key: every other key of `keys` keeps the
+    // value it had, so a new model never stands beside the old model's
+    // settings. (Reading a missing key creates it, so it is read only before.)
+    void leaveWithAKeyMissing(const char* modelBox, const QString& model, const QString& missing,
+                              const QStringList& keys)
+    {
+        QStringList before;
+        for (const QString& key : keys)
+            if (key != missing)
+                before << setting(qPrintable(key));
+        QVERIFY(!before.contains(model));
+        QSqlQuery remove;
+        remove.prepare(QStringLiteral("delete from SystemSet where Name = ?"));
+        remove.addBindValue(missing);
+        QVERIFY(remove.exec());
+        QCOMPARE(remove.numRowsAffected(), 1);
+        auto page = openPage();
+        child<QComboBox>(*page, modelBox)->setCurrentText(model);
+        page.reset();
+        QStringList after;
+        for (const QString& key : keys)
+            if (key != missing)
+                after << setting(qPrintable(key));
+        QCOMPARE(after, before);
     }
 
     ScriptedPrompt m_prompt;

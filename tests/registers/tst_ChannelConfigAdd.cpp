@@ -504,6 +504,15 @@ void tst_ChannelConfigAdd::import_data()
     QTest::newRow("line break in a value") << QByteArray("[Standardizer]\nMX_B_M=\"1\\r\\n:SYST:KLOC 0\", 2\n") << 3
                                            << QStringList{"参数文件中MX_B_M的值不是有效数字！"} << three0 << three0
                                            << three1 << three0;
+    QTest::newRow("line break after a number") << QByteArray("[Standardizer]\nA_C0=1, 2\nD_C3=\"1.5\\r\\n\"\n") << 3
+                                               << QStringList{"参数文件中D_C3的值不是有效数字！"} << three0 << three0
+                                               << three1 << three0;
+    QTest::newRow("leading blank") << QByteArray("[Standardizer]\nA_C0=1, 2\nD_C3=\" 1.5\", 2\n") << 3
+                                   << QStringList{"参数文件中D_C3的值不是有效数字！"} << three0 << three0 << three1
+                                   << three0;
+    QTest::newRow("trailing tab") << QByteArray("[Standardizer]\nA_C0=1, 2\nD_C3=2, \"1.5\\t\"\n") << 3
+                                  << QStringList{"参数文件中D_C3的值不是有效数字！"} << three0 << three0 << three1
+                                  << three0;
     QTest::newRow("text in a fallback") << QByteArray("[Standardizer]\nB0=1, abc\n") << 3
                                         << QStringList{"参数文件中B0的值不是有效数字！"} << three0 << three0 << three1
                                         << three0;

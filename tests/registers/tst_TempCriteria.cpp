@@ -28,6 +28,7 @@ private slots:
     void connectionTest_data();
     void connectionTest();
     void bluetoothNames();
+    void keysAreWrittenAllOrNone_data();
     void keysAreWrittenAllOrNone();
     void leavingDuringATest();
 
@@ -388,20 +389,25 @@ void tst_TempCriteria::bluetoothNames()
 #endif
 }
 
+void tst_TempCriteria::keysAreWrittenAllOrNone_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("the type, written first") << "Criteria_Type";
+    QTest::newRow("a coefficient half-way") << "Criteria_R0";
+    QTest::newRow("the last coefficient") << "Criteria_D";
+}
+
 // A key that cannot be written leaves every key as it was: a new type never
 // stands beside the old type's coefficients. The context follows the page.
 void tst_TempCriteria::keysAreWrittenAllOrNone()
 {
-    const QString before = setting("Criteria_Type");
-    QVERIFY(before != QStringLiteral("FLUKE 1551"));
-    QSqlQuery remove;
-    QVERIFY(remove.exec(QStringLiteral("delete from SystemSet where Name = 'Criteria_D'")));
+    QFETCH(QString, missing);
     m_context.CriteriaDevice.Type = QStringLiteral("FLUKE 1523");
-    auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1551"));
-    page.reset();
+    leaveWithAKeyMissing("comboBox_Type", QStringLiteral("FLUKE 1551"), missing,
+                         {"Criteria_Type", "Criteria_COM", "Criteria_BaudRate", "Criteria_Range", "Criteria_Wire",
+                          "Criteria_R0", "Criteria_A4", "Criteria_B4", "Criteria_A", "Criteria_B", "Criteria_C",
+                          "Criteria_D"});
     QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1551"));
-    QCOMPARE(setting("Criteria_Type"), before);
 }
 
 // Leaving while the reference does not answer waits for the worker; the

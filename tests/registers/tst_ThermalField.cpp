@@ -19,6 +19,7 @@ private slots:
     void leavingStoresTheSettings();
     void connectionTest_data();
     void connectionTest();
+    void keysAreWrittenAllOrNone_data();
     void keysAreWrittenAllOrNone();
     void leavingDuringATest();
 };
@@ -258,17 +259,23 @@ void tst_ThermalField::connectionTest()
     QCOMPARE(m_context.FieldDevice.ConnectState, passed);
 }
 
+void tst_ThermalField::keysAreWrittenAllOrNone_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("the model, written first") << "Field_Mode";
+    QTest::newRow("the set point half-way") << "Field_SetTemp";
+    QTest::newRow("the last key") << "Field_StabilityTime";
+}
+
+// A key that cannot be written leaves every key as it was; the context
+// follows the page.
 void tst_ThermalField::keysAreWrittenAllOrNone()
 {
-    const QString before = setting("Field_Mode");
-    QVERIFY(before != QStringLiteral("RMQW-23"));
-    QSqlQuery remove;
-    QVERIFY(remove.exec(QStringLiteral("delete from SystemSet where Name = 'Field_StabilityTime'")));
-    auto page = openPage();
-    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("RMQW-23"));
-    page.reset();
+    QFETCH(QString, missing);
+    leaveWithAKeyMissing("comboBox_Mode", QStringLiteral("RMQW-23"), missing,
+                         {"Field_Mode", "Field_COM", "Field_BaudRate", "Field_TempState", "Field_SetTemp",
+                          "Field_TempUnit", "Field_StabilityAccuracy", "Field_StabilityTime"});
     QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("RMQW-23"));
-    QCOMPARE(setting("Field_Mode"), before);
 }
 
 void tst_ThermalField::leavingDuringATest()

@@ -26,7 +26,9 @@ private slots:
     void rowStatistics_data();
     void rowStatistics();
     void segmentStatistics();
-    void equalMeansNameTheFirstChannel();
+    void tiesNameTheFirstChannel_data();
+    void tiesNameTheFirstChannel();
+    void sortByAverageKeepsTiesInOrder();
     void rowsOfAnotherWidthAreLeftOut();
     void openProbeIsLeftOutEverywhere();
     void reportRowsAndChannels_data();
@@ -270,14 +272,29 @@ void tst_ReportData::segmentStatistics()
                                      ""}));
 }
 
-void tst_ReportData::equalMeansNameTheFirstChannel()
+void tst_ReportData::tiesNameTheFirstChannel_data()
 {
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<QString>("expected");
+    // A {1, 3} and B {3, 1}: both means 2, both maxima 3, both minima 1.
+    QTest::newRow("smallest mean") << 0 << "A/2.00";
+    QTest::newRow("largest mean") << 1 << "A/2.00";
+    QTest::newRow("largest maximum (最大的最大值及通道)") << 2 << "A/3.00";
+    QTest::newRow("smallest minimum (最小的最小值及通道)") << 3 << "A/1.00";
+}
+
+void tst_ReportData::tiesNameTheFirstChannel()
+{
+    QFETCH(int, cell);
     const QList<QList<double>> values{{1, 3}, {3, 1}};
     ReportData data;
     const SegmentStatistics s = data.segmentStatistics({"A", "B"}, 0, 1,
                                                        [&](int r) -> const QList<double>& { return values.at(r); });
-    QVERIFY(s.Summary.at(0).startsWith(QStringLiteral("A/")));
-    QVERIFY(s.Summary.at(1).startsWith(QStringLiteral("A/")));
+    QTEST(s.Summary.value(cell), "expected");
+}
+
+void tst_ReportData::sortByAverageKeepsTiesInOrder()
+{
     QCOMPARE(VerificationReportPDF::sortByAverage({"A", "B", "C"}, {2.0, 3.0, 2.0}), (QStringList{"B", "A", "C"}));
 }
 

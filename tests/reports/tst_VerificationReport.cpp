@@ -48,7 +48,7 @@ Tool::Struct_Parameters project(const QString& name, const QStringList& units, c
     p.LayoutName = QStringLiteral("空");
     p.DeviceNumber = QStringList{QStringLiteral("1")};
     p.DeviceMode = devices;
-    p.DeviceSerialNumber = QStringList{QStringLiteral("SN1")};
+    p.DeviceSerialNumber = QStringList{QStringLiteral("OV;7731B-VS;SIM0731V;1.00")};
     p.ScanInterval = QStringLiteral("10");
     p.ScanRate = QStringLiteral("快速");
     p.SignalMode = QStringList{QStringLiteral("网络")};
@@ -122,12 +122,17 @@ private slots:
     void rights_data();
     void rights();
     void pageDestroyedWhileReportRuns();
+    void workerDestroyedWhileWriting_data();
+    void workerDestroyedWhileWriting();
     void busyDialogRefusesClose();
     void settingsWrittenBackWhenThePageGoes();
     void endingTheProgramCancelsTheReport_data();
     void endingTheProgramCancelsTheReport();
 
 private:
+    // The runs every test starts from: A01 (three channels, a short row),
+    // 010 (no rows), 炉10 (eight ℃ and two %RH channels, 60 rows), O'Brien, 100%x.
+    void seedDatabase();
     VerificationReport* openPage();
     // Ticks the named channels of a project (all when empty) and opens it.
     void openTicked(const QString& name, const QList<int>& channels = {});
@@ -142,6 +147,12 @@ void tst_VerificationReport::initTestCase()
 {
     Pictures::init();
     Fonts::install();
+    seedDatabase();
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_VerificationReport::seedDatabase()
+{
     QVERIFY(TestDatabase::reset());
     m_context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("报告员"), kPassword));
     m_context.DataAccuracy = 2;
@@ -175,7 +186,6 @@ void tst_VerificationReport::initTestCase()
     }
     QVERIFY(Tool::addParameters(project(QStringLiteral("O'Brien"), {"℃"})));
     QVERIFY(Tool::addParameters(project(QStringLiteral("100%x"), {"%RH"})));
-    QVERIFY(m_dir.isValid());
 }
 
 void tst_VerificationReport::init()
@@ -302,6 +312,8 @@ void tst_VerificationReport::opening()
     QVERIFY(lines.contains(QStringLiteral("通道数量：3")));
     QVERIFY(lines.contains(QStringLiteral("扫描间隔：10s")));
     QVERIFY(lines.contains(QStringLiteral("通道编号：1-1,1-2,2-1")));
+    // The identification reads as the instrument register shows it.
+    QVERIFY(lines.contains(QStringLiteral("序列号：OV,7731B-VS,SIM0731V,1.00")));
     QCOMPARE(lines.size(), 26);
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查看验证报告：A01"));
 
@@ -413,10 +425,21 @@ void tst_VerificationReport::deletionRefusals()
     QFETCH(QString, password);
     QFETCH(bool, tick);
     QFETCH(QString, message);
+    // Every row from a fresh database and page: a deletion that a failed row
+    // let through must not take the next row's project with it.
+    delete m_page;
+    m_page = nullptr;
+    seedDatabase();
+    if (QTest::currentTestFailed())
+        return;
+    m_context.CurrentUser = TestDatabase::stored(QStringLiteral("报告员"));
+    m_page = openPage();
     m_context.CurrentUser.DeleteVerification = right;
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    QTreeWidgetItem* item = projectItem(tree, QStringLiteral("O'Brien"));
+    QVERIFY(item);
     if (tick)
-        click(child<QTreeWidget>(m_page, "treeWidget_Device"),
-              projectItem(child<QTreeWidget>(m_page, "treeWidget_Device"), QStringLiteral("O'Brien")), Qt::Checked);
+        click(tree, item, Qt::Checked);
     m_prompt.texts.enqueue(password);
     const int audit = TestDatabase::audit().size();
     m_page->deleteProject();
@@ -586,6 +609,72 @@ void tst_VerificationReport::pageDestroyedWhileReportRuns()
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(left.isEmpty() || left == QStringList{"late.xlsx"}, qPrintable(left.join(',')));
     QCOMPARE(m_prompt.messages(), QStringList());
+}
+
+void tst_VerificationReport::workerDestroyedWhileWriting_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("PDF") << "PDF";
+    QTest::newRow("Excel") << "Excel";
+}
+
+// A worker's owner may go while the report is half written: the worker is
+// cancelled and joined, never torn down running (which aborts the program).
+void tst_VerificationReport::workerDestroyedWhileWriting()
+{
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    ReportJob job;
+    QStringList units;
+    for (int i = 0; i < 10; ++i)
+        units << QStringLiteral("℃");
+    job.Project = project(QStringLiteral("大"), units);
+    job.Project.End = kStart.addSecs(10 * 20000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (int r = 0; r < 20000; ++r) {
+        Tool::Struct_ParametersData row;
+        row.Name = job.Project.Name;
+        row.Time = kStart.addSecs(10 * r);
+        for (int c = 0; c < 10; ++c)
+            row.Values << QString::number(120.0 + c + (r % 50) * 0.01, 'f', 2);
+        job.Rows << row;
+    }
+    for (int i = 0; i < 10; ++i)
+        job.ChannelChecked << true;
+    job.Export.Format = format;
+    job.Export.Path = dir.filePath(QStringLiteral("large.") + (format == QStringLiteral("PDF") ? "pdf" : "xlsx"));
+    job.Export.PrintInterval = QStringLiteral("10");
+    job.Export.Segments.Count = QStringLiteral("1");
+    job.Export.Segments.Starts = {kStart};
+    job.Export.Segments.Ends = {kStart.addSecs(10 * 20000)};
+    job.Export.Segments.Remarks = QStringList{QStringLiteral("全程")};
+    job.Chart = QImage(800, 400, QImage::Format_RGB32);
+    job.Chart.fill(Qt::white);
+    auto worker = std::make_unique<ReportWorker>(job);
+    QSignalSpy finished(worker.get(), &ReportWorker::finished_signals);
+    worker->start();
+    // Its temporary file is there: the worker is writing.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
+           && waited.elapsed() < 20000)
+        QThread::msleep(1);
+    QVERIFY2(worker->isRunning(), qPrintable(finished.isEmpty() ? QString() : finished.first().first().toString()));
+    worker.reset();
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
+    if (left.isEmpty())
+        return;
+    if (format == QStringLiteral("PDF")) {
+        QVERIFY(ReportFiles::pdfPages(job.Export.Path) > 1);
+    } else {
+        int exitCode = -1;
+        ReportFiles::run(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)"),
+                          job.Export.Path},
+                         &exitCode);
+        QCOMPARE(exitCode, 0);
+    }
 }
 
 void tst_VerificationReport::busyDialogRefusesClose()

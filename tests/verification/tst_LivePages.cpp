@@ -185,6 +185,13 @@ void tst_LivePages::livePagePicture()
         units << (i < 6 ? QStringLiteral("℃") : QStringLiteral("kPa"));
     }
     page.SetChartData(2, labels, units);
+    // Colours of their own, far apart and wide enough that the middle of
+    // every line keeps its exact colour under antialiasing; the readings lie
+    // far enough apart that no line covers another.
+    const QColor colours[] = {QColor(255, 0, 0), QColor(0, 160, 0), QColor(0, 0, 255), QColor(255, 0, 255),
+                              QColor(0, 200, 200), QColor(200, 200, 0), QColor(128, 0, 0), QColor(0, 0, 128)};
+    for (int i = 0; i < 8; ++i)
+        page.chartView()->series(i)->setPen(QPen(colours[i], 5));
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     auto* legend = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_Chart"));
@@ -193,14 +200,39 @@ void tst_LivePages::livePagePicture()
         QList<double> values;
         for (int i = 0; i < 8; ++i) {
             const double heat = std::min(1.0, s / 200.0);
-            values << (i < 6 ? 20 + 101 * heat + 0.3 * i + 0.2 * std::sin(s / 9.0 + i) : 100 + 105 * heat + i);
+            values << (i < 6 ? 20 + 101 * heat + 8 * i + 0.2 * std::sin(s / 9.0 + i) : 100 + 105 * heat + 20 * i);
         }
         page.AddChartData(kStart.addSecs(s), values);
     }
-    page.chartView()->RefreshSeries();
-    const QImage image = page.grab().toImage();
-    QVERIFY(image.save(QStringLiteral("live-chart-page.png")));
-    QVERIFY(!image.isNull());
+    ChartView* view = page.chartView();
+    view->RefreshSeries();
+    QCOMPARE(legend->item(2, 2)->text(), QStringLiteral("探头3"));
+    QVERIFY(view->isRightAxisShown());
+
+    // Pixels of each colour inside and outside the plot area.
+    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect plot = view->mapFromScene(view->chart()->mapToScene(view->chart()->plotArea())).boundingRect();
+    QVERIFY(plot.width() > 500 && plot.height() > 300);
+    int inside[8] = {}, outside[8] = {};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            for (int i = 0; i < 8; ++i) {
+                if (pixel == colours[i].rgb())
+                    ++(plot.adjusted(-3, -3, 3, 3).contains(x, y) ? inside[i] : outside[i]);
+            }
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray which = "series " + QByteArray::number(i) + ": " + QByteArray::number(inside[i]) + " inside, "
+                                 + QByteArray::number(outside[i]) + " outside";
+        // The unticked series is not drawn; every other one is a line across the plot.
+        if (i == 2)
+            QVERIFY2(inside[i] == 0, which);
+        else
+            QVERIFY2(inside[i] > plot.width() / 2, which);
+        QVERIFY2(outside[i] == 0, which);
+    }
 }
 
 void tst_LivePages::statisticsRow_data()

@@ -6,7 +6,10 @@
 #include "ParametersImport.h"
 #include "ParametersOnLine.h"
 #include "ParametersTemp.h"
+#include "ExitHook.h"
+#include "Fakes.h"
 #include "ModalDriver.h"
+#include "Tool.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
 
@@ -20,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,15 +118,22 @@ private slots:
     void importCancelledChoiceKeepsTheFirst();
     void importReadsEveryModelsLayout_data();
     void importReadsEveryModelsLayout();
-    void importMismatchNamesTheStep();
-    void importWithoutFileForAnInstrument();
+    void importSteps_data();
+    void importSteps();
+    void importFindsNoChannels_data();
+    void importFindsNoChannels();
     void importStoresRecordsOfEveryProject();
+    void importFailureKeepsOlderRows();
 
     void offlineQueryDownloadAndSave();
     void offlineQueryFailures_data();
     void offlineQueryFailures();
     void offlineDownloadFailures_data();
     void offlineDownloadFailures();
+    void leavingTheProgramStopsTheDownload();
+    void savedSpanOutsideTheLog_data();
+    void savedSpanOutsideTheLog();
+    void refusedEntryStoresNoRun();
     void onlineLogStoredAgainOffline();
 
 private:
@@ -163,6 +174,7 @@ void tst_LoggedRunDialogs::importChoiceButtonsFollowInstrumentCount()
         devices << Device{"7731B-VS", {{1, 0}}};
     SystemContext context = LoggedRunContext::context(devices, 1, Start, 60, 10);
     ParametersImport dialog;
+    QVERIFY(!button(&dialog, "pushButton_Choice2")->isEnabled());
     dialog.SetSystemContext(&context);
     const char* names[] = {"pushButton_Choice1", "pushButton_Choice2", "pushButton_Choice3", "pushButton_Choice4"};
     for (int k = 0; k < 4; ++k) {
@@ -181,6 +193,7 @@ void tst_LoggedRunDialogs::importCancelledChoiceKeepsTheFirst()
     button(&dialog, "pushButton_Choice1")->click();
     button(&dialog, "pushButton_Choice1")->click();
     QCOMPARE(dialog.findChild<QLineEdit*>("lineEdit_Name1")->text(), QStringLiteral("first.csv"));
+    QCOMPARE(dialog.chosenPaths().first(), log);
     button(&dialog, "pushButton_OK")->click();
     QCOMPARE(m_prompt->messages(), QStringList{"数据保存成功！"});
     QCOMPARE(rows("项目1").size(), 7);
@@ -193,17 +206,24 @@ void tst_LoggedRunDialogs::importReadsEveryModelsLayout_data()
     QTest::addColumn<QList<int>>("inLog");
     QTest::addColumn<QList<int>>("chosen");
     QTest::addColumn<bool>("crlf");
+    QTest::addColumn<int>("logStep");  // seconds between log rows; the run steps every 10 s
     QTest::newRow("7731B-VS, lowercase check digits")
-        << int(Model::VS) << "7731B-VS" << QList<int>{1, 2, 3} << QList<int>{1, 3} << false;
+        << int(Model::VS) << "7731B-VS" << QList<int>{1, 2, 3} << QList<int>{1, 3} << false << 10;
     QTest::newRow("7731B-HT, ending in Max") << int(Model::HT) << "7731B-HT" << QList<int>{1, 2, 16} << QList<int>{2, 16}
-                                              << true;
+                                              << true << 10;
     QTest::newRow("7731B-TC, uppercase check digits")
         << int(Model::TC) << "7731B-TC" << QList<int>{101, 102, 103, 104, 105, 106, 107, 108}
-        << QList<int>{102, 108} << false;
+        << QList<int>{102, 108} << false << 10;
+    QTest::newRow("7731B-TC logging every second")
+        << int(Model::TC) << "7731B-TC" << QList<int>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+                                                      113, 114, 115, 116}
+        << QList<int>{101, 102} << false << 1;
     QTest::newRow("7732B") << int(Model::B7732) << "7732B" << QList<int>{101, 102, 103} << QList<int>{101, 103}
-                           << true;
+                           << true << 10;
     QTest::newRow("Fluke 1586A") << int(Model::F1586A) << "Fluke 1586A" << QList<int>{101, 102, 103}
-                                 << QList<int>{103} << false;
+                                 << QList<int>{103} << false << 10;
+    QTest::newRow("Fluke 1586A logging every second") << int(Model::F1586A) << "Fluke 1586A"
+                                                      << QList<int>{101, 102, 103} << QList<int>{101, 102} << false << 1;
 }
 
 void tst_LoggedRunDialogs::importReadsEveryModelsLayout()
@@ -213,8 +233,11 @@ void tst_LoggedRunDialogs::importReadsEveryModelsLayout()
     QFETCH(QList<int>, inLog);
     QFETCH(QList<int>, chosen);
     QFETCH(bool, crlf);
-    // Rows every 10 s from 10:00:00, more than the run needs.
-    const QString log = write(path("import.csv"), LogFixtures::log({Model(model), Start, 10, 10, inLog}, crlf));
+    QFETCH(int, logStep);
+    // Rows from 10:00:00 on, more than the run needs.
+    const int perStep = 10 / logStep;
+    const QString log =
+        write(path("import.csv"), LogFixtures::log({Model(model), Start, 9 * perStep + 1, logStep, inLog}, crlf));
     QList<QPair<int, int>> channels;
     for (int ch : chosen)
         channels << qMakePair(ch, 0);
@@ -232,43 +255,118 @@ void tst_LoggedRunDialogs::importReadsEveryModelsLayout()
         QCOMPARE(stored[k].Time, Start.addSecs(10 * k));
         QStringList want;
         for (int ch : chosen)
-            want << value(0, ch, k);
+            want << value(0, ch, k * perStep);
         QCOMPARE(stored[k].Values, want);
     }
+    const QList<Tool::Struct_Parameters> runs = records();
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().Start, QStringLiteral("2026-05-04 10:00:00"));
+    QCOMPARE(runs.first().ChannelOffset.first(), QStringLiteral("0.1"));
     QVERIFY(TestDatabase::auditLines().contains("数据验证|文件导入验证数据：项目1"));
 }
 
-void tst_LoggedRunDialogs::importMismatchNamesTheStep()
+void tst_LoggedRunDialogs::importSteps_data()
 {
-    // 10:00 to 10:10 at 60 s; the log's last row is at 10:05.
-    const QString log = write(path("short.csv"), LogFixtures::log({Model::VS, Start, 6, 60, {1, 2}}));
-    SystemContext context = LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 600, 60);
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("logRows");
+    QTest::addColumn<int>("logStep");
+    QTest::addColumn<int>("stored");  // -1: the mismatch
+    QTest::addColumn<QString>("message");
+    QTest::newRow("shorter than one interval") << 5 << 10 << 100 << 1 << 1 << "数据保存成功！";
+    QTest::newRow("59 s at 10 s") << 59 << 10 << 100 << 1 << 6 << "数据保存成功！";
+    QTest::newRow("log ending one interval early") << 60 << 10 << 51 << 1 << -1
+                                                   << "采集数据不匹配，未能保存数据！\n2026-05-04 10:01:00";
+    QTest::newRow("10:00 to 10:10 at 60 s, log every second to 10:05")
+        << 600 << 60 << 301 << 1 << -1 << "采集数据不匹配，未能保存数据！\n2026-05-04 10:06:00";
+    QTest::newRow("10:00 to 10:10 at 60 s, log every minute to 10:05")
+        << 600 << 60 << 6 << 60 << -1 << "采集数据不匹配，未能保存数据！\n2026-05-04 10:06:00";
+}
+
+void tst_LoggedRunDialogs::importSteps()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, interval);
+    QFETCH(int, logRows);
+    QFETCH(int, logStep);
+    QFETCH(int, stored);
+    QFETCH(QString, message);
+    const QString log = write(path("run.csv"), LogFixtures::log({Model::VS, Start, logRows, logStep, {1, 2}}));
+    SystemContext context =
+        LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, seconds, interval);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
     m_prompt->files << log;
     button(&dialog, "pushButton_Choice1")->click();
     button(&dialog, "pushButton_OK")->click();
-    QCOMPARE(m_prompt->messages(), QStringList{"采集数据不匹配，未能保存数据！\n2026-05-04 10:06:00"});
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QVERIFY(rows(QString()).isEmpty());
-    QVERIFY(records().isEmpty());
-    QVERIFY(!TestDatabase::auditLines().join("\n").contains("文件导入验证数据"));
+    QCOMPARE(m_prompt->messages(), QStringList{message});
+    QCOMPARE(dialog.result() == QDialog::Accepted, stored > 0);
+    const auto data = rows("项目1");
+    QCOMPARE(data.size(), std::max(0, stored));
+    for (int k = 0; k < data.size(); ++k)
+        QCOMPARE(data.at(k).Time, Start.addSecs(interval * k));
+    QCOMPARE(records().size(), stored > 0 ? 1 : 0);
+    if (stored < 0) {
+        QVERIFY(rows(QString()).isEmpty());
+        QVERIFY(!TestDatabase::auditLines().join("\n").contains("文件导入验证数据"));
+    }
 }
 
-void tst_LoggedRunDialogs::importWithoutFileForAnInstrument()
+void tst_LoggedRunDialogs::importFindsNoChannels_data()
 {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("mendable");  // a second choice for the instrument saves the run
+    QTest::newRow("no file for the second of three instruments") << "no file" << true;
+    QTest::newRow("log lacking a run channel") << "lacking" << true;
+    QTest::newRow("model without a log reader") << "no reader" << false;
+}
+
+// Nothing is stored when an instrument's readings cannot be found; a
+// better choice for that instrument then saves the run, every log read
+// again from its start.
+void tst_LoggedRunDialogs::importFindsNoChannels()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, mendable);
     const QString a = write(path("a.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
+    const QString b = write(path("b.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}, 1}));
     const QString c = write(path("c.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}, 2}));
-    SystemContext context = LoggedRunContext::context(
-        {{"7731B-VS", {{1, 0}}}, {"7731B-VS", {{1, 0}}}, {"7731B-VS", {{2, 0}}}}, 1, Start, 60, 10);
+    QList<Device> devices{{"7731B-VS", {{1, 0}}}, {"7731B-VS", {{2, 0}}}, {"7731B-VS", {{2, 0}}}};
+    QStringList files{a, QString(), c};
+    if (fault == "lacking")
+        files[1] = write(path("lacking.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1}, 1}));
+    if (fault == "no reader") {
+        devices[1].model = QStringLiteral("7799X");
+        files[1] = b;
+    }
+    SystemContext context = LoggedRunContext::context(devices, 1, Start, 60, 10);
     ParametersImport dialog;
     dialog.SetSystemContext(&context);
-    m_prompt->files << a << c;
-    button(&dialog, "pushButton_Choice1")->click();
-    button(&dialog, "pushButton_Choice3")->click();
+    const char* choices[] = {"pushButton_Choice1", "pushButton_Choice2", "pushButton_Choice3"};
+    for (int i = 0; i < 3; ++i) {
+        if (files[i].isEmpty())
+            continue;
+        m_prompt->files << files[i];
+        button(&dialog, choices[i])->click();
+    }
     button(&dialog, "pushButton_OK")->click();
     QCOMPARE(m_prompt->messages(), QStringList{"未检测到通道！"});
     QVERIFY(rows(QString()).isEmpty());
+    QVERIFY(records().isEmpty());
+
+    m_prompt->clear();
+    m_prompt->files << b;
+    button(&dialog, "pushButton_Choice2")->click();
+    button(&dialog, "pushButton_OK")->click();
+    if (!mendable) {
+        QCOMPARE(m_prompt->messages(), QStringList{"未检测到通道！"});
+        QVERIFY(rows(QString()).isEmpty());
+        return;
+    }
+    QCOMPARE(m_prompt->messages(), QStringList{"数据保存成功！"});
+    const auto stored = rows("项目1");
+    QCOMPARE(stored.size(), 7);
+    QCOMPARE(stored.first().Values, (QStringList{value(0, 1, 0), value(1, 2, 0), value(2, 2, 0)}));
 }
 
 // The stored run records: every instrument in each project's record, the
@@ -307,6 +405,28 @@ void tst_LoggedRunDialogs::importStoresRecordsOfEveryProject()
     QVERIFY(TestDatabase::auditLines().contains("数据验证|文件导入验证数据：项目1,项目2"));
 }
 
+// A run whose record cannot be stored leaves no sample behind, while the
+// samples of an older run of the same project name stay.
+void tst_LoggedRunDialogs::importFailureKeepsOlderRows()
+{
+    QVERIFY(Tool::addParametersData({QStringLiteral("项目1"), Start.addDays(-30), {QStringLiteral("99.0")}}));
+    const QString log = write(path("run.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
+    SystemContext context = LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 60, 10);
+    ParametersImport dialog;
+    dialog.SetSystemContext(&context);
+    m_prompt->files << log;
+    button(&dialog, "pushButton_Choice1")->click();
+    QSqlQuery drop;
+    QVERIFY(drop.exec(QStringLiteral("DROP TABLE Parameters")));
+    button(&dialog, "pushButton_OK")->click();
+    QCOMPARE(m_prompt->messages(), QStringList{"数据保存失败！"});
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    const auto kept = rows("项目1");
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().Values, QStringList{"99.0"});
+    QVERIFY(TestDatabase::auditLines().isEmpty());
+}
+
 void tst_LoggedRunDialogs::offlineQueryDownloadAndSave()
 {
     // A 7731B-VS over TCP, a 7731B-HT and a Fluke 1586A over ptys; the wanted
@@ -340,6 +460,7 @@ void tst_LoggedRunDialogs::offlineQueryDownloadAndSave()
         QVERIFY(!button(&dialog, "pushButton_OK")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"获取成功！"}, 30000);
         QVERIFY(button(&dialog, "pushButton_Download")->isEnabled());
+        QTRY_VERIFY(!vs.server.as<SimScpi7731>()->panelLocked());
         const QStringList wanted = {"RUN_VS", "RUN_HT", "LOG002"};
         for (int i = 0; i < 3; ++i) {
             auto* t = dialog.findChild<QTableWidget*>(QStringLiteral("tableWidget_List%1").arg(i + 1));
@@ -422,6 +543,9 @@ void tst_LoggedRunDialogs::offlineQueryFailures()
     QVERIFY(!first.server.as<SimScpi7731>()->panelLocked());
     QCOMPARE(first.server.requests().last(), QStringLiteral("SYST:KLOC 0"));
     QVERIFY(button(&dialog, "pushButton_Query")->isEnabled());
+    m_prompt->clear();
+    button(&dialog, "pushButton_Download")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"请先选中文件！"}, 30000);
     dialog.close();
     QVERIFY(!dialog.isVisible());
 }
@@ -435,6 +559,8 @@ void tst_LoggedRunDialogs::offlineDownloadFailures_data()
                                                                << "未检测到通道！";
     QTest::newRow("download file cannot be written") << "unwritable" << "写文件失败，请重试！" << "";
     QTest::newRow("transfer stalls") << "stall" << "下载失败，请重试！" << "未检测到通道！";
+    // The instrument answers the request with an error line and no transfer.
+    QTest::newRow("log gone from the instrument") << "gone" << "下载失败，请重试！" << "未检测到通道！";
 }
 
 void tst_LoggedRunDialogs::offlineDownloadFailures()
@@ -462,12 +588,16 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
         dialog.findChild<QTableWidget*>("tableWidget_List2")->selectRow(0);
     if (fault == "stall")
         b.server.as<SimScpi7731>()->setTransferCut(3);
+    if (fault == "gone")
+        b.server.as<SimScpi7731>()->setLogFiles({});
 
     // A directory of the download file's name can be neither removed nor
     // replaced by a file (also not for root).
     if (fault == "unwritable")
         QVERIFY(QDir().mkdir(ParametersDisconnection::downloadPath(0)));
     button(&dialog, "pushButton_Download")->click();
+    // While the download runs the dialog offers no other step.
+    QVERIFY(!button(&dialog, "pushButton_OK")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{message}, 60000);
     if (fault == "unwritable") {
         QVERIFY(QFileInfo(ParametersDisconnection::downloadPath(0)).isDir());
@@ -484,6 +614,103 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
         QCOMPARE(m_prompt->messages(), QStringList{save});
         QVERIFY(rows(QString()).isEmpty());
     }
+}
+
+// Leaving the program from the lock screen while a download runs ends the
+// download first: no worker is left writing and no partial file stays.
+void tst_LoggedRunDialogs::leavingTheProgramStopsTheDownload()
+{
+    Sim a(new SimScpi7731(SimScpi7731::vs()), false, m_dir);
+    Sim b(new SimScpi7731(SimScpi7731::vs()), true, m_dir);
+    QVERIFY(a.ok && b.ok);
+    a.server.as<SimScpi7731>()->setLogFiles({scpiLog("A", log({Model::VS, Start, 7, 10, {1, 2}}))});
+    b.server.as<SimScpi7731>()->setLogFiles({scpiLog("B", log({Model::VS, Start, 7, 10, {1, 2}, 1}))});
+    SystemContext context = LoggedRunContext::context(
+        {a.device("7731B-VS", {{1, 0}}), b.device("7731B-VS", {{2, 0}})}, 1, Start, 60, 10);
+    ParametersDisconnection dialog;
+    dialog.SetSystemContext(&context);
+    AwaitRealEvent realLinks(m_clock);
+    button(&dialog, "pushButton_Query")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"获取成功！"}, 30000);
+    m_prompt->clear();
+    dialog.findChild<QTableWidget*>("tableWidget_List1")->selectRow(0);
+    dialog.findChild<QTableWidget*>("tableWidget_List2")->selectRow(0);
+    // The second transfer stops after three lines: the download waits there.
+    b.server.as<SimScpi7731>()->setTransferCut(3);
+    button(&dialog, "pushButton_Download")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.server.requests().filter(QStringLiteral("MEM:LOG:READ?")).isEmpty(), 30000);
+    QVERIFY(dialog.isWorking());
+
+    FakeExitHook exit;
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog.isWorking());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(i)));
+    // Nothing of the ended download speaks up afterwards.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+void tst_LoggedRunDialogs::savedSpanOutsideTheLog_data()
+{
+    QTest::addColumn<int>("dayShift");  // of the asked start against the log's first row
+    QTest::addColumn<QString>("message");
+    QTest::newRow("asked a day after the log")
+        << 1
+        << "采集数据不匹配，未能保存数据！\n所选时间段2026-05-05 10:00:00至2026-05-05 10:01:00内没有记录数据，"
+           "设备1的日志记录的是2026-05-04 10:00:00至2026-05-04 10:01:00。请按日志的时间重新选择开始和结束时间。";
+    QTest::newRow("asked a day before the log")
+        << -1
+        << "采集数据不匹配，未能保存数据！\n所选时间段2026-05-03 10:00:00至2026-05-03 10:01:00内没有记录数据，"
+           "设备1的日志记录的是2026-05-04 10:00:00至2026-05-04 10:01:00。请按日志的时间重新选择开始和结束时间。";
+}
+
+// A span that holds no logged row says which span was asked and which the
+// log holds, in both logged-run dialogs.
+void tst_LoggedRunDialogs::savedSpanOutsideTheLog()
+{
+    QFETCH(int, dayShift);
+    QFETCH(QString, message);
+    const QString file = write(path("day.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
+    SystemContext context =
+        LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start.addDays(dayShift), 60, 10);
+    {
+        ParametersImport dialog;
+        dialog.SetSystemContext(&context);
+        m_prompt->files << file;
+        button(&dialog, "pushButton_Choice1")->click();
+        button(&dialog, "pushButton_OK")->click();
+        QCOMPARE(m_prompt->messages(), QStringList{message});
+    }
+    m_prompt->clear();
+    {
+        ParametersDisconnection dialog;
+        dialog.SetSystemContext(&context);
+        QVERIFY(QFile::copy(file, ParametersDisconnection::downloadPath(0)));
+        button(&dialog, "pushButton_OK")->click();
+        QCOMPARE(m_prompt->messages(), QStringList{message});
+    }
+    QVERIFY(rows(QString()).isEmpty());
+    QVERIFY(records().isEmpty());
+}
+
+// The stored run and the audit entry that records it commit together.
+void tst_LoggedRunDialogs::refusedEntryStoresNoRun()
+{
+    const QString file = write(path("day.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
+    SystemContext context = LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 60, 10);
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    ParametersImport dialog;
+    dialog.SetSystemContext(&context);
+    m_prompt->files << file;
+    button(&dialog, "pushButton_Choice1")->click();
+    button(&dialog, "pushButton_OK")->click();
+    QCOMPARE(m_prompt->messages(), QStringList{"数据保存失败！"});
+    QVERIFY(rows(QString()).isEmpty());
+    QVERIFY(records().isEmpty());
 }
 
 // An online run with its instrument's own logging on, then an offline run

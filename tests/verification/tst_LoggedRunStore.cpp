@@ -99,6 +99,7 @@ private slots:
     void valuesAreSplitByProject_data();
     void valuesAreSplitByProject();
     void logEndingEarlyStoresNothing();
+    void moreValuesThanRunChannelsStoresNothing();
     void retryReadsEveryLogFromItsStart();
     void failedInsertRollsBackAndKeepsOlderRun_data();
     void failedInsertRollsBackAndKeepsOlderRun();
@@ -195,6 +196,20 @@ void tst_LoggedRunStore::logEndingEarlyStoresNothing()
     LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}}}, {"7731B-VS", {{2, 1}}}}, 2, 60, 10));
     QCOMPARE(store.save({a, b}), Failure::Mismatch);
     QCOMPARE(store.failedStep(), Start.addSecs(60));
+    QCOMPARE(count("ParametersData"), 0);
+    QCOMPARE(count("Parameters"), 0);
+}
+
+void tst_LoggedRunStore::moreValuesThanRunChannelsStoresNothing()
+{
+    // The instrument's configuration reads channels 1 and 2 at every step,
+    // while the run knows only channel 1: the readings cannot be placed.
+    const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
+    LoggedRunStore::Run run = makeRun({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, 60, 10);
+    run.channels.removeLast();
+    LoggedRunStore store(run);
+    QCOMPARE(store.save({a}), Failure::Mismatch);
+    QCOMPARE(store.failedStep(), Start);
     QCOMPARE(count("ParametersData"), 0);
     QCOMPARE(count("Parameters"), 0);
 }
@@ -348,7 +363,7 @@ void tst_LoggedRunStore::hostileReadingsAndLines()
     const QString a = write(file("a.csv"), bytes + appended);
     LoggedRunStore store(makeRun({{"7731B-HT", {{3, 0}, {4, 0}}}}, 1, 40, 10));
     QCOMPARE(store.save({a}), failure);
-    QCOMPARE(store.failureText(failure, true), message);
+    QCOMPARE(store.failureText(failure), message);
     if (failure != Failure::None) {
         QCOMPARE(count("ParametersData"), 0);
         QCOMPARE(count("Parameters"), 0);

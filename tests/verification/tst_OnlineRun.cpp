@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpSocket>
 #include <QTranslator>
 
@@ -66,11 +67,12 @@ private slots:
     void setUpFailures_data();
     void setUpFailures();
     void rejectedConfirmationStoresNothing();
+    void failedStoreStartsNoAcquisition_data();
     void failedStoreStartsNoAcquisition();
+    void confirmationShowsWhatIsStored();
+    void tabsPerProject_data();
     void tabsPerProject();
     void leavingTheProgramEndsTheRunCleanly();
-    void picture_data();
-    void picture();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -727,36 +729,99 @@ void tst_OnlineRun::rejectedConfirmationStoresNothing()
     QVERIFY(TestDatabase::auditLines().isEmpty());
 }
 
+void tst_OnlineRun::failedStoreStartsNoAcquisition_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("header rows refused") << "DROP TABLE Parameters";
+    // The audit entry that records the start commits with the header rows.
+    QTest::newRow("start entry refused")
+        << "CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+}
+
 void tst_OnlineRun::failedStoreStartsNoAcquisition()
 {
+    QFETCH(QString, fault);
     Instrument a = vs({{1, 121.0}});
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0")};
     m_context.ProjectList = {project("甲", "V-1")};
     setPeriod(m_context, soon(), 60);
-    QSqlQuery drop;
-    QVERIFY(drop.exec(QStringLiteral("DROP TABLE Parameters")));
+    QSqlQuery query;
+    QVERIFY(query.exec(fault));
     std::unique_ptr<ParametersOnLine> dialog(start());
     runUntilEnd(dialog.get());
     QCOMPARE(m_prompt.messages(), QStringList{"数据保存失败！"});
     QVERIFY(rows("甲").isEmpty());
+    QList<Tool::Struct_Parameters> runs;
+    Tool::getParameters(runs, QString());
+    QVERIFY(runs.isEmpty());
     QVERIFY(TestDatabase::auditLines().isEmpty());
+}
+
+// The channel check shows the readings with the run's corrections already
+// in the instrument: the values confirmed are the values stored.
+void tst_OnlineRun::confirmationShowsWhatIsStored()
+{
+    Instrument a = vs({{1, 121.0}, {2, 122.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0.5"), runChannel(0, 0, "2", "-0.25")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"验前1"};
+    setPeriod(m_context, soon(), 20);
+    QStringList confirmed;
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([&confirmed](ParametersTemp* dialog) {
+        auto* table = dialog->findChild<QTableWidget*>();
+        for (int row = 0; row < table->rowCount(); ++row)
+            confirmed << table->item(row, 1)->text();
+        dialog->pt_OK_clicked();
+    });
+    std::unique_ptr<ParametersOnLine> dialog(new ParametersOnLine);
+    dialog->SetSystemContext(&m_context);
+    dialog->show();
+    runUntilEnd(dialog.get());
+    QCOMPARE(confirmed, (QStringList{"120.50℃", "122.25℃"}));
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(stored.first().Values.size(), 2);
+    QCOMPARE(stored.first().Values.at(0).toDouble(), 120.5);
+    QCOMPARE(stored.first().Values.at(1).toDouble(), 122.25);
+}
+
+void tst_OnlineRun::tabsPerProject_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("中文") << "zh"
+                        << QStringList{"项目1结果", "项目1统计", "项目2结果", "项目2统计", "项目3结果", "项目3统计"};
+    QTest::newRow("English") << "en"
+                             << QStringList{"Project 1 results", "Project 1 statistics", "Project 2 results",
+                                            "Project 2 statistics", "Project 3 results", "Project 3 statistics"};
 }
 
 void tst_OnlineRun::tabsPerProject()
 {
+    QFETCH(QString, language);
+    QFETCH(QStringList, tabs);
+    QTranslator english;
+    if (language == "en") {
+        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
     m_context.DeviceList = {device(1, "7799X", "cfg")};
     m_context.ConfigList = {numbered("cfg", "7799X", {"1", "2", "3"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 1, "2", "0"), runChannel(0, 2, "3", "0")};
     m_context.ProjectList = {project("甲", "V-1"), project("乙", "V-2"), project("丙", "V-3")};
     setPeriod(m_context, soon(), 60);
     std::unique_ptr<ParametersOnLine> dialog(start());
-    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    auto* tabWidget = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     QStringList names;
-    for (int i = 0; i < tabs->count(); ++i)
-        names << tabs->tabText(i);
-    QCOMPARE(names, (QStringList{"项目1结果", "项目1统计", "项目2结果", "项目2统计", "项目3结果", "项目3统计"}));
+    for (int i = 0; i < tabWidget->count(); ++i)
+        names << tabWidget->tabText(i);
+    QCOMPARE(names, tabs);
+    // The language stays for the whole run (the translator leaves with the
+    // test): the dialog reads its own button text back.
     runUntilEnd(dialog.get());
 }
 
@@ -782,46 +847,6 @@ void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
     QVERIFY(Tool::getParameters(runs, "甲"));
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.first().End, rows("甲").last().Time.toString(kTime));
-}
-
-void tst_OnlineRun::picture_data()
-{
-    QTest::addColumn<QString>("language");
-    QTest::newRow("中文") << "zh";
-    QTest::newRow("English") << "en";
-}
-
-void tst_OnlineRun::picture()
-{
-    QFETCH(QString, language);
-    QTranslator english;
-    if (language == "en") {
-        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
-        QCoreApplication::installTranslator(&english);
-    }
-    Instrument a = vs({{1, 121.0}, {2, 121.4}, {3, 55.0}, {4, 120.8}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2", "3", "4"})};
-    m_context.ConfigList[0].ChannelType[2] = QStringLiteral("湿度");
-    m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 0, "2", "0"),
-                             runChannel(0, 1, "3", "0", "%RH"), runChannel(0, 1, "4", "0")};
-    m_context.ProjectList = {project("灭菌柜一号", "V-1"), project("灭菌柜二号", "V-2")};
-    m_context.CalibrationSource = QStringList{"空"};
-    setPeriod(m_context, soon(), 120);
-    std::unique_ptr<ParametersOnLine> dialog(start());
-    dialog->resize(1080, 811);
-    runUntilEnd(dialog.get());
-    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
-    for (int i : {0, 3}) {
-        tabs->setCurrentIndex(i);
-        dialog->chartPages().at(i / 2)->chartView()->RefreshSeries();
-        const QImage image = dialog->grab().toImage();
-        QVERIFY(image.save(QStringLiteral("online-run-%1-%2.png").arg(language).arg(i)));
-    }
-    if (language == "en") {
-        QCOMPARE(tabs->tabText(1), QStringLiteral("Project 1 statistics"));
-        QCoreApplication::removeTranslator(&english);
-    }
 }
 
 QTEST_MAIN(tst_OnlineRun)

@@ -38,6 +38,8 @@ private slots:
     void channelChecks_data();
     void channelChecks();
     void lastPressTrimsConfigurations();
+    void sourceLeavingNoChannelSaysWhy_data();
+    void sourceLeavingNoChannelSaysWhy();
 
     void confirmationRows();
 
@@ -185,7 +187,7 @@ void tst_RunSetup::projectTypeDefaultsAndReopen()
     QCOMPARE(child<QComboBox>(&reopened, "comboBox_Type")->currentIndex(), 2);
     QCOMPARE(child<QComboBox>(&reopened, "comboBox_Mode")->currentIndex(), 2);
     QCOMPARE(child<QComboBox>(&reopened, "comboBox_Device")->currentText(), QStringLiteral("柜2-V-2"));
-    QCOMPARE(child<QComboBox>(&reopened, "comboBox_Layout")->currentText(), Tool::TranslateText("空"));
+    QCOMPARE(child<QComboBox>(&reopened, "comboBox_Layout")->currentText(), QStringLiteral("空"));
     reopened.pt_OK_clicked();
     QCOMPARE(m_context.ProjectSet[2].LayoutName, QStringLiteral("空"));
     QCOMPARE(m_context.ProjectSet[2].CalcMode, QStringLiteral("最低温度>xx"));
@@ -355,7 +357,7 @@ void tst_RunSetup::sourcesNewestFirst()
     QCOMPARE(sources->count(), 3);
     QCOMPARE(sources->itemText(0), QStringLiteral("新校准"));
     QCOMPARE(sources->itemText(1), QStringLiteral("旧校准"));
-    QCOMPARE(sources->itemText(2), Tool::TranslateText("空"));
+    QCOMPARE(sources->itemText(2), QStringLiteral("空"));
 }
 
 // ---- channel selection -----------------------------------------------------
@@ -383,7 +385,7 @@ void tst_RunSetup::channelStates()
     QCOMPARE(table->rowCount(), 6);
     const QStringList states{"合格", "不合格", "无效", "未校准", "未校准", "未校准"};
     for (int row = 0; row < 6; ++row) {
-        QCOMPARE(table->item(row, 3)->text(), Tool::TranslateText(states.at(row)));
+        QCOMPARE(table->item(row, 3)->text(), states.at(row));
         QCOMPARE(dialog.checkBox(row)->isEnabled(), row != 1);
         QCOMPARE(table->item(row, 1)->text(), row < 3 ? QStringLiteral("1_7731B-VS") : QStringLiteral("2_7731B-VS"));
     }
@@ -480,6 +482,38 @@ void tst_RunSetup::channelChecks()
     QCOMPARE(dialog.result() == QDialog::Accepted, message.isEmpty());
     // A refused press writes no audit entry.
     QCOMPARE(TestDatabase::auditLines().size(), message.isEmpty() ? 4 : 0);
+}
+
+void tst_RunSetup::sourceLeavingNoChannelSaysWhy_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::newRow("one instrument") << 1;
+    QTest::newRow("the other instrument without a source") << 2;
+}
+
+// A calibration source under which every channel of its instrument failed
+// leaves nothing to choose there: the refusal says why and what to do.
+void tst_RunSetup::sourceLeavingNoChannelSaysWhy()
+{
+    QFETCH(int, instruments);
+    twoCollectors(m_context);
+    QVERIFY(Tool::addCalibration("Prior", calibration("验前2", "cfgA", "不合格:偏差,不合格:偏差,不合格:稳定性",
+                                                      "0.1,0.2,0.3")));
+    m_context.CalibrationSource = QStringList{QStringLiteral("验前2"), QStringLiteral("空")};
+    if (instruments == 1) {
+        m_context.DeviceList.removeLast();
+        m_context.ConfigList.removeLast();
+        m_context.CalibrationSource.removeLast();
+    }
+    ParametersChannel dialog;
+    dialog.SetSystemContext(&m_context);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(!dialog.checkBox(row)->isEnabled());
+    dialog.pt_OK_clicked();
+    QCOMPARE(m_prompt.messages(),
+             QStringList{"未选择通道！\n校准源验前2中该设备的通道都不合格，没有可以选择的通道。请返回上一步，"
+                         "为该设备选择其他校准源，或选择“空”（不使用校准修正）。"});
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 void tst_RunSetup::lastPressTrimsConfigurations()
