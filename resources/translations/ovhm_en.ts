@@ -2237,6 +2237,14 @@ The log of instrument %1 holds no readable records.</translation>
         <translation>The logged data do not match; nothing was saved!
 The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %4 to %5. Choose a start and end time within the log&apos;s times.</translation>
     </message>
+    <message>
+        <source>文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！</source>
+        <translation>The row of %2 in file &quot;%1&quot; holds the reading &quot;%3&quot;, which is not a valid number: nothing was imported!</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</source>
+        <translation>Line %2 of file &quot;%1&quot; is longer than %3 characters: this is not an instrument log, nothing was imported!</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -2937,10 +2945,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Sample not stored: </translation>
     </message>
     <message>
-        <source>共有%1个采样未能保存！</source>
-        <translation>%1 samples could not be stored!</translation>
-    </message>
-    <message>
         <source>写通道数据失败!</source>
         <translation>Cannot trigger the channels!</translation>
     </message>
@@ -2991,6 +2995,34 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>开始扫描失败!</source>
         <translation>Cannot start scanning!</translation>
+    </message>
+    <message>
+        <source>通道开路或超量程：</source>
+        <translation>Open probe or over range: </translation>
+    </message>
+    <message>
+        <source>，共%1个</source>
+        <translation>, %1 in all</translation>
+    </message>
+    <message>
+        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
+        <translation>Samples cannot be stored (disk full or database not writable)! Acquisition goes on; free disk space as soon as possible. The samples not stored are listed at the end of the run.</translation>
+    </message>
+    <message>
+        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
+        <translation>%1 to %2: no data acquired, %3 samples missing</translation>
+    </message>
+    <message>
+        <source>%1个采样未能保存</source>
+        <translation>%1 samples could not be stored</translation>
+    </message>
+    <message>
+        <source>采集数据不完整：</source>
+        <translation>Acquired data incomplete: </translation>
+    </message>
+    <message>
+        <source>本次采集数据不完整：</source>
+        <translation>The data of this run are incomplete:</translation>
     </message>
 </context>
 <context>

@@ -2237,6 +2237,14 @@
         <translation>采集数据不匹配，未能保存数据！
 所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。请按日志的时间重新选择开始和结束时间。</translation>
     </message>
+    <message>
+        <source>文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！</source>
+        <translation>文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</source>
+        <translation>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -2937,10 +2945,6 @@
         <translation>采样数据保存失败：</translation>
     </message>
     <message>
-        <source>共有%1个采样未能保存！</source>
-        <translation>共有%1个采样未能保存！</translation>
-    </message>
-    <message>
         <source>写通道数据失败!</source>
         <translation>写通道数据失败!</translation>
     </message>
@@ -2991,6 +2995,34 @@
     <message>
         <source>开始扫描失败!</source>
         <translation>开始扫描失败!</translation>
+    </message>
+    <message>
+        <source>通道开路或超量程：</source>
+        <translation>通道开路或超量程：</translation>
+    </message>
+    <message>
+        <source>，共%1个</source>
+        <translation>，共%1个</translation>
+    </message>
+    <message>
+        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
+        <translation>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</translation>
+    </message>
+    <message>
+        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
+        <translation>%1 至 %2 未采集到数据，缺%3个采样</translation>
+    </message>
+    <message>
+        <source>%1个采样未能保存</source>
+        <translation>%1个采样未能保存</translation>
+    </message>
+    <message>
+        <source>采集数据不完整：</source>
+        <translation>采集数据不完整：</translation>
+    </message>
+    <message>
+        <source>本次采集数据不完整：</source>
+        <translation>本次采集数据不完整：</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "FValueCalculator.h"
 #include "common/NumberText.h"
+#include "common/ReadingMark.h"
 
 #include <QDebug>
 
@@ -120,7 +121,11 @@ QList<QDateTime> ReportData::filterChannels(const QList<Tool::Struct_ParametersD
         row.Values1.reserve(m_labels1.size());
         row.Values2.reserve(m_labels2.size());
         for (int i = 0; i < channels; ++i) {
-            const double value = NumberText::toDouble(stored.Values.at(i)) - corrections.at(i);
+            // An open probe's mark stays NaN: printed as the mark, left out
+            // of every statistic and F value.
+            const double value = ReadingMark::isMark(stored.Values.at(i))
+                                     ? std::numeric_limits<double>::quiet_NaN()
+                                     : NumberText::toDouble(stored.Values.at(i)) - corrections.at(i);
             row.Values << value;
             (firstUnit.at(i) ? row.Values1 : row.Values2) << value;
         }
@@ -222,6 +227,8 @@ void ReportData::calculateFValue()
 
 QString ReportData::number(double value) const
 {
+    if (std::isnan(value))
+        return ReadingMark::text();
     QString text = QString::number(value, 'f', m_decimals);
     // A difference of two equal values can come out a hair below zero
     // (0.1 + 0.1 + 0.1 over 3 is not 0.1); a report never shows "-0.00".
@@ -243,26 +250,34 @@ QStringList ReportData::rowStatistics(const QString& time, const QStringList& la
                                       const QList<double>& values) const
 {
     QStringList cells{time};
-    if (values.isEmpty()) {
+    // Open probes (NaN) are left out; a row of nothing but open probes has
+    // no statistics.
+    int largestAt = -1;
+    int smallestAt = -1;
+    int n = 0;
+    double sum = 0.0;
+    for (int i = 0; i < values.size(); ++i) {
+        if (std::isnan(values.at(i)))
+            continue;
+        if (largestAt < 0 || values.at(i) > values.at(largestAt))
+            largestAt = i;
+        if (smallestAt < 0 || values.at(i) < values.at(smallestAt))
+            smallestAt = i;
+        sum += values.at(i);
+        ++n;
+    }
+    if (n == 0) {
         for (int i = 0; i < 9; ++i)
             cells << QString();
         return cells;
     }
-    int largestAt = 0;
-    int smallestAt = 0;
-    double sum = 0.0;
-    for (int i = 0; i < values.size(); ++i) {
-        if (values.at(i) > values.at(largestAt))
-            largestAt = i;
-        if (values.at(i) < values.at(smallestAt))
-            smallestAt = i;
-        sum += values.at(i);
-    }
-    const double mean = sum / values.size();
+    const double mean = sum / n;
     double squares = 0.0;
-    for (double value : values)
-        squares += (value - mean) * (value - mean);
-    const double deviation = std::sqrt(squares / values.size());
+    for (double value : values) {
+        if (!std::isnan(value))
+            squares += (value - mean) * (value - mean);
+    }
+    const double deviation = std::sqrt(squares / n);
     // The differences are taken from the printed values, so that they agree
     // with what the reader sees beside them.
     const double largest = number(values.at(largestAt)).toDouble();
@@ -285,11 +300,15 @@ SegmentStatistics ReportData::segmentStatistics(const QStringList& labels, int f
     // Running mean and squared deviations (Welford), so the range is read once.
     QVector<double> running(channels, 0.0);
     QVector<double> squares(channels, 0.0);
+    // Readings per channel: an open probe's samples (NaN) are left out.
+    QVector<int> counts(channels, 0);
     for (int r = first; r <= last; ++r) {
         const QList<double>& values = row(r);
-        const int k = r - first + 1;
         for (int j = 0; j < channels && j < values.size(); ++j) {
             const double v = values.at(j);
+            if (std::isnan(v))
+                continue;
+            const int k = ++counts[j];
             largest[j] = std::max(largest.at(j), v);
             smallest[j] = std::min(smallest.at(j), v);
             sums[j] += v;
@@ -302,25 +321,41 @@ SegmentStatistics ReportData::segmentStatistics(const QStringList& labels, int f
     SegmentStatistics statistics;
     if (n <= 0 || channels == 0)
         return statistics;
-    int largestMeanAt = 0, smallestMeanAt = 0, largestAt = 0, smallestAt = 0;
+    int largestMeanAt = -1, smallestMeanAt = -1, largestAt = -1, smallestAt = -1;
+    int measured = 0;
     double meanSum = 0.0;
     for (int j = 0; j < channels; ++j) {
-        const double mean = sums.at(j) / n;
-        const double deviation = std::sqrt(squares.at(j) / n);
+        const int k = counts.at(j);
+        if (k == 0) {
+            // A channel open throughout has no statistics and takes no part
+            // in the summary.
+            const double none = std::numeric_limits<double>::quiet_NaN();
+            statistics.Means << none;
+            statistics.ChannelRows << QList<double>{none, none, none, none, none, none, none};
+            continue;
+        }
+        const double mean = sums.at(j) / k;
+        const double deviation = std::sqrt(squares.at(j) / k);
         statistics.Means << mean;
         statistics.ChannelRows << QList<double>{largest.at(j), smallest.at(j), mean, largest.at(j) - mean,
                                                 mean - smallest.at(j), largest.at(j) - smallest.at(j), deviation};
         meanSum += mean;
-        if (mean > statistics.Means.at(largestMeanAt))
+        ++measured;
+        if (largestMeanAt < 0 || mean > statistics.Means.at(largestMeanAt))
             largestMeanAt = j;
-        if (mean < statistics.Means.at(smallestMeanAt))
+        if (smallestMeanAt < 0 || mean < statistics.Means.at(smallestMeanAt))
             smallestMeanAt = j;
-        if (largest.at(j) > largest.at(largestAt))
+        if (largestAt < 0 || largest.at(j) > largest.at(largestAt))
             largestAt = j;
-        if (smallest.at(j) < smallest.at(smallestAt))
+        if (smallestAt < 0 || smallest.at(j) < smallest.at(smallestAt))
             smallestAt = j;
     }
-    const double overall = meanSum / channels;
+    if (measured == 0) {
+        for (int i = 0; i < 10; ++i)
+            statistics.Summary << QString();
+        return statistics;
+    }
+    const double overall = meanSum / measured;
     auto pair = [&](int j, double value) { return labels.at(j) + QLatin1Char('/') + number(value); };
     const double largestMean = statistics.Means.at(largestMeanAt);
     const double smallestMean = statistics.Means.at(smallestMeanAt);

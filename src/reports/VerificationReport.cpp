@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "ExitHook.h"
 #include "common/NumberText.h"
+#include "common/ReadingMark.h"
 #include "PasswordCheck.h"
 #include "Prompt.h"
 #include "QWaiting.h"
@@ -277,6 +278,8 @@ void VerificationReport::fillChart()
     const int n = Project.ChannelNumber.size();
     const QList<double> offsets = corrections(Project);
     QVector<double> minimum(n, 0.0), maximum(n, 0.0), sum(n, 0.0);
+    // Readings per channel: an open probe's mark is no reading and no point.
+    QVector<int> readings(n, 0);
     QVector<QVector<QPointF>> points(n);
     for (QVector<QPointF>& list : points)
         list.reserve(ProjectRows.size());
@@ -289,8 +292,10 @@ void VerificationReport::fillChart()
             continue;
         const double x = double(row.Time.toMSecsSinceEpoch());
         for (int i = 0; i < n; ++i) {
+            if (ReadingMark::isMark(row.Values.at(i)))
+                continue;
             const double v = NumberText::toDouble(row.Values.at(i)) - offsets.at(i);
-            if (counted == 0) {
+            if (readings[i]++ == 0) {
                 minimum[i] = maximum[i] = v;
             } else {
                 if (v < minimum.at(i))
@@ -320,6 +325,8 @@ void VerificationReport::fillChart()
         double leftMin = 0, leftMax = 0, rightMin = 0, rightMax = 0;
         bool anyLeft = false, anyRight = false;
         for (int i = 0; i < n; ++i) {
+            if (readings.at(i) == 0)
+                continue;
             double& lo = flags.at(i) ? leftMin : rightMin;
             double& hi = flags.at(i) ? leftMax : rightMax;
             bool& any = flags.at(i) ? anyLeft : anyRight;
@@ -338,7 +345,7 @@ void VerificationReport::fillChart()
         Chart->SetAxisRange(leftMin, leftMax, rightMin, rightMax);
         QList<SeriesStatistics> statistics;
         for (int i = 0; i < n; ++i)
-            statistics << SeriesStatistics{minimum.at(i), maximum.at(i), counted > 0 ? sum.at(i) / counted : 0.0,
+            statistics << SeriesStatistics{minimum.at(i), maximum.at(i), readings.at(i) > 0 ? sum.at(i) / readings.at(i) : 0.0,
                                            sum.at(i)};
         Chart->SetStatistics(statistics);
         for (int i = 0; i < n && i < ChannelChecked.size(); ++i) {

@@ -374,6 +374,8 @@ void ChartView::InitRange(QDateTime time, QList<double> values)
     double lmin = 0, lmax = 0, rmin = 0, rmax = 0;
     for (int i = 0; i < values.size(); ++i) {
         const double v = values.at(i);
+        if (std::isnan(v))
+            continue;
         if (m_axisFlags.value(i, true)) {
             lmin = haveLeft ? std::min(lmin, v) : v;
             lmax = haveLeft ? std::max(lmax, v) : v;
@@ -394,6 +396,9 @@ void ChartView::AppendData(QDateTime time, QList<double> values)
     double lmin = m_leftMin, lmax = m_leftMax, rmin = m_rightMin, rmax = m_rightMax;
     for (int i = 0; i < count; ++i) {
         const double v = values.at(i);
+        // An open probe has no point; its line resumes with the next reading.
+        if (std::isnan(v))
+            continue;
         QVector<QPointF>& points = m_points[i];
         if (!points.isEmpty() && points.constLast().x() > t)
             m_sorted[i] = false;

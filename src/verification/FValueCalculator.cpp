@@ -44,21 +44,28 @@ bool FValueCalculator::isStartReached(bool accumulates, StartMode mode, double t
         return true;
     if (celsius.isEmpty())
         return false;
-    double largest = celsius.first();
-    double smallest = celsius.first();
+    double largest = 0.0;
+    double smallest = 0.0;
     double sum = 0.0;
+    int n = 0;
     for (double value : celsius) {
-        largest = std::max(largest, value);
-        smallest = std::min(smallest, value);
+        // An open probe (NaN) takes no part in the start test.
+        if (std::isnan(value))
+            continue;
+        largest = n == 0 ? value : std::max(largest, value);
+        smallest = n == 0 ? value : std::min(smallest, value);
         sum += value;
+        ++n;
     }
+    if (n == 0)
+        return false;
     switch (mode) {
     case HighestAbove:
         return largest > threshold;
     case LowestAbove:
         return smallest > threshold;
     case MeanAbove:
-        return sum / celsius.size() > threshold;
+        return sum / n > threshold;
     default:
         return false;
     }
@@ -106,6 +113,12 @@ const QVector<double>& FValueCalculator::addSample(const QVector<double>& values
     if (!m_started)
         return m_f;
     for (int i = 0; i < m_celsius.size(); ++i) {
+        // A sample without a reading of this channel adds nothing to its F,
+        // and its F at this sample is not known: NaN, shown as the mark.
+        if (std::isnan(m_celsius.at(i))) {
+            m_f[i] = m_celsius.at(i);
+            continue;
+        }
         m_sums[i] += lethalRate(m_celsius.at(i));
         m_f[i] = m_minutes * m_sums.at(i);
     }

@@ -43,7 +43,9 @@ public:
 
     // One sample of the group's values in the calculator's unit; returns the
     // F value of every channel after it. A sample with another number of
-    // values than channels leaves everything unchanged.
+    // values than channels leaves everything unchanged. A NaN value (an open
+    // probe) takes no part in the start test and adds nothing to its
+    // channel's F; that channel's F after such a sample is NaN (unknown).
     const QVector<double>& addSample(const QVector<double>& values);
 
     const QVector<double>& fValues() const { return m_f; }

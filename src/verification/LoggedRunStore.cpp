@@ -4,8 +4,13 @@
 #include "RunRecordBuilder.h"
 #include "SystemContext.h"
 #include "collection/CreateCollectionDevice.h"
+#include "common/ReadingMark.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
 
 LoggedRunStore::Run LoggedRunStore::fromContext(const SystemContext& context)
 {
@@ -48,6 +53,14 @@ QString LoggedRunStore::failureText(Failure failure) const
         return tr("采集数据保存失败！");
     case Failure::ParametersInsert:
         return tr("数据保存失败！");
+    case Failure::BadReading:
+        return tr("文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！")
+            .arg(QFileInfo(m_failedFile).fileName(), m_failedStep.toString(format), m_failedText.left(40));
+    case Failure::LongLine:
+        return tr("文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！")
+            .arg(QFileInfo(m_failedFile).fileName())
+            .arg(m_failedLine)
+            .arg(MaxLineLength);
     }
     return QString();
 }
@@ -100,12 +113,70 @@ void LoggedRunStore::closeLogs(int upTo)
             c->CloseCSV();
 }
 
+qint64 LoggedRunStore::overlongLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 line = 1;
+    qint64 length = 0;
+    QByteArray piece;
+    for (;;) {
+        piece = file.read(256 * 1024);
+        if (piece.isEmpty())
+            return 0;
+        for (const char c : qAsConst(piece)) {
+            if (c == '\n' || c == '\r') {
+                // CR LF counts as one line end; a lone CR ends a line too.
+                if (c == '\n' || length > 0)
+                    ++line;
+                length = 0;
+                continue;
+            }
+            if (++length > MaxLineLength)
+                return line;
+        }
+    }
+}
+
+bool LoggedRunStore::checkReadings(QStringList& readings, const QString& path, const QDateTime& step)
+{
+    for (QString& reading : readings) {
+        if (ReadingMark::isOpenProbeText(reading)) {
+            reading = ReadingMark::text();
+            continue;
+        }
+        bool ok = false;
+        const double value = reading.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(value) && std::fabs(value) <= LargestReading)
+            continue;
+        m_failedFile = path;
+        m_failedStep = step;
+        m_failedText = reading;
+        return false;
+    }
+    return true;
+}
+
 LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QString& operatorName,
                                              const QString& auditType, const QString& auditPrefix)
 {
     m_failedStep = QDateTime();
     m_failedDevice = -1;
     m_logFirst = m_logLast = QDateTime();
+    m_failedFile.clear();
+    m_failedText.clear();
+    m_failedLine = 0;
+    m_paths = paths;
+    // Checked before any driver reads a line whole into memory.
+    for (int i = 0; i < deviceCount(); ++i) {
+        const qint64 line = overlongLine(paths.value(i));
+        if (line > 0) {
+            m_failedFile = paths.value(i);
+            m_failedLine = line;
+            return Failure::LongLine;
+        }
+    }
     if (!openLogs(paths))
         return Failure::NoChannels;
     Failure failure = Failure::None;
@@ -163,6 +234,8 @@ LoggedRunStore::Failure LoggedRunStore::storeRows()
                 readLogSpan(i);
                 return Failure::Mismatch;
             }
+            if (!checkReadings(row, m_paths.value(i), t))
+                return Failure::BadReading;
             values += row;
         }
         // One value per run channel, in run-channel order; anything else

@@ -45,7 +45,15 @@ public:
         Mismatch,         // some log has no row for a step (see failedStep)
         DataInsert,       // a ParametersData row was not stored
         ParametersInsert, // a Parameters row was not stored, or the commit failed
+        BadReading,       // a reading that is no finite number in range (see failedFile, failedStep, failedText)
+        LongLine,         // a line far longer than any log row (see failedFile, failedLine)
     };
+
+    // Longest line a log file may hold: a row of the largest instrument is a
+    // few kilobytes.
+    static constexpr qint64 MaxLineLength = 64 * 1024;
+    // Largest magnitude a logged reading may have (pressure in Pa included).
+    static constexpr double LargestReading = 1e9;
 
     // The run set up in the context: its channels, configurations and
     // instruments, its times, and every project's record as RunRecordBuilder
@@ -72,8 +80,14 @@ public:
     // names) commits in the same transaction as the rows it records.
     Failure save(const QStringList& paths, const QString& operatorName = QString(),
                  const QString& auditType = QString(), const QString& auditPrefix = QString());
-    // The time of the step no log row was found for, after Mismatch.
+    // The time of the step no log row was found for, after Mismatch, or of
+    // the row holding the bad reading, after BadReading.
     QDateTime failedStep() const { return m_failedStep; }
+    // After BadReading or LongLine: the file, the reading as it stands, the
+    // line number (from 1).
+    QString failedFile() const { return m_failedFile; }
+    QString failedText() const { return m_failedText; }
+    qint64 failedLine() const { return m_failedLine; }
     // The message to show for a failed save. A mismatch says which times
     // were asked and which the failing log holds when no logged row lies in
     // the asked span; otherwise it names the step time on a second line.
@@ -83,8 +97,16 @@ public:
     // end is not after the start.
     static int stepCount(const QDateTime& start, const QDateTime& end, int interval);
 
+    // The first line of the file longer than MaxLineLength (from 1), 0 when
+    // there is none; read in pieces, so a file of one endless line costs no
+    // more memory than a short one.
+    static qint64 overlongLine(const QString& path);
+
 private:
     bool openLogs(const QStringList& paths);
+    // Keeps an open probe as the mark; false for any other text that is no
+    // finite number in range.
+    bool checkReadings(QStringList& readings, const QString& path, const QDateTime& step);
     void closeLogs(int upTo);
     Failure storeRows();
     void readLogSpan(int device);
@@ -92,6 +114,10 @@ private:
     Run m_run;
     std::array<std::unique_ptr<Collection>, 4> m_collectors;
     QDateTime m_failedStep;
+    QString m_failedFile;
+    QString m_failedText;
+    qint64 m_failedLine = 0;
+    QStringList m_paths;
     int m_failedDevice = -1;
     QDateTime m_logFirst;
     QDateTime m_logLast;

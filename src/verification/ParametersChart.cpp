@@ -4,10 +4,13 @@
 #include "SampleTableModel.h"
 #include "Tool.h"
 #include "ui_ParametersChart.h"
+#include "common/ReadingMark.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+
+#include <cmath>
 
 namespace {
 const QString kChecked = QStringLiteral(":/HMQR5800/Image/Checkbox_checked.png");
@@ -67,6 +70,7 @@ void ParametersChart::SetChartData(int decimals, QStringList labels, QStringList
     BuildLegend();
 
     m_model->setLayout(headers, decimals);
+    m_model->setMarkText(ReadingMark::text());
     QTableView* table = ui->tableWidget_Data;
     table->verticalHeader()->setVisible(false);
     table->resizeColumnsToContents();
@@ -113,6 +117,8 @@ void ParametersChart::AddChartData(QDateTime time, QList<double> values)
     for (int i = 0; i < count; ++i) {
         const double v = values.at(i);
         m_cells[i] = v;
+        if (std::isnan(v))
+            continue;
         if (m_leftAxis.at(i)) {
             if (maxLeft < 0 || v > values.at(maxLeft))
                 maxLeft = i;

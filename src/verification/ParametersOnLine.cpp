@@ -1,6 +1,7 @@
 #include "ParametersOnLine.h"
 
 #include "common/Clock.h"
+#include "common/ReadingMark.h"
 #include "collection/CreateCollectionDevice.h"
 #include "ExitHook.h"
 #include "ParametersChannel.h"
@@ -48,6 +49,7 @@ ParametersOnLine::ParametersOnLine(QWidget* parent)
     connect(this, &ParametersOnLine::Information_signals, ui->lineEdit_Information, &QLineEdit::setText,
             Qt::QueuedConnection);
     connect(this, &ParametersOnLine::Ended_signals, this, &ParametersOnLine::acquisitionEnded, Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::Gap_signals, this, &ParametersOnLine::noteGap, Qt::QueuedConnection);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &ParametersOnLine::pt_OK_clicked);
 }
 
@@ -361,12 +363,22 @@ void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
         m_raw[p].clear();
         m_shown[p].clear();
     }
+    QStringList open;
     for (int i = 0; i < values.size(); ++i) {
         const int p = m_channels.at(i).ProjectIndex;
         if (p < 0 || p >= m_projectCount)
             continue;
         m_raw[p] << values.at(i);
-        m_shown[p] << values.at(i).toDouble() - m_offsets.at(i);
+        // NaN keeps an open probe out of the chart, the statistics and F.
+        m_shown[p] << ReadingMark::toNumber(values.at(i)) - m_offsets.at(i);
+        if (ReadingMark::isMark(values.at(i)))
+            open << m_channels.at(i).Label;
+    }
+    if (open != m_openChannels) {
+        m_openChannels = open;
+        if (!m_storeFailureShown)
+            ui->lineEdit_Information->setText(open.isEmpty() ? tr("采集中...")
+                                                             : tr("通道开路或超量程：") + open.join(QLatin1Char(',')));
     }
     for (int p = 0; p < m_projectCount; ++p) {
         m_charts.at(p)->AddChartData(time, m_shown.at(p));
@@ -386,16 +398,62 @@ void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
             qWarning().noquote() << "sample of" << row.Name << "at" << time.toString(kTimeFormat) << "not stored";
         }
     }
-    if (failed) {
-        ++m_lost;
-        ui->lineEdit_Information->setText(tr("采样数据保存失败：") + time.toString(kTimeFormat));
-    }
+    if (failed)
+        storeFailed(time);
+}
+
+void ParametersOnLine::storeFailed(const QDateTime& time)
+{
+    ++m_lost;
+    // The run goes on (the disk may be freed meanwhile); the count stays in
+    // view in red until the run ends.
+    ui->lineEdit_Information->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+    ui->lineEdit_Information->setText(tr("采样数据保存失败：") + time.toString(kTimeFormat)
+                                      + tr("，共%1个").arg(m_lost));
+    if (m_storeFailureShown)
+        return;
+    m_storeFailureShown = true;
+    Prompt::instance().warning(this, m_warning,
+                               tr("采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；"
+                                  "未保存的采样在采集结束时列出。"));
+}
+
+void ParametersOnLine::noteGap(QDateTime from, QDateTime to, int count)
+{
+    if (count > 0)
+        m_gaps << Gap{from, to, count};
+}
+
+int ParametersOnLine::missedSamples() const
+{
+    int missed = 0;
+    for (const Gap& gap : m_gaps)
+        missed += gap.count;
+    return missed;
+}
+
+QStringList ParametersOnLine::missingReport() const
+{
+    QStringList lines;
+    for (const Gap& gap : m_gaps)
+        lines << tr("%1 至 %2 未采集到数据，缺%3个采样")
+                     .arg(gap.from.toString(kTimeFormat), gap.to.toString(kTimeFormat))
+                     .arg(gap.count);
+    if (m_lost > 0)
+        lines << tr("%1个采样未能保存").arg(m_lost);
+    return lines;
 }
 
 void ParametersOnLine::acquisitionEnded()
 {
-    if (m_lost > 0)
-        Prompt::instance().information(this, m_warning, tr("共有%1个采样未能保存！").arg(m_lost));
+    // A discarded run left nothing whose completeness could matter.
+    const QStringList missing = missingReport();
+    if (missing.isEmpty() || m_discarded)
+        return;
+    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
+                        tr("采集数据不完整：") + missing.join(QStringLiteral("；")));
+    Prompt::instance().warning(this, m_warning,
+                               tr("本次采集数据不完整：") + QLatin1Char('\n') + missing.join(QLatin1Char('\n')));
 }
 
 // ---- workers ---------------------------------------------------------------
@@ -454,36 +512,32 @@ bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
     return true;
 }
 
-void ParametersOnLine::RecoverClocked(QStringList& values, int& index)
+bool ParametersOnLine::RecoverClocked(QStringList& values)
 {
     values.clear();
     if (m_stop)
-        return;
-    const qint64 began = runClock().monotonicMs();
+        return false;
     closeAll();
     if (m_stop)
-        return;
+        return false;
     runClock().sleepMs(500);
     QString error;
     if (reopenAll() && TriggerAndFetch(values, error))
-        return;
+        return true;
     for (;;) {
         closeAll();
         m_pause = true;
         emit Button_signals(tr("继续"));
         emit MessageBox_signals(m_info, tr("通讯异常，请关闭设备重试！"));
         if (!waitWhilePaused())
-            return;
+            return false;
         const bool reopened = reopenAll();
         if (reopened)
             emit Button_signals(tr("停止"));
-        if (reopened && TriggerAndFetch(values, error)) {
-            // The slots missed during the outage stay a gap.
-            index += int((runClock().monotonicMs() - began) / 1000 / std::max(1, m_interval));
-            return;
-        }
+        if (reopened && TriggerAndFetch(values, error))
+            return true;
         if (m_stop)
-            return;
+            return false;
     }
 }
 
@@ -508,25 +562,49 @@ void ParametersOnLine::AcquireByClock()
         for (Collection* device : qAsConst(m_devices))
             device->SetAutoLog(true);
     }
+    // Stamps lie on the grid of the first one (the moment its read ended).
+    // Before the first sample the grid is that of the due times.
     QDateTime first;
+    auto slot = [&](int k) { return (first.isValid() ? first : m_start).addSecs(qint64(k) * interval); };
     emit Information_signals(tr("采集中..."));
-    bool readOk = true;
     QString error;
     QStringList values;
+    bool recovered = false;
     for (int i = 0; i < count; ++i) {
         const QDateTime due = m_start.addSecs(qint64(i) * interval);
         while (runClock().now() < due && !m_stop)
             runClock().sleepMs(1);
-        readOk = TriggerAndFetch(values, error);
-        if (!readOk)
-            RecoverClocked(values, i);
         if (m_stop)
             break;
-        // Stamps stay on the grid of the first one, so a recovery that
-        // skipped slots leaves a gap instead of shifting later samples.
+        // A slot whose time passed before its read could begin (an outage, a
+        // read slower than the interval) stays a gap: stamping it now would
+        // date the reading earlier than it was taken.
+        const QDateTime readAt = runClock().now();
+        if ((first.isValid() || recovered) && slot(i) < readAt) {
+            const qint64 lateMs = slot(i).msecsTo(readAt);
+            const qint64 step = qint64(interval) * 1000;
+            const int next = int(std::min<qint64>(qint64(i) + (lateMs + step - 1) / step, kUntilStopped));
+            const int last = std::min(next, count);
+            emit Gap_signals(slot(i), slot(last - 1), last - i);
+            recovered = false;
+            i = next - 1;
+            continue;
+        }
+        recovered = false;
+        if (!TriggerAndFetch(values, error)) {
+            if (!RecoverClocked(values) || m_stop)
+                break;
+            // The read that proved the link again is not a sample of this
+            // slot: the next sample is read at the next slot the clock allows.
+            recovered = true;
+            --i;
+            continue;
+        }
+        if (m_stop)
+            break;
         if (!first.isValid())
             first = runClock().now().addSecs(-qint64(i) * interval);
-        emit DataHandle_signals(first.addSecs(qint64(i) * interval), values);
+        emit DataHandle_signals(slot(i), values);
     }
     for (Collection* device : qAsConst(m_devices)) {
         if (m_logging)
@@ -535,8 +613,6 @@ void ParametersOnLine::AcquireByClock()
     }
     emit Button_signals(tr("结束"));
     if (!m_stop) {
-        // The recoveries return only on success or a stop: the run lost
-        // nothing, whatever its last first attempt did.
         emit SaveAuditLog_signals(tr("采集结束"));
         emit Information_signals(tr("采集结束。"));
     }

@@ -40,6 +40,8 @@ public:
 
     // Samples whose storing failed or whose size was wrong, this run.
     int lostSamples() const { return m_lost; }
+    // Sample slots that passed without a reading, this run.
+    int missedSamples() const;
     QList<ParametersChart*> chartPages() const { return m_charts; }
     QList<ParametersStatistics*> statisticsPages() const { return m_statistics; }
     bool isWorking() const;
@@ -53,6 +55,8 @@ signals:
     void Button_signals(QString text);
     void Information_signals(QString text);
     void Ended_signals();
+    // Sample slots from `from` to `to` (both included) passed without a reading.
+    void Gap_signals(QDateTime from, QDateTime to, int count);
 
 public slots:
     void SaveAuditLog_slots(QString content);
@@ -72,6 +76,10 @@ private:
     void joinWorker();
     void shutdown();
     void acquisitionEnded();
+    void noteGap(QDateTime from, QDateTime to, int count);
+    void storeFailed(const QDateTime& time);
+    // The gaps and failed stores of the run, one line each; empty when none.
+    QStringList missingReport() const;
 
     // Worker bodies and their helpers; they touch no widget.
     void therad_Set();
@@ -79,7 +87,9 @@ private:
     void AcquireByTrigger();
     bool TriggerAndFetch(QStringList& values, QString& error);
     bool ReadTriggeredScan(int device, QStringList& values, QString& error);
-    void RecoverClocked(QStringList& values, int& index);
+    // Reopens the instruments until a read succeeds (first on its own, then
+    // with the user's help); false when the run was stopped meanwhile.
+    bool RecoverClocked(QStringList& values);
     void RecoverTriggered(QStringList& values);
     bool reopenAll();
     void closeAll();
@@ -113,6 +123,15 @@ private:
     bool m_discarded = false;
     bool m_shutDown = false;
     int m_lost = 0;
+    bool m_storeFailureShown = false;
+    QStringList m_openChannels;
+    struct Gap
+    {
+        QDateTime from;
+        QDateTime to;
+        int count;
+    };
+    QList<Gap> m_gaps;
     int m_stopper = -1;
     QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;

@@ -3,6 +3,7 @@
 #include "SampleTableModel.h"
 #include "Tool.h"
 #include "ui_ParametersStatistics.h"
+#include "common/ReadingMark.h"
 
 #include <QHeaderView>
 
@@ -86,6 +87,8 @@ void ParametersStatistics::InitFValueTable(const QStringList& labels, const QStr
     for (int i = 0; i < labels.size(); ++i)
         headers << labels.at(i) + QStringLiteral("(") + units.value(i) + QStringLiteral(")");
     m_fValues->setLayout(headers, m_decimals);
+    // A channel whose probe is open in a sample has no F there.
+    m_fValues->setMarkText(ReadingMark::text());
     prepare(ui->tableWidget_F);
     ui->tableWidget_F->resizeColumnsToContents();
 }
@@ -106,9 +109,10 @@ void ParametersStatistics::AddStatisticsRow(qint64 msecs, const QList<double>& v
         int maxAt = -1, minAt = -1, n = 0;
         double sum = 0.0;
         for (int i = 0; i < count; ++i) {
-            if (m_group1.at(i) != first)
-                continue;
             const double v = values.at(i);
+            // An open probe (NaN) is no reading of the group.
+            if (m_group1.at(i) != first || std::isnan(v))
+                continue;
             if (maxAt < 0 || v > values.at(maxAt))
                 maxAt = i;
             if (minAt < 0 || v < values.at(minAt))
@@ -125,7 +129,7 @@ void ParametersStatistics::AddStatisticsRow(qint64 msecs, const QList<double>& v
         const double mean = sum / n;
         double squares = 0.0;
         for (int i = 0; i < count; ++i) {
-            if (m_group1.at(i) == first)
+            if (m_group1.at(i) == first && !std::isnan(values.at(i)))
                 squares += (values.at(i) - mean) * (values.at(i) - mean);
         }
         const double largest = values.at(maxAt);

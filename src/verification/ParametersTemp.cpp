@@ -1,6 +1,7 @@
 #include "ParametersTemp.h"
 
 #include "SystemContext.h"
+#include "common/ReadingMark.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,10 +51,13 @@ void ParametersTemp::SetSystemContext(SystemContext* context, QStringList readin
     m_table->setRowCount(channels.size());
     for (int i = 0; i < channels.size(); ++i) {
         m_table->setItem(i, 0, new QTableWidgetItem(channels.at(i).Label));
-        // A channel without a reading shows none rather than a made-up 0.00.
-        const QString text = i < readings.size()
-                                 ? QString::number(readings.at(i).toDouble(), 'f', 2) + channels.at(i).Unit
-                                 : QString();
+        // A channel without a reading shows none rather than a made-up 0.00;
+        // an open probe shows the instrument's own mark.
+        QString text;
+        if (i < readings.size())
+            text = ReadingMark::isMark(readings.at(i))
+                       ? ReadingMark::text()
+                       : QString::number(readings.at(i).toDouble(), 'f', 2) + channels.at(i).Unit;
         auto* value = new QTableWidgetItem(text);
         value->setTextAlignment(Qt::AlignCenter);
         m_table->setItem(i, 1, value);

@@ -43,6 +43,7 @@ void SampleTableModel::setLayout(const QStringList& headers, int decimals, const
     m_cells.clear();
     m_marks.clear();
     m_literalZero.clear();
+    m_given.clear();
     m_committed = 0;
     m_commitTimer.stop();
     endResetModel();
@@ -55,6 +56,7 @@ void SampleTableModel::appendRow(qint64 msecs, const double* cells, int count, M
         m_cells.append(i < count ? cells[i] : Empty);
     m_marks.append(marks);
     m_literalZero.append(literalZero);
+    m_given.append(count);
     if (!m_commitTimer.isActive())
         m_commitTimer.start();
 }
@@ -83,8 +85,9 @@ QString SampleTableModel::text(int row, int column) const
     if (column == 0)
         return QDateTime::fromMSecsSinceEpoch(m_times.at(row)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const double value = cell(row, column);
+    // A cell the row did not give is empty; a NaN the row gave is the mark.
     if (std::isnan(value))
-        return QString();
+        return column - 1 < m_given.at(row) ? m_markText : QString();
     if (m_literalZero.at(row))
         return QStringLiteral("0.00");
     if (m_isLabel.at(column))

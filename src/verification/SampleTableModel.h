@@ -40,6 +40,10 @@ public:
     void setLayout(const QStringList& headers, int decimals, const QStringList& labels = {},
                    const QVector<int>& labelColumns = {});
 
+    // Text of a NaN cell a row gave (an open probe in a table of readings);
+    // empty by default. Cells a row did not give stay empty.
+    void setMarkText(const QString& text) { m_markText = text; }
+
     // cells holds one value per column after the time. A row marked
     // literalZero shows the text "0.00" in every cell.
     void appendRow(qint64 msecs, const double* cells, int count, Marks marks = Marks(), bool literalZero = false);
@@ -67,11 +71,13 @@ private:
     QStringList m_labels;
     QVector<bool> m_isLabel;
     int m_decimals = 2;
+    QString m_markText;
     int m_stride = 0;
     QVector<qint64> m_times;
     QVector<double> m_cells;
     QVector<Marks> m_marks;
     QVector<bool> m_literalZero;
+    QVector<int> m_given;
     int m_committed = 0;
     QTimer m_commitTimer;
 };

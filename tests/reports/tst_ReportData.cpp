@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace ReportFixture;
 
 class tst_ReportData : public QObject
@@ -28,6 +30,7 @@ private slots:
     void tiesNameTheFirstChannel();
     void sortByAverageKeepsTiesInOrder();
     void rowsOfAnotherWidthAreLeftOut();
+    void openProbeIsLeftOutEverywhere();
     void reportRowsAndChannels_data();
     void reportRowsAndChannels();
 };
@@ -230,6 +233,13 @@ void tst_ReportData::rowStatistics_data()
     QTest::newRow("population deviation") << QList<double>{120.0, 122.0, 121.0}
                                           << QStringList{"t", "122.00", "B", "120.00", "A", "121.00", "1.00", "1.00",
                                                          "2.00", "0.82"};
+    const double open = std::numeric_limits<double>::quiet_NaN();
+    // An open probe (NaN) is left out: statistics of A and C alone.
+    QTest::newRow("open probe left out") << QList<double>{120.0, open, 122.0}
+                                         << QStringList{"t", "122.00", "C", "120.00", "A", "121.00", "1.00", "1.00",
+                                                        "2.00", "1.00"};
+    QTest::newRow("all probes open") << QList<double>{open, open, open}
+                                     << QStringList{"t", "", "", "", "", "", "", "", "", ""};
     QTest::newRow("ties name the first channel") << QList<double>{5.0, 5.0, 5.0}
                                                  << QStringList{"t", "5.00", "A", "5.00", "A", "5.00", "0.00", "0.00",
                                                                 "0.00", "0.00"};
@@ -298,6 +308,30 @@ void tst_ReportData::rowsOfAnotherWidthAreLeftOut()
     QCOMPARE(data.skippedRows(), 1);
     QCOMPARE(data.rows().at(1).Time, QStringLiteral("03-01 10:00:20"));
     QCOMPARE(data.ranges(ReportData::CommonGroup).at(0).End, 1);
+}
+
+void tst_ReportData::openProbeIsLeftOutEverywhere()
+{
+    // Channel T01 reads 121 throughout; T02's probe is open in the second of
+    // three rows (60 s apart) and reads 131 otherwise.
+    auto stored = rows(3, 2, 60, [](int, int c) { return c == 0 ? 121.0 : 131.0; });
+    stored[1].Values[1] = QStringLiteral("OL");
+    ReportData data;
+    data.setReportData(2, pages({1, 2, 5}), run(2), stored, groups(segment({{start(), start().addSecs(120)}})),
+                       QString());
+    // Printed as the instrument's own mark, never as 0.
+    QCOMPARE(data.numbers(data.rows().at(1).Values), (QStringList{"121.00", "OL"}));
+    // Its channel's statistics over its two readings only.
+    const SegmentStatistics s = data.rangeStatistics(1, 0);
+    QCOMPARE(data.numbers(s.ChannelRows.at(1)), (QStringList{"131.00", "131.00", "131.00", "0.00", "0.00", "0.00", "0.00"}));
+    QCOMPARE(s.Summary.at(4), QStringLiteral("126.00"));
+    // F0 at 60 s, T0 121, z 10: T01 adds 1 a row; T02 adds 10 a reading, and
+    // has no F at the open row.
+    data.calculateFValue();
+    const QList<FValueRow>& f = data.fRows().at(0);
+    QCOMPARE(data.numbers(f.at(0).Values), (QStringList{"1.00", "10.00"}));
+    QCOMPARE(data.numbers(f.at(1).Values), (QStringList{"2.00", "OL"}));
+    QCOMPARE(data.numbers(f.at(2).Values), (QStringList{"3.00", "20.00"}));
 }
 
 void tst_ReportData::reportRowsAndChannels_data()

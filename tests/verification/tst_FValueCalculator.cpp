@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include "FValueCalculator.h"
 
 using Samples = QVector<QVector<double>>;
@@ -68,6 +70,13 @@ void tst_FValueCalculator::accumulates_data()
         << f0 << 121.0 << 10.0 << 60 << QStringLiteral("平均温度>xx") << 121.0 << "℃"
         << Samples{{119.0, 122.0}, {120.0, 123.0}} << QVector<int>{1, 2}
         << QStringList{"0.00,0.00", "0.79,1.58"};
+    const double open = std::numeric_limits<double>::quiet_NaN();
+    // The open probe adds nothing and has no F while open; F of 131 ℃ at
+    // 60 s is 10 a reading.
+    QTest::newRow("open probe, then read again") << f0 << 121.0 << 10.0 << 60 << whole << 0.0 << "℃"
+                                                 << Samples{{121.0, 131.0}, {121.0, open}, {121.0, 131.0}}
+                                                 << QVector<int>{1, 2, 3}
+                                                 << QStringList{"1.00,10.00", "2.00,nan", "3.00,20.00"};
     QTest::newRow("freeze drying") << QStringLiteral("冻干验证") << 0.0 << 0.0 << 60 << whole << 0.0
                                    << "℃" << constant(-40.0, 3) << QVector<int>{1, 3}
                                    << QStringList{"0.00", "0.00"};
@@ -134,6 +143,13 @@ void tst_FValueCalculator::startModes_data()
     // 249.8 would already lie far above 121.
     QTest::newRow("fahrenheit compared in celsius") << QStringLiteral("平均温度>xx") << 121.0 << "℉"
                                                     << Samples{{249.8}, {251.6}} << 2;
+    const double open = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("open probe not the lowest") << QStringLiteral("最低温度>xx") << 121.0 << "℃"
+                                               << Samples{{open, 125.0}} << 1;
+    QTest::newRow("open probe not in the mean") << QStringLiteral("平均温度>xx") << 121.0 << "℃"
+                                                << Samples{{open, 120.0}, {open, 122.0}} << 2;
+    QTest::newRow("all probes open never start") << QStringLiteral("最高温度>xx") << 121.0 << "℃"
+                                                 << Samples{{open, open}} << 0;
     QTest::newRow("never") << QStringLiteral("最高温度>xx") << 121.0 << "℃"
                            << Samples{{100.0}, {121.0}} << 0;
 }

@@ -107,6 +107,8 @@ private slots:
     void failedInsertRollsBackAndKeepsOlderRun();
     void modelWithoutDriverFindsNoChannels();
     void deviceChannelsCarryTheConfiguration();
+    void hostileReadingsAndLines_data();
+    void hostileReadingsAndLines();
 
 private:
     QString file(const QString& name) { return QDir::current().filePath(name); }
@@ -317,6 +319,71 @@ void tst_LoggedRunStore::deviceChannelsCarryTheConfiguration()
     QCOMPARE(ch[1].MX_B_M, Collection::NoScaling);
     QCOMPARE(ch[0].CompensationMode, QStringLiteral("固定冷端"));
     QCOMPARE(ch[1].CompensationValue, QStringLiteral("25"));
+}
+
+void tst_LoggedRunStore::hostileReadingsAndLines_data()
+{
+    // The 7731B-HT log carries no check digits, so a reading can be changed
+    // in place. Channel 3 reads 103.5 in the row of 10:00:20, channel 4 104.5.
+    QTest::addColumn<QString>("reading");     // put in place of that reading
+    QTest::addColumn<QByteArray>("appended");   // bytes added after the last row
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");      // channel 3 at 10:00:20, when stored
+    const QString bad = QStringLiteral("文件“a.csv”中时间为2026-05-04 10:00:20的一行有读数“%1”，不是有效数值，未能导入！");
+    QTest::newRow("abc") << "abc" << QByteArray() << Failure::BadReading << bad.arg("abc") << "";
+    QTest::newRow("nan") << "nan" << QByteArray() << Failure::BadReading << bad.arg("nan") << "";
+    QTest::newRow("1e308") << "1e308" << QByteArray() << Failure::BadReading << bad.arg("1e308") << "";
+    QTest::newRow("-inf") << "-inf" << QByteArray() << Failure::BadReading << bad.arg("-inf") << "";
+    QTest::newRow("beyond any reading") << "2e9" << QByteArray() << Failure::BadReading << bad.arg("2e9") << "";
+    QTest::newRow("empty") << "" << QByteArray() << Failure::BadReading << bad.arg("") << "";
+    QTest::newRow("open probe OL") << "OL" << QByteArray() << Failure::None << "" << "OL";
+    QTest::newRow("open probe ol with blanks") << " ol " << QByteArray() << Failure::None << "" << "OL";
+    QTest::newRow("open probe +OL") << "+OL" << QByteArray() << Failure::None << "" << "OL";
+    const QString longLine = QStringLiteral("文件“a.csv”第%1行超过65536个字符，不是仪器的记录文件，未能导入！");
+    QTest::newRow("line of 65537 bytes after the rows") << "103.5" << QByteArray(65537, '7') << Failure::LongLine
+                                                         << longLine.arg(8) << "";
+    QTest::newRow("8 MB without a line end, read in 256 KiB pieces")
+        << "103.5" << QByteArray(8 * 1024 * 1024, ',') << Failure::LongLine << longLine.arg(8) << "";
+    QTest::newRow("line of exactly 65536 bytes is only a bad row") << "103.5" << QByteArray(65536, 'x') + "\n"
+                                                                    << Failure::None << "" << "103.5";
+}
+
+void tst_LoggedRunStore::hostileReadingsAndLines()
+{
+    QFETCH(QString, reading);
+    QFETCH(QByteArray, appended);
+    QFETCH(Failure, failure);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    // Header, rows of 10:00:00 to 10:00:40 and the "Max" line: lines 1 to 7.
+    QList<QByteArray> lines = log({Model::HT, Start, 5, 10, {3, 4}}).split('\n');
+    bool replaced = false;
+    for (QByteArray& line : lines) {
+        if (line.contains("10:00:20")) {
+            const int at = line.indexOf(",103.5");
+            QVERIFY(at > 0);
+            line.replace(at + 1, 5, reading.toUtf8());
+            replaced = true;
+        }
+    }
+    QVERIFY(replaced);
+    QByteArray bytes = lines.join('\n');
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    const QString a = write(file("a.csv"), bytes + appended);
+    LoggedRunStore store(makeRun({{"7731B-HT", {{3, 0}, {4, 0}}}}, 1, 40, 10));
+    QCOMPARE(store.save({a}), failure);
+    QCOMPARE(store.failureText(failure), message);
+    if (failure != Failure::None) {
+        QCOMPARE(count("ParametersData"), 0);
+        QCOMPARE(count("Parameters"), 0);
+        return;
+    }
+    const auto kept = rows("项目1");
+    QCOMPARE(kept.size(), 5);
+    QCOMPARE(kept.at(2).Values, (QStringList{stored, "104.5"}));
+    QCOMPARE(kept.at(3).Values, (QStringList{"103.75", "104.75"}));
 }
 
 QTEST_MAIN(tst_LoggedRunStore)

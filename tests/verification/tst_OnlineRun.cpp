@@ -7,6 +7,7 @@
 #include "ModalDriver.h"
 #include "ParametersChart.h"
 #include "ParametersOnLine.h"
+#include "ParametersStatistics.h"
 #include "ParametersTemp.h"
 #include "RunFixture.h"
 #include "SampleTableModel.h"
@@ -18,7 +19,9 @@
 #include "hm7732b/Sim7732B.h"
 #include "support/SimLink.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -54,6 +57,10 @@ private slots:
     void triggerDrivenFluke();
     void offsetsOf7732BOnDisplayOnly();
     void outageSkipsSlotsOnTheGrid();
+    void stampsAfterAnOutage_data();
+    void stampsAfterAnOutage();
+    void fullDiskToldOnceAndCounted();
+    void openProbeLosesOneChannel();
     void stopDuringPause();
     void stopWithOrWithoutSaving_data();
     void stopWithOrWithoutSaving();
@@ -394,15 +401,203 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() > before.size(), 30000);
     const Tool::Struct_ParametersData next = rows("甲").at(before.size());
     QCOMPARE(next.Values.first().toDouble(), 122.0);
-    // The failed slot and nine skipped ones stay a gap; the stamp stays on
-    // the grid of the first sample.
-    QCOMPARE(lastStamp.secsTo(next.Time), 100);
+    // The slots that passed during the outage stay a gap; the next sample is
+    // read at the first slot after the resumption, on the grid of the first
+    // sample and not earlier than the reading.
+    QVERIFY(lastStamp.secsTo(next.Time) >= 110);
+    QCOMPARE(lastStamp.secsTo(next.Time) % 10, 0);
+    QVERIFY(next.Time.secsTo(again.as<SimScpi7731>()->scanTimes().last()) <= 1);
     QTRY_COMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
     m_prompt.onMessage = nullptr;
     m_prompt.choices.enqueue(QStringLiteral("保存"));
     dialog->pt_OK_clicked();
     runUntilEnd(dialog.get());
     QVERIFY(!TestDatabase::auditLines().contains("数据验证|采集结束"));
+}
+
+void tst_OnlineRun::stampsAfterAnOutage_data()
+{
+    QTest::addColumn<QString>("fault");
+    // Connected but mute: every read waits out its three 5-s attempts.
+    QTest::newRow("silent instrument") << "silent";
+    // Switched off and on again: the port refuses until it is back.
+    QTest::newRow("stop and restart") << "restart";
+}
+
+void tst_OnlineRun::stampsAfterAnOutage()
+{
+    QFETCH(QString, fault);
+    const int interval = 2;
+    Instrument a = vs({{1, 121.0}});
+    const quint16 port = a.sim->tcpPort();
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 0);  // until stopped
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
+
+    // Every scan any simulator answered, by the clock both sides share.
+    QList<QDateTime> answered;
+    std::unique_ptr<SimServer> again;
+    SimFaults silent;
+    silent.silent = true;
+    if (fault == "silent") {
+        a.sim->setFaults(silent);
+    } else {
+        answered += a.sim->as<SimScpi7731>()->scanTimes();
+        a.sim.reset();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    const QDateTime paused = Clock::instance().now();
+    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(20), 60000);
+    SimServer* live = a.sim.get();
+    if (fault == "silent") {
+        a.sim->setFaults(SimFaults());
+    } else {
+        again = std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs()));
+        again->as<SimScpi7731>()->setReading(1, 121.0);
+        QVERIFY(again->listenTcp(QHostAddress::LocalHost, port));
+        // Switched on again, the instrument scans the channel it had.
+        QTcpSocket panel;
+        panel.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(panel.waitForConnected(5000));
+        panel.write("ROUT:CHAN:STAT 1,(@1)\r\n");
+        QVERIFY(panel.waitForReadyRead(5000));
+        live = again.get();
+    }
+    const int before = rows("甲").size();
+    const QDateTime resumed = Clock::instance().now();
+    m_prompt.choices.enqueue(QStringLiteral("继续"));
+    dialog->pt_OK_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
+    m_prompt.choices.enqueue(QStringLiteral("保存"));
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    answered += live->as<SimScpi7731>()->scanTimes();
+
+    // Each stored stamp is the time of a scan the instrument answered, in
+    // order: within the second the reading was taken, never seconds before.
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    int scan = 0;
+    for (const Tool::Struct_ParametersData& row : stored) {
+        while (scan < answered.size() && answered.at(scan) < row.Time.addSecs(-1))
+            ++scan;
+        QVERIFY2(scan < answered.size(), qPrintable(row.Time.toString(kTime)));
+        QVERIFY2(answered.at(scan) < row.Time.addSecs(2),
+                 qPrintable(row.Time.toString(kTime) + " read " + answered.at(scan).toString("hh:mm:ss.zzz")));
+        ++scan;
+    }
+    // On the grid, one gap: from the last sample before the outage to the
+    // first after the resumption, which was read after it.
+    int gapAt = -1;
+    for (int i = 1; i < stored.size(); ++i) {
+        const qint64 step = stored.at(i - 1).Time.secsTo(stored.at(i).Time);
+        QCOMPARE(step % interval, 0);
+        if (step > interval) {
+            QCOMPARE(gapAt, -1);
+            gapAt = i;
+        }
+    }
+    QVERIFY(gapAt >= 3);
+    const QDateTime lastBefore = stored.at(gapAt - 1).Time;
+    const QDateTime firstAfter = stored.at(gapAt).Time;
+    QVERIFY(firstAfter >= QDateTime::fromString(resumed.toString(kTime), kTime));
+    QVERIFY(lastBefore.secsTo(firstAfter) >= 20);
+    const int missing = int(lastBefore.secsTo(firstAfter) / interval - 1);
+    QCOMPARE(dialog->missedSamples(), missing);
+    const QString line = QStringLiteral("%1 至 %2 未采集到数据，缺%3个采样")
+                             .arg(lastBefore.addSecs(interval).toString(kTime),
+                                  firstAfter.addSecs(-interval).toString(kTime))
+                             .arg(missing);
+    QVERIFY2(TestDatabase::auditLines().contains("数据验证|采集数据不完整：" + line),
+             qPrintable(TestDatabase::auditLines().join('\n')));
+    const QString message = QStringLiteral("本次采集数据不完整：\n") + line;
+    QVERIFY2(m_prompt.messages().contains(message), qPrintable(m_prompt.messages().join('\n')));
+
+    if (fault == "silent") {
+        // The end-of-run message as the lab sees it (kept as a picture).
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), message, QMessageBox::Ok, dialog.get());
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label && label->text().contains(line));
+        QVERIFY(box.grab().toImage().save(QStringLiteral("end-of-run-after-outage.png")));
+    }
+}
+
+void tst_OnlineRun::fullDiskToldOnceAndCounted()
+{
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, 2)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 40);  // 21 samples, 2 s apart
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
+    // The disk fills up: every further insert fails as a full disk's would.
+    QSqlQuery full;
+    QVERIFY(full.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON ParametersData "
+                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    runUntilEnd(dialog.get());
+    const int kept = rows("甲").size();
+    QVERIFY(kept < 21);
+    // Told once, plainly, at the first failure; the run went on counting.
+    const QString told = QStringLiteral("采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；"
+                                        "未保存的采样在采集结束时列出。");
+    QCOMPARE(m_prompt.messages().count(told), 1);
+    QCOMPARE(dialog->lostSamples(), 21 - kept);
+    auto* info = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Information"));
+    QVERIFY(info->styleSheet().contains(QStringLiteral("255, 0, 0")));
+    const QString lost = QStringLiteral("%1个采样未能保存").arg(21 - kept);
+    QVERIFY2(m_prompt.messages().contains(QStringLiteral("本次采集数据不完整：\n") + lost),
+             qPrintable(m_prompt.messages().join('\n')));
+    QVERIFY(TestDatabase::auditLines().contains("数据验证|采集数据不完整：" + lost));
+    QCOMPARE(dialog->missedSamples(), 0);
+}
+
+void tst_OnlineRun::openProbeLosesOneChannel()
+{
+    // Channel 1's probe is open from the start; channel 2 reads on.
+    Instrument a = vs({{1, 121.0}, {2, 123.0}});
+    SimFaults open;
+    open.overload = true;
+    a.sim->setFaults(open);
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 0, "2", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 20);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    // The live page names the open channel while the run goes on.
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Information"))->text(),
+                              QStringLiteral("通道开路或超量程：1-CH1"), 30000);
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_prompt.messages(), QStringList());
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QCOMPARE(stored.size(), 3);
+    for (const Tool::Struct_ParametersData& row : stored)
+        QCOMPARE(row.Values, (QStringList{"OL", "123.000000"}));
+    // The live table shows the mark, the statistics and F leave it out.
+    SampleTableModel* shown = dialog->chartPages().first()->dataModel();
+    QTRY_COMPARE(shown->rowCount(), 3);
+    QCOMPARE(shown->text(0, 1), QStringLiteral("OL"));
+    QCOMPARE(shown->text(0, 2), QStringLiteral("123.00"));
+    SampleTableModel* statistics = dialog->statisticsPages().first()->statisticsModel();
+    QCOMPARE(statistics->text(0, 1), QStringLiteral("123.00"));   // largest
+    QCOMPARE(statistics->text(0, 2), QStringLiteral("1-CH2"));    // its channel
+    QCOMPARE(statistics->text(0, 3), QStringLiteral("123.00"));   // smallest
+    QCOMPARE(statistics->text(0, 5), QStringLiteral("123.00"));   // mean
+    QCOMPARE(statistics->text(0, 9), QStringLiteral("0.00"));     // deviation
+    // F0 at 123 ℃, T0 121, z 10, 10-s samples: 10^0.2 / 6 = 0.2642 per sample.
+    SampleTableModel* f = dialog->statisticsPages().first()->fValueModel();
+    QCOMPARE(f->text(2, 1), QStringLiteral("OL"));
+    QCOMPARE(f->text(2, 2), QStringLiteral("0.79"));
 }
 
 void tst_OnlineRun::stopDuringPause()

@@ -558,7 +558,8 @@ void tst_RunSetup::confirmationRows()
     QCOMPARE(dialog.table()->rowCount(), 3);
     QCOMPARE(dialog.table()->item(0, 0)->text(), QStringLiteral("1-CH101"));
     QCOMPARE(dialog.table()->item(0, 1)->text(), QStringLiteral("25.31℃"));
-    QCOMPARE(dialog.table()->item(1, 1)->text(), QStringLiteral("0.00%RH"));
+    // An open probe shows as such, never as a reading of 0.
+    QCOMPARE(dialog.table()->item(1, 1)->text(), QStringLiteral("OL"));
     QCOMPARE(dialog.table()->item(2, 1)->text(), QStringLiteral("121.00℃"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("通道确认"));
 

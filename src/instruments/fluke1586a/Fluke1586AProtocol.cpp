@@ -1,5 +1,6 @@
 #include "fluke1586a/Fluke1586AProtocol.h"
 
+#include "common/ReadingMark.h"
 #include "field/ReplyNumber.h"
 #include "fluke1586a/Fluke1586ACapabilities.h"
 
@@ -287,6 +288,12 @@ QStringList Fluke1586AProtocol::splitReading(const QString& reply, bool referenc
     }
     if (junction && !parts.isEmpty())
         parts.removeFirst();
+    // The instrument reports an open or overloaded input as 9.9E37: stored as
+    // that number it would pass for a temperature.
+    for (QString& part : parts) {
+        if (ReadingMark::isOverload(part))
+            part = ReadingMark::text();
+    }
     return parts;
 }
 

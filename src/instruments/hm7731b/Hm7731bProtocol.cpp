@@ -1,6 +1,7 @@
 #include "hm7731b/Hm7731bProtocol.h"
 
 #include "collection/Collection.h"
+#include "common/ReadingMark.h"
 #include "hexframe/HexFrame.h"
 
 namespace Hm7731bProtocol {
@@ -70,6 +71,12 @@ bool decodeScan(const QString& reply, const QList<bool>& enabled, QStringList& v
         if (!enabled[i])
             continue;
         const double v = double(Collection::HexToFloat(reply.mid(6 + 8 * i, 8)));
+        // An overloaded input (+inf) loses its own channel; a broken
+        // conversion (NaN) makes the whole reply suspect.
+        if (ReadingMark::isOverload(v)) {
+            out << ReadingMark::text();
+            continue;
+        }
         if (!qIsFinite(v))
             return false;
         out << QString::number(v, 'f', 6);

@@ -2,6 +2,7 @@
 
 #include "common/InstrumentLog.h"
 #include "common/NumberText.h"
+#include "common/ReadingMark.h"
 
 namespace ScpiProtocol {
 
@@ -29,6 +30,11 @@ bool scanValues(const QString& reply, const QStringList& units, QStringList& val
     QStringList out;
     for (int i = 0; i < parts.size(); ++i) {
         double v = 0;
+        // One open probe costs its own channel, not the scan.
+        if (ReadingMark::isOverload(parts[i])) {
+            out << ReadingMark::text();
+            continue;
+        }
         if (!NumberText::extract(parts[i], v)) {
             qCDebug(lcInstruments).noquote() << "no number in scan value:" << parts[i];
             return false;

@@ -19,8 +19,9 @@ bool isSetOk(const QString& reply);
 
 // One scan reply into one fixed-point text (6 decimals) per channel. The
 // instrument reports voltages in mV and pressure in kPa, so "V" channels are
-// divided and "Pa" channels multiplied by 1000. False, with `values` empty,
-// when the count differs from the units or a part holds no number ("OL").
+// divided and "Pa" channels multiplied by 1000. An open probe or overload
+// ("OL", 9.9E37) gives the reading mark for its channel. False, with `values`
+// empty, when the count differs from the units or a part holds no number.
 bool scanValues(const QString& reply, const QStringList& units, QStringList& values);
 
 // Log-file headers: one flag per column, true for the columns of the

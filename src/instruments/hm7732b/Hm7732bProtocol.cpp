@@ -1,6 +1,7 @@
 #include "hm7732b/Hm7732bProtocol.h"
 
 #include "common/NumberText.h"
+#include "common/ReadingMark.h"
 #include "hexframe/HexFrame.h"
 #include "hm7732b/Hm7732bModel.h"
 
@@ -149,6 +150,12 @@ bool decodeReadings(const QString& reply, const QList<Collection::Channel>& chan
     QStringList values;
     for (int j = 0; j < channels.size(); ++j) {
         double v = scaleByUnit(double(Collection::HexToFloat(reply.mid(6 + 8 * j, 8))), channels[j].Unit);
+        // An overloaded input (+inf) loses its own channel; a broken
+        // conversion (NaN) makes the whole reply suspect.
+        if (ReadingMark::isOverload(v)) {
+            values << ReadingMark::text();
+            continue;
+        }
         if (!qIsFinite(v))
             return false;
         if (channels[j].Type == QStringLiteral("直流电流") && physical.contains(channels[j].Unit))

@@ -238,6 +238,9 @@ void tst_Fluke1586AProtocol::splitReading_data()
     QTest::newRow("junction only") << "22.0,23.1" << false << true << QStringList{"23.1"} << "old";
     QTest::newRow("empty value kept") << "1.0,,2.0" << false << false << QStringList{"1.0", "", "2.0"} << "old";
     QTest::newRow("too short to drop twice") << "5" << true << true << QStringList{} << "5";
+    QTest::newRow("open input 9.9E37 is the mark") << "+9.90000000E+37,23.1,-9.9E+37" << false << false
+                                                   << QStringList{"OL", "23.1", "OL"} << "old";
+    QTest::newRow("open input OL is the mark") << "23.1,OL" << false << false << QStringList{"23.1", "OL"} << "old";
 }
 
 void tst_Fluke1586AProtocol::splitReading()

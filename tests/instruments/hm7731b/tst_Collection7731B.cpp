@@ -179,8 +179,11 @@ void tst_Collection7731B::scanReadsTheBlockOfTheFirstUnit_data()
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("request"); // CRC high byte first
     QTest::addColumn<QStringList>("values");
-    QTest::newRow("℃ reads 0x0100") << C << "010301000020ee45" << QStringList{"30.500000", "-12.250000"};
-    QTest::newRow("mV reads 0x0200") << "mV" << "010302000020aa45" << QStringList{"1.500000", "0.125000"};
+    QTest::addColumn<bool>("overload");
+    QTest::newRow("℃ reads 0x0100") << C << "010301000020ee45" << QStringList{"30.500000", "-12.250000"} << false;
+    QTest::newRow("mV reads 0x0200") << "mV" << "010302000020aa45" << QStringList{"1.500000", "0.125000"} << false;
+    // An overloaded input reads +inf: the open-probe mark of its channel.
+    QTest::newRow("overloaded inputs") << C << "010301000020ee45" << QStringList{"OL", "OL"} << true;
 }
 
 void tst_Collection7731B::scanReadsTheBlockOfTheFirstUnit()
@@ -188,12 +191,16 @@ void tst_Collection7731B::scanReadsTheBlockOfTheFirstUnit()
     QFETCH(QString, unit);
     QFETCH(QString, request);
     QFETCH(QStringList, values);
+    QFETCH(bool, overload);
     SimServer sim(new Sim7731B);
     sim.as<Sim7731B>()->setReading(0, 30.5f, 1.5f);
     sim.as<Sim7731B>()->setReading(2, -12.25f, 0.125f);
     Collection7731B_TC driver;
     QVERIFY(!open(sim, driver).mode.isEmpty());
     QVERIFY(driver.SetChannel("慢速", {channel("101", TC, "K", TWO, unit), channel("103", TC, "K", TWO, unit)}));
+    SimFaults f;
+    f.overload = overload;
+    sim.setFaults(f);
     sim.clearRequests();
     QStringList got;
     QVERIFY(driver.Trigger());      // sends nothing on this model
@@ -233,7 +240,6 @@ void tst_Collection7731B::failures_data()
     QTest::newRow("wrong address: four attempts, each failing at once") << 2 << 4 << true;
     QTest::newRow("not a number") << 3 << 1 << true;
     QTest::newRow("dropped connection") << 4 << 1 << false;
-    QTest::newRow("overloaded input") << 5 << 1 << true;
 }
 
 void tst_Collection7731B::failures()
@@ -251,7 +257,6 @@ void tst_Collection7731B::failures()
     f.wrongAddress = fault == 2;
     f.nonNumeric = fault == 3;
     f.dropConnection = fault == 4;
-    f.overload = fault == 5;
     sim.setFaults(f);
     sim.clearRequests();
 

@@ -83,6 +83,7 @@ private slots:
     void replyVariantsAreRead();
     void failures_data();
     void failures();
+    void openProbeLosesItsChannelOnly();
     void openFailsAndClosesWhenPanelLockIsNotAcknowledged();
 
 private:
@@ -387,7 +388,6 @@ void tst_Collection7731Scpi::failures_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<bool>("staysOpen");
     QTest::newRow("silence") << 0 << true;
-    QTest::newRow("OL reading") << 1 << true;
     QTest::newRow("non-numeric reading") << 2 << true;
     QTest::newRow("dropped connection") << 3 << false;
 }
@@ -401,7 +401,6 @@ void tst_Collection7731Scpi::failures()
     QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C), channel("2", TC, "K", TWO, C)}));
     SimFaults f;
     f.silent = fault == 0;
-    f.overload = fault == 1;
     f.nonNumeric = fault == 2;
     f.dropConnection = fault == 3;
     rig.sim.setFaults(f);
@@ -417,6 +416,24 @@ void tst_Collection7731Scpi::failures()
         QString id;
         QVERIFY(!rig.driver->GetIDN(id)); // fails at the send, without waiting
     }
+}
+
+void tst_Collection7731Scpi::openProbeLosesItsChannelOnly()
+{
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C), channel("2", TC, "K", TWO, C)}));
+    rig.sim.as<SimScpi7731>()->setReading(2, 121.5);
+    SimFaults f;
+    f.overload = true; // the first enabled channel reads "OL"
+    rig.sim.setFaults(f);
+    QStringList values;
+    QVERIFY(rig.driver->ReadScan(values));
+    QCOMPARE(values, (QStringList{"OL", "121.500000"}));
+    values.clear();
+    QVERIFY(rig.driver->Trigger());
+    QVERIFY(rig.driver->FetchData(values));
+    QCOMPARE(values, (QStringList{"OL", "121.500000"}));
 }
 
 void tst_Collection7731Scpi::openFailsAndClosesWhenPanelLockIsNotAcknowledged()

@@ -141,7 +141,12 @@ void tst_ScpiChecksAndLogs::scanConversion_data()
                                                       << QStringList{"55.690000", "1.500000"};
     QTest::newRow("one value too many") << "1,2,3" << QStringList{C, C} << false << QStringList{};
     QTest::newRow("one value too few") << "1" << QStringList{C, C} << false << QStringList{};
-    QTest::newRow("overload") << "OL,2" << QStringList{C, C} << false << QStringList{};
+    // An open probe or overload loses its own channel only.
+    QTest::newRow("open probe OL") << "OL,2" << QStringList{C, C} << true << QStringList{"OL", "2.000000"};
+    QTest::newRow("signed OL with blanks") << "1, +OL " << QStringList{C, C} << true << QStringList{"1.000000", "OL"};
+    QTest::newRow("SCPI overflow 9.9E37") << "9.90000E+37,2" << QStringList{C, "V"} << true
+                                           << QStringList{"OL", "0.002000"};
+    QTest::newRow("a text that is no reading") << "ERR,2" << QStringList{C, C} << false << QStringList{};
 }
 
 void tst_ScpiChecksAndLogs::scanConversion()

@@ -215,16 +215,20 @@ void tst_Collection7732B::readingsAreScaledByUnit()
     QVERIFY(driver.FetchData(values));
     QCOMPARE(values, expected);
 
-    // An overloaded or broken input is no reading at all.
-    for (const bool overload : {true, false}) {
-        SimFaults f;
-        f.overload = overload;
-        f.nonNumeric = !overload;
-        sim.setFaults(f);
-        values = QStringList{"stale"};
-        QVERIFY(!driver.ReadScan(values));
-        QVERIFY(values.isEmpty());
-    }
+    // An overloaded input (+inf) is the open-probe mark of its channel; a
+    // broken conversion (NaN) is no reading at all.
+    SimFaults f;
+    f.overload = true;
+    sim.setFaults(f);
+    values = QStringList{"stale"};
+    QVERIFY(driver.ReadScan(values));
+    QCOMPARE(values, (QStringList{"OL", "OL", "OL", "OL"}));
+    f = SimFaults();
+    f.nonNumeric = true;
+    sim.setFaults(f);
+    values = QStringList{"stale"};
+    QVERIFY(!driver.ReadScan(values));
+    QVERIFY(values.isEmpty());
 }
 
 void tst_Collection7732B::failures_data()

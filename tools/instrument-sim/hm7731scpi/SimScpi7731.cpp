@@ -1,8 +1,8 @@
 #include "hm7731scpi/SimScpi7731.h"
 
+#include "common/Clock.h"
 #include "core/SimBlock.h"
 #include "core/SimLogCheck.h"
-#include "common/Clock.h"
 #include "profile/SimProfile.h"
 
 #include <QMutexLocker>
@@ -275,6 +275,12 @@ bool SimScpi7731::splitList(const QString& args, QStringList& values, QStringLis
     return values.size() == channels.size();
 }
 
+QList<QDateTime> SimScpi7731::scanTimes() const
+{
+    QMutexLocker lock(&mutex());
+    return m_scanTimes;
+}
+
 QByteArray SimScpi7731::scan() const
 {
     if (activeFaults().nonNumeric)
@@ -320,8 +326,11 @@ QByteArray SimScpi7731::answer(const QString& command)
         m_clock = args;
         return ok;
     }
-    if (head == QLatin1String("DATA?") || head == QLatin1String("DATA:OFFS?"))
+    if (head == QLatin1String("DATA?") || head == QLatin1String("DATA:OFFS?")) {
+        if (!activeFaults().silent)
+            m_scanTimes << Clock::instance().now();
         return scan();
+    }
     if (head == QLatin1String("DATA:LOG:AUTO") && (args == "0" || args == "1")) {
         m_autoLog = args == "1";
         switchLogging(m_autoLog);

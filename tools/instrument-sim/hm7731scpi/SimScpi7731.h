@@ -75,6 +75,9 @@ public:
     QString offset(int channel) const;
     QString temperatureOffset(int channel) const;
     QString voltageMode(int channel) const;
+    // When each scan ("DATA?", "DATA:OFFS?") was answered, by the installed
+    // clock, oldest first; a silenced request answers nothing and is not here.
+    QList<QDateTime> scanTimes() const;
 
 protected:
     void handleInput(QByteArray& buffer) override;
@@ -102,6 +105,7 @@ private:
     const SimBlock* m_block = nullptr;
     QMap<int, double> m_bias;
     int m_transferCut = -1;
+    QList<QDateTime> m_scanTimes;
     std::shared_ptr<SimProfile> m_cycle;
     QMap<int, double> m_probeNoise;
     bool m_recordWhileLogging = false;
