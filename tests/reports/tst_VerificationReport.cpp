@@ -650,12 +650,17 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     auto worker = std::make_unique<ReportWorker>(job);
     QSignalSpy finished(worker.get(), &ReportWorker::finished_signals);
     worker->start();
-    // Its temporary file is there: the worker is writing.
-    QElapsedTimer waited;
-    waited.start();
-    while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
-           && waited.elapsed() < 20000)
-        QThread::msleep(1);
+    // The workbook's temporary file shows that the worker is writing; the
+    // PDF's is unnamed (O_TMPFILE) until it replaces the target, so that
+    // worker goes as soon as it runs.
+    if (format == QStringLiteral("Excel")) {
+        QElapsedTimer waited;
+        waited.start();
+        while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
+               && waited.elapsed() < 20000)
+            QThread::msleep(1);
+        QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
     QVERIFY2(worker->isRunning(), qPrintable(finished.isEmpty() ? QString() : finished.first().first().toString()));
     worker.reset();
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
