@@ -674,7 +674,7 @@
     </message>
     <message>
         <source>验前稳定等待中...</source>
-        <translation>Waiting the sampling delay...</translation>
+        <translation>Waiting for the sampling delay to pass...</translation>
     </message>
     <message>
         <source>获取温场稳定状态失败，请检查温场设备！</source>
@@ -2205,6 +2205,18 @@
         <source>数据保存失败！</source>
         <translation>Cannot store the data!</translation>
     </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！
+设备%1的日志中没有可读的记录。</source>
+        <translation>The logged data do not match; nothing was saved!
+The log of instrument %1 holds no readable records.</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！
+所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。请按日志的时间重新选择开始和结束时间。</source>
+        <translation>The logged data do not match; nothing was saved!
+The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %4 to %5. Choose a start and end time within the log&apos;s times.</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -2512,6 +2524,10 @@
     <message>
         <source>选择灭菌方式为：</source>
         <translation>Sterilisation type chosen: </translation>
+    </message>
+    <message>
+        <source>校准源%1中该设备的通道都不合格，没有可以选择的通道。请返回上一步，为该设备选择其他校准源，或选择“空”（不使用校准修正）。</source>
+        <translation>Every channel of this instrument failed calibration source %1, so no channel can be chosen. Go back one step and choose another calibration source for the instrument, or “空” (no calibration corrections).</translation>
     </message>
 </context>
 <context>
@@ -3464,7 +3480,7 @@
     </message>
     <message>
         <source>标准探头稳定性不合格，重新校准还是中断退出?</source>
-        <translation>The reference is not stable. Calibrate again (Yes) or abort?</translation>
+        <translation>The reference probe is not stable. Calibrate again or abort?</translation>
     </message>
     <message>
         <source>标准探头稳定性不合格退出</source>
@@ -3472,7 +3488,7 @@
     </message>
     <message>
         <source>忽略继续,重新校准还是中断退出?</source>
-        <translation>Ignore and go on, calibrate again (Yes) or abort?</translation>
+        <translation>Ignore and go on, calibrate again or abort?</translation>
     </message>
     <message>
         <source>校前指标不合格退出</source>
@@ -3485,6 +3501,22 @@
     <message>
         <source>验前校准成功：</source>
         <translation>Pre-verification calibration stored: </translation>
+    </message>
+    <message>
+        <source>重新校准</source>
+        <translation>Calibrate again</translation>
+    </message>
+    <message>
+        <source>忽略继续</source>
+        <translation>Ignore and go on</translation>
+    </message>
+    <message>
+        <source>中断退出</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>退出程序，终止校准</source>
+        <translation>Calibration ended: program left</translation>
     </message>
 </context>
 <context>
@@ -3520,10 +3552,6 @@
     <message>
         <source>校准设定点:</source>
         <translation>Calibration set points:</translation>
-    </message>
-    <message>
-        <source>点温度：</source>
-        <translation> point: </translation>
     </message>
     <message>
         <source>稳定性指标:</source>
@@ -3670,12 +3698,16 @@
         <translation>Temperature (℃)</translation>
     </message>
     <message>
-        <source>点温度</source>
-        <translation> point</translation>
-    </message>
-    <message>
         <source>校准结果</source>
         <translation>Result</translation>
+    </message>
+    <message>
+        <source>%1点温度：</source>
+        <translation>Set point %1: </translation>
+    </message>
+    <message>
+        <source>%1点温度</source>
+        <translation>Set point %1</translation>
     </message>
 </context>
 <context>
@@ -4421,6 +4453,15 @@
     <message>
         <source>，恢复前的数据库保存为：</source>
         <translation>, the database before the restore kept as: </translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <comment>title of a success notice</comment>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>锁屏时间必须在%1到%2分钟之间！</source>
+        <translation>The lock time must be between %1 and %2 minutes!</translation>
     </message>
 </context>
 <context>
@@ -6139,6 +6180,10 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F value vertical analysis</translation>
+    </message>
+    <message>
+        <source>时间%1</source>
+        <translation>Time %1</translation>
     </message>
 </context>
 <context>

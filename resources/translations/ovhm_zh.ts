@@ -2205,6 +2205,18 @@
         <source>数据保存失败！</source>
         <translation>数据保存失败！</translation>
     </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！
+设备%1的日志中没有可读的记录。</source>
+        <translation>采集数据不匹配，未能保存数据！
+设备%1的日志中没有可读的记录。</translation>
+    </message>
+    <message>
+        <source>采集数据不匹配，未能保存数据！
+所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。请按日志的时间重新选择开始和结束时间。</source>
+        <translation>采集数据不匹配，未能保存数据！
+所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。请按日志的时间重新选择开始和结束时间。</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -2512,6 +2524,10 @@
     <message>
         <source>选择灭菌方式为：</source>
         <translation>选择灭菌方式为：</translation>
+    </message>
+    <message>
+        <source>校准源%1中该设备的通道都不合格，没有可以选择的通道。请返回上一步，为该设备选择其他校准源，或选择“空”（不使用校准修正）。</source>
+        <translation>校准源%1中该设备的通道都不合格，没有可以选择的通道。请返回上一步，为该设备选择其他校准源，或选择“空”（不使用校准修正）。</translation>
     </message>
 </context>
 <context>
@@ -3486,6 +3502,22 @@
         <source>验前校准成功：</source>
         <translation>验前校准成功：</translation>
     </message>
+    <message>
+        <source>重新校准</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>忽略继续</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>中断退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出程序，终止校准</source>
+        <translation>退出程序，终止校准</translation>
+    </message>
 </context>
 <context>
     <name>PriorCalibrationReportPDF</name>
@@ -3520,10 +3552,6 @@
     <message>
         <source>校准设定点:</source>
         <translation>校准设定点:</translation>
-    </message>
-    <message>
-        <source>点温度：</source>
-        <translation>点温度：</translation>
     </message>
     <message>
         <source>稳定性指标:</source>
@@ -3670,12 +3698,16 @@
         <translation>校准温度(℃)</translation>
     </message>
     <message>
-        <source>点温度</source>
-        <translation>点温度</translation>
-    </message>
-    <message>
         <source>校准结果</source>
         <translation>校准结果</translation>
+    </message>
+    <message>
+        <source>%1点温度：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1点温度</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -4421,6 +4453,15 @@
     <message>
         <source>，恢复前的数据库保存为：</source>
         <translation>，恢复前的数据库保存为：</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <comment>title of a success notice</comment>
+        <translation type="unfinished">警告</translation>
+    </message>
+    <message>
+        <source>锁屏时间必须在%1到%2分钟之间！</source>
+        <translation>锁屏时间必须在%1到%2分钟之间！</translation>
     </message>
 </context>
 <context>
@@ -6139,6 +6180,10 @@
     <message>
         <source>F值竖向分析表</source>
         <translation>F值竖向分析表</translation>
+    </message>
+    <message>
+        <source>时间%1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

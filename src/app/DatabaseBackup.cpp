@@ -6,6 +6,23 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+std::function<void(DatabaseBackup::Step)>& stepHook()
+{
+    static std::function<void(DatabaseBackup::Step)> hook;
+    return hook;
+}
+
+void reached(DatabaseBackup::Step step)
+{
+    if (stepHook())
+        stepHook()(step);
+}
+}
+
 QString DatabaseBackup::workingFile()
 {
     return QString::fromLatin1(DatabaseFile::DefaultFileName);
@@ -37,4 +54,24 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
         return Result::Failed;
     }
     return Result::Done;
+}
+
+void DatabaseBackup::setStepHook(std::function<void(Step)> hook)
+{
+    stepHook() = std::move(hook);
+}
+
+bool DatabaseBackup::replaceWorking(const QString& restored, const QString& kept)
+{
+    const QByteArray working = QFile::encodeName(workingFile());
+    const QByteArray old = QFile::encodeName(kept);
+    if (::link(working.constData(), old.constData()) != 0)
+        return false;
+    reached(Step::OldKept);
+    if (std::rename(QFile::encodeName(restored).constData(), working.constData()) != 0) {
+        ::unlink(old.constData());
+        return false;
+    }
+    reached(Step::Replaced);
+    return true;
 }

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // Copies of the working database file "HM-773XB.db3" into a backup folder.
 class DatabaseBackup
 {
@@ -20,4 +22,16 @@ public:
     // journal shows a write in progress, so a backup is always a whole,
     // consistent file.
     static Result copy(const QString& folder, QString* target = nullptr);
+
+    // Puts restored (a whole database file in the working folder) in place of
+    // the working file, keeping the old one as kept. The old file gets its
+    // second name by a hard link and the restored one takes the working name
+    // by one rename over it, so at every moment the working file is either
+    // the old database or the restored one. Fails, changing nothing, when
+    // kept exists or a step fails.
+    static bool replaceWorking(const QString& restored, const QString& kept);
+
+    // The steps of replaceWorking, after which a test can stop the process.
+    enum class Step { OldKept, Replaced };
+    static void setStepHook(std::function<void(Step)> hook);
 };

@@ -754,10 +754,13 @@ void HMQR5800::pt_Layout_clicked()
 }
 
 namespace {
-// Runs a chain dialog window-modal; true when it was accepted.
+// A chain dialog has no parent, so only application modality keeps the main
+// window (pages, ribbon, backup, restore, close) out of reach while it runs;
+// the dialogs it opens in turn are application-modal as well. True when it
+// was accepted.
 bool runModal(QDialog& dialog)
 {
-    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowModality(Qt::ApplicationModal);
     return dialog.exec() == QDialog::Accepted;
 }
 } // namespace
@@ -934,14 +937,14 @@ void HMQR5800::pt_Help_clicked()
 void HMQR5800::pt_Message_clicked()
 {
     Message dialog;
-    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.exec();
 }
 
 void HMQR5800::pt_AboutUs_clicked()
 {
     AboutUs dialog;
-    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setVersion(m_context->Version);
     dialog.exec();
 }

@@ -15,10 +15,11 @@
 #include <QFileInfo>
 #include <QRegularExpressionValidator>
 
-#include <cstdio>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// A day; a lock after a longer idle time would not protect anything.
+constexpr qlonglong kMaxLockMinutes = 1440;
 }
 
 SystemSet::SystemSet(QWidget* parent)
@@ -86,44 +87,64 @@ void SystemSet::audit(const QString& content)
     Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), content);
 }
 
+// For use inside the transaction of the store the entry records.
+bool SystemSet::auditStored(const QString& content)
+{
+    return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("系统设置"), content);
+}
+
 void SystemSet::pt_Set_clicked()
 {
     Prompt& prompt = Prompt::instance();
     const QString company = ui->lineEdit_CompanyName->text();
     const QString language = ui->comboBox_Language->currentText();
     const int accuracy = ui->comboBox_DataNumber->currentText().toInt();
-    const int lockMinutes = ui->lineEdit_LockScreenTime->text().toInt();
+    // Read wide, so that a long row of digits is refused as too long instead
+    // of overflowing into 0 or some other number.
+    const qlonglong typedMinutes = ui->lineEdit_LockScreenTime->text().toLongLong();
     const bool verification = ui->checkBox_Password->isChecked();
-    if (lockMinutes == 0) {
+    if (typedMinutes == 0 && ui->lineEdit_LockScreenTime->text().count(QLatin1Char('0'))
+                                 == ui->lineEdit_LockScreenTime->text().size()) {
         prompt.information(this, m_warning, tr("锁屏时间不能为0！"));
         return;
     }
+    if (typedMinutes < 1 || typedMinutes > kMaxLockMinutes) {
+        prompt.information(this, m_warning, tr("锁屏时间必须在%1到%2分钟之间！").arg(1).arg(kMaxLockMinutes));
+        return;
+    }
+    const int lockMinutes = int(typedMinutes);
 
-    // One press, one transaction: either all five rows or none of them.
+    SystemContext& c = *m_context;
+    const bool languageChanged = language != c.SystemLanguage;
+    QStringList changes;
+    if (company != c.CorporateName)
+        changes << tr("修改公司名称为：") + company;
+    if (languageChanged)
+        changes << tr("修改语言为：") + language;
+    if (accuracy != c.DataAccuracy)
+        changes << tr("修改精度为：") + QString::number(accuracy);
+    if (lockMinutes != c.LockScreenTime)
+        changes << tr("修改锁屏时间为：") + QString::number(lockMinutes);
+    if (verification != c.UserVerification)
+        changes << (verification ? tr("修改用户验证是否启用为:启用") : tr("修改用户验证是否启用为:不启用"));
+    // One press, one transaction: all five rows and their entries, or none.
     const bool stored = Tool::runInTransaction([&] {
-        return Tool::modifySystemSet(QStringLiteral("DataAccuracy"), QString::number(accuracy))
-               && Tool::modifySystemSet(QStringLiteral("LockScreenTime"), QString::number(lockMinutes))
-               && Tool::modifySystemSet(QStringLiteral("SystemLanguage"), language)
-               && Tool::modifySystemSet(QStringLiteral("CorporateName"), company)
-               && Tool::modifySystemSetBool(QStringLiteral("UserVerification"), verification);
+        if (!(Tool::modifySystemSet(QStringLiteral("DataAccuracy"), QString::number(accuracy))
+              && Tool::modifySystemSet(QStringLiteral("LockScreenTime"), QString::number(lockMinutes))
+              && Tool::modifySystemSet(QStringLiteral("SystemLanguage"), language)
+              && Tool::modifySystemSet(QStringLiteral("CorporateName"), company)
+              && Tool::modifySystemSetBool(QStringLiteral("UserVerification"), verification)))
+            return false;
+        for (const QString& change : qAsConst(changes))
+            if (!auditStored(change))
+                return false;
+        return true;
     });
     if (!stored) {
         prompt.information(this, m_warning, tr("设置失败！"));
         return;
     }
 
-    SystemContext& c = *m_context;
-    const bool languageChanged = language != c.SystemLanguage;
-    if (company != c.CorporateName)
-        audit(tr("修改公司名称为：") + company);
-    if (languageChanged)
-        audit(tr("修改语言为：") + language);
-    if (accuracy != c.DataAccuracy)
-        audit(tr("修改精度为：") + QString::number(accuracy));
-    if (lockMinutes != c.LockScreenTime)
-        audit(tr("修改锁屏时间为：") + QString::number(lockMinutes));
-    if (verification != c.UserVerification)
-        audit(verification ? tr("修改用户验证是否启用为:启用") : tr("修改用户验证是否启用为:不启用"));
     c.CorporateName = company;
     c.SystemLanguage = language;
     c.UserVerification = verification;
@@ -131,7 +152,9 @@ void SystemSet::pt_Set_clicked()
     c.LockScreenTime = lockMinutes;
     if (languageChanged)
         emit Language_signals(language);
-    prompt.information(this, m_warning, tr("设置成功！"));
+    // The Chinese box keeps its usual title; in English a success does not
+    // read as a warning.
+    prompt.information(this, tr("警告", "title of a success notice"), tr("设置成功！"));
 }
 
 void SystemSet::pt_AutoBackup_clicked()
@@ -151,7 +174,8 @@ void SystemSet::pt_AutoBackup_clicked()
     }
     const bool stored = Tool::runInTransaction([&] {
         return Tool::modifySystemSetBool(QStringLiteral("AutoBackup"), on)
-               && Tool::modifySystemSet(QStringLiteral("BackupCycle"), QString::number(cycle));
+               && Tool::modifySystemSet(QStringLiteral("BackupCycle"), QString::number(cycle))
+               && auditStored(on ? tr("自动数据备份开") : tr("自动数据备份关"));
     });
     if (!stored) {
         // The box shows what is stored, not what was wished for.
@@ -163,7 +187,6 @@ void SystemSet::pt_AutoBackup_clicked()
     ui->lineEdit_BackupPath->setEnabled(on);
     m_context->AutoBackup = on;
     m_context->BackupCycle = cycle;
-    audit(on ? tr("自动数据备份开") : tr("自动数据备份关"));
 }
 
 void SystemSet::pt_Select1_clicked()
@@ -175,14 +198,16 @@ void SystemSet::pt_Select1_clicked()
         ui->lineEdit_BackupPath->setText(folder);
         return;
     }
-    if (!Tool::modifySystemSet(QStringLiteral("BackupPath"), folder)) {
+    const bool stored = Tool::runInTransaction([&] {
+        return Tool::modifySystemSet(QStringLiteral("BackupPath"), folder) && auditStored(tr("修改备份路径：") + folder);
+    });
+    if (!stored) {
         ui->lineEdit_BackupPath->setText(m_context->BackupPath);
         Prompt::instance().information(this, m_warning, tr("设置失败！"));
         return;
     }
     ui->lineEdit_BackupPath->setText(folder);
     m_context->BackupPath = folder;
-    audit(tr("修改备份路径：") + folder);
 }
 
 void SystemSet::pt_Backups_clicked()
@@ -205,9 +230,15 @@ void SystemSet::pt_Backups_clicked()
         break;
     }
     const QString now = QDateTime::currentDateTime().toString(kTimeFormat);
-    if (Tool::modifySystemSet(QStringLiteral("BackupTime"), now))
+    // The copy exists whatever happens to the time row; its entry is kept
+    // even when the row cannot be stored.
+    const bool timeStored = Tool::runInTransaction([&] {
+        return Tool::modifySystemSet(QStringLiteral("BackupTime"), now) && auditStored(tr("手动备份数据库"));
+    });
+    if (timeStored)
         m_context->BackupTime = QDateTime::fromString(now, kTimeFormat);
-    audit(tr("手动备份数据库"));
+    else
+        audit(tr("手动备份数据库"));
     prompt.information(this, m_info, tr("备份成功！"));
 }
 
@@ -226,7 +257,8 @@ void SystemSet::pt_Recovery_clicked()
 
 // The chosen file is copied beside the working file first and checked there;
 // the working file is replaced by one rename, so it is either the old file
-// or the whole restored one, never a mix.
+// or the whole restored one, never a mix or missing, whenever the program
+// stops.
 //
 // The file it replaces is kept beside it under a dated name, and the restored
 // database learns who restored it from where before it goes into use: a
@@ -277,13 +309,8 @@ bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
     }
     if (!audited)
         return giveUp(tr("恢复失败！"), m_info);
-    // Both renames stay in one folder; the second failing puts the first back.
-    if (!QFile::rename(working, kept))
+    if (!DatabaseBackup::replaceWorking(candidate, kept))
         return giveUp(tr("恢复失败！"), m_info);
-    if (std::rename(QFile::encodeName(candidate).constData(), QFile::encodeName(working).constData()) != 0) {
-        QFile::rename(kept, working);
-        return giveUp(tr("恢复失败！"), m_info);
-    }
     qDebug() << "数据库已从备份恢复：" << source << "原数据库保存为：" << kept;
     return true;
 }

@@ -35,6 +35,7 @@ public slots:
 
 private:
     void audit(const QString& content);
+    bool auditStored(const QString& content);
     bool restoreFrom(const QString& chosen, QString& kept);
 
     Ui::SystemSet* ui;

@@ -76,9 +76,12 @@ void UserQuery::fill(const QList<Tool::Struct_UesrManagement>& users)
         for (int i = 0; i < texts.size(); ++i)
             table->setItem(row, i + 1, new QTableWidgetItem(texts.at(i)));
         int column = 7;
-        for (const UserRights::Box& entry : UserRights::boxes())
-            table->setItem(row, column++,
-                           new QTableWidgetItem(user.*(entry.flag) ? QStringLiteral("true") : QStringLiteral("false")));
+        // A tick reads the same in every language; "true" read as code.
+        for (const UserRights::Box& entry : UserRights::boxes()) {
+            auto* item = new QTableWidgetItem(user.*(entry.flag) ? QStringLiteral("✓") : QString());
+            item->setTextAlignment(Qt::AlignCenter);
+            table->setItem(row, column++, item);
+        }
     }
     table->resizeColumnsToContents();
 }

@@ -2,6 +2,7 @@
 
 #include "PriorCalibrationReportPDF.h"
 #include "Prompt.h"
+#include "ReportFileName.h"
 #include "SystemContext.h"
 #include "VerificationReportSet.h"
 #include "ui_CalibrationReportPage.h"
@@ -215,7 +216,9 @@ void CalibrationReportPage::pt_Export_clicked()
         prompt.information(this, m_warning, tr("当前用户没有权限使用该功能!"));
         return;
     }
-    const QString path = prompt.getSaveFileName(this, tr("打开文件"), QString(), QStringLiteral("PDF Files (*.pdf)"));
+    const QString path = ReportFileName::withExtension(
+        prompt.getSaveFileName(this, tr("打开文件"), QString(), QStringLiteral("PDF Files (*.pdf)")),
+        QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
     QList<Tool::Struct_CalibrationData> rows;

@@ -43,6 +43,12 @@ void CalibrationWorker::run()
         ok = false;
 
     WriteOffsets();
+    // A stopped run leaves no source heating or cooling towards a set point
+    // nobody is watching any more.
+    if (m_h.stopRequested.load() && m_field) {
+        QString ignored;
+        m_field->StopControl(ignored);
+    }
     if (ok && m_field && m_plan.coolingState && !m_field->SetTemperature(m_plan.cooling, err))
         ok = false;
     if (!ok && !m_h.aborted() && !m_h.saveFailed)

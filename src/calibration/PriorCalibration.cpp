@@ -1,6 +1,7 @@
 #include "PriorCalibration.h"
 
 #include "CalibrationWorker.h"
+#include "ExitHook.h"
 #include "common/Clock.h"
 #include "collection/CreateCollectionDevice.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -14,13 +15,17 @@
 #include "ui_PriorCalibration.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QRegExpValidator>
+#include <QScrollBar>
 #include <QThread>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 const QString kManual = QStringLiteral("手动");
@@ -44,16 +49,21 @@ PriorCalibration::PriorCalibration(QWidget* parent)
     // Widths grow with each new row's own texts; measuring every row per
     // sample would cost more with every sample of a long run.
     ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    fitToTexts();
     connect(ui->pushButton_Stability, &QPushButton::clicked, this, &PriorCalibration::pt_Stability_clicked);
     connect(ui->pushButton_StartUp, &QPushButton::clicked, this, &PriorCalibration::pt_StartUp_clicked);
     connect(ui->lineEdit_CriteriaTemp, &QLineEdit::textEdited, this, &PriorCalibration::pt_CriteriaTemp_clicked);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &PriorCalibration::TimeUpdate_slots);
     m_timer->start(1000);
+    // Leaving the program from the lock screen must not leave the source at
+    // its set point or half a calibration in the database.
+    m_stopper = ExitHook::addStopper([this] { stopForExit(); });
 }
 
 PriorCalibration::~PriorCalibration()
 {
+    ExitHook::removeStopper(m_stopper);
     if (m_thread) {
         // Not reached through the window (closing is refused while a run
         // goes on); release every wait of the worker so it can end.
@@ -93,7 +103,7 @@ void PriorCalibration::SetSystemContext(SystemContext* context)
     const QString problem = m_session.problem().isEmpty() ? m_instrumentProblem : m_session.problem();
     if (!problem.isEmpty()) {
         // The run cannot start; the operator sees why.
-        ui->lineEdit_Information->setText(problem);
+        Information_slots(problem);
         ui->pushButton_StartUp->setEnabled(false);
     }
 }
@@ -239,6 +249,25 @@ void PriorCalibration::Finished_slots(bool opened)
     ui->pushButton_Stability->setEnabled(false);
 }
 
+// Ends a running calibration as the stop button does (the source's control
+// off, the rows of the unfinished run removed), without asking anything. The
+// worker's requests are queued to this dialog and no event loop turns while
+// the program ends, so they are delivered here.
+void PriorCalibration::stopForExit()
+{
+    if (!m_thread)
+        return;
+    m_leaving = true;
+    m_handshake.stopRequested = true;
+    Audit(tr("退出程序，终止校准"));
+    while (m_thread) {
+        QCoreApplication::sendPostedEvents(this);
+        m_handshake.messageAck = true;
+        if (m_thread)
+            m_thread->wait(10);
+    }
+}
+
 bool PriorCalibration::RefuseWhileRunning()
 {
     if (!m_thread)
@@ -280,13 +309,43 @@ void PriorCalibration::TimeUpdate_slots()
 void PriorCalibration::Information_slots(const QString& text)
 {
     ui->lineEdit_Information->setText(text);
+    // A line edit shows the end of a text it cannot hold; the progress line
+    // grows to the text instead (the dialog with it) and reads from the start.
+    QLineEdit* line = ui->lineEdit_Information;
+    const int needed = line->fontMetrics().horizontalAdvance(text) + 2 * line->fontMetrics().averageCharWidth() + 8;
+    if (line->minimumWidth() < needed)
+        line->setMinimumWidth(needed);
+    line->setCursorPosition(0);
+}
+
+// The form's sizes were chosen for Chinese at 16 pt; a translation or a long
+// countdown needs more room. The widgets ask for what their texts need and
+// the dialog grows to it.
+void PriorCalibration::fitToTexts()
+{
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    // Countdown seconds of a long delay have five digits.
+    ui->lcdNumber->setDigitCount(5);
+    ui->lcdNumber->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("00000")) + 16, metrics.height() + 8);
+    // About six sample rows below the header.
+    QTableView* table = ui->tableWidget;
+    // The header has no sections before the run is set up: measured by the font.
+    const int header = std::max(table->horizontalHeader()->sizeHint().height(), metrics.height() + 8);
+    table->setMinimumHeight(header + 6 * std::max(table->verticalHeader()->defaultSectionSize(), metrics.height())
+                            + table->horizontalScrollBar()->sizeHint().height() + 2 * table->frameWidth());
+    // The value fields hold a signed number with decimals, read from the start.
+    for (QLineEdit* field : ui->groupBox_Info->findChildren<QLineEdit*>())
+        field->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-0000.000")) + 16);
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 void PriorCalibration::MessageBox_slots(const QString& title, const QString& text)
 {
     if (!m_handshake.messageAck.load())
         Audit(tr("异常终止：") + text);
-    Prompt::instance().information(this, title, text);
+    if (!m_leaving)
+        Prompt::instance().information(this, title, text);
     m_handshake.messageAck = true;
 }
 
@@ -375,28 +434,33 @@ void PriorCalibration::AbortRun(const QString& auditText)
 
 void PriorCalibration::StabilityJudge_slots(int batch)
 {
+    if (m_handshake.stopRequested.load())
+        return;  // the worker no longer waits for a judgement
     const CalibrationSession::Batch& b = m_session.batches().at(batch);
     const CalibrationJudge::WindowVerdict verdict = CalibrationJudge::judgeWindow(
         m_window, m_context->CriteriaStability, m_context->StabilityTemp, m_context->Offset, b.config.ChannelNumber);
     Prompt& prompt = Prompt::instance();
+    // Buttons named by what they do: "Yes" and "Ignore" told the user nothing.
+    const QString redo = tr("重新校准");
+    const QString ignore = tr("忽略继续");
+    const QString abort = tr("中断退出");
     if (verdict.referenceFailed) {
-        const auto answer = prompt.question(this, m_info, tr("标准探头稳定性不合格，重新校准还是中断退出?"),
-                                            QMessageBox::Yes | QMessageBox::Abort, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
+        const int answer =
+            prompt.choose(this, m_info, tr("标准探头稳定性不合格，重新校准还是中断退出?"), {redo, abort});
+        if (answer == 0)
             RedoWindow();
         else
             AbortRun(tr("标准探头稳定性不合格退出"));
         return;
     }
     if (verdict.probesFailed()) {
-        const auto answer = prompt.question(this, m_info, verdict.message + tr("忽略继续,重新校准还是中断退出?"),
-                                            QMessageBox::Yes | QMessageBox::Abort | QMessageBox::Ignore,
-                                            QMessageBox::Yes);
-        if (answer == QMessageBox::Yes) {
+        const int answer =
+            prompt.choose(this, m_info, verdict.message + tr("忽略继续,重新校准还是中断退出?"), {ignore, redo, abort});
+        if (answer == 1) {
             RedoWindow();
             return;
         }
-        if (answer != QMessageBox::Ignore) {
+        if (answer != 0) {
             AbortRun(tr("校前指标不合格退出"));
             return;
         }
@@ -412,9 +476,14 @@ void PriorCalibration::StabilityJudge_slots(int batch)
 
 void PriorCalibration::SaveData_slots()
 {
-    const bool stored = m_session.judgeAfterRows() && m_session.storeRecord();
+    // The record and the entry that says it succeeded commit together.
+    const bool stored = Tool::runInTransaction([&] {
+        return m_session.judgeAfterRows() && m_session.storeRecord()
+               && Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(),
+                                       (m_session.posteriori() ? tr("验后校准成功：") : tr("验前校准成功："))
+                                           + m_session.name());
+    });
     if (stored) {
-        Audit((m_session.posteriori() ? tr("验后校准成功：") : tr("验前校准成功：")) + m_session.name());
         m_handshake.offsetsToWrite = m_session.recordOffsets();
     } else {
         m_session.discard();

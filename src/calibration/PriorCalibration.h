@@ -57,6 +57,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitToTexts();
     void Finished_slots(bool opened);
     void CreateInstruments();
     void ShowCalibrationInfo();
@@ -68,6 +69,7 @@ private:
     void Audit(const QString& content);
     QString Category() const;
     bool RefuseWhileRunning();
+    void stopForExit();
 
     std::unique_ptr<Ui::PriorCalibration> ui;
     SystemContext* m_context = nullptr;
@@ -85,6 +87,8 @@ private:
 
     QThread* m_thread = nullptr;
     CalibrationWorker* m_worker = nullptr;
+    int m_stopper = -1;
+    bool m_leaving = false;
     QTimer* m_timer = nullptr;
     CalibrationSampleModel* m_model = nullptr;
     QString m_info;

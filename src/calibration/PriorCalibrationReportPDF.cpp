@@ -1,6 +1,7 @@
 #include "PriorCalibrationReportPDF.h"
 
 #include "PdfReportFrame.h"
+#include "PdfTextCell.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -94,7 +95,7 @@ bool PriorCalibrationReportPDF::closeReport()
 
 void PriorCalibrationReportPDF::text(const QRect& rect, int flags, const QString& s)
 {
-    m_frame->painter().drawText(rect, flags, s);
+    PdfTextCell::draw(m_frame->painter(), rect, flags, s);
 }
 
 void PriorCalibrationReportPDF::setFont(int points, bool bold)
@@ -151,12 +152,12 @@ bool PriorCalibrationReportPDF::writeProject()
     y += 50;
     setFont(14);
     blackPen();
-    text(QRect(30, y, m_pageWidth / 2, 90), kTopLeft, tr("项目名称:") + m_record.Name);
+    text(QRect(30, y, 1270, 90), kTopLeft, tr("项目名称:") + m_record.Name);
     if (m_posterior)
-        text(QRect(1300, y, m_pageWidth / 2, 90), kTopLeft, tr("校准源项目:") + m_record.PriorName);
+        text(QRect(1300, y, m_pageWidth - 1300, 90), kTopLeft, tr("校准源项目:") + m_record.PriorName);
     y += 90;
-    text(QRect(30, y, m_pageWidth / 2, 90), kTopLeft, tr("项目创建人:") + m_record.Operator);
-    text(QRect(1300, y, m_pageWidth / 2, 90), kTopLeft, tr("项目时间:") + m_record.Time);
+    text(QRect(30, y, 1270, 90), kTopLeft, tr("项目创建人:") + m_record.Operator);
+    text(QRect(1300, y, m_pageWidth - 1300, 90), kTopLeft, tr("项目时间:") + m_record.Time);
     y += 160;
     return writeSetPoints() && writeIndices() && writeDeviceList();
 }
@@ -174,7 +175,7 @@ bool PriorCalibrationReportPDF::writeSetPoints()
         y += 100;
         for (int p = 0; p < 5 && 5 * r + p < n; ++p) {
             const int t = 5 * r + p;
-            text(QRect(60 + 700 * p, y, 700, 90), kTopLeft, letter(t) + tr("点温度：") + points[t] + QStringLiteral("℃"));
+            text(QRect(60 + 700 * p, y, 700, 90), kTopLeft, tr("%1点温度：").arg(letter(t)) + points[t] + QStringLiteral("℃"));
         }
     }
     y += 170;
@@ -191,7 +192,7 @@ bool PriorCalibrationReportPDF::writeIndices()
     setFont(12);
     text(QRect(60, y, 1200, 90), kTopLeft,
          tr("验证探头:") + m_record.StabilityTemp + QStringLiteral("℃/") + m_record.StabilityTime + QStringLiteral("min"));
-    text(QRect(1260, y, 1800, 90), kTopLeft,
+    text(QRect(1260, y, m_pageWidth - 1260, 90), kTopLeft,
          tr("温度标准:") + m_record.CriteriaStability + QStringLiteral("℃/") + m_record.StabilityTime
              + QStringLiteral("min"));
     y += 170;
@@ -207,7 +208,7 @@ bool PriorCalibrationReportPDF::writeIndices()
     const QString joined = limits.join(QLatin1Char(' '));
     text(QRect(60, y, 1200, 90), kTopLeft, tr("未校准验证探头:") + m_record.Offset + QStringLiteral("℃"));
     text(QRect(1260, y, 1200, 90), kTopLeft, tr("校准后验证探头:") + joined + QStringLiteral("℃"));
-    text(QRect(2460, y, 1200, 90), kTopLeft, tr("校准时间:") + m_record.CalibrationTime + QStringLiteral("min"));
+    text(QRect(2460, y, m_pageWidth - 2460, 90), kTopLeft, tr("校准时间:") + m_record.CalibrationTime + QStringLiteral("min"));
     y += 170;
     return isOpen();
 }
@@ -248,7 +249,7 @@ bool PriorCalibrationReportPDF::writeDeviceList()
 
 QString PriorCalibrationReportPDF::tableTitle(int i) const
 {
-    return letter(i) + tr("点温度：") + QString::number(m_data.after()[i].setPoint, 'g', 6) + QStringLiteral("℃");
+    return tr("%1点温度：").arg(letter(i)) + QString::number(m_data.after()[i].setPoint, 'g', 6) + QStringLiteral("℃");
 }
 
 bool PriorCalibrationReportPDF::writeSetPointTables()
@@ -277,7 +278,7 @@ bool PriorCalibrationReportPDF::writeStabilityEvaluation(int i, int j, int k)
     setFont(12);
     text(QRect(600, y, 700, 70), kLeftAligned, tr("温度标准：") + change[0]);
     text(QRect(1300, y, 700, 70), kLeftAligned, tr("温度标准变化：") + change[1]);
-    text(QRect(0, y, m_pageWidth, 70), kRightAligned, change[2] + QStringLiteral("～") + change[3]);
+    text(QRect(2000, y, m_pageWidth - 2000, 70), kRightAligned, change[2] + QStringLiteral("～") + change[3]);
     y += 90;
     text(QRect(550, y, 550, 70), kCentred, tr("探头通道"));
     text(QRect(550, y + 70, 550, 70), kCentred, tr("探头温度(℃)"));
@@ -321,7 +322,7 @@ bool PriorCalibrationReportPDF::writeDeviationEvaluation(int i, int j, int k)
     text(QRect(600, y, 700, 70), kLeftAligned,
          tr("温度标准：") + QString::number(batch.rows.last().reference, 'f', dec + 1));
     text(QRect(1300, y, 700, 70), kLeftAligned, tr("最大偏差：") + QString::number(largest, 'f', dec));
-    text(QRect(2000, y, 700, 70), kRightAligned,
+    text(QRect(2000, y, m_pageWidth - 2000, 70), kRightAligned,
          tr("最大偏差通道：") + (extreme >= 0 ? batch.labels[extreme] : QString()));
     y += 90;
     text(QRect(550, y, 550, 70), kCentred, tr("探头通道"));
@@ -364,7 +365,7 @@ bool PriorCalibrationReportPDF::writeResultTable(int i, int j, int k)
     const CalibrationReportData::BatchGroup& batch = m_data.after()[i].batches[j];
     const int first = k * CalibrationReportData::BlockChannels;
     const QStringList labels = batch.labels.mid(first, CalibrationReportData::BlockChannels);
-    const QString title = letter(i) + tr("点温度：");
+    const QString title = tr("%1点温度：").arg(letter(i));
     const auto continuation = [&] {
         return newTablePage(tableTitle(i), tr("批次") + QString::number(j + 1)) && writeResultHeader(w, title, labels);
     };
@@ -432,7 +433,7 @@ bool PriorCalibrationReportPDF::writeDeviationSummary()
         y += 70;
         setFont(12);
         for (int v = 0; v < after.size(); ++v) {
-            text(QRect(0, y, 400, 70), kCentred, letter(v) + tr("点温度"));
+            text(QRect(0, y, 400, 70), kCentred, tr("%1点温度").arg(letter(v)));
             text(QRect(400, y, 400, 70), kCentred, QString::number(after[v].setPoint, 'f', 2));
             for (int c = 0; c < count; ++c)
                 text(QRect(800 + c * s, y, s, 70), kCentred, deviations[v].value(first + c));

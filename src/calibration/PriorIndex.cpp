@@ -34,15 +34,24 @@ PriorIndex::PriorIndex(QWidget* parent)
         fields[i]->setText(value);
     }
 
-    const auto integer = [](QLineEdit* edit, int bottom, int top, int length) {
+    // A field squeezed by longer (translated) labels shows the end of its
+    // text, "0.1" as ".1": each field keeps room for its longest entry.
+    ensurePolished();
+    const auto roomFor = [](QLineEdit* edit, int length) {
+        edit->ensurePolished();
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(length, QLatin1Char('0'))) + 16);
+    };
+    const auto integer = [&](QLineEdit* edit, int bottom, int top, int length) {
         edit->setValidator(new DIntValidator(bottom, top, edit));
         edit->setMaxLength(length);
+        roomFor(edit, length);
     };
-    const auto real = [](QLineEdit* edit, double bottom, double top, int length) {
+    const auto real = [&](QLineEdit* edit, double bottom, double top, int length) {
         auto* validator = new QDoubleValidator(bottom, top, 3, edit);
         validator->setNotation(QDoubleValidator::StandardNotation);
         edit->setValidator(validator);
         edit->setMaxLength(length);
+        roomFor(edit, length);
     };
     integer(ui->lineEdit_ChannelNumber, 1, 100, 2);
     integer(ui->lineEdit_Delay, 1, 100000, 3);

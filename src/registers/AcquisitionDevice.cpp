@@ -118,6 +118,11 @@ void AcquisitionDevice::audit(const QString& content)
     Tool::writeAuditLog(Context->CurrentUser.Name, tr("采集设备"), content);
 }
 
+bool AcquisitionDevice::auditStored(const QString& content)
+{
+    return Tool::appendAuditLog(Context->CurrentUser.Name, tr("采集设备"), content);
+}
+
 void AcquisitionDevice::showConnected(bool connected)
 {
     ConnectionTest::showConnected(ui->pushButton_Connect, ConnectTexts, connected);
@@ -311,23 +316,29 @@ void AcquisitionDevice::pt_Save_clicked()
         if (DeviceRows.at(i).SerialNumber == serial)
             index = i;
     QStringList changes;
-    const bool saved = index == -1 ? AddDevice() : ModifyDevice(index, changes);
+    Tool::Struct_AcquisitionDevice record;
+    // The record and the entries that tell what was stored commit together.
+    const bool saved = Tool::runInTransaction([&] {
+        if (!(index == -1 ? AddDevice(record) : ModifyDevice(index, changes, record)))
+            return false;
+        for (const QString& change : qAsConst(changes))
+            if (!auditStored(change))
+                return false;
+        return auditStored((index == -1 ? tr("添加") : tr("修改")) + serial + tr("通道：") + config);
+    });
+    if (saved)
+        rememberConnected(record);
     showConnected(false);
     if (!saved) {
         Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
         return;
     }
-    // Entries tell what was stored, so they follow the successful write.
-    for (const QString& change : changes)
-        audit(change);
-    audit((index == -1 ? tr("添加") : tr("修改")) + serial + tr("通道：") + config);
     RefreshDeviceList();
     Prompt::instance().information(this, TitleInformation, tr("数据保存成功！"));
 }
 
-bool AcquisitionDevice::AddDevice()
+bool AcquisitionDevice::AddDevice(Tool::Struct_AcquisitionDevice& record)
 {
-    Tool::Struct_AcquisitionDevice record;
     record.Mode = ui->comboBox_Mode->currentText();
     record.SerialNumber = ui->lineEdit_SerialNumber->text();
     record.ScanInterval = ui->lineEdit_Interval->text().toInt();
@@ -339,17 +350,14 @@ bool AcquisitionDevice::AddDevice()
     record.ChannelConfig = selectedConfig();
     if (record.ChannelConfig.isEmpty())
         return false;
-    if (!Tool::addAcquisitionDevice(record))
-        return false;
-    rememberConnected(record);
-    return true;
+    return Tool::addAcquisitionDevice(record);
 }
 
-bool AcquisitionDevice::ModifyDevice(int index, QStringList& changes)
+bool AcquisitionDevice::ModifyDevice(int index, QStringList& changes, Tool::Struct_AcquisitionDevice& record)
 {
     if (index < 0 || index >= DeviceRows.size())
         return false;
-    Tool::Struct_AcquisitionDevice record = DeviceRows.at(index);
+    record = DeviceRows.at(index);
     const int interval = ui->lineEdit_Interval->text().toInt();
     if (interval != record.ScanInterval)
         changes << tr("修改扫描间隔为:") + QString::number(interval);
@@ -364,7 +372,6 @@ bool AcquisitionDevice::ModifyDevice(int index, QStringList& changes)
         changes.clear();
         return false;
     }
-    rememberConnected(record);
     return true;
 }
 

@@ -46,8 +46,8 @@ private:
     void InitForm();
     void RefreshDeviceList();
     void RefreshConfigList(const QString& model);
-    bool AddDevice();
-    bool ModifyDevice(int index, QStringList& changes);
+    bool AddDevice(Tool::Struct_AcquisitionDevice& record);
+    bool ModifyDevice(int index, QStringList& changes, Tool::Struct_AcquisitionDevice& record);
     bool IsConnectedNumber(int number) const;
     bool BuildChannelList(QList<Collection::Channel>& channels) const;
     void fillConnection(Tool::Struct_AcquisitionDevice& record) const;
@@ -56,6 +56,7 @@ private:
     void showConnected(bool connected);
     bool indicatorConnected() const;
     void audit(const QString& content);
+    bool auditStored(const QString& content);
 
     Ui::AcquisitionDevice* ui;
     QStringList ConnectTexts;

@@ -55,7 +55,7 @@ void DialogImage::pt_Save_clicked()
     record.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     record.Number = QStringLiteral("0");
     record.Image = LayoutPicture::fromPixmap(m_picture);
-    if (Tool::addLayout(record)) {
+    if (Tool::runInTransaction([&] { return Tool::addLayout(record) && (!m_audit || m_audit(name)); })) {
         m_savedName = name;
         Prompt::instance().information(this, tr("提示"), tr("保存成功!"));
         accept();

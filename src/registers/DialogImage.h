@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 
@@ -17,6 +19,9 @@ public:
 
     void SetImage(const QPixmap& picture);
     QString SavedName() const { return m_savedName; }
+    // Writes the audit entry of a stored picture (its name given); it runs
+    // inside the transaction of the store and its failure undoes the store.
+    void setAudit(std::function<bool(const QString&)> audit) { m_audit = std::move(audit); }
 
 public slots:
     void pt_Save_clicked();
@@ -24,6 +29,7 @@ public slots:
 private:
     QPixmap m_picture;
     QString m_savedName;
+    std::function<bool(const QString&)> m_audit;
     QLabel* m_pictureLabel = nullptr;
     QLineEdit* m_name = nullptr;
 };

@@ -135,10 +135,10 @@ void LayoutAdd::UpdateLayout3D()
     m_view->SetLayout(!isBox(), Points3D());
 }
 
-void LayoutAdd::audit(const QString& name)
+bool LayoutAdd::audit(const QString& name)
 {
-    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"),
-                        tr("添加布点图：") + name);
+    return Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"),
+                                tr("添加布点图：") + name);
 }
 
 void LayoutAdd::pt_Save_clicked()
@@ -165,13 +165,13 @@ void LayoutAdd::pt_Save_clicked()
     record.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     record.Number = QString::number(count);
     record.Image = LayoutPicture::fromImage(frame);
-    if (!Tool::addLayout(record)) {
+    // The picture and the entry that records it commit together.
+    if (!Tool::runInTransaction([&] { return Tool::addLayout(record) && audit(name); })) {
         Prompt::instance().information(this, m_warning, tr("名称重复，添加失败!"));
         return;
     }
     m_savedName = name;
     m_savedPicture = picture;
-    audit(name);
     Prompt::instance().information(this, m_information, tr("保存成功!"));
     accept();
 }
@@ -189,11 +189,11 @@ void LayoutAdd::pt_Import_clicked()
     }
     DialogImage dialog;
     dialog.SetImage(QPixmap::fromImage(image));
+    dialog.setAudit([this](const QString& name) { return audit(name); });
     dialog.open();
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_savedName = dialog.SavedName();
     m_savedPicture = QPixmap::fromImage(image);
-    audit(m_savedName);
     accept();
 }

@@ -61,7 +61,7 @@ private:
     void EditLayer(int layer);
     void UpdateLayout3D();
     bool isBox() const;
-    void audit(const QString& name);
+    bool audit(const QString& name);
 
     Ui::LayoutAdd* ui;
     QString m_information;

@@ -13,9 +13,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr double kHalf = 250.0;
 const QString kDefaultLabel = QStringLiteral("CH101");
+
+QFont labelFont()
+{
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(15);
+    return font;
+}
 } // namespace
 
 LayoutPlane::LayoutPlane(QWidget* parent)
@@ -30,6 +40,7 @@ LayoutPlane::LayoutPlane(QWidget* parent)
 
 void LayoutPlane::InitScene(bool square, const QList<LayoutPoint>& points)
 {
+    m_square = square;
     m_view = new MyGraphicsView(this);
     m_view->setAcceptDrops(true);
     m_view->setDragMode(QGraphicsView::RubberBandDrag);
@@ -78,9 +89,7 @@ void LayoutPlane::AddPoint(const LayoutPoint& point)
     m_items.append(dot);
 
     auto* text = new QGraphicsTextItem(point.label, dot);
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(15);
-    text->setFont(font);
+    text->setFont(labelFont());
     text->setPos(kHalf, kHalf - 20);
     text->setFlag(QGraphicsItem::ItemIsMovable);
 }
@@ -91,7 +100,53 @@ void LayoutPlane::Add_clicked()
     // A cancelled input still adds a point, with the default label.
     if (!Prompt::instance().getText(this, tr("标签"), tr("请输入通道标签："), QLineEdit::Normal, label))
         label = kDefaultLabel;
-    AddPoint({0.0f, 0.0f, label});
+    const QPointF offset = freeOffset(label);
+    AddPoint({float(offset.x()), float(offset.y()), label});
+}
+
+// Every new point at the centre would hide the ones added before it under
+// itself: the next point goes to the free place nearest the centre, inside
+// the outline, where neither it nor its label covers another point or label.
+QPointF LayoutPlane::freeOffset(const QString& label) const
+{
+    constexpr double kDot = 20.0;
+    constexpr double kGrid = 20.0;
+    constexpr double kGap = 5.0;
+    QList<QRectF> taken;
+    for (const MyGraphicsEllipseItem* dot : m_items)
+        taken << dot->sceneBoundingRect().united(dot->childrenBoundingRect().translated(dot->pos()));
+    QGraphicsTextItem probe(label);
+    probe.setFont(labelFont());
+    const QSizeF labelSize = probe.boundingRect().size();
+    auto footprint = [&](const QPointF& offset) {
+        const QRectF dot(kHalf + offset.x(), kHalf + offset.y(), kDot, kDot);
+        const QRectF text(QPointF(kHalf + offset.x(), kHalf + offset.y() - 20), labelSize);
+        return dot.united(text).adjusted(-kGap, -kGap, kGap, kGap);
+    };
+    // Grid places through the centre itself.
+    const double first = -std::floor(kHalf / kGrid) * kGrid;
+    QList<QPointF> candidates;
+    for (double dy = first; dy <= kHalf - kDot; dy += kGrid) {
+        for (double dx = first; dx <= kHalf - kDot; dx += kGrid) {
+            const QRectF area = footprint({dx, dy});
+            const QPointF centre(dx + kDot / 2, dy + kDot / 2);
+            const bool inside = m_square ? area.left() >= 0 && area.top() >= 0 && area.bottom() <= 2 * kHalf
+                                         : std::hypot(centre.x(), centre.y()) <= kHalf - 2 * kDot;
+            if (inside)
+                candidates << QPointF(dx, dy);
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const QPointF& a, const QPointF& b) {
+        return std::hypot(a.x(), a.y()) < std::hypot(b.x(), b.y());
+    });
+    for (const QPointF& place : qAsConst(candidates)) {
+        const QRectF area = footprint(place);
+        const bool free = std::none_of(taken.cbegin(), taken.cend(),
+                                       [&](const QRectF& other) { return other.intersects(area); });
+        if (free)
+            return QPointF(place.x() / kHalf, place.y() / kHalf);
+    }
+    return QPointF(0, 0);  // the outline is full: the centre, as before
 }
 
 void LayoutPlane::Delete_clicked()

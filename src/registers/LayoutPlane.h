@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointF>
 
 class MyGraphicsEllipseItem;
 class MyGraphicsView;
@@ -39,7 +40,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QPointF freeOffset(const QString& label) const;
+
     QVBoxLayout* m_layout = nullptr;
+    bool m_square = true;
     QGraphicsScene* m_scene = nullptr;
     QAbstractGraphicsShapeItem* m_outline = nullptr;
     MyGraphicsView* m_view = nullptr;

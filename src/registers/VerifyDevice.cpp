@@ -57,6 +57,11 @@ void VerifyDevice::audit(const QString& content)
     Tool::writeAuditLog(Context->CurrentUser.Name, tr("验证设备"), content);
 }
 
+bool VerifyDevice::auditStored(const QString& content)
+{
+    return Tool::appendAuditLog(Context->CurrentUser.Name, tr("验证设备"), content);
+}
+
 void VerifyDevice::RefreshTable()
 {
     QTableWidget* table = ui->tableWidget;
@@ -138,12 +143,17 @@ void VerifyDevice::pt_Save_clicked()
             return;
         }
     }
-    const bool saved = update ? ModifyDevice(device) : AddDevice(device);
+    // The row and the entry that records it commit together.
+    const QString previous = CurrentSerialNumber;
+    const bool saved = Tool::runInTransaction([&] {
+        return (update ? ModifyDevice(device) : AddDevice(device))
+               && auditStored((update ? tr("更新验证设备：") : tr("添加验证设备：")) + device.SerialNumber);
+    });
     if (!saved) {
+        CurrentSerialNumber = previous;
         Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
         return;
     }
-    audit((update ? tr("更新验证设备：") : tr("添加验证设备：")) + device.SerialNumber);
     RefreshTable();
     Prompt::instance().information(this, TitleInformation, tr("数据保存成功！"));
 }

@@ -34,6 +34,7 @@ private:
     bool AddDevice(const Tool::Struct_VerifyDevice& device);
     bool ModifyDevice(const Tool::Struct_VerifyDevice& device);
     void audit(const QString& content);
+    bool auditStored(const QString& content);
 
     Ui::VerifyDevice* ui;
     SystemContext* Context = nullptr;

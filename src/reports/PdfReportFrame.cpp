@@ -1,4 +1,5 @@
 #include "PdfReportFrame.h"
+#include "PdfTextCell.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -81,15 +82,15 @@ void PdfReportFrame::drawTitle()
         p.drawImage(QRect(0, 0, 250, 90), m_title.Logo);
     p.setPen(QPen(QBrush(Qt::black), 3));
     p.setFont(QFont(Font(), 16));
-    p.drawText(QRect(250, 0, m_pageWidth - 500, 90), Qt::AlignCenter, m_title.Text);
+    PdfTextCell::draw(p, QRect(250, 0, m_pageWidth - 500, 90), Qt::AlignCenter, m_title.Text);
     p.setFont(QFont(Font(), 10));
-    p.drawText(QRect(250, 0, m_pageWidth - 250, 90), Qt::AlignRight | Qt::AlignBottom, m_title.Company);
+    PdfTextCell::draw(p, QRect(250, 0, m_pageWidth - 250, 90), Qt::AlignRight | Qt::AlignBottom, m_title.Company);
     p.setPen(QPen(QBrush(RuleColour()), 6));
     p.drawLine(0, 100, m_pageWidth, 100);
-    p.drawText(QRect(0, 106, m_pageWidth / 2, 50), Qt::AlignLeft,
+    PdfTextCell::draw(p, QRect(0, 106, m_pageWidth / 2, 50), Qt::AlignLeft,
                QStringLiteral("OVHM Temp ") + m_title.Version);
     if (m_title.ShowPrintTime)
-        p.drawText(QRect(m_pageWidth / 2, 106, m_pageWidth / 2, 50), Qt::AlignRight,
+        PdfTextCell::draw(p, QRect(m_pageWidth / 2, 106, m_pageWidth / 2, 50), Qt::AlignRight,
                    tr("打印时间：") + m_title.PrintTime);
 }
 

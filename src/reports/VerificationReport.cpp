@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "Prompt.h"
 #include "QWaiting.h"
+#include "RunRecordBuilder.h"
 #include "ReportWorker.h"
 #include "SystemContext.h"
 #include "VerificationReportExport.h"
@@ -227,7 +228,7 @@ void VerificationReport::showProjectInfo()
         QString(),
         tr("使用的采集设备"),
         tr("型号：") + p.DeviceMode.join(comma),
-        tr("序列号：") + p.DeviceSerialNumber.join(comma),
+        tr("序列号：") + RunRecordBuilder::shownEntries(p.DeviceSerialNumber).join(comma),
         tr("通讯方式：") + Tool::TranslateList(p.SignalMode).join(comma),
         tr("IP/COM：") + p.IP_COM.join(comma),
         tr("Port/BaudRate：") + p.Port_BaudRate.join(comma),
@@ -237,7 +238,7 @@ void VerificationReport::showProjectInfo()
         tr("通道数量：") + QString::number(ChannelChecked.size()),
         QString(),
         tr("相关参数"),
-        tr("校准数据源：") + p.CalibrationSource.join(comma),
+        tr("校准数据源：") + Tool::TranslateList(p.CalibrationSource).join(comma),
         tr("项目备注：") + p.Remarks,
         tr("灭菌类型：") + Tool::TranslateText(p.Type),
         tr("标准灭菌温度T0：") + p.T0,

@@ -1,5 +1,7 @@
 #include "VerificationReportExcel.h"
 
+#include "RunRecordBuilder.h"
+
 #include <QBuffer>
 #include <QDataStream>
 
@@ -120,7 +122,7 @@ bool VerificationReportExcel::writeHomePage(bool showDevice, const Tool::Struct_
     ok = ok && writeSectionTitle(tr("校准数据源:"));
     for (int k = 0; ok && k < std::max(3, int(run.CalibrationSource.size())); ++k) {
         const QString text = k < run.CalibrationSource.size()
-                                 ? QString::number(k + 1) + QLatin1Char('.') + run.CalibrationSource.at(k)
+                                 ? QString::number(k + 1) + QLatin1Char('.') + Tool::TranslateText(run.CalibrationSource.at(k))
                                  : QString();
         ok = writeMergedCell(text, kPlain, m_row, 3 * k + 1, k < 3 ? 2 : 0);
     }
@@ -141,7 +143,7 @@ bool VerificationReportExcel::writeDeviceList(bool show, const Tool::Struct_Veri
     for (int i = 0; ok && i < devices; ++i) {
         ok = writeMergedCell(QString::number(i + 1), kDeviceList, m_row, 1, 0)
              && writeMergedCell(Tool::TranslateText(run.DeviceMode.at(i)), kDeviceList, m_row, 2, 1)
-             && writeMergedCell(run.DeviceSerialNumber.value(i), kDeviceList, m_row, 4, 3)
+             && writeMergedCell(RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i)), kDeviceList, m_row, 4, 3)
              && writeMergedCell(run.ChannelConfig.value(i), kDeviceList, m_row, 8, 1)
              && writeMergedCell(QString::number(m_data.deviceChannels(i + 1)), kDeviceList, m_row, 10, 0);
         ++m_row;

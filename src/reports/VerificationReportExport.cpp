@@ -1,6 +1,7 @@
 #include "VerificationReportExport.h"
 
 #include "Prompt.h"
+#include "ReportFileName.h"
 #include "Tool.h"
 #include "VerificationReportSegment.h"
 #include "ui_VerificationReportExport.h"
@@ -266,16 +267,15 @@ void VerificationReportExport::pt_Horizontally2State_clicked(bool checked)
 void VerificationReportExport::pt_Route_clicked()
 {
     const bool pdf = ui->comboBox_Format->currentText() == QStringLiteral("PDF");
-    QString path = Prompt::instance().getSaveFileName(this, tr("打开文件"), QString(),
-                                                      pdf ? QStringLiteral("PDF Files (*.pdf)")
-                                                          : QStringLiteral("Excel Files (*.xlsx)"));
+    const QString path = Prompt::instance().getSaveFileName(this, tr("打开文件"), QString(),
+                                                            pdf ? QStringLiteral("PDF Files (*.pdf)")
+                                                                : QStringLiteral("Excel Files (*.xlsx)"));
     if (path.isNull())
         return;
     // The workbook is Office Open XML: under ".xls" Excel warns and other
     // readers refuse it.
-    if (!pdf && path.endsWith(QStringLiteral(".xls")))
-        path += QLatin1Char('x');
-    ui->lineEdit_Route->setText(path);
+    ui->lineEdit_Route->setText(
+        ReportFileName::withExtension(path, pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx")));
 }
 
 bool VerificationReportExport::sterilisationValid() const
@@ -302,12 +302,15 @@ void VerificationReportExport::pt_OK_clicked()
         return;
     ReportExportSettings& s = *m_settings;
     auto refuse = [this](const QString& text) { Prompt::instance().information(this, tr("提示"), text); };
-    const QString path = ui->lineEdit_Route->text();
     const bool pdf = ui->comboBox_Format->currentText() == QStringLiteral("PDF");
-    if (!path.endsWith(pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx"))) {
+    // The format chosen last decides the extension, typed or not.
+    const QString path = ReportFileName::withExtension(ui->lineEdit_Route->text().trimmed(),
+                                                       pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
+    if (path.isEmpty()) {
         refuse(tr("路径设置错误!"));
         return;
     }
+    ui->lineEdit_Route->setText(path);
     const int n = ui->comboBox_Segment->currentIndex() + 1;
     const QString segmentRefusal = SegmentRows::refusal(m_rows->check(n, s.RangeStart, s.RangeEnd));
     if (!segmentRefusal.isEmpty()) {

@@ -1,4 +1,7 @@
 #include "VerificationReportPDF.h"
+#include "PdfTextCell.h"
+
+#include "RunRecordBuilder.h"
 
 #include <QDataStream>
 #include <QPainter>
@@ -130,13 +133,13 @@ bool VerificationReportPDF::newTablePage(const QString& title, int rangeIndex, c
     QPainter& p = painter();
     p.setFont(font(14));
     p.setPen(QPen(QBrush(Qt::black), 3));
-    p.drawText(QRect(0, m_bannerTop, width, 90), Qt::AlignCenter, title);
+    PdfTextCell::draw(p, QRect(0, m_bannerTop, width, 90), Qt::AlignCenter, title);
     if (rangeIndex < 0 || rangeIndex >= ranges.size())
         return false;
     p.setFont(font(12));
-    p.drawText(QRect(30, m_bannerTop + 100, width / 2, 70), Qt::AlignLeft,
+    PdfTextCell::draw(p, QRect(30, m_bannerTop + 100, width / 2, 70), Qt::AlignLeft,
                tr("开始时间：") + ranges.at(rangeIndex).StartText);
-    p.drawText(QRect(width / 2 - 30, m_bannerTop + 100, width / 2, 70), Qt::AlignRight,
+    PdfTextCell::draw(p, QRect(width / 2 - 30, m_bannerTop + 100, width / 2, 70), Qt::AlignRight,
                tr("结束时间：") + ranges.at(rangeIndex).EndText);
     return true;
 }
@@ -152,39 +155,39 @@ bool VerificationReportPDF::writeHomePage(bool showDevice, const Tool::Struct_Ve
     const Tool::Struct_Parameters& run = m_data.run();
     p.setFont(font(14));
     p.setPen(QPen(QBrush(Qt::black), 3));
-    p.drawText(QRect(30, 190, width / 2, 90), Qt::AlignLeft, tr("项目名称:") + run.Name);
-    p.drawText(QRect(1600, 190, width / 2, 90), Qt::AlignLeft, tr("项目备注:") + run.Remarks);
-    p.drawText(QRect(30, 280, width / 2, 90), Qt::AlignLeft, tr("项目创建人:") + run.Operator);
-    p.drawText(QRect(1600, 280, width / 2, 90), Qt::AlignLeft, tr("项目时间:") + run.Time);
+    PdfTextCell::draw(p, QRect(30, 190, 1570, 90), Qt::AlignLeft, tr("项目名称:") + run.Name);
+    PdfTextCell::draw(p, QRect(1600, 190, width - 1600, 90), Qt::AlignLeft, tr("项目备注:") + run.Remarks);
+    PdfTextCell::draw(p, QRect(30, 280, 1570, 90), Qt::AlignLeft, tr("项目创建人:") + run.Operator);
+    PdfTextCell::draw(p, QRect(1600, 280, width - 1600, 90), Qt::AlignLeft, tr("项目时间:") + run.Time);
 
     const int e = writeDeviceList(showDevice && !device.Name.isEmpty(), device);
     p.setFont(font(14));
     p.setPen(QPen(QBrush(Qt::black), 3));
-    p.drawText(QRect(30, e + 45, width / 2, 90), Qt::AlignLeft, tr("报告概述:"));
+    PdfTextCell::draw(p, QRect(30, e + 45, width / 2, 90), Qt::AlignLeft, tr("报告概述:"));
     p.setFont(font(12));
     const QStringList& names = m_data.pageNames();
     for (int k = 0; k < names.size() && k < 10; ++k)
-        p.drawText(QRect(60 + 700 * (k % 5), k < 5 ? e + 155 : e + 255, width / 2, 90), Qt::AlignLeft,
+        PdfTextCell::draw(p, QRect(60 + 700 * (k % 5), k < 5 ? e + 155 : e + 255, 680, 90), Qt::AlignLeft,
                    QString::number(k + 1) + QLatin1Char('.') + names.at(k));
 
     int y = e + 155;
     if (m_data.pageSelected(ReportData::FPage)) {
         y += names.size() <= 4 ? 170 : 270;
         p.setFont(font(14));
-        p.drawText(QRect(30, y, width / 2, 90), Qt::AlignLeft, tr("灭菌参数:"));
+        PdfTextCell::draw(p, QRect(30, y, width / 2, 90), Qt::AlignLeft, tr("灭菌参数:"));
         p.setFont(font(12));
-        p.drawText(QRect(60, y + 100, width / 2, 90), Qt::AlignLeft,
+        PdfTextCell::draw(p, QRect(60, y + 100, 1180, 90), Qt::AlignLeft,
                    tr("灭菌类型:") + Tool::TranslateText(run.Type));
-        p.drawText(QRect(1260, y + 100, width / 2, 90), Qt::AlignLeft, tr("标准灭菌温度T0:") + run.T0);
-        p.drawText(QRect(2460, y + 100, width / 2, 90), Qt::AlignLeft, tr("Z值:") + run.Z);
-        p.drawText(QRect(60, y + 200, width / 2, 90), Qt::AlignLeft, tr("灭菌计算方式:") + m_data.modeText());
+        PdfTextCell::draw(p, QRect(1260, y + 100, 1180, 90), Qt::AlignLeft, tr("标准灭菌温度T0:") + run.T0);
+        PdfTextCell::draw(p, QRect(2460, y + 100, width - 2460, 90), Qt::AlignLeft, tr("Z值:") + run.Z);
+        PdfTextCell::draw(p, QRect(60, y + 200, width / 2, 90), Qt::AlignLeft, tr("灭菌计算方式:") + m_data.modeText());
     }
     p.setFont(font(14));
-    p.drawText(QRect(30, y + 370, width / 2, 90), Qt::AlignLeft, tr("校准数据源:"));
+    PdfTextCell::draw(p, QRect(30, y + 370, width / 2, 90), Qt::AlignLeft, tr("校准数据源:"));
     p.setFont(font(12));
     for (int j = 0; j < run.CalibrationSource.size(); ++j)
-        p.drawText(QRect(60 + 700 * j, y + 470, width / 2, 90), Qt::AlignLeft,
-                   QString::number(j + 1) + QLatin1Char('.') + run.CalibrationSource.at(j));
+        PdfTextCell::draw(p, QRect(60 + 700 * j, y + 470, 680, 90), Qt::AlignLeft,
+                   QString::number(j + 1) + QLatin1Char('.') + Tool::TranslateText(run.CalibrationSource.at(j)));
     return isOpen();
 }
 
@@ -197,7 +200,7 @@ int VerificationReportPDF::writeDeviceList(bool withDevice, const Tool::Struct_V
     const int rows = devices + (withDevice ? 1 : 0);
     p.setFont(font(14));
     p.setPen(QPen(QBrush(Qt::black), 3));
-    p.drawText(QRect(30, 400, width / 2, 90), Qt::AlignLeft, tr("设备列表:"));
+    PdfTextCell::draw(p, QRect(30, 400, width / 2, 90), Qt::AlignLeft, tr("设备列表:"));
     for (int i = 0; i <= rows + 1; ++i)
         p.drawLine(30, 500 + 110 * i, width - 60, 500 + 110 * i);
     for (int x : {30, 280, 750, 2400, width - 310, width - 60})
@@ -207,12 +210,12 @@ int VerificationReportPDF::writeDeviceList(bool withDevice, const Tool::Struct_V
     const int ws[] = {250, 470, 1650, width - 2710, 250};
     auto row = [&](int y, const QStringList& cells) {
         for (int c = 0; c < 5; ++c)
-            p.drawText(QRect(xs[c], y, ws[c], 110), Qt::AlignCenter, cells.value(c));
+            PdfTextCell::draw(p, QRect(xs[c], y, ws[c], 110), Qt::AlignCenter, cells.value(c));
     };
     row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("通道文件"), tr("通道个数")});
     for (int i = 1; i <= devices; ++i)
         row(500 + 110 * i, {QString::number(i), Tool::TranslateText(run.DeviceMode.at(i - 1)),
-                            run.DeviceSerialNumber.value(i - 1), run.ChannelConfig.value(i - 1),
+                            RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i - 1)), run.ChannelConfig.value(i - 1),
                             QString::number(m_data.deviceChannels(i))});
     if (withDevice)
         row(500 + 110 * (devices + 1),
@@ -230,7 +233,7 @@ bool VerificationReportPDF::writeLayout(const QString& name, const QString& imag
     const int width = m_frame->pageWidth();
     p.setFont(font(14));
     p.setPen(QPen(QBrush(Qt::black), 3));
-    p.drawText(QRect(30, m_bannerTop + 20, width, 90), Qt::AlignLeft, tr("布点图:") + name);
+    PdfTextCell::draw(p, QRect(30, m_bannerTop + 20, width, 90), Qt::AlignLeft, tr("布点图:") + name);
     // Stored as a serialised QPixmap, which reads back as a QImage off the
     // GUI thread.
     QImage picture;
@@ -272,7 +275,7 @@ void VerificationReportPDF::shade(int band, int height)
 
 void VerificationReportPDF::segmentLine(int band, int height, const QString& text)
 {
-    painter().drawText(QRect(400, bandY(band, height), 1500, height), Qt::AlignLeft | Qt::AlignVCenter, text);
+    PdfTextCell::draw(painter(), QRect(400, bandY(band, height), 1500, height), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void VerificationReportPDF::writeDataHeader(const QStringList& labels, const QStringList& units, const QString& time)
@@ -282,9 +285,9 @@ void VerificationReportPDF::writeDataHeader(const QStringList& labels, const QSt
     const int g = (width - 200) / kBlock;
     p.setFont(font(10));
     m_frame->fillBand(QRect(0, m_tableTop, width, kDataRow));
-    p.drawText(QRect(0, m_tableTop, 200, kDataRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间") + time.left(5));
+    PdfTextCell::draw(p, QRect(0, m_tableTop, 200, kDataRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间%1").arg(time.left(5)));
     for (int i = 0; i < labels.size(); ++i)
-        p.drawText(QRect(200 + i * g, m_tableTop, g, kDataRow), Qt::AlignLeft | Qt::AlignVCenter,
+        PdfTextCell::draw(p, QRect(200 + i * g, m_tableTop, g, kDataRow), Qt::AlignLeft | Qt::AlignVCenter,
                    labels.at(i) + QLatin1Char('(') + units.value(i) + QLatin1Char(')'));
 }
 
@@ -295,9 +298,9 @@ void VerificationReportPDF::writeChannelHeader(const QStringList& labels)
     const int g = (width - 200) / kBlock;
     p.setFont(font(10));
     m_frame->fillBand(QRect(0, m_tableTop, width, kTableRow));
-    p.drawText(QRect(0, m_tableTop, 200, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间"));
+    PdfTextCell::draw(p, QRect(0, m_tableTop, 200, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间"));
     for (int i = 0; i < labels.size(); ++i)
-        p.drawText(QRect(200 + i * g, m_tableTop, g, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));
+        PdfTextCell::draw(p, QRect(200 + i * g, m_tableTop, g, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, labels.at(i));
 }
 
 void VerificationReportPDF::writeDataRow(int& band, const QString& time, const QList<double>& values)
@@ -306,10 +309,10 @@ void VerificationReportPDF::writeDataRow(int& band, const QString& time, const Q
     const int g = (m_frame->pageWidth() - 200) / kBlock;
     const int y = bandY(band, kDataRow);
     shade(band, kDataRow);
-    p.drawText(QRect(0, y, 200, kDataRow), Qt::AlignLeft | Qt::AlignVCenter, time.mid(6));
+    PdfTextCell::draw(p, QRect(0, y, 200, kDataRow), Qt::AlignLeft | Qt::AlignVCenter, time.mid(6));
     const QStringList texts = m_data.numbers(values);
     for (int i = 0; i < texts.size(); ++i)
-        p.drawText(QRect(200 + i * g, y, g, kDataRow), Qt::AlignLeft | Qt::AlignVCenter, texts.at(i));
+        PdfTextCell::draw(p, QRect(200 + i * g, y, g, kDataRow), Qt::AlignLeft | Qt::AlignVCenter, texts.at(i));
     ++band;
 }
 
@@ -320,10 +323,10 @@ void VerificationReportPDF::writeRowStatisticsHeader(const QString& q)
     const int w = (width - 400) / 9;
     p.setFont(font(12));
     m_frame->fillBand(QRect(0, m_tableTop, width, kTableRow));
-    p.drawText(QRect(0, m_tableTop, 400, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间"));
+    PdfTextCell::draw(p, QRect(0, m_tableTop, 400, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, tr("时间"));
     const QStringList cells = ReportData::rowStatisticsHeadings(q);
     for (int k = 0; k < cells.size(); ++k)
-        p.drawText(QRect(400 + k * w, m_tableTop, w, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
+        PdfTextCell::draw(p, QRect(400 + k * w, m_tableTop, w, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
 }
 
 void VerificationReportPDF::writeRowStatistics(int& band, const QString& time, const QStringList& labels,
@@ -334,9 +337,9 @@ void VerificationReportPDF::writeRowStatistics(int& band, const QString& time, c
     const int y = bandY(band, kTableRow);
     const QStringList cells = m_data.rowStatistics(time, labels, values);
     shade(band, kTableRow);
-    p.drawText(QRect(0, y, 400, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(0));
+    PdfTextCell::draw(p, QRect(0, y, 400, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(0));
     for (int k = 1; k < cells.size(); ++k)
-        p.drawText(QRect(400 + (k - 1) * w, y, w, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
+        PdfTextCell::draw(p, QRect(400 + (k - 1) * w, y, w, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
     ++band;
 }
 
@@ -355,10 +358,10 @@ void VerificationReportPDF::writeSummaryStatistics(const QString& q, const QStri
     const QStringList right = ReportData::summaryDifferenceHeadings();
     for (int k = 0; k < 5; ++k) {
         const int y = t + 83 * k;
-        p.drawText(QRect(l, y, 3 * l, 83), Qt::AlignCenter, left.at(k));
-        p.drawText(QRect(4 * l, y, 2 * l, 83), Qt::AlignCenter, texts.value(k));
-        p.drawText(QRect(6 * l, y, 3 * l, 83), Qt::AlignCenter, right.at(k));
-        p.drawText(QRect(9 * l, y, 2 * l, 83), Qt::AlignCenter, texts.value(k + 5));
+        PdfTextCell::draw(p, QRect(l, y, 3 * l, 83), Qt::AlignCenter, left.at(k));
+        PdfTextCell::draw(p, QRect(4 * l, y, 2 * l, 83), Qt::AlignCenter, texts.value(k));
+        PdfTextCell::draw(p, QRect(6 * l, y, 3 * l, 83), Qt::AlignCenter, right.at(k));
+        PdfTextCell::draw(p, QRect(9 * l, y, 2 * l, 83), Qt::AlignCenter, texts.value(k + 5));
     }
 }
 
@@ -372,7 +375,7 @@ void VerificationReportPDF::writeChannelStatistics(const QString& q, bool contin
     m_frame->fillBand(QRect(0, y, width, kTableRow));
     const QStringList cells = ReportData::channelStatisticsHeadings(q);
     for (int k = 0; k < cells.size(); ++k)
-        p.drawText(QRect(k * u, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
+        PdfTextCell::draw(p, QRect(k * u, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, cells.at(k));
 }
 
 void VerificationReportPDF::writeChannelRow(int& band, const QString& label, const QList<double>& values)
@@ -381,10 +384,10 @@ void VerificationReportPDF::writeChannelRow(int& band, const QString& label, con
     const int u = m_frame->pageWidth() / 10;
     const int y = bandY(band, kTableRow);
     shade(band, kTableRow);
-    p.drawText(QRect(0, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, label);
+    PdfTextCell::draw(p, QRect(0, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, label);
     const QStringList texts = m_data.numbers(values);
     for (int k = 0; k < texts.size(); ++k)
-        p.drawText(QRect((k + 1) * u, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, texts.at(k));
+        PdfTextCell::draw(p, QRect((k + 1) * u, y, u, kTableRow), Qt::AlignLeft | Qt::AlignVCenter, texts.at(k));
     ++band;
 }
 
@@ -528,7 +531,7 @@ bool VerificationReportPDF::writeVerticalTable(const QString& title, int unit, i
         }
         if (!next())
             return isOpen();
-        painter().drawText(QRect(0, bandY(band, kTableRow), 300, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
+        PdfTextCell::draw(painter(), QRect(0, bandY(band, kTableRow), 300, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
                            tr("平均值排序："));
         const QStringList ranked = sortByAverage(labels, statistics.Means);
         for (int m = 0; m * 12 < ranked.size(); ++m) {
@@ -539,7 +542,7 @@ bool VerificationReportPDF::writeVerticalTable(const QString& title, int unit, i
                 line += ranked.at(k) + QLatin1Char('>');
             if (m * 12 + 12 >= ranked.size())
                 line.chop(1);
-            painter().drawText(QRect(300, bandY(band, kTableRow), m_frame->pageWidth() - 300, kTableRow),
+            PdfTextCell::draw(painter(), QRect(300, bandY(band, kTableRow), m_frame->pageWidth() - 300, kTableRow),
                                Qt::AlignLeft | Qt::AlignVCenter, line);
             ++band;
         }
@@ -569,11 +572,11 @@ bool VerificationReportPDF::writeFTable()
             int band = 1;
             if (!fRows.isEmpty()) {
                 const int y = bandY(band++, kTableRow);
-                painter().drawText(QRect(0, y, 200, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
+                PdfTextCell::draw(painter(), QRect(0, y, 200, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
                                    fRows.last().Time.mid(6));
                 const QStringList texts = m_data.numbers(block(fRows.last().Values, b));
                 for (int j = 0; j < texts.size(); ++j)
-                    painter().drawText(QRect(200 + j * g, y, g, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
+                    PdfTextCell::draw(painter(), QRect(200 + j * g, y, g, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
                                        texts.at(j));
             }
             segmentLine(band, kTableRow, ranges.at(i).Remark + tr("    结束"));

@@ -1,4 +1,5 @@
 #include "ChartView.h"
+#include "ChartAxisTicks.h"
 
 #include "ChartTaggingLine.h"
 #include "nLineSeries.h"
@@ -53,28 +54,53 @@ ChartView::~ChartView()
         delete m_rightAxis;
 }
 
+// "1" is the stand-in unit of a chart that shows no run yet: the title then
+// reads as the plain caption, not as "Unit (1)".
+QString ChartView::axisTitle(const QString& unit)
+{
+    if (unit.isEmpty() || unit == QLatin1String("1"))
+        return tr("单位");
+    return tr("单位") + QStringLiteral(" (") + unit + QStringLiteral(")");
+}
+
+// The axis's tick count is read as the most ticks it may show; the ticks
+// themselves fall on round values.
+void ChartView::roundTicks(QValueAxis* axis)
+{
+    auto apply = [axis] { ChartAxisTicks::apply(axis, axis->tickCount()); };
+    connect(axis, &QValueAxis::rangeChanged, this, apply);
+    connect(axis, &QValueAxis::tickCountChanged, this, apply);
+    apply();
+}
+
 void ChartView::SetAxes(QString leftUnit, QString rightUnit)
 {
     m_timeAxis = new QDateTimeAxis;
     m_timeAxis->setFormat(QStringLiteral("MM-dd HH:mm:ss"));
     m_timeAxis->setRange(m_start, m_end);
-    m_timeAxis->setTickCount(5);
+    m_timeTicks = 5;
+    m_timeAxis->setTickCount(m_timeTicks);
     m_timeAxis->setTitleText(tr("采集时间"));
     chart()->addAxis(m_timeAxis, Qt::AlignBottom);
     connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, [this] { viewChanged(); });
+    connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this,
+            [this] { ChartAxisTicks::apply(m_timeAxis, m_timeTicks); });
+    ChartAxisTicks::apply(m_timeAxis, m_timeTicks);
 
     m_leftAxis = new QValueAxis;
     m_leftAxis->setRange(20, 100);
-    m_leftAxis->setTitleText(tr("单位") + QStringLiteral(" (") + leftUnit + QStringLiteral(")"));
+    m_leftAxis->setTitleText(axisTitle(leftUnit));
     m_leftAxis->setLabelFormat(QStringLiteral("%.2f"));
     m_leftAxis->setTickCount(5);
+    roundTicks(m_leftAxis);
     chart()->addAxis(m_leftAxis, Qt::AlignLeft);
 
     m_rightAxis = new QValueAxis;
     m_rightAxis->setRange(20, 100);
-    m_rightAxis->setTitleText(tr("单位") + QStringLiteral(" (") + rightUnit + QStringLiteral(")"));
+    m_rightAxis->setTitleText(axisTitle(rightUnit));
     m_rightAxis->setLabelFormat(QStringLiteral("%.2f"));
     m_rightAxis->setTickCount(5);
+    roundTicks(m_rightAxis);
     if (!rightUnit.isEmpty())
         chart()->addAxis(m_rightAxis, Qt::AlignRight);
 }
@@ -121,7 +147,8 @@ void ChartView::SetReportMode()
     m_timeAxis->setLabelsAngle(90);
     m_leftAxis->setTickCount(10);
     m_rightAxis->setTickCount(10);
-    m_timeAxis->setTickCount(24);
+    m_timeTicks = 24;
+    ChartAxisTicks::apply(m_timeAxis, m_timeTicks);
 }
 
 void ChartView::SetReportSeries(QString title, QStringList names, QString leftUnit, QString rightUnit,
@@ -146,8 +173,8 @@ void ChartView::SetReportSeries(QString title, QStringList names, QString leftUn
     while (m_axisFlags.size() < names.size())
         m_axisFlags << true;
 
-    m_leftAxis->setTitleText(tr("单位") + QStringLiteral(" (") + leftUnit + QStringLiteral(")"));
-    m_rightAxis->setTitleText(tr("单位") + QStringLiteral(" (") + rightUnit + QStringLiteral(")"));
+    m_leftAxis->setTitleText(axisTitle(leftUnit));
+    m_rightAxis->setTitleText(axisTitle(rightUnit));
     if (chart()->axes().contains(m_rightAxis))
         chart()->removeAxis(m_rightAxis);
     if (!rightUnit.isEmpty())
@@ -167,7 +194,7 @@ void ChartView::SetReportSeries(QString title, QStringList names, QString leftUn
     legend->detachFromChart();
     legend->setBackgroundVisible(true);
     legend->setAlignment(Qt::AlignTop);
-    m_legendWidth = int(legend->preferredWidth());
+    m_legendWidth = std::max(int(legend->preferredWidth()), legendColumnWidth(names));
     const int rowHeight = int(legend->preferredHeight() - 15);
     m_legendHeight = rowHeight * legend->markers().size();
     legend->setAlignment(Qt::AlignLeft);
@@ -187,6 +214,19 @@ void ChartView::addAllSeries(const QStringList& names)
         m_series[i] = createSeries(i, names.at(i));
         chart()->addSeries(m_series[i]);
     }
+}
+
+// The legend's own preferred width, taken while its markers are not laid out
+// yet, leaves room for the first letters of a name only.
+int ChartView::legendColumnWidth(const QStringList& names) const
+{
+    const QFontMetrics metrics(chart()->legend()->font());
+    int widest = 0;
+    for (const QString& name : names)
+        widest = std::max(widest, metrics.horizontalAdvance(name));
+    // The coloured square is as high as the text; the rest is the gaps
+    // around it and the legend's border.
+    return widest + metrics.height() + 24;
 }
 
 void ChartView::placeLegend()

@@ -111,6 +111,9 @@ private:
     void attach(nLineSeries* series, bool left);
     void restoreHome();
     void placeLegend();
+    int legendColumnWidth(const QStringList& names) const;
+    void roundTicks(QtCharts::QValueAxis* axis);
+    static QString axisTitle(const QString& unit);
     void reduce(int index);
     void reduceAll();
     void viewChanged();
@@ -140,6 +143,7 @@ private:
     QtCharts::QValueAxis* m_rightAxis = nullptr;
     QtCharts::QDateTimeAxis* m_timeAxis = nullptr;
     QVector<nLineSeries*> m_series;
+    int m_timeTicks = 5;
     int m_legendWidth = 0;
     int m_legendHeight = 0;
     double m_leftMin = 20;

@@ -5,7 +5,8 @@
 #include <QDebug>
 #include <QFile>
 
-LogDownload::Result LogDownload::run(Collection& collector, const QString& name, const QString& path)
+LogDownload::Result LogDownload::run(Collection& collector, const QString& name, const QString& path,
+                                     const std::atomic<bool>* stop)
 {
     if (!collector.ReadLogFile(name))
         return Result::RequestFailed;
@@ -19,6 +20,11 @@ LogDownload::Result LogDownload::run(Collection& collector, const QString& name,
     bool written = true;
     QString line;
     while (collector.ReadData(line)) {
+        if (stop && stop->load()) {
+            file.close();
+            file.remove();
+            return Result::Stopped;
+        }
         if (written) {
             QByteArray bytes = line.toUtf8();
             bytes.append('\n');

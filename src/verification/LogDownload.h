@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class Collection;
 
 // Downloads one log file from an open instrument into a new local file, line
@@ -15,7 +17,9 @@ public:
         RequestFailed, // the request could not be sent
         FileFailed,    // the file exists already, cannot be created or written
         Stalled,       // the transfer stopped before its end; the file was removed
+        Stopped,       // stop was set between two lines; the file was removed
     };
 
-    static Result run(Collection& collector, const QString& name, const QString& path);
+    static Result run(Collection& collector, const QString& name, const QString& path,
+                      const std::atomic<bool>* stop = nullptr);
 };

@@ -23,17 +23,26 @@ LoggedRunStore::Run LoggedRunStore::fromContext(const SystemContext& context)
     return run;
 }
 
-QString LoggedRunStore::failureText(Failure failure, bool namesStep) const
+QString LoggedRunStore::failureText(Failure failure) const
 {
+    const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     switch (failure) {
     case Failure::None:
         break;
     case Failure::NoChannels:
         return tr("未检测到通道！");
-    case Failure::Mismatch:
-        return namesStep ? tr("采集数据不匹配，未能保存数据！") + QLatin1Char('\n')
-                + m_failedStep.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                         : tr("采集数据不匹配，未能保存数据！");
+    case Failure::Mismatch: {
+        const QString device = m_failedDevice >= 0 ? QString::number(m_run.devices.value(m_failedDevice).Number)
+                                                   : QString();
+        if (m_failedDevice >= 0 && !m_logFirst.isValid())
+            return tr("采集数据不匹配，未能保存数据！\n设备%1的日志中没有可读的记录。").arg(device);
+        if (m_logFirst.isValid() && (m_run.end < m_logFirst || m_run.start > m_logLast))
+            return tr("采集数据不匹配，未能保存数据！\n所选时间段%1至%2内没有记录数据，设备%3的日志记录的是%4至%5。"
+                      "请按日志的时间重新选择开始和结束时间。")
+                .arg(m_run.start.toString(format), m_run.end.toString(format), device,
+                     m_logFirst.toString(format), m_logLast.toString(format));
+        return tr("采集数据不匹配，未能保存数据！") + QLatin1Char('\n') + m_failedStep.toString(format);
+    }
     case Failure::DataInsert:
         return tr("采集数据保存失败！");
     case Failure::ParametersInsert:
@@ -74,6 +83,7 @@ bool LoggedRunStore::openLogs(const QStringList& paths)
             return false;
         }
         const QString path = paths.value(i);
+        c->resetCsvSpan();
         if (path.isEmpty() || !c->OpenCSV(path, RunRecordBuilder::deviceChannels(m_run.configs.value(i)))) {
             closeLogs(i + 1);
             return false;
@@ -89,9 +99,12 @@ void LoggedRunStore::closeLogs(int upTo)
             c->CloseCSV();
 }
 
-LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths)
+LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QString& operatorName,
+                                             const QString& auditType, const QString& auditPrefix)
 {
     m_failedStep = QDateTime();
+    m_failedDevice = -1;
+    m_logFirst = m_logLast = QDateTime();
     if (!openLogs(paths))
         return Failure::NoChannels;
     Failure failure = Failure::None;
@@ -99,11 +112,18 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths)
         failure = storeRows();
         if (failure != Failure::None)
             return false;
+        QStringList names;
         for (const Tool::Struct_Parameters& record : qAsConst(m_run.records)) {
             if (!Tool::addParameters(record)) {
                 failure = Failure::ParametersInsert;
                 return false;
             }
+            names << record.Name;
+        }
+        if (!auditType.isEmpty()
+            && !Tool::appendAuditLog(operatorName, auditType, auditPrefix + names.join(QLatin1Char(',')))) {
+            failure = Failure::ParametersInsert;
+            return false;
         }
         return true;
     });
@@ -111,6 +131,18 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths)
     if (!committed && failure == Failure::None)
         failure = Failure::ParametersInsert;
     return failure;
+}
+
+// Reads the rest of the failing log, so the message can say which times it
+// holds; a time past every row makes each reader go through to the end.
+void LoggedRunStore::readLogSpan(int device)
+{
+    m_failedDevice = device;
+    Collection* c = collector(device);
+    QStringList ignored;
+    c->GetCSVData(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), ignored);
+    m_logFirst = c->CsvFirstRow();
+    m_logLast = c->CsvLastRow();
 }
 
 LoggedRunStore::Failure LoggedRunStore::storeRows()
@@ -126,6 +158,7 @@ LoggedRunStore::Failure LoggedRunStore::storeRows()
         for (int i = 0; i < deviceCount(); ++i) {
             if (!collector(i)->GetCSVData(t, row)) {
                 m_failedStep = t;
+                readLogSpan(i);
                 return Failure::Mismatch;
             }
             values += row;

@@ -68,12 +68,16 @@ public:
     // Reads every log from its first line and stores the run; paths[i] is
     // the log of instrument i. Each call starts afresh, so a retry after a
     // failure reads corrected files from their start.
-    Failure save(const QStringList& paths);
+    // With an audit type the entry (content: auditPrefix and the project
+    // names) commits in the same transaction as the rows it records.
+    Failure save(const QStringList& paths, const QString& operatorName = QString(),
+                 const QString& auditType = QString(), const QString& auditPrefix = QString());
     // The time of the step no log row was found for, after Mismatch.
     QDateTime failedStep() const { return m_failedStep; }
-    // The message to show for a failed save; with namesStep a mismatch names
-    // the step time on a second line.
-    QString failureText(Failure failure, bool namesStep) const;
+    // The message to show for a failed save. A mismatch says which times
+    // were asked and which the failing log holds when no logged row lies in
+    // the asked span; otherwise it names the step time on a second line.
+    QString failureText(Failure failure) const;
 
     // Step times of a run: start, start + s, ... up to the end; none when the
     // end is not after the start.
@@ -83,8 +87,12 @@ private:
     bool openLogs(const QStringList& paths);
     void closeLogs(int upTo);
     Failure storeRows();
+    void readLogSpan(int device);
 
     Run m_run;
     std::array<std::unique_ptr<Collection>, 4> m_collectors;
     QDateTime m_failedStep;
+    int m_failedDevice = -1;
+    QDateTime m_logFirst;
+    QDateTime m_logLast;
 };

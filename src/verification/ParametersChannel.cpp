@@ -178,6 +178,23 @@ void ParametersChannel::pt_Batch_clicked()
     }
 }
 
+// The calibration sources under which no channel of their instrument may be
+// chosen: every channel failed that calibration.
+QStringList ParametersChannel::sourcesLeavingNoChannel() const
+{
+    QStringList sources;
+    int row = 0;
+    for (int i = 0; i < m_states.size(); ++i) {
+        bool any = false;
+        for (int k = 0; k < m_configs.at(i).Number; ++k, ++row)
+            any = any || checkBox(row)->isEnabled();
+        const QString source = m_context->CalibrationSource.value(i);
+        if (!any && m_configs.at(i).Number > 0 && !sources.contains(source))
+            sources << source;
+    }
+    return sources;
+}
+
 void ParametersChannel::pt_OK_clicked()
 {
     if (!m_context)
@@ -211,7 +228,14 @@ void ParametersChannel::pt_OK_clicked()
     }
 
     if (m_context->ChannelList.isEmpty()) {
-        warn(tr("未选择通道！"));
+        const QStringList blocked = sourcesLeavingNoChannel();
+        if (blocked.isEmpty())
+            warn(tr("未选择通道！"));
+        else
+            warn(tr("未选择通道！") + QLatin1Char('\n')
+                 + tr("校准源%1中该设备的通道都不合格，没有可以选择的通道。请返回上一步，为该设备选择其他校准源，"
+                      "或选择“空”（不使用校准修正）。")
+                       .arg(blocked.join(QStringLiteral("、"))));
         return;
     }
     for (int j = 0; j < m_context->ProjectList.size(); ++j) {

@@ -39,6 +39,7 @@ public slots:
 private:
     void warn(const QString& text);
     int collectorOf(int row) const;
+    QStringList sourcesLeavingNoChannel() const;
 
     Ui::ParametersChannel* ui;
     SystemContext* m_context = nullptr;

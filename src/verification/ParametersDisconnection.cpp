@@ -1,6 +1,7 @@
 #include "ParametersDisconnection.h"
 #include "ui_ParametersDisconnection.h"
 
+#include "ExitHook.h"
 #include "LogDownload.h"
 #include "LoggedRunStore.h"
 #include "Prompt.h"
@@ -32,10 +33,14 @@ ParametersDisconnection::ParametersDisconnection(QWidget* parent)
             &ParametersDisconnection::TableWidgetRefresh_slots);
     InitFileTables();
     removeDownloads();
+    // Leaving the program from the lock screen must not end it under a
+    // download that is still writing its file.
+    m_stopper = ExitHook::addStopper([this] { stopForExit(); });
 }
 
 ParametersDisconnection::~ParametersDisconnection()
 {
+    ExitHook::removeStopper(m_stopper);
     if (m_worker)
         m_worker->wait();
     delete m_waiting;
@@ -79,6 +84,18 @@ void ParametersDisconnection::removeDownloads()
 {
     for (int i = 0; i < MaxDevices; ++i)
         QFile::remove(downloadPath(i));
+}
+
+// Ends a query or download as closing the dialog after it would: the
+// instruments closed, no partial download file left behind.
+void ParametersDisconnection::stopForExit()
+{
+    m_stop = true;
+    if (m_worker) {
+        m_worker->wait();
+        m_worker.reset();
+    }
+    removeDownloads();
 }
 
 void ParametersDisconnection::setButtonsEnabled(bool on)
@@ -162,7 +179,7 @@ void ParametersDisconnection::pt_Download_clicked()
 void ParametersDisconnection::DownloadThread(QStringList names)
 {
     QString text = tr("设备下载完成！");
-    for (int i = 0; i < m_store->deviceCount(); ++i) {
+    for (int i = 0; i < m_store->deviceCount() && !m_stop; ++i) {
         if (names.value(i).isEmpty()) {
             text = tr("请先选中文件！");
             break;
@@ -173,7 +190,9 @@ void ParametersDisconnection::DownloadThread(QStringList names)
             text = tr("设备连接失败,请重试！");
             break;
         }
-        const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i));
+        const LogDownload::Result result = LogDownload::run(*c, names.at(i), downloadPath(i), &m_stop);
+        if (result == LogDownload::Result::Stopped)
+            break;
         if (result == LogDownload::Result::FileFailed) {
             text = tr("写文件失败，请重试！");
             break;
@@ -184,6 +203,8 @@ void ParametersDisconnection::DownloadThread(QStringList names)
         }
     }
     closeOpenCollectors();
+    if (m_stop)
+        return;  // the program is ending; nobody is there to read a message
     emit SetDialog_signals();
     emit MessageBox_signals(tr("提示"), text);
 }
@@ -231,16 +252,11 @@ void ParametersDisconnection::pt_OK_clicked()
     for (int i = 0; i < m_store->deviceCount(); ++i)
         paths << downloadPath(i);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LoggedRunStore::Failure failure = m_store->save(paths);
+    const LoggedRunStore::Failure failure = m_store->save(paths, m_context->CurrentUser.Name, tr("数据验证"), tr("脱机导入验证数据："));
     QApplication::restoreOverrideCursor();
     if (failure != LoggedRunStore::Failure::None) {
-        Prompt::instance().information(this, tr("提示"), m_store->failureText(failure, false));
+        Prompt::instance().information(this, tr("提示"), m_store->failureText(failure));
         return;
     }
-    QStringList projects;
-    for (const Tool::Struct_Parameters& record : m_store->run().records)
-        projects << record.Name;
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
-                        tr("脱机导入验证数据：") + projects.join(QLatin1Char(',')));
     accept();
 }

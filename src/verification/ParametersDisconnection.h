@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,7 @@ private:
     void startWorker(std::function<void()> work);
     void setButtonsEnabled(bool on);
     void closeOpenCollectors();
+    void stopForExit();
     QTableWidget* table(int index) const;
 
     std::unique_ptr<Ui::ParametersDisconnection> ui;
@@ -68,4 +70,6 @@ private:
     std::unique_ptr<LoggedRunStore> m_store;
     std::unique_ptr<QThread> m_worker;
     QWaiting* m_waiting = nullptr;
+    std::atomic<bool> m_stop{false};
+    int m_stopper = -1;
 };

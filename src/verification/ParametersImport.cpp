@@ -65,16 +65,12 @@ void ParametersImport::pt_OK_clicked()
     for (int i = 0; i < m_store->deviceCount() && i < int(m_paths.size()); ++i)
         paths << m_paths[size_t(i)];
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LoggedRunStore::Failure failure = m_store->save(paths);
+    const LoggedRunStore::Failure failure = m_store->save(paths, m_context->CurrentUser.Name, tr("数据验证"), tr("文件导入验证数据："));
     QApplication::restoreOverrideCursor();
     if (failure != LoggedRunStore::Failure::None) {
-        Prompt::instance().information(this, tr("提示"), m_store->failureText(failure, true));
+        Prompt::instance().information(this, tr("提示"), m_store->failureText(failure));
         return;
     }
-    QStringList names;
-    for (const Tool::Struct_Parameters& record : m_store->run().records)
-        names << record.Name;
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("文件导入验证数据：") + names.join(QLatin1Char(',')));
     Prompt::instance().information(this, tr("提示"), tr("数据保存成功！"));
     accept();
 }

@@ -192,6 +192,20 @@ void ParametersOnLine::therad_Set()
             ok = false;
             break;
         }
+        // The corrections (or their zeroing) go in before the confirmation
+        // scan: the user confirms the values the run will store.
+        for (const RunChannel& channel : qAsConst(m_channels)) {
+            if (channel.DeviceIndex != i)
+                continue;
+            const QString number = channel.Number.mid(channel.Number.indexOf(QLatin1Char('-')) + 1);
+            if (!driver->SetChannelOffset(number, -channel.Offset.toDouble())) {
+                result = tr("设置通道偏差失败!");
+                ok = false;
+                break;
+            }
+        }
+        if (!ok)
+            break;
         QStringList values;
         if (!driver->ReadScan(values)) {
             result = tr("获取通道数据失败,请退出重试!");
@@ -199,18 +213,6 @@ void ParametersOnLine::therad_Set()
             break;
         }
         readings << values;
-        // A failed pass after an earlier instrument is repeated by the next.
-        bool corrected = true;
-        for (const RunChannel& channel : qAsConst(m_channels)) {
-            Collection* owner = m_devices.value(channel.DeviceIndex);
-            const QString number = channel.Number.mid(channel.Number.indexOf(QLatin1Char('-')) + 1);
-            if (!owner || !owner->SetChannelOffset(number, -channel.Offset.toDouble())) {
-                corrected = false;
-                break;
-            }
-        }
-        result = corrected ? tr("设备设置成功！") : tr("设置通道偏差失败!");
-        ok = corrected || i + 1 < m_deviceCount;
     }
     // One reading per run channel, or the values cannot be told apart.
     if (ok && readings.size() != m_channels.size()) {
@@ -258,22 +260,21 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
         startWorker(&ParametersOnLine::AcquireByClock);
 }
 
+// The header rows and the entry that records them commit together: a run
+// never stands in the database without its start in the audit trail.
 bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& records)
 {
-    const bool stored = Tool::runInTransaction([&] {
+    QStringList names;
+    for (const Tool::Struct_Parameters& record : records)
+        names << record.Name;
+    return Tool::runInTransaction([&] {
         for (const Tool::Struct_Parameters& record : records) {
             if (!Tool::addParameters(record))
                 return false;
         }
-        return true;
+        return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
+                                    tr("在线数据验证开始：") + names.join(','));
     });
-    if (!stored)
-        return false;
-    QStringList names;
-    for (const Tool::Struct_Parameters& record : records)
-        names << record.Name;
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证开始：") + names.join(','));
-    return true;
 }
 
 void ParametersOnLine::DeleteRunRows()
@@ -286,10 +287,10 @@ void ParametersOnLine::DeleteRunRows()
             if (!Tool::deleteParameters(name) || !Tool::deleteParametersData(name))
                 return false;
         }
-        return true;
+        return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
+                                    tr("在线验证数据获取失败：") + names.join(','));
     });
     m_discarded = true;
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线验证数据获取失败：") + names.join(','));
 }
 
 void ParametersOnLine::MessageBox_slots(QString title, QString text)

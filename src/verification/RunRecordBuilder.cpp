@@ -8,6 +8,20 @@ QString RunRecordBuilder::listEntry(const QString& text)
     return entry.replace(QLatin1Char(','), QLatin1Char(';'));
 }
 
+QString RunRecordBuilder::shownEntry(const QString& entry)
+{
+    QString text = entry;
+    return text.replace(QLatin1Char(';'), QLatin1Char(','));
+}
+
+QStringList RunRecordBuilder::shownEntries(const QStringList& entries)
+{
+    QStringList shown;
+    for (const QString& entry : entries)
+        shown << shownEntry(entry);
+    return shown;
+}
+
 Tool::Struct_Parameters RunRecordBuilder::build(const ProjectRecord& project, int projectIndex,
                                                 const QString& operatorName, const QString& time,
                                                 const QString& start, const QString& end,

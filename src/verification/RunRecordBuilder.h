@@ -20,6 +20,10 @@ public:
     // identification line, a port list) would split when read back and the
     // database refuses it: "," inside an entry is stored as ";".
     static QString listEntry(const QString& text);
+    // A stored entry as the registers show it (";" back to ","), so that an
+    // identification reads the same on every page and report.
+    static QString shownEntry(const QString& entry);
+    static QStringList shownEntries(const QStringList& entries);
 
     static Tool::Struct_Parameters build(const ProjectRecord& project, int projectIndex, const QString& operatorName,
                                          const QString& time, const QString& start, const QString& end,

@@ -20,6 +20,7 @@ private slots:
     void logLineFormat();
     void oldLogFilesAreRemoved();
     void busyDialog();
+    void busyDialogGrowsToItsText();
     void aboutShowsTheVersion();
     void backupName();
     void exitHookStopsWhatRunsFirst();
@@ -42,20 +43,25 @@ void tst_LogAndDialogs::logLineFormat()
 {
     QFile::remove(QStringLiteral("log_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
                   + QStringLiteral(".log"));
+    // A release build's context is empty: no "File:() Line:(0)" then.
     const QMessageLogContext none;
+    const QMessageLogContext debugBuild("Tool.cpp", 42, "f", "default");
     MessageHandler(QtDebugMsg, none, QStringLiteral("备份失败！"));
     MessageHandler(QtInfoMsg, none, QStringLiteral("two\nlines"));
     MessageHandler(QtWarningMsg, none, QStringLiteral("w"));
+    MessageHandler(QtDebugMsg, debugBuild, QStringLiteral("d"));
     const QStringList lines = todaysLog().split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 6);
     const QRegularExpression debug(
-        QStringLiteral("^Debug: \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S+\\)   File:\\(\\) Line:\\(0\\) 备份失败！$"));
+        QStringLiteral("^Debug: \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\S+\\)   备份失败！$"));
     QVERIFY2(debug.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
     QVERIFY2(lines.at(1).startsWith(QStringLiteral(" (")), qPrintable(lines.at(1)));
-    QVERIFY(lines.at(1).endsWith(QStringLiteral(" two")));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral(")   two")));
     QCOMPARE(lines.at(2), QStringLiteral("lines"));
     QVERIFY(lines.at(3).startsWith(QStringLiteral("Warning: (")));
-    QCOMPARE(lines.at(4), QString());
+    QVERIFY2(lines.at(3).endsWith(QStringLiteral(")   w")), qPrintable(lines.at(3)));
+    QVERIFY2(lines.at(4).endsWith(QStringLiteral(")   File:(Tool.cpp) Line:(42) d")), qPrintable(lines.at(4)));
+    QCOMPARE(lines.at(5), QString());
 }
 
 void tst_LogAndDialogs::oldLogFilesAreRemoved()
@@ -96,6 +102,26 @@ void tst_LogAndDialogs::busyDialog()
     QCOMPARE(text->text(), QStringLiteral("参数设置中，请稍等..."));
     waiting.SetText(QStringLiteral("文件下载中，请稍等..."));
     QCOMPARE(text->text(), QStringLiteral("文件下载中，请稍等..."));
+    QCOMPARE(waiting.size(), QSize(300, 80));
+}
+
+void tst_LogAndDialogs::busyDialogGrowsToItsText()
+{
+    // The pages' style sheet gives the busy dialog their 16 pt font.
+    QWidget page;
+    page.setStyleSheet(QStringLiteral("font: 16pt \"宋体\";"));
+    QWaiting waiting(&page);
+    const QString english = QStringLiteral("Setting parameters, please wait...");
+    waiting.SetText(english);
+    waiting.show();
+    QLabel* text = waiting.findChildren<QLabel*>().at(waiting.findChildren<QLabel*>().at(0)->movie() ? 1 : 0);
+    const int needed = QFontMetrics(text->font()).horizontalAdvance(english);
+    QVERIFY2(text->font().pointSize() == 16, qPrintable(text->font().toString()));
+    QVERIFY2(text->width() >= needed, qPrintable(QString("%1 < %2").arg(text->width()).arg(needed)));
+    QVERIFY(waiting.width() > 300);
+    QVERIFY(waiting.height() >= 80);
+    waiting.SetText(QString());
+    QCOMPARE(waiting.width(), 300);
 }
 
 void tst_LogAndDialogs::aboutShowsTheVersion()

@@ -138,6 +138,30 @@ T* child(QWidget* page, const char* name)
     return widget;
 }
 
+// Tries the main window from under a dialog as a user would, through the
+// window system: a click on a ribbon button and a close request (Alt+F4, the
+// close box). Says what got through: the dialog's own modality when it is
+// not application-modal, "ribbon", "close"; empty when the window refused.
+QStringList mainWindowAnswers(HMQR5800* window, QWidget* dialog, ScriptedPrompt& prompt)
+{
+    QStringList through;
+    if (dialog->windowModality() != Qt::ApplicationModal)
+        through << QStringLiteral("modality");
+    const int page = window->currentPage();
+    auto* button = window->findChild<QToolButton*>(QStringLiteral("toolButton_ChannelConfig"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window, button->rect().center()));
+    if (window->currentPage() != page)
+        through << QStringLiteral("ribbon");
+    const int asked = prompt.messages().size();
+    prompt.answers.enqueue(QMessageBox::No);
+    window->windowHandle()->close();
+    if (prompt.messages().size() != asked)
+        through << QStringLiteral("close");
+    else
+        prompt.answers.removeLast();
+    return through;
+}
+
 UserRights::Flag flagNamed(const QString& name)
 {
     for (const UserRights::Box& box : UserRights::boxes())
@@ -227,8 +251,19 @@ void tst_MainWindow::ribbonRights()
             dialog->findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
         },
         true);
-    ModalDriver<Message> contact([](Message* dialog) { dialog->close(); }, true);
-    ModalDriver<AboutUs> about([](AboutUs* dialog) { dialog->close(); }, true);
+    QStringList reached;
+    ModalDriver<Message> contact(
+        [&](Message* dialog) {
+            reached << mainWindowAnswers(m_window, dialog, m_prompt);
+            dialog->close();
+        },
+        true);
+    ModalDriver<AboutUs> about(
+        [&](AboutUs* dialog) {
+            reached << mainWindowAnswers(m_window, dialog, m_prompt);
+            dialog->close();
+        },
+        true);
     ModalDriver<ParametersMode> run([](ParametersMode* dialog) { dialog->close(); }, true);
     const int auditBefore = TestDatabase::audit().size();
 
@@ -247,6 +282,7 @@ void tst_MainWindow::ribbonRights()
     QCOMPARE(m_help.opened, slot.help ? QStringList{"./help.chm"} : QStringList());
     QCOMPARE(contact.handled() + about.handled() + run.handled(), *slot.dialog ? 1 : 0);
     QCOMPARE(QByteArray(slot.dialog) == "AboutUs", about.handled() == 1);
+    QCOMPARE(reached, QStringList());
 }
 
 void tst_MainWindow::refusedReentryRunsNothing_data()
@@ -318,7 +354,15 @@ void tst_MainWindow::verificationChainByMode()
     Tool::addAcquisitionDevice(device);
     m_context->ConnectedDevices = {device};
 
-    ModalDriver<ParametersMode> setUp([this, mode](ParametersMode* dialog) {
+    QStringList reached;  // what reached the main window under a chain dialog
+    const auto tryWindow = [&](QDialog* dialog) {
+        const QStringList through = mainWindowAnswers(m_window, dialog, m_prompt);
+        if (!through.isEmpty())
+            reached << QString::fromLatin1(dialog->metaObject()->className()) + QLatin1Char(':')
+                           + through.join(QLatin1Char(','));
+    };
+    ModalDriver<ParametersMode> setUp([this, mode, &tryWindow](ParametersMode* dialog) {
+        tryWindow(dialog);
         dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Mode"))->setCurrentIndex(mode);
         dialog->findChild<QDateTimeEdit*>(QStringLiteral("dateTimeEdit_End"))
             ->setDateTime(QDateTime::currentDateTime().addSecs(3600));
@@ -326,11 +370,13 @@ void tst_MainWindow::verificationChainByMode()
         m_context->ProjectSet[0].VerifySerialNumber = QStringLiteral("V-1");
         dialog->pt_OK_clicked();
     });
-    ModalDriver<ParametersChannel> channels([](ParametersChannel* dialog) {
+    ModalDriver<ParametersChannel> channels([&tryWindow](ParametersChannel* dialog) {
+        tryWindow(dialog);
         dialog->checkBox(0)->setChecked(true);
         dialog->pt_OK_clicked();
     });
-    ModalDriver<ParametersOnLine> run([](ParametersOnLine* dialog) {
+    ModalDriver<ParametersOnLine> run([&tryWindow](ParametersOnLine* dialog) {
+        tryWindow(dialog);
         auto* button = dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"));
         auto closeWhenDone = std::make_shared<QTimer>();
         closeWhenDone->setInterval(20);
@@ -343,8 +389,14 @@ void tst_MainWindow::verificationChainByMode()
         closeWhenDone->start();
     });
 
-    ModalDriver<ParametersImport> files([](ParametersImport* dialog) { dialog->close(); });
-    ModalDriver<ParametersDisconnection> logs([](ParametersDisconnection* dialog) { dialog->close(); });
+    ModalDriver<ParametersImport> files([&tryWindow](ParametersImport* dialog) {
+        tryWindow(dialog);
+        dialog->close();
+    });
+    ModalDriver<ParametersDisconnection> logs([&tryWindow](ParametersDisconnection* dialog) {
+        tryWindow(dialog);
+        dialog->close();
+    });
 
     QVERIFY(QMetaObject::invokeMethod(m_window, "pt_Parameters_clicked"));
     QCOMPARE(files.handled(), import ? 1 : 0);
@@ -352,6 +404,9 @@ void tst_MainWindow::verificationChainByMode()
     QCOMPARE(setUp.handled(), 1);
     QCOMPARE(channels.handled(), 1);
     QCOMPARE(run.handled(), online ? 1 : 0);
+    // No page, ribbon button or close reached the window while a chain
+    // dialog was open.
+    QCOMPARE(reached, QStringList());
     QCOMPARE(m_prompt.messages(), messages);
     QCOMPARE(m_window->currentPage(), 100);
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|新建数据验证项目：链路项目")));
@@ -577,9 +632,13 @@ void tst_MainWindow::calibrationChains()
     m_context->CriteriaDevice.ConnectState = true;
 
     QStringList seen;
+    QStringList reached;  // what reached the main window under a chain dialog
     int step = 0;
     const auto next = [&](QDialog* dialog, const std::function<void()>& accept) {
         seen << dialog->objectName();
+        const QStringList through = mainWindowAnswers(m_window, dialog, m_prompt);
+        if (!through.isEmpty())
+            reached << dialog->objectName() + QLatin1Char(':') + through.join(QLatin1Char(','));
         if (step++ == rejectAt)
             dialog->close();
         else
@@ -618,6 +677,7 @@ void tst_MainWindow::calibrationChains()
     m_window->SwitchPage(7);
     QVERIFY(QMetaObject::invokeMethod(m_window, slot.toLatin1().constData()));
     QTEST(seen, "seen");
+    QCOMPARE(reached, QStringList());
     QCOMPARE(m_window->currentPage(), 100);
     QCOMPARE(m_prompt.messages(), QStringList());
     m_context->ConnectedDevices.clear();

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 class tst_SystemSet : public QObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ private slots:
     void rightsDisableControls();
     void saveSettings();
     void lockTimeZeroStoresNothing();
+    void lockTimeOutsideItsRange_data();
+    void lockTimeOutsideItsRange();
     void autoBackupSwitch_data();
     void autoBackupSwitch();
     void chooseBackupFolder();
@@ -36,6 +41,10 @@ private slots:
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile();
+    void restoreStoppedBetweenSteps_data();
+    void restoreStoppedBetweenSteps();
+    void refusedEntryStoresNothing_data();
+    void refusedEntryStoresNothing();
     void settingsPressIsOneTransaction();
     void failedWriteRestoresTheShownValue_data();
     void failedWriteRestoresTheShownValue();
@@ -284,6 +293,34 @@ void tst_SystemSet::manualBackup()
     DatabaseFile::close(QStringLiteral("copy"));
 }
 
+void tst_SystemSet::lockTimeOutsideItsRange_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");  // empty: stored
+    QTest::newRow("1") << "1" << "";
+    QTest::newRow("1440, a day") << "1440" << "";
+    QTest::newRow("1441") << "1441" << "锁屏时间必须在1到1440分钟之间！";
+    QTest::newRow("past int") << "99999999999" << "锁屏时间必须在1到1440分钟之间！";
+    QTest::newRow("past every integer") << "99999999999999999999999" << "锁屏时间必须在1到1440分钟之间！";
+    QTest::newRow("zeros") << "000" << "锁屏时间不能为0！";
+}
+
+// A lock time is refused with the range it must lie in, not as a 0 that a
+// too long number turned into.
+void tst_SystemSet::lockTimeOutsideItsRange()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    openPage();
+    child<QLineEdit>("lineEdit_LockScreenTime")->setText(typed);
+    child<QPushButton>("pushButton_Set")->click();
+    QCOMPARE(m_prompt.messages(), QStringList{message.isEmpty() ? QStringLiteral("设置成功！") : message});
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("LockScreenTime"), stored));
+    QCOMPARE(stored, message.isEmpty() ? QString::number(typed.toInt()) : QStringLiteral("10"));
+    QCOMPARE(m_context.LockScreenTime, message.isEmpty() ? typed.toInt() : 10);
+}
+
 void tst_SystemSet::restore_data()
 {
     QTest::addColumn<QString>("key");
@@ -417,6 +454,113 @@ void tst_SystemSet::restoreRefusesTheWorkingFile()
     QVERIFY(m_exit.codes.isEmpty());
     QString name;
     QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), name));
+}
+
+void tst_SystemSet::restoreStoppedBetweenSteps_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("company");  // what the working file holds afterwards
+    QTest::newRow("stopped once the old file is kept") << int(DatabaseBackup::Step::OldKept) << "甲公司";
+    QTest::newRow("stopped once the restored file is in") << int(DatabaseBackup::Step::Replaced) << "乙公司";
+}
+
+// A restore whose process ends between its steps leaves a working file, the
+// old database or the restored one: with none, the next start would make a
+// new empty database beside the lab's data. The process is a child stopped
+// by _exit at the step.
+void tst_SystemSet::restoreStoppedBetweenSteps()
+{
+    QFETCH(int, step);
+    QFETCH(QString, company);
+    const QString candidate =
+        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
+                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    QVERIFY(!candidate.isEmpty());
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
+    const QString working = DatabaseBackup::workingFile();
+    DatabaseFile::close();
+    const pid_t restoring = fork();
+    QVERIFY(restoring >= 0);
+    if (restoring == 0) {
+        DatabaseFile::open(working, TestDatabase::key());
+        DatabaseBackup::setStepHook([step](DatabaseBackup::Step reached) {
+            if (int(reached) == step)
+                _exit(7);
+        });
+        openPage();
+        m_prompt.files.enqueue(candidate);
+        child<QPushButton>("pushButton_Recovery")->click();
+        _exit(1);  // the step was never reached
+    }
+    int status = 0;
+    QCOMPARE(waitpid(restoring, &status, 0), restoring);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 7);
+
+    QVERIFY(QFileInfo(working).isFile());
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), stored));
+    QCOMPARE(stored, company);
+    // The old database is kept under its dated name either way.
+    const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(kept.first(), TestDatabase::key()));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), stored));
+    QCOMPARE(stored, QStringLiteral("甲公司"));
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+}
+
+void tst_SystemSet::refusedEntryStoresNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("settings") << "set";
+    QTest::newRow("automatic backup") << "auto";
+    QTest::newRow("backup folder") << "folder";
+}
+
+// A setting and the audit entry that records it commit together: when the
+// entry cannot be written, the setting is not stored either.
+void tst_SystemSet::refusedEntryStoresNothing()
+{
+    QFETCH(QString, action);
+    m_context.BackupPath = m_dir.path();
+    m_context.BackupCycle = 3;
+    openPage();
+    {
+        QSqlQuery query(QSqlDatabase::database());
+        QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog "
+                                          "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    }
+    QTemporaryDir other;
+    QString key;
+    QString before;
+    if (action == QLatin1String("set")) {
+        key = QStringLiteral("LockScreenTime");
+        child<QLineEdit>("lineEdit_LockScreenTime")->setText(QStringLiteral("15"));
+        QVERIFY(Tool::getSystemSet(key, before));
+        child<QPushButton>("pushButton_Set")->click();
+        QCOMPARE(m_context.LockScreenTime, 10);
+    } else if (action == QLatin1String("auto")) {
+        key = QStringLiteral("AutoBackup");
+        QVERIFY(Tool::getSystemSet(key, before));
+        QTest::mouseClick(child<QCheckBox>("checkBox_AutoBackup"), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!child<QCheckBox>("checkBox_AutoBackup")->isChecked());
+        QVERIFY(!m_context.AutoBackup);
+    } else {
+        key = QStringLiteral("BackupPath");
+        QVERIFY(Tool::getSystemSet(key, before));
+        m_prompt.files.enqueue(other.path());
+        child<QPushButton>("pushButton_Select1")->click();
+        QCOMPARE(m_context.BackupPath, m_dir.path());
+    }
+    QCOMPARE(m_prompt.messages(), QStringList{"设置失败！"});
+    QString after;
+    QVERIFY(Tool::getSystemSet(key, after));
+    QCOMPARE(after, before);
+    QSqlQuery(QSqlDatabase::database()).exec(QStringLiteral("DROP TRIGGER refuse_audit"));
 }
 
 QTEST_MAIN(tst_SystemSet)

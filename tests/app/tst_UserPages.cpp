@@ -40,6 +40,7 @@ private slots:
     void vanishedRecordIsAFailure();
     void listByRole_data();
     void listByRole();
+    void rightsReadAsTicks();
     void searchByName();
     void deleteRefusals_data();
     void deleteRefusals();
@@ -546,8 +547,27 @@ void tst_UserPages::listByRole()
     const auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
     QCOMPARE(table->columnCount(), 40);
     QCOMPARE(table->horizontalHeaderItem(39)->text(), QStringLiteral("下载审计日志"));
-    QCOMPARE(table->item(0, 39)->text(), QStringLiteral("true"));
+    QCOMPARE(table->item(0, 39)->text(), QStringLiteral("✓"));
     QCOMPARE(TestDatabase::auditLines(), QStringList{"用户管理|查看用户信息"});
+}
+
+void tst_UserPages::rightsReadAsTicks()
+{
+    Tool::Struct_UesrManagement limited =
+        TestDatabase::user(QStringLiteral("只读"), QStringLiteral("pw"), QStringLiteral("操作员"));
+    TestDatabase::setAllRights(limited, false);
+    limited.QueryUser = true;
+    TestDatabase::add(limited);
+    login(QStringLiteral("Admin"));
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    const auto* table = page.findChild<QTableWidget*>(QStringLiteral("tableWidget_List"));
+    const int row = names(page).indexOf(QStringLiteral("只读"));
+    QVERIFY(row >= 0);
+    // Columns 7..39 hold the rights in record order; "查询用户" is column 35.
+    QCOMPARE(table->horizontalHeaderItem(35)->text(), QStringLiteral("查询用户"));
+    for (int column = 7; column < 40; ++column)
+        QCOMPARE(table->item(row, column)->text(), column == 35 ? QStringLiteral("✓") : QString());
 }
 
 void tst_UserPages::searchByName()

@@ -1,11 +1,13 @@
 #include "CalibrationSession.h"
 #include "Fonts.h"
 #include "PriorCalibrationReportPDF.h"
+#include "../reports/ReportFiles.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -102,6 +104,8 @@ private slots:
     void figures();
     void texts_data();
     void texts();
+    void wordsDoNotOverlap_data();
+    void wordsDoNotOverlap();
     void signatures_data();
     void signatures();
     void refusals_data();
@@ -263,6 +267,49 @@ void tst_CalibrationReportPDF::figures()
     texts = write(record, rows);
     QVERIFY(texts[1].contains(QRegularExpression("标准不确定度\\s+--\\s+0\\.20")));
     QVERIFY(texts[2].contains(QRegularExpression("A点温度\\s+121\\.00\\s+0\\.40")));
+}
+
+void tst_CalibrationReportPDF::wordsDoNotOverlap_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("posterior");
+    QTest::newRow("Chinese, long names") << false << true;
+    QTest::newRow("English, prior") << true << false;
+    QTest::newRow("English, posterior") << true << true;
+}
+
+// No text of any page is drawn over another: the deviation summary's
+// reasons, the evaluation lines and the set points, in both languages.
+void tst_CalibrationReportPDF::wordsDoNotOverlap()
+{
+    QFETCH(bool, english);
+    QFETCH(bool, posterior);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    Build b;
+    b.setPoints = {121, 134};
+    b.channels = 10;
+    b.perBatch = 10;
+    b.posterior = posterior;
+    Tool::Struct_Calibration record = b.record();
+    record.Name = QStringLiteral("脉动真空灭菌器探头验前校准二〇二六年第一季度第三次");
+    record.PriorName = QStringLiteral("脉动真空灭菌器探头验前校准二〇二六年第一季度");
+    QStringList states = record.ChannelState.split(',');
+    states[1] = QStringLiteral("不合格:前偏差");
+    states[2] = QStringLiteral("不合格:后偏差");
+    states[3] = QStringLiteral("不合格:稳定");
+    record.ChannelState = states.join(',');
+    const QStringList texts = write(record, b.rows(), posterior);
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(texts.size() > 2);
+    const QString path = m_dir.filePath(QStringLiteral("report%1.pdf").arg(m_serial));
+    const QStringList overlaps = ReportFiles::overlappingWords(path);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.mid(0, 12).join(QLatin1Char('\n'))));
+    if (english)
+        QVERIFY2(texts.join(' ').contains(QRegularExpression("Set point A: 121")), qPrintable(texts.value(0)));
 }
 
 void tst_CalibrationReportPDF::texts_data()

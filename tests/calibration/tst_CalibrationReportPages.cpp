@@ -73,6 +73,8 @@ private slots:
     void exportRights_data();
     void exportRights();
     void exportAndSettings();
+    void exportNameGetsThePdfExtension_data();
+    void exportNameGetsThePdfExtension();
 
 private:
     CalibrationReportPage* page(bool posterior);
@@ -324,6 +326,31 @@ void tst_CalibrationReportPages::exportRights()
     exportButton()->click();
     QCOMPARE(m_prompt.messages(), QStringList{"当前用户没有权限使用该功能!"});
     QCOMPARE(m_prompt.shown.size(), 1);  // no file chooser
+}
+
+void tst_CalibrationReportPages::exportNameGetsThePdfExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no extension") << "report" << "report.pdf";
+    QTest::newRow(".PDF") << "report.PDF" << "report.PDF";
+    QTest::newRow("other dot") << "report.v2" << "report.v2.pdf";
+}
+
+// A name typed without ".pdf" is written with it, as the file it is.
+void tst_CalibrationReportPages::exportNameGetsThePdfExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    page(false);
+    m_page->tw_cellDoubleClicked(1, 0);
+    m_prompt.files.enqueue(QDir::current().filePath(typed));
+    exportButton()->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
+    QVERIFY(QFile::exists(written));
+    if (typed != written)
+        QVERIFY(!QFile::exists(typed));
+    QFile::remove(written);
 }
 
 // A settings change reaches the next export at once and the settings table

@@ -1,5 +1,7 @@
 #include "CalibrationFixture.h"
 #include "CalibrationWorker.h"
+#include "ExitHook.h"
+#include "Fakes.h"
 #include "Fonts.h"
 #include "PriorCalibration.h"
 #include "PriorCalibrationReport.h"
@@ -26,7 +28,8 @@
 #include <memory>
 
 using namespace CalibrationFixture;
-using Answers = QList<int>;
+// Captions of the buttons pressed, in order.
+using Answers = QStringList;
 
 namespace {
 // Instrument time runs a hundred times faster than real time, except for
@@ -197,12 +200,12 @@ void tst_CalibrationRun::runs_data()
         << QList<double>{100, 121, 134} << 2 << 1.5 << Answers{} << "" << true << "合格,合格,合格,合格"
         << QStringList{change, change, change} << "验前校准成功：RUN";
     QTest::newRow("redo, then ignore")
-        << QList<double>{121} << 4 << 0.25 << Answers{QMessageBox::Yes, QMessageBox::Ignore} << "" << true
+        << QList<double>{121} << 4 << 0.25 << Answers{"重新校准", "忽略继续"} << "" << true
         << "不合格:前偏差,合格,合格,合格" << QStringList{"CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?",
                                                     "CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?"}
         << "验前校准成功：RUN";
     QTest::newRow("abort in the judgement")
-        << QList<double>{121} << 4 << 0.25 << Answers{QMessageBox::Abort} << "" << false << ""
+        << QList<double>{121} << 4 << 0.25 << Answers{"中断退出"} << "" << false << ""
         << QStringList{"CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?"} << "校前指标不合格退出";
     const QString setFailed = "设置温场温度失败，请检查温场设备！";
     QTest::newRow("source refuses its set point")
@@ -239,8 +242,8 @@ void tst_CalibrationRun::runs()
     m_context.CalibrationTemp = setPoints;
     m_context.ProbeNumber = perBatch;
     m_context.Offset = offsetIndex;
-    for (int answer : answers)
-        m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
+    for (const QString& answer : answers)
+        m_prompt.choices.enqueue(answer);
     if (fault == "source")
         m_source->as<SimSource>()->setRefuseSetpoints(true);
     if (fault == "reference") {
@@ -326,26 +329,45 @@ void tst_CalibrationRun::runs()
 void tst_CalibrationRun::stops_data()
 {
     QTest::addColumn<QString>("when");
-    QTest::newRow("during the stability wait") << "温场稳定判断中...";
-    QTest::newRow("while sampling") << "sampling";
+    QTest::addColumn<bool>("leaving");  // the program is left from the lock screen instead of the stop button
+    QTest::addColumn<QString>("audit");
+    QTest::newRow("during the stability wait") << "温场稳定判断中..." << false << "验前校准|手动终止校准";
+    QTest::newRow("while sampling") << "sampling" << false << "验前校准|手动终止校准";
+    QTest::newRow("leaving during the stability wait") << "温场稳定判断中..." << true << "验前校准|退出程序，终止校准";
+    QTest::newRow("leaving while sampling") << "sampling" << true << "验前校准|退出程序，终止校准";
 }
 
+// Stopped by its button, or by leaving the program while it runs, a
+// calibration ends the same way: no record and no rows of it stay, the
+// instrument's corrections are put back and the source stops controlling.
 void tst_CalibrationRun::stops()
 {
     QFETCH(QString, when);
+    QFETCH(bool, leaving);
+    QFETCH(QString, audit);
     auto d = startRun();
     auto* info = d->findChild<QLineEdit*>("lineEdit_Information");
     if (when == "sampling")
         QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 3, 60000);
     else
         QTRY_COMPARE_WITH_TIMEOUT(info->text(), when, 60000);
-    d->findChild<QPushButton*>("pushButton_StartUp")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+    QVERIFY(m_source->as<SimSource>()->controlOn());
+    if (leaving) {
+        FakeExitHook exit;
+        ExitHook::exitProgram(0);
+        QCOMPARE(exit.codes, QList<int>{0});
+        // Stopped before the program would have ended, without an event loop.
+        QVERIFY(finished(*d));
+    } else {
+        d->findChild<QPushButton*>("pushButton_StartUp")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+    }
     QCOMPARE(m_prompt.messages(), QStringList());
     QVERIFY(stored("Prior").Name.isEmpty());
     QCOMPARE(rows("校准前指标").size(), 0);
-    QVERIFY(TestDatabase::auditLines().contains("验前校准|手动终止校准"));
+    QVERIFY(TestDatabase::auditLines().contains(audit));
     QCOMPARE(offsetRequests().size(), 4);
+    QTRY_VERIFY(!m_source->as<SimSource>()->controlOn());
 }
 
 // A post-verification check on a stored calibration: the instrument is

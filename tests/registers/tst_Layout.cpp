@@ -48,6 +48,8 @@ private slots:
     void planeCollects();
     void planeLabels_data();
     void planeLabels();
+    void planeNewPointsSpreadOut_data();
+    void planeNewPointsSpreadOut();
     void planeDelete();
     void planeReopens();
 
@@ -461,6 +463,43 @@ void tst_Layout::planeLabels()
     QCOMPARE(plane.Points().size(), 1);
     QCOMPARE(plane.Points().first().label, label);
     QCOMPARE(plane.Points().first().x, 0.0f);
+}
+
+void tst_Layout::planeNewPointsSpreadOut_data()
+{
+    QTest::addColumn<bool>("square");
+    QTest::addColumn<int>("count");
+    QTest::newRow("square") << true << 30;
+    QTest::newRow("circle") << false << 30;
+}
+
+void tst_Layout::planeNewPointsSpreadOut()
+{
+    QFETCH(bool, square);
+    QFETCH(int, count);
+    LayoutPlane plane;
+    plane.show();
+    // One point placed by hand off the centre: new points keep clear of it.
+    plane.InitScene(square, {{0.3f, 0.3f, QStringLiteral("旧")}});
+    for (int i = 0; i < count; ++i) {
+        m_prompt.texts.enqueue(QStringLiteral("P%1").arg(i));
+        plane.Add_clicked();
+    }
+    // No dot or label covers another one, as drawn.
+    QList<QRectF> drawn;
+    for (const MyGraphicsEllipseItem* dot : plane.items())
+        drawn << dot->sceneBoundingRect().united(dot->childrenBoundingRect().translated(dot->pos()));
+    for (int i = 0; i < drawn.size(); ++i)
+        for (int j = i + 1; j < drawn.size(); ++j)
+            QVERIFY2(!drawn.at(i).intersects(drawn.at(j)),
+                     qPrintable(plane.items().at(i)->label + " " + plane.items().at(j)->label));
+    plane.close();
+    // Every point lies on the outline, so it is collected.
+    const QList<LayoutPoint> points = plane.Points();
+    QCOMPARE(points.size(), count + 1);
+    for (const LayoutPoint& p : points)
+        if (p.label == QStringLiteral("P0"))
+            QCOMPARE(QPointF(p.x, p.y), QPointF(0, 0));  // the first goes to the centre
 }
 
 void tst_Layout::planeDelete()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,37 @@ inline QStringList pdfTexts(const QString& path)
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+// Pairs of words drawn over each other, as "page: word | word", read from
+// poppler's word boxes. Text cut off by a neighbour's cell or drawn past its
+// own shows up here: pdftotext alone would run both words together.
+inline QStringList overlappingWords(const QString& path)
+{
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QStringList found;
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    for (int page = 1; page < pages.size(); ++page) {
+        QList<QPair<QRectF, QString>> words;
+        auto it = word.globalMatch(pages.at(page));
+        while (it.hasNext()) {
+            const auto m = it.next();
+            words.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                          m.captured(5)});
+        }
+        for (int i = 0; i < words.size(); ++i)
+            for (int j = i + 1; j < words.size(); ++j) {
+                // Boxes of neighbouring lines may touch; a real overlap is
+                // more than a point each way.
+                const QRectF both = words.at(i).first.intersected(words.at(j).first);
+                if (both.width() > 1.0 && both.height() > 1.0)
+                    found << QStringLiteral("%1: %2 | %3").arg(page).arg(words.at(i).second, words.at(j).second);
+            }
+    }
+    return found;
 }
 
 }

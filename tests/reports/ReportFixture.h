@@ -36,7 +36,8 @@ inline Tool::Struct_Parameters run(int channels, const QString& unit = QStringLi
     p.CalcValue = QStringLiteral("0");
     p.ScanInterval = QStringLiteral("60");
     p.DeviceMode = QStringList{QStringLiteral("7731B-TC")};
-    p.DeviceSerialNumber = QStringList{QStringLiteral("SN001")};
+    // An identification line as the run records store it ("," kept out of list entries).
+    p.DeviceSerialNumber = QStringList{QStringLiteral("OV;7731B-VS;SIM0731V;1.00")};
     p.ChannelConfig = QStringList{QStringLiteral("配置1")};
     p.CalibrationSource = QStringList{QStringLiteral("空")};
     for (int i = 0; i < channels; ++i) {

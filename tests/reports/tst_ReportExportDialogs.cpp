@@ -82,6 +82,8 @@ private slots:
     void unitBoxes_data();
     void unitBoxes();
     void excelOnlyUserAndRoute();
+    void routeGetsTheFormatsExtension_data();
+    void routeGetsTheFormatsExtension();
     void cancelledSegmentDialog();
     void segmentDialog();
     void segmentChecks_data();
@@ -109,11 +111,7 @@ void tst_ReportExportDialogs::confirmation_data()
     QTest::addColumn<QString>("message");
     const QStringList whole{"0-60 一"};
     QTest::newRow(".pdf") << "10" << "PDF" << "/tmp/r.pdf" << whole << "10" << QStringList{} << "";
-    QTest::newRow(".PDF") << "10" << "PDF" << "/tmp/r.PDF" << whole << "10" << QStringList{} << "路径设置错误!";
-    QTest::newRow(".pdf as Excel") << "10" << "Excel" << "/tmp/r.pdf" << whole << "10" << QStringList{}
-                                   << "路径设置错误!";
     QTest::newRow(".xlsx") << "10" << "Excel" << "/tmp/r.xlsx" << whole << "10" << QStringList{} << "";
-    QTest::newRow(".xls") << "10" << "Excel" << "/tmp/r.xls" << whole << "10" << QStringList{} << "路径设置错误!";
     QTest::newRow("empty remark in row 2 of 3")
         << "10" << "PDF" << "/tmp/r.pdf" << QStringList{"0-10 一", "10-20 ", "20-30 三"} << "10" << QStringList{}
         << "备注信息不能为空!";
@@ -367,6 +365,65 @@ void tst_ReportExportDialogs::excelOnlyUserAndRoute()
     m_prompt.files.enqueue(QStringLiteral("/tmp/r.pdf"));
     child<QPushButton>(&pdfOnly, QStringLiteral("pushButton_Route"))->click();
     QCOMPARE(m_prompt.shown.last().text, QStringLiteral("PDF Files (*.pdf)"));
+}
+
+void tst_ReportExportDialogs::routeGetsTheFormatsExtension_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // empty: refused with "路径设置错误!"
+    QTest::newRow("PDF without extension") << "PDF" << "/tmp/r" << "/tmp/r.pdf";
+    QTest::newRow("Excel without extension") << "Excel" << "/tmp/r" << "/tmp/r.xlsx";
+    QTest::newRow("name ending in a dot") << "PDF" << "/tmp/r." << "/tmp/r.pdf";
+    QTest::newRow("dot in a folder name") << "Excel" << "/tmp/a.b/r" << "/tmp/a.b/r.xlsx";
+    QTest::newRow("other dot in the name") << "PDF" << "/tmp/r.v2" << "/tmp/r.v2.pdf";
+    QTest::newRow(".PDF") << "PDF" << "/tmp/r.PDF" << "/tmp/r.PDF";
+    QTest::newRow(".pdf, Excel chosen after") << "Excel" << "/tmp/r.pdf" << "/tmp/r.xlsx";
+    QTest::newRow(".xlsx, PDF chosen after") << "PDF" << "/tmp/r.xlsx" << "/tmp/r.pdf";
+    QTest::newRow(".xls") << "Excel" << "/tmp/r.xls" << "/tmp/r.xlsx";
+    QTest::newRow("blanks around") << "PDF" << "  /tmp/r  " << "/tmp/r.pdf";
+    QTest::newRow("empty") << "PDF" << "" << "";
+}
+
+// A file name typed without the chosen format's extension gets it; the
+// name shown is the one written.
+void tst_ReportExportDialogs::routeGetsTheFormatsExtension()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    ReportExportSettings s = settings(QStringLiteral("10"));
+    const QString before = s.Path;
+    VerificationReportExport dialog;
+    dialog.SetExportSettings(&s, true, true);
+    auto* formats = child<QComboBox>(&dialog, QStringLiteral("comboBox_Format"));
+    formats->setCurrentIndex(formats->findText(format));
+    auto* route = child<QLineEdit>(&dialog, QStringLiteral("lineEdit_Route"));
+    route->setText(typed);
+    chooseCount(&dialog, 1);
+    startEdit(&dialog, 1)->setDateTime(kStart);
+    endEdit(&dialog, 1)->setDateTime(kStart.addSecs(3600));
+    remarkEdit(&dialog, 1)->setText(QStringLiteral("一"));
+    child<QLineEdit>(&dialog, QStringLiteral("lineEdit_Interval"))->setText(QStringLiteral("10"));
+    dialog.pt_OK_clicked();
+    if (stored.isEmpty()) {
+        QCOMPARE(m_prompt.messages(), QStringList{"路径设置错误!"});
+        QCOMPARE(s.Path, before);
+        return;
+    }
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(s.Path, stored);
+    QCOMPARE(route->text(), stored);
+
+    // Chosen through the file dialog, the name gets it as well.
+    VerificationReportExport chosen;
+    chosen.SetExportSettings(&s, true, true);
+    auto* chosenFormats = child<QComboBox>(&chosen, QStringLiteral("comboBox_Format"));
+    chosenFormats->setCurrentIndex(chosenFormats->findText(format));
+    m_prompt.files.enqueue(typed.trimmed());
+    child<QPushButton>(&chosen, QStringLiteral("pushButton_Route"))->click();
+    QCOMPARE(child<QLineEdit>(&chosen, QStringLiteral("lineEdit_Route"))->text(), stored);
 }
 
 void tst_ReportExportDialogs::cancelledSegmentDialog()

@@ -48,7 +48,7 @@ Tool::Struct_Parameters project(const QString& name, const QStringList& units, c
     p.LayoutName = QStringLiteral("空");
     p.DeviceNumber = QStringList{QStringLiteral("1")};
     p.DeviceMode = devices;
-    p.DeviceSerialNumber = QStringList{QStringLiteral("SN1")};
+    p.DeviceSerialNumber = QStringList{QStringLiteral("OV;7731B-VS;SIM0731V;1.00")};
     p.ScanInterval = QStringLiteral("10");
     p.ScanRate = QStringLiteral("快速");
     p.SignalMode = QStringList{QStringLiteral("网络")};
@@ -312,6 +312,8 @@ void tst_VerificationReport::opening()
     QVERIFY(lines.contains(QStringLiteral("通道数量：3")));
     QVERIFY(lines.contains(QStringLiteral("扫描间隔：10s")));
     QVERIFY(lines.contains(QStringLiteral("通道编号：1-1,1-2,2-1")));
+    // The identification reads as the instrument register shows it.
+    QVERIFY(lines.contains(QStringLiteral("序列号：OV,7731B-VS,SIM0731V,1.00")));
     QCOMPARE(lines.size(), 26);
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查看验证报告：A01"));
 

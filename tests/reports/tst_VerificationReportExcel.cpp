@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace ReportFixture;
@@ -76,6 +77,7 @@ private slots:
     void initTestCase();
     void workbook();
     void homeSheet();
+    void storedWordsInEnglish();
     void tableSheets();
     void titleWidth_data();
     void titleWidth();
@@ -130,6 +132,12 @@ void tst_VerificationReportExcel::homeSheet()
     QCOMPARE(cells["D2"].toString(), QStringLiteral("测试公司"));
     QCOMPARE(cells["H2"].toString(), QStringLiteral("打印时间："));
     QCOMPARE(cells["B4"].toString(), QStringLiteral("项目A"));
+    // The identification reads as the instrument register shows it.
+    QStringList serials;
+    for (const QJsonValue& v : cells)
+        if (v.toString().contains(QStringLiteral("SIM0731V")))
+            serials << v.toString();
+    QCOMPARE(serials, QStringList{"OV,7731B-VS,SIM0731V,1.00"});
     QStringList texts;
     for (const QJsonValue& v : cells)
         texts << v.toString();
@@ -143,6 +151,26 @@ void tst_VerificationReportExcel::homeSheet()
     QCOMPARE(cells["I13"].toString(), QStringLiteral("5.湿度竖向表"));
     QCOMPARE(cells["A14"].toString(), QStringLiteral("6.F值表"));
     QVERIFY(!cells.contains(QStringLiteral("A15")));  // one empty row after two lines
+}
+
+// "空" is how a run stores "no calibration source": shown in the reader's
+// language like every other stored word.
+void tst_VerificationReportExcel::storedWordsInEnglish()
+{
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    const QString path = m_dir.filePath(QStringLiteral("english.xlsx"));
+    const bool written = write(path, mixed());
+    QCoreApplication::removeTranslator(&english);
+    QVERIFY(written);
+    QStringList texts;
+    const QJsonObject sheets = dump(path)["content"].toObject();
+    for (const QJsonValue& sheet : sheets)
+        for (const QJsonValue& v : sheet.toObject()["cells"].toObject())
+            texts << v.toString();
+    QVERIFY(texts.contains(QStringLiteral("1.None")));
+    QVERIFY(!texts.contains(QStringLiteral("1.空")));
 }
 
 void tst_VerificationReportExcel::tableSheets()

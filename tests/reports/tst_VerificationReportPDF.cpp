@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace ReportFixture;
@@ -60,6 +61,8 @@ private slots:
     void signatureModes_data();
     void signatureModes();
     void verticalRanking();
+    void wordsDoNotOverlap_data();
+    void wordsDoNotOverlap();
     void failures_data();
     void failures();
     void cancelledReportLeavesNoFile();
@@ -164,7 +167,7 @@ void tst_VerificationReportPDF::projectPage()
     r.run.CalcMode = QStringLiteral("最高温度>xx");
     r.run.CalcValue = QStringLiteral("121");
     r.run.DeviceMode = QStringList{"7731B-TC", "7732B"};
-    r.run.DeviceSerialNumber = QStringList{"SN001", "SN002"};
+    r.run.DeviceSerialNumber = QStringList{"OV;7731B-VS;SIM0731V;1.00", "SN002"};
     r.run.ChannelNumber = QStringList{"1-1", "1-2", "2-1"};
     r.device.Name = QStringLiteral("灭菌柜");
     r.device.Mode = QStringLiteral("XG1");
@@ -179,7 +182,9 @@ void tst_VerificationReportPDF::projectPage()
         QVERIFY2(first.contains(text), qPrintable(text + QStringLiteral(" in ") + first));
     QVERIFY(first.contains(QRegularExpression(QStringLiteral("XG1\\s+灭菌柜\\s+VD-9"))));
     // Device 1 has two channels, device 2 one.
-    QVERIFY(first.contains(QRegularExpression(QStringLiteral("SN001\\s+配置1\\s+2"))));
+    // The identification reads as the instrument register shows it.
+    QVERIFY2(first.contains(QRegularExpression(QStringLiteral("OV,7731B-VS,SIM0731V,1.00\\s+配置1\\s+2"))),
+             qPrintable(first));
     QVERIFY(first.contains(QRegularExpression(QStringLiteral("SN002\\s+1\\s"))));
     const QString fonts = ReportFiles::run(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QStringLiteral("WenQuanYi")), qPrintable(fonts));
@@ -241,6 +246,47 @@ void tst_VerificationReportPDF::verticalRanking()
     QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\n\\s*T01\\s*\\n"))));
     QVERIFY(text.contains(QStringLiteral("T13/112.00")));  // largest mean
     QVERIFY(text.contains(QStringLiteral("T01/100.00")));  // smallest mean
+}
+
+void tst_VerificationReportPDF::wordsDoNotOverlap_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese, long project and device names") << false;
+    QTest::newRow("English") << true;
+}
+
+// Every table page kind and the project page: no text is drawn over
+// another, in either language.
+void tst_VerificationReportPDF::wordsDoNotOverlap()
+{
+    QFETCH(bool, english);
+    QTranslator translator;
+    if (english) {
+        QVERIFY(translator.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    Report r = report(13, 3, pages({1, 2, 3, 4, 5, 6, 7}));
+    r.rows = rows(3, 13, 60, [](int, int c) { return 100.0 + c; });
+    r.run.Name = QStringLiteral("脉动真空灭菌器满载热分布验证二〇二六年第一季度第三次");
+    r.run.Remarks = QStringLiteral("装载方式按SOP-0042执行，121℃保持30分钟，探头按布点图放置");
+    r.run.DeviceMode = QStringList{"7731B-TC", "7732B"};
+    r.run.DeviceSerialNumber = QStringList{"SN001-2026-A0001", "SN002-2026-B0002"};
+    r.run.ChannelConfig = QStringList{QStringLiteral("脉动真空灭菌器满载热分布布点配置第一组"), QStringLiteral("配置2")};
+    r.device.Name = QStringLiteral("脉动真空灭菌器");
+    r.device.Mode = QStringLiteral("XG1.DMB-2.0");
+    r.device.SerialNumber = QStringLiteral("VD-2026-0001");
+    const QString path = m_dir.filePath(english ? QStringLiteral("english.pdf") : QStringLiteral("chinese.pdf"));
+    const bool written = write(path, r);
+    QCoreApplication::removeTranslator(&translator);
+    QVERIFY(written);
+    const QStringList overlaps = ReportFiles::overlappingWords(path);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.mid(0, 12).join(QLatin1Char('\n'))));
+    const QStringList texts = ReportFiles::pdfTexts(path);
+    // The stored word for "no calibration source" reads in the report's language.
+    QVERIFY2(texts.value(0).contains(english ? QStringLiteral("1.None") : QStringLiteral("1.空")),
+             qPrintable(texts.value(0)));
+    if (english)
+        QVERIFY(texts.join(QLatin1Char('\f')).contains(QStringLiteral("Ranked by mean:")));
 }
 
 void tst_VerificationReportPDF::failures_data()

@@ -6,6 +6,8 @@
 #include "ParametersImport.h"
 #include "ParametersOnLine.h"
 #include "ParametersTemp.h"
+#include "ExitHook.h"
+#include "Fakes.h"
 #include "ModalDriver.h"
 #include "Tool.h"
 #include "ScriptedPrompt.h"
@@ -128,6 +130,10 @@ private slots:
     void offlineQueryFailures();
     void offlineDownloadFailures_data();
     void offlineDownloadFailures();
+    void leavingTheProgramStopsTheDownload();
+    void savedSpanOutsideTheLog_data();
+    void savedSpanOutsideTheLog();
+    void refusedEntryStoresNoRun();
     void onlineLogStoredAgainOffline();
 
 private:
@@ -608,6 +614,103 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
         QCOMPARE(m_prompt->messages(), QStringList{save});
         QVERIFY(rows(QString()).isEmpty());
     }
+}
+
+// Leaving the program from the lock screen while a download runs ends the
+// download first: no worker is left writing and no partial file stays.
+void tst_LoggedRunDialogs::leavingTheProgramStopsTheDownload()
+{
+    Sim a(new SimScpi7731(SimScpi7731::vs()), false, m_dir);
+    Sim b(new SimScpi7731(SimScpi7731::vs()), true, m_dir);
+    QVERIFY(a.ok && b.ok);
+    a.server.as<SimScpi7731>()->setLogFiles({scpiLog("A", log({Model::VS, Start, 7, 10, {1, 2}}))});
+    b.server.as<SimScpi7731>()->setLogFiles({scpiLog("B", log({Model::VS, Start, 7, 10, {1, 2}, 1}))});
+    SystemContext context = LoggedRunContext::context(
+        {a.device("7731B-VS", {{1, 0}}), b.device("7731B-VS", {{2, 0}})}, 1, Start, 60, 10);
+    ParametersDisconnection dialog;
+    dialog.SetSystemContext(&context);
+    AwaitRealEvent realLinks(m_clock);
+    button(&dialog, "pushButton_Query")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"获取成功！"}, 30000);
+    m_prompt->clear();
+    dialog.findChild<QTableWidget*>("tableWidget_List1")->selectRow(0);
+    dialog.findChild<QTableWidget*>("tableWidget_List2")->selectRow(0);
+    // The second transfer stops after three lines: the download waits there.
+    b.server.as<SimScpi7731>()->setTransferCut(3);
+    button(&dialog, "pushButton_Download")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!b.server.requests().filter(QStringLiteral("MEM:LOG:READ?")).isEmpty(), 30000);
+    QVERIFY(dialog.isWorking());
+
+    FakeExitHook exit;
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog.isWorking());
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(i)));
+    // Nothing of the ended download speaks up afterwards.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_prompt->messages(), QStringList());
+}
+
+void tst_LoggedRunDialogs::savedSpanOutsideTheLog_data()
+{
+    QTest::addColumn<int>("dayShift");  // of the asked start against the log's first row
+    QTest::addColumn<QString>("message");
+    QTest::newRow("asked a day after the log")
+        << 1
+        << "采集数据不匹配，未能保存数据！\n所选时间段2026-05-05 10:00:00至2026-05-05 10:01:00内没有记录数据，"
+           "设备1的日志记录的是2026-05-04 10:00:00至2026-05-04 10:01:00。请按日志的时间重新选择开始和结束时间。";
+    QTest::newRow("asked a day before the log")
+        << -1
+        << "采集数据不匹配，未能保存数据！\n所选时间段2026-05-03 10:00:00至2026-05-03 10:01:00内没有记录数据，"
+           "设备1的日志记录的是2026-05-04 10:00:00至2026-05-04 10:01:00。请按日志的时间重新选择开始和结束时间。";
+}
+
+// A span that holds no logged row says which span was asked and which the
+// log holds, in both logged-run dialogs.
+void tst_LoggedRunDialogs::savedSpanOutsideTheLog()
+{
+    QFETCH(int, dayShift);
+    QFETCH(QString, message);
+    const QString file = write(path("day.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
+    SystemContext context =
+        LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start.addDays(dayShift), 60, 10);
+    {
+        ParametersImport dialog;
+        dialog.SetSystemContext(&context);
+        m_prompt->files << file;
+        button(&dialog, "pushButton_Choice1")->click();
+        button(&dialog, "pushButton_OK")->click();
+        QCOMPARE(m_prompt->messages(), QStringList{message});
+    }
+    m_prompt->clear();
+    {
+        ParametersDisconnection dialog;
+        dialog.SetSystemContext(&context);
+        QVERIFY(QFile::copy(file, ParametersDisconnection::downloadPath(0)));
+        button(&dialog, "pushButton_OK")->click();
+        QCOMPARE(m_prompt->messages(), QStringList{message});
+    }
+    QVERIFY(rows(QString()).isEmpty());
+    QVERIFY(records().isEmpty());
+}
+
+// The stored run and the audit entry that records it commit together.
+void tst_LoggedRunDialogs::refusedEntryStoresNoRun()
+{
+    const QString file = write(path("day.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
+    SystemContext context = LoggedRunContext::context({{"7731B-VS", {{1, 0}, {2, 0}}}}, 1, Start, 60, 10);
+    QSqlQuery query;
+    QVERIFY(query.exec(QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    ParametersImport dialog;
+    dialog.SetSystemContext(&context);
+    m_prompt->files << file;
+    button(&dialog, "pushButton_Choice1")->click();
+    button(&dialog, "pushButton_OK")->click();
+    QCOMPARE(m_prompt->messages(), QStringList{"数据保存失败！"});
+    QVERIFY(rows(QString()).isEmpty());
+    QVERIFY(records().isEmpty());
 }
 
 // An online run with its instrument's own logging on, then an offline run

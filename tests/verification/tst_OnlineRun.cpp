@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpSocket>
 #include <QTranslator>
 
@@ -59,7 +60,9 @@ private slots:
     void setUpFailures_data();
     void setUpFailures();
     void rejectedConfirmationStoresNothing();
+    void failedStoreStartsNoAcquisition_data();
     void failedStoreStartsNoAcquisition();
+    void confirmationShowsWhatIsStored();
     void tabsPerProject_data();
     void tabsPerProject();
     void leavingTheProgramEndsTheRunCleanly();
@@ -531,21 +534,64 @@ void tst_OnlineRun::rejectedConfirmationStoresNothing()
     QVERIFY(TestDatabase::auditLines().isEmpty());
 }
 
+void tst_OnlineRun::failedStoreStartsNoAcquisition_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("header rows refused") << "DROP TABLE Parameters";
+    // The audit entry that records the start commits with the header rows.
+    QTest::newRow("start entry refused")
+        << "CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+}
+
 void tst_OnlineRun::failedStoreStartsNoAcquisition()
 {
+    QFETCH(QString, fault);
     Instrument a = vs({{1, 121.0}});
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0")};
     m_context.ProjectList = {project("甲", "V-1")};
     setPeriod(m_context, soon(), 60);
-    QSqlQuery drop;
-    QVERIFY(drop.exec(QStringLiteral("DROP TABLE Parameters")));
+    QSqlQuery query;
+    QVERIFY(query.exec(fault));
     std::unique_ptr<ParametersOnLine> dialog(start());
     runUntilEnd(dialog.get());
     QCOMPARE(m_prompt.messages(), QStringList{"数据保存失败！"});
     QVERIFY(rows("甲").isEmpty());
+    QList<Tool::Struct_Parameters> runs;
+    Tool::getParameters(runs, QString());
+    QVERIFY(runs.isEmpty());
     QVERIFY(TestDatabase::auditLines().isEmpty());
+}
+
+// The channel check shows the readings with the run's corrections already
+// in the instrument: the values confirmed are the values stored.
+void tst_OnlineRun::confirmationShowsWhatIsStored()
+{
+    Instrument a = vs({{1, 121.0}, {2, 122.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0.5"), runChannel(0, 0, "2", "-0.25")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"验前1"};
+    setPeriod(m_context, soon(), 20);
+    QStringList confirmed;
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([&confirmed](ParametersTemp* dialog) {
+        auto* table = dialog->findChild<QTableWidget*>();
+        for (int row = 0; row < table->rowCount(); ++row)
+            confirmed << table->item(row, 1)->text();
+        dialog->pt_OK_clicked();
+    });
+    std::unique_ptr<ParametersOnLine> dialog(new ParametersOnLine);
+    dialog->SetSystemContext(&m_context);
+    dialog->show();
+    runUntilEnd(dialog.get());
+    QCOMPARE(confirmed, (QStringList{"120.50℃", "122.25℃"}));
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(stored.first().Values.size(), 2);
+    QCOMPARE(stored.first().Values.at(0).toDouble(), 120.5);
+    QCOMPARE(stored.first().Values.at(1).toDouble(), 122.25);
 }
 
 void tst_OnlineRun::tabsPerProject_data()

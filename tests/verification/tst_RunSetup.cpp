@@ -38,6 +38,8 @@ private slots:
     void channelChecks_data();
     void channelChecks();
     void lastPressTrimsConfigurations();
+    void sourceLeavingNoChannelSaysWhy_data();
+    void sourceLeavingNoChannelSaysWhy();
 
     void confirmationRows();
 
@@ -480,6 +482,38 @@ void tst_RunSetup::channelChecks()
     QCOMPARE(dialog.result() == QDialog::Accepted, message.isEmpty());
     // A refused press writes no audit entry.
     QCOMPARE(TestDatabase::auditLines().size(), message.isEmpty() ? 4 : 0);
+}
+
+void tst_RunSetup::sourceLeavingNoChannelSaysWhy_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::newRow("one instrument") << 1;
+    QTest::newRow("the other instrument without a source") << 2;
+}
+
+// A calibration source under which every channel of its instrument failed
+// leaves nothing to choose there: the refusal says why and what to do.
+void tst_RunSetup::sourceLeavingNoChannelSaysWhy()
+{
+    QFETCH(int, instruments);
+    twoCollectors(m_context);
+    QVERIFY(Tool::addCalibration("Prior", calibration("验前2", "cfgA", "不合格:偏差,不合格:偏差,不合格:稳定性",
+                                                      "0.1,0.2,0.3")));
+    m_context.CalibrationSource = QStringList{QStringLiteral("验前2"), QStringLiteral("空")};
+    if (instruments == 1) {
+        m_context.DeviceList.removeLast();
+        m_context.ConfigList.removeLast();
+        m_context.CalibrationSource.removeLast();
+    }
+    ParametersChannel dialog;
+    dialog.SetSystemContext(&m_context);
+    for (int row = 0; row < 3; ++row)
+        QVERIFY(!dialog.checkBox(row)->isEnabled());
+    dialog.pt_OK_clicked();
+    QCOMPARE(m_prompt.messages(),
+             QStringList{"未选择通道！\n校准源验前2中该设备的通道都不合格，没有可以选择的通道。请返回上一步，"
+                         "为该设备选择其他校准源，或选择“空”（不使用校准修正）。"});
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 void tst_RunSetup::lastPressTrimsConfigurations()

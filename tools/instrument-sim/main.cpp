@@ -4,6 +4,7 @@
 #include "core/SimInstrument.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
+#include "play/SimPlay.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     p.addOption({"fault", "Switch a fault on: delay=MS, split, split-at=N, bytewise, silent, answer=N, drop, echo, echo-late, cr-only, "
                           "wrong-crc, wrong-address, ol, non-numeric. Repeatable.", "FAULT"});
     p.addOption({"list", "List the models."});
+    SimPlay::addOptions(p);
     p.process(app);
 
     QTextStream out(stdout);
@@ -72,6 +74,24 @@ int main(int argc, char** argv)
         for (const QString& m : simModelNames())
             out << m << '\n';
         return 0;
+    }
+    SimPlay play(p);
+    if (!play.ok()) {
+        err << play.error() << '\n';
+        return 2;
+    }
+    if (play.benchWanted()) {
+        SimFaults faults;
+        for (const QString& f : p.values("fault"))
+            if (!applyFault(faults, f)) {
+                err << "unknown fault '" << f << "'\n";
+                return 2;
+            }
+        if (!play.startBench(faults, out)) {
+            err << play.error() << '\n';
+            return 1;
+        }
+        return app.exec();
     }
     SimInstrument* instrument = createSimInstrument(p.value("model"));
     if (!instrument) {
@@ -85,6 +105,10 @@ int main(int argc, char** argv)
             return 2;
         }
     instrument->setFaults(faults);
+    if (!play.prepare(instrument)) {
+        err << play.error() << '\n';
+        return 1;
+    }
     SimServer server(instrument);
 
     if (p.isSet("tcp") == p.isSet("pty")) {
@@ -109,5 +133,7 @@ int main(int argc, char** argv)
         }
         out << "pty " << server.ptyPath() << Qt::endl;
     }
+    for (const QString& line : play.report())
+        out << line << Qt::endl;
     return app.exec();
 }

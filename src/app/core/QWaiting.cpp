@@ -8,12 +8,17 @@
 #include <QMovie>
 #include <QVBoxLayout>
 
+namespace {
+const QSize kMinimum(300, 80);
+constexpr int kTextMargin = 12;  // keeps a translated text off the frame
+}
+
 QWaiting::QWaiting(QWidget* parent)
     : QDialog(parent)
 {
     Pictures::init();
     setModal(true);
-    setFixedSize(300, 80);
+    setFixedSize(kMinimum);
     setWindowIcon(QIcon(QStringLiteral(":/HMQR5800/Image/HMQR5800.ico")));
 
     m_layout = new QVBoxLayout(this);
@@ -32,6 +37,7 @@ QWaiting::QWaiting(QWidget* parent)
 
     // No meta-object of its own, so the text is looked up under "QDialog".
     m_text->setText(QDialog::tr("参数设置中，请稍等..."));
+    fitToText();
 }
 
 QWaiting::~QWaiting() = default;
@@ -39,6 +45,24 @@ QWaiting::~QWaiting() = default;
 void QWaiting::SetText(const QString& text)
 {
     m_text->setText(text);
+    fitToText();
+}
+
+void QWaiting::fitToText()
+{
+    // The owner's style sheet may give the text a larger font, so measure
+    // with the polished label.
+    m_text->ensurePolished();
+    const QSize text = m_text->sizeHint();
+    const QSize picture = m_picture->sizeHint();
+    setFixedSize(qMax(kMinimum.width(), text.width() + 2 * kTextMargin),
+                 qMax(kMinimum.height(), text.height() + picture.height() + m_layout->spacing()));
+}
+
+void QWaiting::showEvent(QShowEvent* event)
+{
+    fitToText();
+    QDialog::showEvent(event);
 }
 
 void QWaiting::reject()

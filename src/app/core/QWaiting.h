@@ -7,7 +7,8 @@ class QMovie;
 class QVBoxLayout;
 
 // Small modal busy dialog with an animation and one line of text, shown by a
-// page or dialog while its worker does long work.
+// page or dialog while its worker does long work. It is never smaller than
+// 300 x 80 and grows to a text that needs more.
 class QWaiting : public QDialog
 {
 public:
@@ -23,8 +24,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fitToText();
+
     QLabel* m_picture = nullptr;
     QLabel* m_text = nullptr;
     QMovie* m_movie = nullptr;

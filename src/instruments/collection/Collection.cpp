@@ -23,6 +23,21 @@ bool Collection::CloseCSV()
     return true;
 }
 
+void Collection::resetCsvSpan()
+{
+    m_csvFirstRow = m_csvLastRow = QDateTime();
+}
+
+void Collection::noteCsvRow(const QDateTime& time)
+{
+    if (!time.isValid())
+        return;
+    if (!m_csvFirstRow.isValid() || time < m_csvFirstRow)
+        m_csvFirstRow = time;
+    if (!m_csvLastRow.isValid() || time > m_csvLastRow)
+        m_csvLastRow = time;
+}
+
 void Collection::ClearData()
 {
     m_host->comm()->ClearData();

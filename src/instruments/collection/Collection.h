@@ -95,6 +95,13 @@ public:
     void ClearData();
     QByteArray GetData();
 
+    // The earliest and latest row times GetCSVData has read since the last
+    // resetCsvSpan, to tell a user which times a log holds; invalid when it
+    // read no row.
+    void resetCsvSpan();
+    QDateTime CsvFirstRow() const { return m_csvFirstRow; }
+    QDateTime CsvLastRow() const { return m_csvLastRow; }
+
     // IEEE-754 single as 8 lowercase hex digits, lowest byte first.
     static QString FloatToHex(float value);
     // Inverse of FloatToHex; blanks are ignored, fewer than 8 digits give 0.
@@ -107,10 +114,14 @@ signals:
 
 protected:
     ToolCommHost& host() { return *m_host; }
+    // Each GetCSVData notes every row time it reads.
+    void noteCsvRow(const QDateTime& time);
 
     QFile CsvFile;
     QList<bool> CsvColumnFlags;
 
 private:
     std::unique_ptr<ToolCommHost> m_host;
+    QDateTime m_csvFirstRow;
+    QDateTime m_csvLastRow;
 };

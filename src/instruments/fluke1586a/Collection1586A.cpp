@@ -282,6 +282,7 @@ bool Collection1586A::GetCSVData(QDateTime time, QStringList& values)
         const QDateTime stamp = Fluke1586ALogFormat::recordTime(fields);
         if (!stamp.isValid())
             return false;
+        noteCsvRow(stamp);
         const qint64 late = time.msecsTo(stamp);
         if (late > Fluke1586ALogFormat::MatchWindowMs)
             break;

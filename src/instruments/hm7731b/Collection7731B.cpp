@@ -231,6 +231,7 @@ bool Collection7731B::GetCSVData(QDateTime time, QStringList& values)
         const QDateTime rowTime = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         if (!rowTime.isValid())
             return false;
+        noteCsvRow(rowTime);
         QStringList rowValues;
         for (int i = 0; i < CsvColumnFlags.size(); ++i)
             if (CsvColumnFlags[i])

@@ -92,6 +92,7 @@ bool Collection7731B_HT::GetCSVData(QDateTime time, QStringList& values)
             return false;
         }
         const QDateTime rowTime = LogLine::stamp(fields.value(1), false);
+        noteCsvRow(rowTime);
         if (!rowTime.isValid()) {
             if (fields.value(0) == QLatin1String("Max"))
                 qCDebug(lcInstruments).noquote() << QStringLiteral("数据提前结束：") + fields.value(0);

@@ -142,6 +142,7 @@ bool Collection7731B_VS::GetCSVData(QDateTime time, QStringList& values)
             return false;
         }
         const QDateTime rowTime = LogLine::stamp(fields[1], true);
+        noteCsvRow(rowTime);
         if (!rowTime.isValid()) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("时间格式错误:") + fields[1];
             return false;

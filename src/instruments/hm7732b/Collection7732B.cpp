@@ -367,6 +367,7 @@ bool Collection7732B::GetCSVData(QDateTime time, QStringList& values)
             return false;
         }
         const QDateTime rowTime = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        noteCsvRow(rowTime);
         const qint64 ahead = rowTime.isValid() ? expected.secsTo(rowTime) : 0;
         if (!rowTime.isValid() || ahead > (CsvFirst ? 1 : kRowToleranceSeconds)) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("time:") + fields[0];

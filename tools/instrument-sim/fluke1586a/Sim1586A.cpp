@@ -1,6 +1,7 @@
 #include "fluke1586a/Sim1586A.h"
 
 #include "common/Clock.h"
+#include "profile/SimProfile.h"
 
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -65,6 +66,12 @@ void Sim1586A::addLogFile(const QString& name, const QStringList& lines)
     m_logs.append({name, lines});
 }
 
+void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
+{
+    QMutexLocker lock(&mutex());
+    m_cycle = std::move(profile);
+}
+
 void Sim1586A::reset()
 {
     m_channels.clear();
@@ -82,11 +89,12 @@ QDateTime Sim1586A::instrumentTime(qint64 atMs) const
     return m_clockBase.addMSecs(atMs - m_clockBaseMs);
 }
 
-QString Sim1586A::scanText(int index) const
+QString Sim1586A::scanText(int index, qint64 atMs) const
 {
     QStringList values;
     for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
-        values << valueText(it.key(), index);
+        values << (m_cycle ? QString::number(m_cycle->readingAtClock(it.key(), atMs), 'f', 4)
+                           : valueText(it.key(), index));
     return values.join(QLatin1Char(','));
 }
 
@@ -105,7 +113,7 @@ void Sim1586A::catchUp(qint64 now)
         m_memory.append(scan);
         if (m_currentLog >= 0) {
             const QString stamp = instrumentTime(scan.atMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-            m_logs[m_currentLog].lines << QStringLiteral("%1,%2,%3").arg(m_timedScans + 1).arg(stamp, scanText(scan.index));
+            m_logs[m_currentLog].lines << QStringLiteral("%1,%2,%3").arg(m_timedScans + 1).arg(stamp, scanText(scan.index, scan.atMs));
         }
         ++m_timedScans;
     }
@@ -182,13 +190,18 @@ void Sim1586A::command(const QString& line)
         m_running = false;
         m_currentLog = -1;
     } else if (head == QLatin1String("READ?")) {
-        replyReading(scanText(m_scanCounter++));
+        replyReading(scanText(m_scanCounter++, now));
     } else if (head == QLatin1String("DATA:POIN?")) {
         replyReading(QString::number(m_memory.size()));
     } else if (head == QLatin1String("DATA:READ?")) {
-        replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.takeFirst().index));
+        if (m_memory.isEmpty()) {
+            replyLine(QString());
+        } else {
+            const Scan scan = m_memory.takeFirst();
+            replyLine(scanText(scan.index, scan.atMs));
+        }
     } else if (head == QLatin1String("DATA?")) {
-        replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.first().index));
+        replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.first().index, m_memory.first().atMs));
     } else if (head == QLatin1String("MEM:LOG:NFIL?")) {
         replyReading(QString::number(m_logs.size()));
     } else if (head == QLatin1String("MEM:LOG:NAME?")) {

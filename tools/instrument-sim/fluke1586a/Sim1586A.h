@@ -7,6 +7,10 @@
 #include <QMap>
 #include <QStringList>
 
+#include <memory>
+
+class SimProfile;
+
 // Fluke 1586A: a scan list built by the channel commands, immediate scans
 // ("READ?"), timed scans into a scan memory ("INIT" starts them at the
 // trigger interval, "DATA:POIN?" counts them, "DATA:READ?" removes the
@@ -30,6 +34,8 @@ public:
     QStringList logNames() const;
     QStringList logLines(const QString& name) const;
     void addLogFile(const QString& name, const QStringList& lines);
+    // Scans read a profile at their time instead of channelValue().
+    void setProfile(std::shared_ptr<SimProfile> profile);
 
 protected:
     void command(const QString& line) override;
@@ -48,7 +54,7 @@ private:
 
     void reset();
     void catchUp(qint64 now);
-    QString scanText(int index) const;
+    QString scanText(int index, qint64 atMs) const;
     QDateTime instrumentTime(qint64 atMs) const;
     void startLog();
     void setClock(const QString& dateOrTime, bool isDate);
@@ -66,4 +72,5 @@ private:
     QList<Log> m_logs;
     QDateTime m_clockBase;
     qint64 m_clockBaseMs = 0;
+    std::shared_ptr<SimProfile> m_cycle;
 };

@@ -2,6 +2,7 @@
 
 #include "core/SimBlock.h"
 #include "common/Clock.h"
+#include "profile/SimProfile.h"
 
 #include <QMutexLocker>
 
@@ -16,6 +17,12 @@ void SimFlukeRef::setTemperature(int channel, double celsius)
 {
     QMutexLocker lock(&mutex());
     m_temperature[channel] = celsius;
+}
+
+void SimFlukeRef::setProfile(std::shared_ptr<SimProfile> profile)
+{
+    QMutexLocker lock(&mutex());
+    m_cycle = std::move(profile);
 }
 
 void SimFlukeRef::setForm(Form form)
@@ -53,7 +60,9 @@ void SimFlukeRef::replyChannel(int channel)
 {
     if (!m_temperature.contains(channel))
         return;
-    const double celsius = m_block ? m_block->reading(m_blockNoise) : m_temperature.value(channel);
+    const double celsius = m_block ? m_block->reading(m_blockNoise)
+                           : m_cycle ? m_cycle->reading(channel)
+                                     : m_temperature.value(channel);
     double shown = celsius;
     if (m_unit == QLatin1String("F"))
         shown = celsius * 1.8 + 32.0;

@@ -4,6 +4,10 @@
 
 #include <QMap>
 
+#include <memory>
+
+class SimProfile;
+
 class SimBlock;
 
 // Fluke thermometer readouts: the 1523 (one channel, "READ? 1"), the 1524
@@ -27,6 +31,8 @@ public:
     QString model() const override { return m_model; }
 
     void setTemperature(int channel, double celsius);
+    // Out of a block, channel c reads this profile (null: the set temperatures).
+    void setProfile(std::shared_ptr<SimProfile> profile);
     // Every channel reads the block (not owned) with this peak noise.
     void followBlock(const SimBlock* block, double noise);
     void setForm(Form form);
@@ -50,6 +56,7 @@ private:
     QMap<int, double> m_temperature;
     const SimBlock* m_block = nullptr;
     double m_blockNoise = 0.0;
+    std::shared_ptr<SimProfile> m_cycle;
     Form m_form = Form::Plain;
     bool m_fetchOnly = false;
     QString m_unit = QStringLiteral("C");

@@ -1,6 +1,8 @@
 #include "hm582c/Sim582C.h"
 
+#include "core/SimBlock.h"
 #include "hexframe/SimFrame.h"
+#include "profile/SimProfile.h"
 
 #include <QMutexLocker>
 
@@ -10,6 +12,19 @@ Sim582C::Sim582C(quint8 address)
 }
 
 void Sim582C::setTemperature(double celsius) { QMutexLocker l(&mutex()); m_temperature = celsius; }
+void Sim582C::setProfile(std::shared_ptr<SimProfile> profile)
+{
+    QMutexLocker lock(&mutex());
+    m_cycle = std::move(profile);
+}
+
+void Sim582C::followBlock(const SimBlock* block, double noise)
+{
+    QMutexLocker lock(&mutex());
+    m_block = block;
+    m_blockNoise = noise;
+}
+
 QString Sim582C::probeData() const { QMutexLocker l(&mutex()); return m_probe; }
 
 QString Sim582C::onRequest(const QString& frame)
@@ -28,7 +43,9 @@ QString Sim582C::onRequest(const QString& frame)
                 return readReply(QStringLiteral("ffffffffffffffff"));
             if (activeFaults().overload) // an open probe reads as +inf
                 return readReply(QStringLiteral("000000000000f07f"));
-            return readReply(SimFrame::hexDouble(m_temperature));
+            return readReply(SimFrame::hexDouble(m_block   ? m_block->reading(m_blockNoise)
+                                                 : m_cycle ? m_cycle->reading(1)
+                                                           : m_temperature));
         }
         return QString();
     }

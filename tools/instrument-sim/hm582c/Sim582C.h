@@ -2,6 +2,11 @@
 
 #include "hexframe/SimFramedInstrument.h"
 
+#include <memory>
+
+class SimBlock;
+class SimProfile;
+
 // Simulated 582C reference thermometer: identity, one temperature as a
 // double, and the six probe coefficients.
 class Sim582C : public SimFramedInstrument
@@ -12,6 +17,10 @@ public:
     QString model() const override { return QStringLiteral("582C"); }
 
     void setTemperature(double celsius);
+    // Reads a profile (channel 1) instead of the set temperature.
+    void setProfile(std::shared_ptr<SimProfile> profile);
+    // Reads the block (not owned) with this peak noise; before the profile.
+    void followBlock(const SimBlock* block, double noise);
     QString probeData() const; // the 96 digits of the last coefficient write
 
 protected:
@@ -20,4 +29,7 @@ protected:
 private:
     double m_temperature = 25.0;
     QString m_probe;
+    std::shared_ptr<SimProfile> m_cycle;
+    const SimBlock* m_block = nullptr;
+    double m_blockNoise = 0.0;
 };

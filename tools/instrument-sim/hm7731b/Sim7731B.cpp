@@ -2,6 +2,7 @@
 
 #include "core/SimLogCheck.h"
 #include "hexframe/SimFrame.h"
+#include "profile/SimProfile.h"
 
 #include <QMutexLocker>
 
@@ -22,6 +23,12 @@ void Sim7731B::setReading(int index, float celsius, float millivolt)
     m_millivolt[index] = millivolt;
 }
 
+void Sim7731B::setProfile(std::shared_ptr<SimProfile> profile)
+{
+    QMutexLocker lock(&mutex());
+    m_cycle = std::move(profile);
+}
+
 QString Sim7731B::clockHex() const { QMutexLocker l(&mutex()); return m_clock; }
 QString Sim7731B::speedCode() const { QMutexLocker l(&mutex()); return m_speed; }
 QString Sim7731B::typeCode() const { QMutexLocker l(&mutex()); return m_type; }
@@ -40,7 +47,8 @@ QString Sim7731B::onRequest(const QString& frame)
         if ((reg == 0x0100 || reg == 0x0200) && count >= 2 && count <= 32 && count % 2 == 0) {
             QString data;
             for (int i = 0; i < count / 2; ++i) {
-                const float v = reg == 0x0100 ? m_celsius[i] : m_millivolt[i];
+                const float v = reg == 0x0100 ? (m_cycle ? float(m_cycle->reading(i + 1)) : m_celsius[i])
+                                              : m_millivolt[i];
                 // An overloaded input reads as +inf, a broken conversion as NaN.
                 data += activeFaults().nonNumeric ? QStringLiteral("ffffffff")
                         : activeFaults().overload ? QStringLiteral("0000807f")

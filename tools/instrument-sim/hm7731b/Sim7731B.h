@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QVector>
 
+#include <memory>
+
+class SimProfile;
+
 // Simulated 7731B / 7731B-TC: 16 channels, readings as floats in two
 // register blocks (0x0100 temperatures, 0x0200 other units).
 class Sim7731B : public SimFramedInstrument
@@ -15,6 +19,8 @@ public:
     QString model() const override { return QStringLiteral("7731B-TC"); }
 
     void setReading(int index, float celsius, float millivolt);
+    // Temperatures follow a profile (channel index + 1); null: the set readings.
+    void setProfile(std::shared_ptr<SimProfile> profile);
     QString clockHex() const;   // the six clock bytes last written
     QString speedCode() const;
     QString typeCode() const;
@@ -31,4 +37,5 @@ private:
     QVector<float> m_celsius, m_millivolt;
     QString m_clock, m_speed, m_type;
     QVector<QString> m_factors;
+    std::shared_ptr<SimProfile> m_cycle;
 };

@@ -2,6 +2,8 @@
 
 #include "core/SimBlock.h"
 #include "core/SimLogCheck.h"
+#include "common/Clock.h"
+#include "profile/SimProfile.h"
 
 #include <QMutexLocker>
 
@@ -29,32 +31,70 @@ SimScpi7731::SimScpi7731(const Profile& profile)
 SimScpi7731::LogFile SimScpi7731::makeLog(const Profile& profile, const QString& name,
                                           const QDateTime& start, int rows, const QList<int>& channels)
 {
-    LogFile f;
-    f.name = name;
+    return makeLog(profile, name, start, rows, channels,
+                   [](int channel, int row) { return 20.0 + channel + row * 0.1; });
+}
+
+static QString headerLine(const SimScpi7731::Profile& profile, const QList<int>& channels)
+{
     QStringList header = {QStringLiteral("Record"), QStringLiteral("Time")};
     for (int ch : channels) {
         const bool humidity = !profile.thermocouple && ch >= 16;
         header << QStringLiteral("CH%1(%2)").arg(ch).arg(profile.thermocouple ? "C" : humidity ? "%RH" : "℃");
     }
     header << (profile.checkedLogLines ? QStringLiteral("Check(X)") : QStringLiteral("Status"));
-    f.lines << header.join(QLatin1Char(',')).toUtf8();
+    return header.join(QLatin1Char(','));
+}
+
+static QByteArray rowLine(const SimScpi7731::Profile& profile, int record, const QDateTime& time,
+                          const QStringList& values)
+{
+    const QStringList fields = QStringList{QString::number(record), time.toString(profile.timeFormat)} + values;
+    if (profile.checkedLogLines)
+        return SimLogCheck::withXorCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(), false);
+    return (fields.join(QLatin1Char(',')) + QStringLiteral(",0")).toUtf8();
+}
+
+// The HT ends its files with a row of each channel's largest reading.
+static QByteArray maxLine(const QStringList& maxima)
+{
+    return (QStringList{QStringLiteral("Max"), QString()} + maxima).join(QLatin1Char(',')).toUtf8() + ",0";
+}
+
+SimScpi7731::LogFile SimScpi7731::makeLog(const Profile& profile, const QString& name, const QDateTime& start,
+                                          int rows, const QList<int>& channels,
+                                          const std::function<double(int, int)>& value)
+{
+    LogFile f;
+    f.name = name;
+    f.lines << headerLine(profile, channels).toUtf8();
+    QList<double> max;
     for (int r = 0; r < rows; ++r) {
-        QStringList fields = {QString::number(r + 1), start.addSecs(r).toString(profile.timeFormat)};
-        for (int ch : channels)
-            fields << QString::number(20.0 + ch + r * 0.1, 'f', 3);
-        if (profile.checkedLogLines)
-            f.lines << SimLogCheck::withXorCheck((fields.join(QLatin1Char(',')) + QLatin1Char(',')).toUtf8(),
-                                                 false);
-        else
-            f.lines << (fields.join(QLatin1Char(',')) + QStringLiteral(",0")).toUtf8();
+        QStringList values;
+        for (int i = 0; i < channels.size(); ++i) {
+            const double v = value(channels[i], r);
+            values << QString::number(v, 'f', 3);
+            if (r == 0)
+                max << v;
+            else
+                max[i] = qMax(max[i], v);
+        }
+        f.lines << rowLine(profile, r + 1, start.addSecs(r), values);
     }
     if (!profile.checkedLogLines) {
-        QStringList max = {QStringLiteral("Max"), QString()};
-        for (int ch : channels)
-            max << QString::number(20.0 + ch + (rows - 1) * 0.1, 'f', 3);
-        f.lines << (max.join(QLatin1Char(',')) + QStringLiteral(",0")).toUtf8();
+        QStringList maxima;
+        for (int i = 0; i < channels.size(); ++i)
+            maxima << (rows > 0 ? QString::number(max[i], 'f', 3) : QString());
+        f.lines << maxLine(maxima);
     }
     return f;
+}
+
+static QString spanName(int number, const QDateTime& first, const QDateTime& last)
+{
+    return QStringLiteral("LOG%1_%2-%3")
+        .arg(number, 4, 10, QLatin1Char('0'))
+        .arg(first.toString(QStringLiteral("yyyyMMdd_hhmmss")), last.toString(QStringLiteral("hhmmss")));
 }
 
 void SimScpi7731::setReading(int channel, double value)
@@ -76,6 +116,87 @@ void SimScpi7731::followBlock(const SimBlock* block, const QMap<int, double>& bi
     m_bias = bias;
 }
 
+void SimScpi7731::setProfile(std::shared_ptr<SimProfile> profile)
+{
+    QMutexLocker lock(&mutex());
+    m_cycle = std::move(profile);
+}
+
+void SimScpi7731::setProbeNoise(const QMap<int, double>& peak)
+{
+    QMutexLocker lock(&mutex());
+    m_probeNoise = peak;
+}
+
+void SimScpi7731::setRecordWhileLogging(bool on)
+{
+    QMutexLocker lock(&mutex());
+    m_recordWhileLogging = on;
+}
+
+QStringList SimScpi7731::logNames() const
+{
+    QMutexLocker lock(&mutex());
+    QStringList names;
+    for (const LogFile& f : m_logs)
+        names << f.name;
+    return names;
+}
+
+double SimScpi7731::probe(int channel, qint64 monotonicMs) const
+{
+    if (m_block)
+        return m_block->reading(m_probeNoise.value(channel)) + m_bias.value(channel);
+    if (m_cycle)
+        return m_cycle->readingAtClock(channel, monotonicMs);
+    return m_readings.value(channel);
+}
+
+void SimScpi7731::switchLogging(bool on)
+{
+    if (!m_recordWhileLogging || on == m_live.active())
+        return;
+    if (on) {
+        m_live.start(m_enabled, Clock::instance().now(), Clock::instance().monotonicMs());
+        m_logs << LogFile();
+        m_liveIndex = m_logs.size() - 1;
+    } else {
+        catchUpLiveLog();
+        m_live.stop();
+    }
+    catchUpLiveLog();
+}
+
+// The file of the running log is rebuilt from the rows due by now; its name
+// shows its span, open-ended while logging goes on.
+void SimScpi7731::catchUpLiveLog()
+{
+    if (m_liveIndex < 0 || m_liveIndex >= m_logs.size())
+        return;
+    m_live.catchUp(
+        Clock::instance().monotonicMs(),
+        [this](const QStringList& channels, qint64 at) {
+            QStringList values;
+            for (const QString& ch : channels)
+                values << QString::number(probe(ch.toInt(), at), 'f', 3);
+            return values;
+        },
+        [this](int record, const QDateTime& time, const QStringList& values) {
+            return rowLine(m_profile, record, time, values);
+        });
+    LogFile& f = m_logs[m_liveIndex];
+    QList<int> channels;
+    for (const QString& ch : m_live.channels())
+        channels << ch.toInt();
+    f.lines = QList<QByteArray>{headerLine(m_profile, channels).toUtf8()} + m_live.rows();
+    if (!m_profile.checkedLogLines)
+        f.lines << maxLine(m_live.maxima());
+    const QString number = QStringLiteral("%1").arg(m_liveIndex + 1, 4, 10, QLatin1Char('0'));
+    f.name = m_live.active()
+                 ? QStringLiteral("LOG%1_%2-").arg(number, m_live.startTime().toString(QStringLiteral("yyyyMMdd_hhmmss")))
+                 : spanName(m_liveIndex + 1, m_live.startTime(), m_live.lastTime());
+}
+
 void SimScpi7731::setTransferCut(int lines)
 {
     QMutexLocker lock(&mutex());
@@ -94,6 +215,8 @@ QString SimScpi7731::voltageMode(int ch) const { QMutexLocker l(&mutex()); retur
 
 void SimScpi7731::handleInput(QByteArray& buffer)
 {
+    if (m_live.active())
+        catchUpLiveLog();
     for (;;) {
         // A command ends in CR, LF or CR LF; an LF that comes after its CR
         // in a later piece reads as an empty command below.
@@ -134,10 +257,9 @@ QByteArray SimScpi7731::scan() const
     if (activeFaults().nonNumeric)
         return "ERR";
     QStringList out;
-    const double block = m_block ? m_block->temperature() : 0.0;
+    const qint64 now = Clock::instance().monotonicMs();
     for (const QString& ch : m_enabled) {
-        const double probe = m_block ? block + m_bias.value(ch.toInt()) : m_readings.value(ch.toInt());
-        const double v = probe * m_gain.value(ch, "1").toDouble()
+        const double v = probe(ch.toInt(), now) * m_gain.value(ch, "1").toDouble()
                          + m_offset.value(ch, "0").toDouble() + m_tempOffset.value(ch, "0").toDouble();
         out << QString::number(v, 'f', 3);
     }
@@ -179,6 +301,7 @@ QByteArray SimScpi7731::answer(const QString& command)
         return scan();
     if (head == QLatin1String("DATA:LOG:AUTO") && (args == "0" || args == "1")) {
         m_autoLog = args == "1";
+        switchLogging(m_autoLog);
         return ok;
     }
     if (head == QLatin1String("MEM:LOG:NFIL?"))

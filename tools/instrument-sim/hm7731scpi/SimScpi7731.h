@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/SimInstrument.h"
+#include "hm7731scpi/SimScpiLiveLog.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QPair>
 
+#include <functional>
+#include <memory>
+
 class SimBlock;
+class SimProfile;
 
 // Simulated 7731B-VS and 7731B-HT: SCPI lines in, "SET OK" or data lines out.
 // Readings are what a test set with setReading(), reported for the enabled
@@ -39,8 +44,21 @@ public:
     // A log file in the layout of the model: `rows` rows one second apart.
     static LogFile makeLog(const Profile& profile, const QString& name, const QDateTime& start,
                            int rows, const QList<int>& channels);
+    // The same with the value of channel c in row r given by value(c, r).
+    static LogFile makeLog(const Profile& profile, const QString& name, const QDateTime& start,
+                           int rows, const QList<int>& channels,
+                           const std::function<double(int channel, int row)>& value);
 
     void setReading(int channel, double value);
+    // Readings follow a temperature profile (shared, may be null: the set
+    // readings) unless the probes are in a block.
+    void setProfile(std::shared_ptr<SimProfile> profile);
+    // In a block, channel c also carries noise of this peak (an unsteady probe).
+    void setProbeNoise(const QMap<int, double>& peak);
+    // Automatic logging ("DATA:LOG:AUTO 1") keeps a log file of its own, one
+    // row a second of the enabled channels, until it is switched off.
+    void setRecordWhileLogging(bool on);
+    QStringList logNames() const;
     // Probes in a block (not owned): channel c reads the block plus
     // bias(c) instead of its set reading; the gain and offsets still apply.
     void followBlock(const SimBlock* block, const QMap<int, double>& bias);
@@ -64,6 +82,9 @@ protected:
 private:
     QByteArray answer(const QString& command);
     QByteArray scan() const;
+    double probe(int channel, qint64 monotonicMs) const;
+    void catchUpLiveLog();
+    void switchLogging(bool on);
     // "v1,v2,(@c1,c2)" into values and channels; false when the counts differ.
     static bool splitList(const QString& args, QStringList& values, QStringList& channels);
 
@@ -79,4 +100,9 @@ private:
     const SimBlock* m_block = nullptr;
     QMap<int, double> m_bias;
     int m_transferCut = -1;
+    std::shared_ptr<SimProfile> m_cycle;
+    QMap<int, double> m_probeNoise;
+    bool m_recordWhileLogging = false;
+    SimScpiLiveLog m_live;
+    int m_liveIndex = -1; // in m_logs
 };

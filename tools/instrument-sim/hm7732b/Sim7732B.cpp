@@ -2,6 +2,7 @@
 
 #include "core/SimLogCheck.h"
 #include "hexframe/SimFrame.h"
+#include "profile/SimProfile.h"
 
 #include <QMutexLocker>
 
@@ -13,6 +14,12 @@ Sim7732B::Sim7732B(quint8 address)
 }
 
 void Sim7732B::setReading(int number, float value) { QMutexLocker l(&mutex()); m_values[number - 101] = value; }
+void Sim7732B::setProfile(std::shared_ptr<SimProfile> profile)
+{
+    QMutexLocker lock(&mutex());
+    m_cycle = std::move(profile);
+}
+
 void Sim7732B::setPointCount(quint32 count) { QMutexLocker l(&mutex()); m_points = count; }
 bool Sim7732B::running() const { QMutexLocker l(&mutex()); return m_running; }
 QString Sim7732B::speedCode() const { QMutexLocker l(&mutex()); return m_speed; }
@@ -30,7 +37,7 @@ QString Sim7732B::readings() const
             // An overloaded input reads as +inf, a broken conversion as NaN.
             data += activeFaults().nonNumeric ? QStringLiteral("ffffffff")
                     : activeFaults().overload ? QStringLiteral("0000807f")
-                                              : SimFrame::hexFloat(m_values[i]);
+                                              : SimFrame::hexFloat(m_cycle ? float(m_cycle->reading(i + 1)) : m_values[i]);
     return readReply(data);
 }
 

@@ -6,6 +6,10 @@
 #include <QMap>
 #include <QVector>
 
+#include <memory>
+
+class SimProfile;
+
 // Simulated 7732B: 26 channels; readings (in volts, amperes, ohms or ℃, as
 // floats) of the channels enabled by the mask, in channel order.
 class Sim7732B : public SimFramedInstrument
@@ -16,6 +20,8 @@ public:
     QString model() const override { return QStringLiteral("7732B"); }
 
     void setReading(int number, float value);
+    // Readings follow a profile (channel number - 100); null: the set readings.
+    void setProfile(std::shared_ptr<SimProfile> profile);
     void setPointCount(quint32 count);
     bool running() const;
     QString speedCode() const;
@@ -42,4 +48,5 @@ private:
     QMap<int, quint16> m_words;
     QMap<int, QString> m_data;
     quint64 m_mask = 0;
+    std::shared_ptr<SimProfile> m_cycle;
 };
