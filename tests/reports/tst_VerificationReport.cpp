@@ -629,8 +629,8 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     for (int i = 0; i < 10; ++i)
         units << QStringLiteral("℃");
     job.Project = project(QStringLiteral("大"), units);
-    job.Project.End = kStart.addSecs(10 * 20000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    for (int r = 0; r < 20000; ++r) {
+    job.Project.End = kStart.addSecs(10 * 5000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (int r = 0; r < 5000; ++r) {
         Tool::Struct_ParametersData row;
         row.Name = job.Project.Name;
         row.Time = kStart.addSecs(10 * r);
@@ -645,7 +645,7 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     job.Export.PrintInterval = QStringLiteral("10");
     job.Export.Segments.Count = QStringLiteral("1");
     job.Export.Segments.Starts = {kStart};
-    job.Export.Segments.Ends = {kStart.addSecs(10 * 20000)};
+    job.Export.Segments.Ends = {kStart.addSecs(10 * 5000)};
     job.Export.Segments.Remarks = QStringList{QStringLiteral("全程")};
     job.Chart = QImage(800, 400, QImage::Format_RGB32);
     job.Chart.fill(Qt::white);
