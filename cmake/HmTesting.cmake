@@ -7,10 +7,44 @@
 # offscreen platform.
 set(HM_FRESH_DIR_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/run-in-fresh-dir.sh)
 
+# Two precompiled headers serve every test program: one for the instrument
+# layer (Qt Core, Network, SerialPort, Test) and one for the layers with
+# widgets. GCC takes a precompiled header only where the Qt modules (their
+# QT_*_LIB macros) are the same, hence one per group.
+file(WRITE ${CMAKE_BINARY_DIR}/hm_pch_anchor.cpp "// Compiles the tests' precompiled headers.\n")
+add_library(hm_pch_tests_core OBJECT ${CMAKE_BINARY_DIR}/hm_pch_anchor.cpp)
+target_link_libraries(hm_pch_tests_core PRIVATE hm_instruments Qt5::Test)
+target_precompile_headers(hm_pch_tests_core PRIVATE ${HM_PCH_CORE} <QtTest>)
+if(TARGET hm_core)
+  add_library(hm_pch_tests_widgets OBJECT ${CMAKE_BINARY_DIR}/hm_pch_anchor.cpp)
+  target_link_libraries(hm_pch_tests_widgets PRIVATE hm_core Qt5::Test)
+  target_precompile_headers(hm_pch_tests_widgets PRIVATE ${HM_PCH_WIDGETS} <QtTest>)
+endif()
+# The longest tests start first, so that a parallel run does not end on one
+# of them alone. CTest orders by the times of the last run once it has one;
+# a new build folder has none.
+set(HM_LONG_TESTS tst_OnlineRun tst_Layout tst_CalibrationRun tst_ChannelConfig tst_CriteriaFluke15XX
+  tst_Login tst_CalibrationReportPages tst_Startup tst_CalibrationReportPDF tst_UserPages tst_LoginUser
+  tst_ToolUsers tst_MainWindow tst_Collection7732B tst_FieldRmhb tst_AcquisitionDevice tst_Layout3D)
+set(HM_WIDGET_LAYERS hm_core hm_testsupport hm_registers hm_verification hm_reports hm_calibration hm_app)
+
 function(hm_add_qtest name)
   cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  # The database tests (Core and Sql only) are few and small: no header.
+  set(pch "")
+  if(T_LIBS MATCHES "hm_instrument")
+    set(pch hm_pch_tests_core)
+  endif()
+  foreach(lib ${T_LIBS})
+    if(lib IN_LIST HM_WIDGET_LAYERS)
+      set(pch hm_pch_tests_widgets)
+    endif()
+  endforeach()
+  if(pch)
+    target_precompile_headers(${name} REUSE_FROM ${pch})
+  endif()
   target_compile_definitions(${name} PRIVATE
     HM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HM_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -30,4 +64,7 @@ function(hm_add_qtest name)
     ENVIRONMENT "${platform};LANG=C.UTF-8;LC_ALL=C.UTF-8"
     LABELS "${T_LABELS}"
     TIMEOUT ${T_TIMEOUT})
+  if(name IN_LIST HM_LONG_TESTS)
+    set_tests_properties(${name} PROPERTIES COST 100)
+  endif()
 endfunction()

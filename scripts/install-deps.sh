@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  ninja-build ccache lld
   qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libqt5serialport5-dev libqt5charts5-dev libqt5opengl5-dev libqt5svg5-dev
   qtconnectivity5-dev

@@ -9,10 +9,22 @@ jobs=$(nproc)
 # simulators in real threads; more parallel tests than this only starve them.
 test_jobs=$(( jobs < 4 ? jobs : 4 ))
 
-cmake -S . -B build -DHM_BUILD_TESTS=ON "$@"
+# Ninja for a new build folder: it checks a built tree in a second where
+# make takes minutes. A folder configured before keeps its generator.
+configure() {
+  local dir=$1; shift
+  local generator=()
+  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  cmake -S . -B "$dir" "${generator[@]}" "$@"
+}
+
+configure build -DHM_BUILD_TESTS=ON "$@"
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$test_jobs")
 
-cmake -S . -B build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF "$@"
-cmake --build build-noble -j"$jobs"
+# The edition without Bluetooth LE: only what its instrument tests need.
+configure build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF "$@"
+cmake --build build-noble -j"$jobs" --target hm_instruments_tests
 (cd build-noble && ctest --output-on-failure -j"$test_jobs" -L instruments)

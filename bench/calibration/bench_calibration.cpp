@@ -10,6 +10,7 @@
 #include "TestDatabase.h"
 
 #include "../ProcessMemory.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,6 +99,7 @@ void benchReport(const QString& path)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchProcess::setUp();
     QApplication app(argc, argv);
     Fonts::install();
     QTemporaryDir dir;

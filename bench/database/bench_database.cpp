@@ -6,6 +6,7 @@
 
 #include "DatabaseFile.h"
 #include "Tool.h"
+#include "../BenchProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +53,7 @@ void print(const char* line)
 
 int main(int argc, char* argv[])
 {
+    BenchProcess::setUp();
     QCoreApplication app(argc, argv);
     const int singles = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     QTemporaryDir dir;

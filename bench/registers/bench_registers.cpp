@@ -5,7 +5,8 @@
 // six layers of 20 points.
 //
 // Usage: xvfb-run -a bench_registers   (runs in a temporary folder; the 3D
-// view needs an X server with OpenGL)
+// view needs an X server with OpenGL: without one, or where the view fails,
+// the benchmark says it skipped the 3D view and prints the rest)
 
 #include "ChannelConfig.h"
 #include "ChannelConfigAdd.h"
@@ -19,11 +20,15 @@
 #include "SystemContext.h"
 #include "TestDatabase.h"
 #include "collection/CreateCollectionDevice.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
@@ -166,6 +171,42 @@ void channelEditor(SystemContext& context, ScriptedPrompt& prompt)
                 timed(5, [&] { page.ShowChannelConfig(QStringLiteral("七十通道0")); }));
 }
 
+// Whether the platform gives an OpenGL context that can be made current
+// (offscreen without an X server gives none).
+bool openGlWorks()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    return surface.isValid() && context.makeCurrent(&surface);
+}
+
+// The 3D view is timed in a process of its own: a platform whose OpenGL
+// fails inside the view would otherwise end the benchmark with nothing
+// printed after it.
+void view3DApart()
+{
+    if (!openGlWorks()) {
+        std::printf("3D view: skipped, the platform \"%s\" gives no OpenGL context (run under xvfb-run with "
+                    "QT_QPA_PLATFORM=xcb)\n",
+                    qPrintable(QGuiApplication::platformName()));
+        return;
+    }
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--3d-view")});
+    const bool finished = child.waitForFinished(120000);
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::printf("3D view: skipped, the view failed on the platform \"%s\" (%s)\n",
+                    qPrintable(QGuiApplication::platformName()),
+                    !finished ? "no frame within 2 minutes"
+                              : child.exitStatus() == QProcess::CrashExit ? "crashed" : "exit code not 0");
+}
+
 void view3D()
 {
     QList<LayoutPoint3D> points;
@@ -180,7 +221,7 @@ void view3D()
     for (int i = 0; i < 20 && !view.isValid(); ++i)
         QApplication::processEvents();
     if (!view.isValid()) {
-        std::printf("3D view: no GL context (run under xvfb-run)\n");
+        std::printf("3D view: skipped, the view got no GL context (run under xvfb-run)\n");
         return;
     }
     view.grabFramebuffer();
@@ -197,7 +238,12 @@ void view3D()
 
 int main(int argc, char* argv[])
 {
+    BenchProcess::setUp();
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--3d-view") {
+        view3D();
+        return 0;
+    }
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
@@ -207,7 +253,7 @@ int main(int argc, char* argv[])
     SystemContext context;
     context.CurrentUser = TestDatabase::add(TestDatabase::user(QStringLiteral("bench"), QStringLiteral("pw")));
     channelEditor(context, prompt);
-    view3D();
+    view3DApart();
     layoutPage(context);
     DatabaseFile::close();
     return 0;

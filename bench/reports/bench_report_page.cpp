@@ -15,6 +15,7 @@
 #include "SystemContext.h"
 #include "Tool.h"
 #include "VerificationReport.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +112,7 @@ void readParts(const QString& name)
 
 int main(int argc, char** argv)
 {
+    BenchProcess::setUp();
     QApplication app(argc, argv);
     Pictures::init();
     Fonts::install();

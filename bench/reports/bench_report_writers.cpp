@@ -9,6 +9,7 @@
 #include "Pictures.h"
 #include "VerificationReportExcel.h"
 #include "VerificationReportPDF.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,7 @@ QList<ReportSegment> groups()
 
 int main(int argc, char** argv)
 {
+    BenchProcess::setUp();
     QApplication app(argc, argv);
     Pictures::init();
     Fonts::install();

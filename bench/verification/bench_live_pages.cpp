@@ -11,6 +11,7 @@
 #include "Pictures.h"
 
 #include "../ProcessMemory.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@ namespace {
 
 int main(int argc, char** argv)
 {
+    BenchProcess::setUp();
     QApplication app(argc, argv);
     Pictures::init();
     Fonts::install();

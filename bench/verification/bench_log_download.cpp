@@ -9,6 +9,7 @@
 #include "core/SimServer.h"
 #include "hm7731scpi/Collection7731B_VS.h"
 #include "hm7731scpi/SimScpi7731.h"
+#include "../BenchProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,8 +70,7 @@ bool download(const QString& kind, const SimScpi7731::LogFile& log, const QTempo
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", ":/etc/localtime"); // as the program's main() does
+    BenchProcess::setUp();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))

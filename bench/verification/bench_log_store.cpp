@@ -11,6 +11,7 @@
 #include "RunRecordBuilder.h"
 #include "hm7731scpi/Collection7731B_VS.h"
 #include "Tool.h"
+#include "../BenchProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,10 +146,7 @@ bool timeSave(int instruments, int projects, const QStringList& logs, const QStr
 
 int main(int argc, char* argv[])
 {
-    // The same time-zone setting as the program's main().
-    const bool zoneWasUnset = qEnvironmentVariableIsEmpty("TZ");
-    if (zoneWasUnset && !(argc > 1 && QByteArray(argv[1]) == "--keep-tz"))
-        qputenv("TZ", ":/etc/localtime");
+    BenchProcess::setUp(argc > 1 && QByteArray(argv[1]) == "--keep-tz");
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))

@@ -17,6 +17,7 @@
 #include "hm7731scpi/SimScpi7731.h"
 
 #include "../ProcessMemory.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +98,7 @@ SystemContext runContext(const QString& model, const QString& address, const QSt
 
 int main(int argc, char** argv)
 {
+    BenchProcess::setUp();
     QApplication app(argc, argv);
     const int samples = argc > 1 ? atoi(argv[1]) : 86400;
     const int simulated = argc > 2 ? atoi(argv[2]) : 300;
@@ -109,7 +111,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Part 1: the sample slot fed at full speed. The model is one the
+    // The sample slot fed at full speed. The model is one the
     // factory does not know, so the set-up ends at once and no instrument
     // takes part; the slot shows and stores as in a run.
     {
@@ -182,7 +184,7 @@ int main(int argc, char** argv)
                     processMemoryKb("VmHWM:") / 1024);
     }
 
-    // Part 2: a clocked run of 40 channels at 1 s against the simulator on
+    // A clocked run of 40 channels at 1 s against the simulator on
     // the test clock.
     {
         FastClock fast(100);

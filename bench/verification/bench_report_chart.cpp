@@ -6,6 +6,7 @@
 #include "ChartView.h"
 #include "Fonts.h"
 #include "nLineSeries.h"
+#include "../BenchProcess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    BenchProcess::setUp();
     QApplication app(argc, argv);
     Fonts::install();
     const int channels = 40;

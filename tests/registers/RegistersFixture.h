@@ -98,10 +98,14 @@ protected:
     // For the test's init().
     void resetFixture(const QString& operatorName)
     {
-        QVERIFY(TestDatabase::reset());
+        // The operator's password is hashed once per test program, not per test.
+        QVERIFY(TestDatabase::resetFrom(QStringLiteral("operator-") + operatorName, [&] {
+            TestDatabase::add(TestDatabase::user(operatorName, QStringLiteral("pw")));
+        }));
         m_prompt.clear();
         m_context = SystemContext();
-        m_context.CurrentUser = TestDatabase::add(TestDatabase::user(operatorName, QStringLiteral("pw")));
+        m_context.CurrentUser = TestDatabase::stored(operatorName);
+        QCOMPARE(m_context.CurrentUser.Name, operatorName);
         m_page.reset();
     }
 

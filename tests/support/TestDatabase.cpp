@@ -8,40 +8,56 @@
 #include <QFile>
 #include <QSet>
 
-bool TestDatabase::reset()
-{
-    CipherDriver::registerDriver();
-    DatabaseFile::close();
-    const QString file = QString::fromLatin1(DatabaseFile::DefaultFileName);
-    QFile::remove(file);
-    return DatabaseFile::create(file, key()) && DatabaseFile::open(file, key());
-}
+namespace {
 
-bool TestDatabase::resetFrom(const QString& templateName, const std::function<void()>& fill)
+// A new database costs a key derivation for creating it, another for
+// opening it, and the schema's statements; a copy of one made earlier in
+// the test program costs the opening alone.
+bool createOrCopy(const QString& copy, const std::function<bool()>& make)
 {
     // Made afresh once per test program, so a template left in the folder
     // by an older build is never used.
     static QSet<QString> made;
     const QString file = QString::fromLatin1(DatabaseFile::DefaultFileName);
-    const QString copy = QStringLiteral("TestDatabase-%1.template").arg(templateName);
-    if (!made.contains(templateName)) {
-        if (!reset())
+    CipherDriver::registerDriver();
+    DatabaseFile::close();
+    QFile::remove(file);
+    if (!made.contains(copy)) {
+        if (!make())
             return false;
-        fill();
         DatabaseFile::close();
         QFile::remove(copy);
         if (!QFile::copy(file, copy))
             return false;
-        made.insert(templateName);
-    } else {
-        CipherDriver::registerDriver();
-        DatabaseFile::close();
-        QFile::remove(file);
-        if (!QFile::copy(copy, file))
-            return false;
+        made.insert(copy);
+    } else if (!QFile::copy(copy, file)) {
+        return false;
     }
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return DatabaseFile::open(file, key());
+    return DatabaseFile::open(file, TestDatabase::key());
+}
+
+bool createEmpty()
+{
+    const QString file = QString::fromLatin1(DatabaseFile::DefaultFileName);
+    return DatabaseFile::create(file, TestDatabase::key());
+}
+
+} // namespace
+
+bool TestDatabase::reset()
+{
+    return createOrCopy(QStringLiteral("TestDatabase.template"), createEmpty);
+}
+
+bool TestDatabase::resetFrom(const QString& templateName, const std::function<void()>& fill)
+{
+    return createOrCopy(QStringLiteral("TestDatabase-%1.template").arg(templateName), [&] {
+        if (!reset())
+            return false;
+        fill();
+        return true;
+    });
 }
 
 QString TestDatabase::key()

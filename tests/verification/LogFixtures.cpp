@@ -18,7 +18,7 @@ QByteArray checkDigits(const QByteArray& bytes, bool upper)
     return QByteArray(1, digits[(x >> 4) & 0xF]) + digits[x & 0xF];
 }
 
-QByteArray log(const Spec& s, bool crlf)
+QByteArray log(const LogContents& s, bool crlf)
 {
     const QByteArray eol = crlf ? "\r\n" : "\n";
     QByteArray out;

@@ -13,7 +13,7 @@ namespace LogFixtures {
 
 enum class Model { VS, HT, TC, B7732, F1586A };
 
-struct Spec
+struct LogContents
 {
     Model model = Model::VS;
     QDateTime start;
@@ -26,7 +26,7 @@ struct Spec
 // The reading of a channel in a row, as text in its shortest form.
 QString value(int device, int channel, int row);
 // The log's lines, each ended by "\n" (CR LF with crlf).
-QByteArray log(const Spec& spec, bool crlf = false);
+QByteArray log(const LogContents& contents, bool crlf = false);
 // Writes bytes to path; returns path (empty on failure).
 QString write(const QString& path, const QByteArray& bytes);
 // XOR of the bytes as two hex digits.

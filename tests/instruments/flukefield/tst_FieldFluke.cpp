@@ -150,7 +150,7 @@ void tst_FieldFluke::lineVariants_data()
     QTest::addColumn<QString>("faults"); // echo, late (echo held back), cr, split
     QTest::addColumn<QString>("firmware"); // 73XX: "no du", "no sn"
     QTest::addColumn<QString>("id");
-    QTest::newRow("7320 as the part describes it") << "FLUKE 7320" << "" << "" << "SIM7320";
+    QTest::newRow("7320 answers without echo, takes du=h") << "FLUKE 7320" << "" << "" << "SIM7320";
     QTest::newRow("7321 echoes, takes du=h") << "FLUKE 7321" << "echo" << "" << "SIM7321";
     QTest::newRow("7340 echoes late, takes du=h") << "FLUKE 7340" << "echo late" << "" << "SIM7340";
     QTest::newRow("7341 echoes late, ignores du=h") << "FLUKE 7341" << "echo late" << "no du" << "SIM7341";
