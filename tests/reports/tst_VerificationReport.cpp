@@ -775,8 +775,8 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     for (int i = 0; i < 10; ++i)
         units << QStringLiteral("℃");
     job.Project = project(QStringLiteral("大"), units);
-    job.Project.End = kStart.addSecs(10 * 20000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    for (int r = 0; r < 20000; ++r) {
+    job.Project.End = kStart.addSecs(10 * 5000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    for (int r = 0; r < 5000; ++r) {
         Tool::Struct_ParametersData row;
         row.Name = job.Project.Name;
         row.Time = kStart.addSecs(10 * r);
@@ -791,19 +791,24 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     job.Export.PrintInterval = QStringLiteral("10");
     job.Export.Segments.Count = QStringLiteral("1");
     job.Export.Segments.Starts = {kStart};
-    job.Export.Segments.Ends = {kStart.addSecs(10 * 20000)};
+    job.Export.Segments.Ends = {kStart.addSecs(10 * 5000)};
     job.Export.Segments.Remarks = QStringList{QStringLiteral("全程")};
     job.Chart = QImage(800, 400, QImage::Format_RGB32);
     job.Chart.fill(Qt::white);
     auto worker = std::make_unique<ReportWorker>(job);
     QSignalSpy finished(worker.get(), &ReportWorker::finished_signals);
     worker->start();
-    // Its temporary file is there: the worker is writing.
-    QElapsedTimer waited;
-    waited.start();
-    while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
-           && waited.elapsed() < 20000)
-        QThread::msleep(1);
+    // The workbook's temporary file shows that the worker is writing; the
+    // PDF's is unnamed (O_TMPFILE) until it replaces the target, so that
+    // worker goes as soon as it runs.
+    if (format == QStringLiteral("Excel")) {
+        QElapsedTimer waited;
+        waited.start();
+        while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
+               && waited.elapsed() < 20000)
+            QThread::msleep(1);
+        QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
     QVERIFY2(worker->isRunning(), qPrintable(finished.isEmpty() ? QString() : finished.first().first().toString()));
     worker.reset();
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
