@@ -500,10 +500,6 @@
         <translation> - enter your password:</translation>
     </message>
     <message>
-        <source>密码错误!</source>
-        <translation>Wrong password!</translation>
-    </message>
-    <message>
         <source>请先选择需要删除的项目!</source>
         <translation>Select the project to delete first!</translation>
     </message>
@@ -542,6 +538,10 @@
     <message>
         <source>报表生成成功!</source>
         <translation>Report written!</translation>
+    </message>
+    <message>
+        <source>校准报告%1打印电子签名：%2</source>
+        <translation>Calibration report %1 printed the electronic signatures: %2</translation>
     </message>
 </context>
 <context>
@@ -2269,14 +2269,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Wrong user name!</translation>
     </message>
     <message>
-        <source>用户已过期!</source>
-        <translation>The user has expired!</translation>
-    </message>
-    <message>
-        <source>用户已被锁定!</source>
-        <translation>The user is locked!</translation>
-    </message>
-    <message>
         <source>请更新用户有效期,用户当前有效期为：</source>
         <translation>Please renew the user&apos;s validity; it ends on: </translation>
     </message>
@@ -2406,14 +2398,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>用户名错误!</source>
         <translation>Wrong user name!</translation>
-    </message>
-    <message>
-        <source>用户已过期!</source>
-        <translation>The user has expired!</translation>
-    </message>
-    <message>
-        <source>用户已被锁定!</source>
-        <translation>The user is locked!</translation>
     </message>
 </context>
 <context>
@@ -5203,6 +5187,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>数据修改成功!</source>
         <translation>Changes stored!</translation>
     </message>
+    <message>
+        <source>签名重复!</source>
+        <translation>This signature is already used!</translation>
+    </message>
 </context>
 <context>
     <name>UserQuery</name>
@@ -5622,14 +5610,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Password</translation>
     </message>
     <message>
-        <source>请输入用户密码：</source>
-        <translation>Enter the user&apos;s password:</translation>
-    </message>
-    <message>
-        <source>密码错误!</source>
-        <translation>Wrong password!</translation>
-    </message>
-    <message>
         <source>请先选择需要删除的项目!</source>
         <translation>Tick the project to delete first!</translation>
     </message>
@@ -5664,6 +5644,16 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>数据异常，生成报表失败!</source>
         <translation>Data error, the report could not be written!</translation>
+    </message>
+    <message>
+        <source>删除项目：%1
+请输入用户密码：</source>
+        <translation>Delete the project: %1
+Enter the user&apos;s password:</translation>
+    </message>
+    <message>
+        <source>验证报告%1打印电子签名：%2</source>
+        <translation>Verification report %1 printed the electronic signatures: %2</translation>
     </message>
 </context>
 <context>
@@ -6256,16 +6246,24 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Note</translation>
     </message>
     <message>
-        <source>密码错误!</source>
-        <translation>Wrong password!</translation>
-    </message>
-    <message>
         <source>设置验证人：</source>
         <translation>Verifier set: </translation>
     </message>
     <message>
         <source>设置核验人：</source>
         <translation>Reviewer set: </translation>
+    </message>
+    <message>
+        <source>用户不存在</source>
+        <translation>no such user</translation>
+    </message>
+    <message>
+        <source>签名重复</source>
+        <translation>signature already used</translation>
+    </message>
+    <message>
+        <source>拒绝%1（%2）</source>
+        <translation>Refused: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -6500,6 +6498,53 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>保存文件</source>
         <translation>Save file</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordCheck</name>
+    <message>
+        <source>密码错误!</source>
+        <translation>Wrong password!</translation>
+    </message>
+    <message>
+        <source>密码3次错误，用户已被锁定!</source>
+        <translation>Third wrong password: the user is locked!</translation>
+    </message>
+    <message>
+        <source>用户已被锁定!</source>
+        <translation>The user is locked!</translation>
+    </message>
+    <message>
+        <source>用户已过期!</source>
+        <translation>The user has expired!</translation>
+    </message>
+    <message>
+        <source>用户不存在!</source>
+        <translation>The user does not exist!</translation>
+    </message>
+    <message>
+        <source>密码错误</source>
+        <translation>wrong password</translation>
+    </message>
+    <message>
+        <source>用户已被锁定</source>
+        <translation>user locked</translation>
+    </message>
+    <message>
+        <source>用户已过期</source>
+        <translation>user expired</translation>
+    </message>
+    <message>
+        <source>用户不存在</source>
+        <translation>no such user</translation>
+    </message>
+    <message>
+        <source>拒绝%1（用户%2：%3）</source>
+        <translation>Refused: %1 (user %2: %3)</translation>
+    </message>
+    <message>
+        <source>密码3次错误锁定用户：</source>
+        <translation>Locked after 3 wrong passwords: </translation>
     </message>
 </context>
 </TS>

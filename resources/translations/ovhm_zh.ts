@@ -500,10 +500,6 @@
         <translation> 请输入用户密码：</translation>
     </message>
     <message>
-        <source>密码错误!</source>
-        <translation>密码错误!</translation>
-    </message>
-    <message>
         <source>请先选择需要删除的项目!</source>
         <translation>请先选择需要删除的项目!</translation>
     </message>
@@ -542,6 +538,10 @@
     <message>
         <source>报表生成成功!</source>
         <translation>报表生成成功!</translation>
+    </message>
+    <message>
+        <source>校准报告%1打印电子签名：%2</source>
+        <translation>校准报告%1打印电子签名：%2</translation>
     </message>
 </context>
 <context>
@@ -2269,14 +2269,6 @@
         <translation>用户名错误!</translation>
     </message>
     <message>
-        <source>用户已过期!</source>
-        <translation>用户已过期!</translation>
-    </message>
-    <message>
-        <source>用户已被锁定!</source>
-        <translation>用户已被锁定!</translation>
-    </message>
-    <message>
         <source>请更新用户有效期,用户当前有效期为：</source>
         <translation>请更新用户有效期,用户当前有效期为：</translation>
     </message>
@@ -2406,14 +2398,6 @@
     <message>
         <source>用户名错误!</source>
         <translation>用户名错误!</translation>
-    </message>
-    <message>
-        <source>用户已过期!</source>
-        <translation>用户已过期!</translation>
-    </message>
-    <message>
-        <source>用户已被锁定!</source>
-        <translation>用户已被锁定!</translation>
     </message>
 </context>
 <context>
@@ -3124,6 +3108,53 @@
     <message>
         <source>不正常</source>
         <translation>不正常</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordCheck</name>
+    <message>
+        <source>密码错误!</source>
+        <translation>密码错误!</translation>
+    </message>
+    <message>
+        <source>密码3次错误，用户已被锁定!</source>
+        <translation>密码3次错误，用户已被锁定!</translation>
+    </message>
+    <message>
+        <source>用户已被锁定!</source>
+        <translation>用户已被锁定!</translation>
+    </message>
+    <message>
+        <source>用户已过期!</source>
+        <translation>用户已过期!</translation>
+    </message>
+    <message>
+        <source>用户不存在!</source>
+        <translation>用户不存在!</translation>
+    </message>
+    <message>
+        <source>密码错误</source>
+        <translation>密码错误</translation>
+    </message>
+    <message>
+        <source>用户已被锁定</source>
+        <translation>用户已被锁定</translation>
+    </message>
+    <message>
+        <source>用户已过期</source>
+        <translation>用户已过期</translation>
+    </message>
+    <message>
+        <source>用户不存在</source>
+        <translation>用户不存在</translation>
+    </message>
+    <message>
+        <source>拒绝%1（用户%2：%3）</source>
+        <translation>拒绝%1（用户%2：%3）</translation>
+    </message>
+    <message>
+        <source>密码3次错误锁定用户：</source>
+        <translation>密码3次错误锁定用户：</translation>
     </message>
 </context>
 <context>
@@ -5203,6 +5234,10 @@
         <source>数据修改成功!</source>
         <translation>数据修改成功!</translation>
     </message>
+    <message>
+        <source>签名重复!</source>
+        <translation>签名重复!</translation>
+    </message>
 </context>
 <context>
     <name>UserQuery</name>
@@ -5622,14 +5657,6 @@
         <translation>密码</translation>
     </message>
     <message>
-        <source>请输入用户密码：</source>
-        <translation>请输入用户密码：</translation>
-    </message>
-    <message>
-        <source>密码错误!</source>
-        <translation>密码错误!</translation>
-    </message>
-    <message>
         <source>请先选择需要删除的项目!</source>
         <translation>请先选择需要删除的项目!</translation>
     </message>
@@ -5664,6 +5691,16 @@
     <message>
         <source>数据异常，生成报表失败!</source>
         <translation>数据异常，生成报表失败!</translation>
+    </message>
+    <message>
+        <source>删除项目：%1
+请输入用户密码：</source>
+        <translation>删除项目：%1
+请输入用户密码：</translation>
+    </message>
+    <message>
+        <source>验证报告%1打印电子签名：%2</source>
+        <translation>验证报告%1打印电子签名：%2</translation>
     </message>
 </context>
 <context>
@@ -6256,16 +6293,24 @@
         <translation>提示</translation>
     </message>
     <message>
-        <source>密码错误!</source>
-        <translation>密码错误!</translation>
-    </message>
-    <message>
         <source>设置验证人：</source>
         <translation>设置验证人：</translation>
     </message>
     <message>
         <source>设置核验人：</source>
         <translation>设置核验人：</translation>
+    </message>
+    <message>
+        <source>用户不存在</source>
+        <translation>用户不存在</translation>
+    </message>
+    <message>
+        <source>签名重复</source>
+        <translation>签名重复</translation>
+    </message>
+    <message>
+        <source>拒绝%1（%2）</source>
+        <translation>拒绝%1（%2）</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "Login.h"
 
 #include "ExitHook.h"
+#include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -63,17 +64,10 @@ void Login::Login_Clicked()
     Tool::Struct_UesrManagement& user = m_context->CurrentUser;
     user = users.first();
 
+    if (refuseAccount(user))
+        return;
     const QDateTime now = QDateTime::currentDateTime();
-    // A date that does not parse cannot prove the account valid.
     const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
-    if (!expiry.isValid() || expiry < now) {
-        prompt.warning(this, m_warning, tr("用户已过期!"));
-        return;
-    }
-    if (user.State == QStringLiteral("锁定")) {
-        prompt.warning(this, m_warning, tr("用户已被锁定!"));
-        return;
-    }
 
     if (Tool::verifyPassword(password, user.Password)) {
         if (now.date().daysTo(expiry.date()) <= 5)
@@ -105,37 +99,23 @@ void Login::Login_Clicked()
     prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!"));
 }
 
-// Wrong passwords and wrong security answers count alike in the user row:
-// the third in a row locks the account and the lock is audited.
+// Wrong passwords and wrong security answers count alike in the user row,
+// as every later password entry does: the third in a row locks the account
+// and the lock is audited.
 void Login::recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent)
 {
-    const int errors = user.ErrorsNumber.toInt();
-    bool stored = false;
-    if (errors == 0 || errors == 1) {
-        stored = Tool::modifyUesrManagementErrorsNumber(user.Name, QString::number(errors + 1), QString());
-    } else {
-        stored = Tool::modifyUesrManagementErrorsNumber(user.Name, QStringLiteral("0"), QStringLiteral("锁定"));
-        if (stored)
-            Tool::writeAuditLog(user.Name, tr("用户登录"), lockContent);
-    }
-    if (!stored)
-        qDebug() << "修改数据失败！";
+    PasswordCheck::recordFailure(user.Name, user.Name, tr("用户登录"), lockContent);
 }
 
 // The expiry and the lock hold for the forgotten-password path as for the
 // login, or a locked account could be guessed at without end.
 bool Login::refuseAccount(const Tool::Struct_UesrManagement& user)
 {
-    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
-    if (!expiry.isValid() || expiry < QDateTime::currentDateTime()) {
-        Prompt::instance().warning(this, m_warning, tr("用户已过期!"));
-        return true;
-    }
-    if (user.State == QStringLiteral("锁定")) {
-        Prompt::instance().warning(this, m_warning, tr("用户已被锁定!"));
-        return true;
-    }
-    return false;
+    const PasswordCheck::Outcome refusal = PasswordCheck::accountRefusal(user);
+    if (refusal == PasswordCheck::Outcome::Accepted)
+        return false;
+    Prompt::instance().warning(this, m_warning, PasswordCheck::message(refusal));
+    return true;
 }
 
 void Login::Forget_Clicked()

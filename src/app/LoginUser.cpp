@@ -1,6 +1,7 @@
 #include "LoginUser.h"
 
 #include "ExitHook.h"
+#include "PasswordCheck.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "Tool.h"
@@ -46,11 +47,9 @@ void LoginUser::Login_Clicked()
         refusal = tr("用户名错误!");
     } else {
         const Tool::Struct_UesrManagement& stored = users.first();
-        const QDateTime expiry = QDateTime::fromString(stored.ExpirationDate, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (!expiry.isValid() || expiry < QDateTime::currentDateTime())
-            refusal = tr("用户已过期!");
-        else if (stored.State == QStringLiteral("锁定"))
-            refusal = tr("用户已被锁定!");
+        const PasswordCheck::Outcome account = PasswordCheck::accountRefusal(stored);
+        if (account != PasswordCheck::Outcome::Accepted)
+            refusal = PasswordCheck::message(account);
         else if (Tool::verifyPassword(password, stored.Password)) {
             m_context->CurrentUser.Password = stored.Password;
             m_verified = true;

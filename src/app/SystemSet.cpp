@@ -199,7 +199,8 @@ void SystemSet::pt_Select1_clicked()
         return;
     }
     const bool stored = Tool::runInTransaction([&] {
-        return Tool::modifySystemSet(QStringLiteral("BackupPath"), folder) && auditStored(tr("修改备份路径：") + folder);
+        return Tool::modifySystemSet(QStringLiteral("BackupPath"), folder)
+               && auditStored(tr("修改备份路径：") + folder);
     });
     if (!stored) {
         ui->lineEdit_BackupPath->setText(m_context->BackupPath);

@@ -2,6 +2,7 @@
 
 #include "PasswordRule.h"
 #include "Prompt.h"
+#include "StoredSignatures.h"
 #include "SystemContext.h"
 #include "UserRights.h"
 #include "ui_UserModify.h"
@@ -207,13 +208,38 @@ void UserModify::pt_Save_clicked()
         prompt.warning(this, m_warning, tr("请输入正确的参数！"));
         return;
     }
+    // A signature names one account, as on adding one.
+    if (!r.Image.isEmpty() && r.Image != imageBefore) {
+        QList<Tool::Struct_UesrManagement> owners;
+        Tool::getUesrManagementAutograph(owners, r.Image);
+        for (const Tool::Struct_UesrManagement& owner : owners) {
+            if (owner.Name != r.Name) {
+                prompt.warning(this, m_warning, tr("签名重复!"));
+                return;
+            }
+        }
+    }
+    // A signature chosen for the reports was confirmed by this account as it
+    // was: a new text, a lock or an expiry ends it.
+    const QDateTime expiry = QDateTime::fromString(r.ExpirationDate, kTimeFormat);
+    const bool signingEnds = r.State == QStringLiteral("锁定") || !expiry.isValid()
+                             || expiry < QDateTime::currentDateTime();
     // A row that vanished meanwhile changes nothing: no success to report.
-    if (!Tool::modifyUesrManagement(r) || Tool::changedRows() == 0) {
+    const bool saved = Tool::runInTransaction([&] {
+        if (!Tool::modifyUesrManagement(r) || Tool::changedRows() == 0)
+            return false;
+        for (const QString& entry : entries) {
+            if (!Tool::appendAuditLog(operatorName, tr("用户管理"), entry))
+                return false;
+        }
+        if (imageBefore != r.Image || signingEnds)
+            StoredSignatures::clearOwnedBy(imageBefore);
+        return true;
+    });
+    if (!saved) {
         prompt.warning(this, m_warning, tr("修改数据失败!"));
         return;
     }
-    for (const QString& entry : entries)
-        Tool::writeAuditLog(operatorName, tr("用户管理"), entry);
 
     QList<Tool::Struct_UesrManagement> stored;
     if (Tool::getUesrManagement(stored, r.Name) && !stored.isEmpty())
@@ -221,18 +247,6 @@ void UserModify::pt_Save_clicked()
     m_record = r;
     if (r.Name == m_context->CurrentUser.Name)
         m_context->CurrentUser = r;
-    followSignature(imageBefore, r.Image);
     prompt.information(this, m_info, tr("数据修改成功!"));
     accept();
-}
-
-void UserModify::followSignature(const QString& before, const QString& after)
-{
-    if (before == after)
-        return;
-    for (const QString& key : {QStringLiteral("ReportSet_Verifier"), QStringLiteral("ReportSet_Reviewer")}) {
-        QString value;
-        if (Tool::getSystemSet(key, value) && value == before)
-            Tool::modifySystemSet(key, after);
-    }
 }

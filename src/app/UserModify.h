@@ -35,7 +35,6 @@ private:
     static bool holdsEveryRightOf(const Tool::Struct_UesrManagement& editor,
                                   const Tool::Struct_UesrManagement& account);
     void limitBoxes();
-    void followSignature(const QString& before, const QString& after);
 
     Ui::UserModify* ui;
     SystemContext* m_context = nullptr;

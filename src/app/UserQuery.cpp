@@ -1,6 +1,7 @@
 #include "UserQuery.h"
 
 #include "Prompt.h"
+#include "StoredSignatures.h"
 #include "SystemContext.h"
 #include "UserModify.h"
 #include "UserRights.h"
@@ -150,25 +151,23 @@ void UserQuery::DeleteSelected()
         != QMessageBox::Yes)
         return;
 
-    QString verifier;
-    QString reviewer;
-    Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier);
-    Tool::getSystemSet(QStringLiteral("ReportSet_Reviewer"), reviewer);
     QStringList deleted;
     for (const QString& name : names) {
         // A user removed meanwhile is no deletion of ours: say it failed.
+        // A removed account's signature leaves the reports with it.
         QList<Tool::Struct_UesrManagement> users;
-        if (!Tool::getUesrManagement(users, name) || users.isEmpty() || !Tool::deleteUesrManagement(name)
-            || Tool::changedRows() == 0) {
+        const bool removed = Tool::getUesrManagement(users, name) && !users.isEmpty()
+                             && Tool::runInTransaction([&] {
+                                    if (!Tool::deleteUesrManagement(name) || Tool::changedRows() == 0)
+                                        return false;
+                                    StoredSignatures::clearOwnedBy(users.first().Image);
+                                    return true;
+                                });
+        if (!removed) {
             prompt.warning(this, m_warning, tr("删除数据库失败!"));
             continue;
         }
         deleted << name;
-        const QString image = users.first().Image;
-        if (!image.isEmpty() && image == verifier)
-            Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), QStringLiteral("空"));
-        if (!image.isEmpty() && image == reviewer)
-            Tool::modifySystemSet(QStringLiteral("ReportSet_Reviewer"), QStringLiteral("空"));
     }
     RefreshTable();
     if (!deleted.isEmpty())

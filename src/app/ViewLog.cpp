@@ -1,15 +1,20 @@
 #include "ViewLog.h"
 
+#include "PdfDocument.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "Tool.h"
 #include "ui_ViewLog.h"
 
-#include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
-#include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <memory>
+#include <vector>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -132,47 +137,74 @@ void ViewLog::ExportLogPdf()
     Prompt::instance().information(this, m_info, tr("保存成功！"));
 }
 
+// Every entry is printed whole: a cell's text wraps inside its column (at
+// word boundaries where there are any) and the row grows with its longest
+// cell; a row longer than what is left of a page goes on over the next.
 bool ViewLog::writePdf(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    PdfDocument document(fileName, QPageLayout::Portrait, QMarginsF(30, 30, 30, 30), QPageLayout::Point);
+    if (!document.isOpen())
         return false;
-    bool written = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(30, 30, 30, 30), QPageLayout::Point);
-        QPainter painter;
-        if (painter.begin(&writer)) {
-            const int width = painter.viewport().width();
-            const int height = painter.viewport().height();
-            const int unit = width / 24;
-            DrawLogPdfHeader(writer, painter, 0, width);
-            const QTableWidget* table = ui->tableWidget_List;
-            int y = 300;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                if (y + 120 >= height) {
-                    DrawLogPdfHeader(writer, painter, row, width);
-                    y = 300;
-                }
-                painter.setFont(pdfFont(12, 20));
-                painter.setPen(QPen(Qt::black, 1));
-                for (int column = 0; column < 4; ++column) {
-                    const QTableWidgetItem* item = table->item(row, column);
-                    const int flags = (column == 3 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
-                    painter.drawText(QRect(kColumns[column].x * unit, y + 50, kColumns[column].width * unit, 50),
-                                     flags, item ? item->text() : QString());
-                }
-                painter.setPen(QPen(QColor(166, 188, 222), 3));
-                painter.drawLine(0, y + 120, width, y + 120);
-                y += 120;
-            }
-            written = painter.end();
+    QPainter& painter = document.painter();
+    const int width = document.pageWidth();
+    const int height = document.pageHeight();
+    const int unit = width / 24;
+    const QFont font = pdfFont(12, 20);
+    // Pages are begun through the document, so that a page that cannot
+    // begin fails the export; the header then draws on the page begun.
+    const auto nextPage = [&] {
+        document.newPage();
+        DrawLogPdfHeader(document.writer(), painter, 0, width);
+    };
+    DrawLogPdfHeader(document.writer(), painter, 0, width);
+    const QTableWidget* table = ui->tableWidget_List;
+    int y = 300;
+    for (int row = 0; row < table->rowCount() && document.isOpen(); ++row) {
+        std::vector<std::unique_ptr<QTextLayout>> cells;
+        int lines = 1;
+        for (int column = 0; column < 4; ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            auto layout = std::make_unique<QTextLayout>(item ? item->text() : QString(), font, &document.writer());
+            QTextOption option(column == 3 ? Qt::AlignLeft : Qt::AlignHCenter);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+                line.setLineWidth(kColumns[column].width * unit);
+            layout->endLayout();
+            lines = qMax(lines, layout->lineCount());
+            cells.push_back(std::move(layout));
         }
+        const int lineHeight = qCeil(QFontMetricsF(font, &document.writer()).lineSpacing());
+        if (y + 120 >= height) {
+            nextPage();
+            y = 300;
+        }
+        painter.setPen(QPen(Qt::black, 1));
+        int top = y + 45;
+        for (int index = 0; index < lines; ++index) {
+            if (top + lineHeight >= height) {
+                nextPage();
+                y = 0;
+                top = 300;
+                painter.setPen(QPen(Qt::black, 1));
+            }
+            for (int column = 0; column < 4; ++column) {
+                if (index < cells[column]->lineCount()) {
+                    const QTextLine line = cells[column]->lineAt(index);
+                    line.draw(&painter, QPointF(kColumns[column].x * unit, top - line.y()));
+                }
+            }
+            top += lineHeight;
+        }
+        // A row of one line keeps the height of 120; each further line adds
+        // its own height.
+        const int bottom = qMax(y + 120, top + 75 - lineHeight);
+        painter.setPen(QPen(QColor(166, 188, 222), 3));
+        painter.drawLine(0, bottom, width, bottom);
+        y = bottom;
     }
-    file.close();
-    return written && file.error() == QFileDevice::NoError && file.size() > 0;
+    return document.finish(true);
 }
 
 void ViewLog::DrawLogPdfHeader(QPdfWriter& writer, QPainter& painter, int row, int width)

@@ -1,5 +1,6 @@
 #include "CalibrationReportPage.h"
 
+#include "PasswordCheck.h"
 #include "PriorCalibrationReportPDF.h"
 #include "Prompt.h"
 #include "ReportFileName.h"
@@ -177,19 +178,20 @@ void CalibrationReportPage::deleteProject()
         prompt.information(this, m_warning, tr("此用户无权限删除数据!"));
         return;
     }
-    QString password;
-    if (!prompt.getText(this, tr("密码"), tr("删除 ") + m_current.Name + tr(" 请输入用户密码："), QLineEdit::Password,
-                        password))
-        return;
-    if (!Tool::verifyPassword(password, user.Password)) {
-        prompt.information(this, m_warning, tr("密码错误!"));
-        return;
-    }
     if (m_current.Name.isEmpty()) {
         prompt.information(this, m_info, tr("请先选择需要删除的项目!"));
         return;
     }
     const QString name = m_current.Name;
+    const QString what = (m_posterior ? tr("删除验后校准项目：") : tr("删除验前校准项目：")) + name;
+    QString password;
+    if (!prompt.getText(this, tr("密码"), tr("删除 ") + name + tr(" 请输入用户密码："), QLineEdit::Password, password))
+        return;
+    const PasswordCheck::Result check = PasswordCheck::check(user.Name, password, user.Name, tr("报告管理"), what);
+    if (!check.accepted()) {
+        prompt.information(this, m_warning, check.message);
+        return;
+    }
     const QString p = prefix();
     const bool posterior = m_posterior;
     const bool deleted = Tool::runInTransaction([&] {
@@ -200,7 +202,7 @@ void CalibrationReportPage::deleteProject()
         prompt.information(this, m_warning, tr("删除数据失败!"));
         return;
     }
-    audit((m_posterior ? tr("删除验后校准项目：") : tr("删除验前校准项目：")) + name);
+    audit(what);
     listProjects(QString());
     ui->plainTextEdit_Data->clear();
     m_current.Name.clear();
@@ -221,6 +223,9 @@ void CalibrationReportPage::pt_Export_clicked()
         QStringLiteral("pdf"));
     if (path.isEmpty())
         return;
+    // A signer who can no longer sign is not printed.
+    dropLapsedSignatures(m_settings);
+    const QString mode = m_settings.Autograph ? m_settings.AutographMode : QStringLiteral("全部手签");
     QList<Tool::Struct_CalibrationData> rows;
     Tool::queryCalibrationData(rows, QStringLiteral("select * from %1Data where Name = ?").arg(prefix()),
                                {m_current.Name});
@@ -229,8 +234,8 @@ void CalibrationReportPage::pt_Export_clicked()
         PriorCalibrationReportPDF writer(path);
         writer.setReportData(m_posterior, m_context->DataAccuracy, m_context->Version, m_current, rows);
         writer.setPrintSettings(m_settings.Time, m_settings.Logo, m_context->CorporateName);
-        writer.setAutograph(m_settings.Autograph ? m_settings.AutographMode : QStringLiteral("全部手签"),
-                            m_settings.Verifier, m_settings.Reviewer);
+        writer.setAutograph(mode, m_settings.Verifier, m_settings.VerifierTime, m_settings.Reviewer,
+                            m_settings.ReviewerTime);
         const bool written = writer.writeReport();
         // Done only when the file was closed without an error as well.
         done = writer.closeReport() && written;
@@ -240,6 +245,9 @@ void CalibrationReportPage::pt_Export_clicked()
         return;
     }
     audit((m_posterior ? tr("导出验后校准项目：") : tr("导出验前校准项目：")) + m_current.Name);
+    const QString signers = printedSigners(mode, m_settings);
+    if (!signers.isEmpty())
+        audit(tr("校准报告%1打印电子签名：%2").arg(m_current.Name, signers));
     prompt.information(this, m_info, tr("报表生成成功!"));
 }
 

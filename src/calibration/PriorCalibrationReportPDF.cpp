@@ -57,12 +57,16 @@ void PriorCalibrationReportPDF::setPrintSettings(bool showPrintTime, bool showLo
     updateFrame();
 }
 
-void PriorCalibrationReportPDF::setAutograph(const QString& mode, const QString& verifier, const QString& reviewer)
+void PriorCalibrationReportPDF::setAutograph(const QString& mode, const QString& verifier,
+                                             const QString& verifierTime, const QString& reviewer,
+                                             const QString& reviewerTime)
 {
     m_autographMode = mode == QStringLiteral("首尾手签") ? 1 : mode == QStringLiteral("电子签名") ? 2 : 0;
     const auto none = [](const QString& s) { return s == QStringLiteral("空") ? QString() : s; };
     m_verifier = none(verifier);
     m_reviewer = none(reviewer);
+    m_verifierTime = m_verifier.isEmpty() ? QString() : verifierTime;
+    m_reviewerTime = m_reviewer.isEmpty() ? QString() : reviewerTime;
     updateFrame();
 }
 
@@ -77,7 +81,7 @@ void PriorCalibrationReportPDF::updateFrame()
     if (m_showLogo)
         title.Logo = PdfReportFrame::Logo();
     m_frame->setTitle(title);
-    m_frame->setSignature({m_autographMode, m_verifier, m_reviewer, m_printTime});
+    m_frame->setSignature({m_autographMode, m_verifier, m_verifierTime, m_reviewer, m_reviewerTime});
 }
 
 bool PriorCalibrationReportPDF::writeReport()

@@ -27,7 +27,9 @@ public:
     void setReportData(bool posterior, int decimals, const QString& versionText, const Tool::Struct_Calibration& record,
                        const QList<Tool::Struct_CalibrationData>& rows);
     void setPrintSettings(bool showPrintTime, bool showLogo, const QString& companyText);
-    void setAutograph(const QString& mode, const QString& verifier, const QString& reviewer);
+    // A signer's time is when he confirmed the signature with his password.
+    void setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                      const QString& reviewer, const QString& reviewerTime);
     // False when the file is not open or the data cannot make a report.
     bool writeReport();
     // Ends the document; true when the file was written completely.
@@ -73,6 +75,7 @@ private:
     bool m_showPrintTime = false;
     int m_autographMode = 0;
     QString m_verifier, m_reviewer;
+    QString m_verifierTime, m_reviewerTime;
     int m_totalPages = 0;
     int m_currentY = 0;
     int m_pageWidth = 0;

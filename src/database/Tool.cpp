@@ -685,6 +685,13 @@ bool Tool::runInTransaction(const std::function<bool()>& work)
     return false;
 }
 
+bool Tool::changeAudited(const std::function<bool()>& work, const QString& operatorName, const QString& type,
+                         const QString& content)
+{
+    return runInTransaction(
+        [&] { return work() && changedRows() > 0 && appendAuditLog(operatorName, type, content); });
+}
+
 // ---- passwords ------------------------------------------------------------
 
 QString Tool::hashPassword(const QString& plain)

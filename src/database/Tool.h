@@ -345,6 +345,11 @@ public:
     // work returns true, rolled back otherwise. Inside an enclosing call the
     // work simply joins the outer transaction.
     static bool runInTransaction(const std::function<bool()>& work);
+    // A change and its audit entry in one transaction: work's last statement
+    // must have changed a row, else nothing is audited (a deletion of a row
+    // that is not there is a failure, not a deletion) and false comes back.
+    static bool changeAudited(const std::function<bool()>& work, const QString& operatorName, const QString& type,
+                              const QString& content);
 
     // Argon2id through libsodium, in its self-describing "$argon2id$..." form.
     // hashPassword gives an empty text when hashing failed.

@@ -409,7 +409,8 @@ void AcquisitionDevice::pt_Delete_clicked()
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (!Tool::deleteAcquisitionDevice(serial)) {
+    if (!Tool::changeAudited([&serial] { return Tool::deleteAcquisitionDevice(serial); }, Context->CurrentUser.Name,
+                             tr("采集设备"), tr("删除采集设备：") + serial)) {
         Prompt::instance().information(this, TitleWarning, tr("删除数据失败！"));
         return;
     }
@@ -420,7 +421,6 @@ void AcquisitionDevice::pt_Delete_clicked()
         }
     }
     RefreshDeviceList();
-    audit(tr("删除采集设备：") + serial);
 }
 
 bool AcquisitionDevice::BuildChannelList(QList<Collection::Channel>& channels) const

@@ -124,9 +124,9 @@ void ChannelConfig::pt_Delete_clicked()
                                     QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (Tool::deleteChannelConfig(name)) {
+    if (Tool::changeAudited([&name] { return Tool::deleteChannelConfig(name); }, m_context->CurrentUser.Name,
+                            tr("通道配置"), tr("删除通道文件：") + name)) {
         ui->tableWidget_List->setRowCount(0);
-        audit(tr("删除通道文件：") + name);
     } else {
         Prompt::instance().information(this, m_warning, tr("删除文件失败!"));
     }

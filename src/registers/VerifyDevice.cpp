@@ -188,11 +188,11 @@ void VerifyDevice::pt_Delete_clicked()
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (!Tool::deleteVerifyDevice(serial)) {
+    if (!Tool::changeAudited([&serial] { return Tool::deleteVerifyDevice(serial); }, Context->CurrentUser.Name,
+                             tr("验证设备"), tr("删除验证设备：") + serial)) {
         Prompt::instance().information(this, TitleWarning, tr("删除数据失败!"));
         return;
     }
     CurrentSerialNumber.clear();
     RefreshTable();
-    audit(tr("删除验证设备：") + serial);
 }

@@ -1,37 +1,29 @@
 #include "PdfReportFrame.h"
 #include "PdfTextCell.h"
 
-#include <QPageLayout>
-#include <QPageSize>
+#include "PdfDocument.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
-#include <QSaveFile>
 
 PdfReportFrame::PdfReportFrame(const QString& fileName)
-    : m_file(std::make_unique<QSaveFile>(fileName))
+    : m_document(std::make_unique<PdfDocument>(fileName, QPageLayout::Landscape, QMarginsF(20, 20, 20, 20),
+                                               QPageLayout::Point))
 {
-    m_open = m_file->open(QIODevice::WriteOnly);
-    if (!m_open)
-        return;
-    m_writer = std::make_unique<QPdfWriter>(m_file.get());
-    m_writer->setResolution(300);
-    m_writer->setPageSize(QPageSize(QPageSize::A4));
-    m_writer->setPageOrientation(QPageLayout::Landscape);
-    m_writer->setPageMargins(QMarginsF(20, 20, 20, 20));
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_writer.get())) {
-        m_failed = true;
-        return;
-    }
-    m_pageWidth = m_painter->viewport().width();
-    m_pageHeight = m_painter->viewport().height();
+    m_pageWidth = m_document->pageWidth();
+    m_pageHeight = m_document->pageHeight();
 }
 
-PdfReportFrame::~PdfReportFrame()
+PdfReportFrame::~PdfReportFrame() = default;
+
+bool PdfReportFrame::isOpen() const
 {
-    if (!m_finished)
-        finish(false);
+    return m_document->isOpen();
+}
+
+QPainter& PdfReportFrame::painter()
+{
+    return m_document->painter();
 }
 
 QColor PdfReportFrame::RuleColour()
@@ -65,10 +57,8 @@ bool PdfReportFrame::newPage()
 {
     if (!isOpen())
         return false;
-    if (m_currentPage > 0 && !m_writer->newPage()) {
-        m_failed = true;
+    if (m_currentPage > 0 && !m_document->newPage())
         return false;
-    }
     ++m_currentPage;
     drawTitle();
     drawSignature();
@@ -77,7 +67,7 @@ bool PdfReportFrame::newPage()
 
 void PdfReportFrame::drawTitle()
 {
-    QPainter& p = *m_painter;
+    QPainter& p = painter();
     if (!m_title.Logo.isNull())
         p.drawImage(QRect(0, 0, 250, 90), m_title.Logo);
     p.setPen(QPen(QBrush(Qt::black), 3));
@@ -96,7 +86,7 @@ void PdfReportFrame::drawTitle()
 
 void PdfReportFrame::drawSignature()
 {
-    QPainter& p = *m_painter;
+    QPainter& p = painter();
     const int c = m_pageWidth / 7;
     const int y = m_pageHeight - 70;
     p.setPen(QPen(QBrush(RuleColour()), 6));
@@ -110,8 +100,8 @@ void PdfReportFrame::drawSignature()
             cells = QStringList{tr("核验人:"), tr("时间:"), tr("审核人:"), tr("时间:")};
         break;
     case 2:
-        cells = QStringList{tr("核验人:") + m_signature.Verifier, tr("时间:") + m_signature.PrintTime,
-                 tr("审核人:") + m_signature.Reviewer, tr("时间:") + m_signature.PrintTime};
+        cells = QStringList{tr("核验人:") + m_signature.Verifier, tr("时间:") + m_signature.VerifierTime,
+                            tr("审核人:") + m_signature.Reviewer, tr("时间:") + m_signature.ReviewerTime};
         break;
     default:
         cells = QStringList{tr("核验人:"), tr("时间:"), tr("审核人:"), tr("时间:")};
@@ -129,7 +119,7 @@ void PdfReportFrame::drawSignature()
 
 void PdfReportFrame::drawBanner(const QRect& rect)
 {
-    QPainter& p = *m_painter;
+    QPainter& p = painter();
     QPainterPath path;
     path.addRoundedRect(rect, 5, 5, Qt::AbsoluteSize);
     p.setPen(QPen(QBrush(BandColour()), 3));
@@ -139,25 +129,10 @@ void PdfReportFrame::drawBanner(const QRect& rect)
 
 void PdfReportFrame::fillBand(const QRect& rect)
 {
-    m_painter->fillRect(rect, BandColour());
+    painter().fillRect(rect, BandColour());
 }
 
 bool PdfReportFrame::finish(bool commit)
 {
-    if (m_finished)
-        return false;
-    m_finished = true;
-    bool ok = m_open && !m_failed;
-    if (m_painter && m_painter->isActive())
-        ok = m_painter->end() && ok;
-    m_painter.reset();
-    m_writer.reset();
-    if (!m_open)
-        return false;
-    ok = ok && commit && m_currentPage == m_totalPages && m_file->error() == QFileDevice::NoError;
-    if (ok)
-        return m_file->commit();
-    m_file->cancelWriting();
-    m_file->commit();  // with writing cancelled this only removes the temporary file
-    return false;
+    return m_document->finish(commit && m_currentPage == m_totalPages);
 }

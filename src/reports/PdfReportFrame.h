@@ -6,17 +6,15 @@
 
 #include <memory>
 
+class PdfDocument;
 class QPainter;
-class QPdfWriter;
 class QRect;
-class QSaveFile;
 
 // The page frame of the program's PDF reports: A4 landscape at 300 dpi with
 // margins of 20, one painter for the document, a title block and a
-// signature row with "page/total" on every page. The document goes to a
-// temporary file beside the target that replaces it only when finish() is
-// asked to commit and every page came out; otherwise nothing is left under
-// the path and an earlier file there stays as it was.
+// signature row with "page/total" on every page. The file is a PdfDocument:
+// it replaces the target only when finish() is asked to commit and every
+// page came out.
 class PdfReportFrame
 {
     Q_DECLARE_TR_FUNCTIONS(PdfReportFrame)
@@ -32,13 +30,15 @@ public:
         QImage Logo;        // none drawn when null
     };
     // 0: all pages signed by hand, 1: the first and the last page,
-    // 2: electronic signature (names and print time printed).
+    // 2: electronic signature (names printed, each with the time its owner
+    // confirmed it).
     struct Signature
     {
         int Mode = 0;
         QString Verifier;
+        QString VerifierTime;
         QString Reviewer;
-        QString PrintTime;
+        QString ReviewerTime;
     };
 
     explicit PdfReportFrame(const QString& fileName);
@@ -47,8 +47,8 @@ public:
     PdfReportFrame& operator=(const PdfReportFrame&) = delete;
 
     // False when the file could not be opened or a page could not begin.
-    bool isOpen() const { return m_open && !m_failed; }
-    QPainter& painter() { return *m_painter; }
+    bool isOpen() const;
+    QPainter& painter();
     int pageWidth() const { return m_pageWidth; }
     int pageHeight() const { return m_pageHeight; }
 
@@ -80,12 +80,7 @@ private:
     void drawTitle();
     void drawSignature();
 
-    std::unique_ptr<QSaveFile> m_file;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
-    bool m_open = false;
-    bool m_failed = false;
-    bool m_finished = false;
+    std::unique_ptr<PdfDocument> m_document;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
     int m_totalPages = 0;

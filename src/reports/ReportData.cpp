@@ -55,7 +55,8 @@ void ReportData::setPrintSettings(bool printTime, bool logo, const QString& comp
     m_company = company;
 }
 
-void ReportData::setAutograph(const QString& mode, const QString& verifier, const QString& reviewer)
+void ReportData::setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                              const QString& reviewer, const QString& reviewerTime)
 {
     if (mode == QStringLiteral("首尾手签"))
         m_autographMode = 1;
@@ -63,8 +64,12 @@ void ReportData::setAutograph(const QString& mode, const QString& verifier, cons
         m_autographMode = 2;
     else
         m_autographMode = 0;
-    m_verifier = verifier == QStringLiteral("空") ? QString() : verifier;
-    m_reviewer = reviewer == QStringLiteral("空") ? QString() : reviewer;
+    const bool noVerifier = verifier == QStringLiteral("空");
+    const bool noReviewer = reviewer == QStringLiteral("空");
+    m_verifier = noVerifier ? QString() : verifier;
+    m_verifierTime = noVerifier ? QString() : verifierTime;
+    m_reviewer = noReviewer ? QString() : reviewer;
+    m_reviewerTime = noReviewer ? QString() : reviewerTime;
 }
 
 QList<QDateTime> ReportData::filterChannels(const QList<Tool::Struct_ParametersData>& rows)

@@ -33,7 +33,9 @@ public:
                        const QList<Tool::Struct_ParametersData>& rows, const QList<ReportSegment>& groups,
                        const QString& version);
     void setPrintSettings(bool printTime, bool logo, const QString& company);
-    void setAutograph(const QString& mode, const QString& verifier, const QString& reviewer);
+    // A signer's time is when he confirmed the signature with his password.
+    void setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                      const QString& reviewer, const QString& reviewerTime);
 
     // Checked by the writers as they go; a set flag ends the report.
     void setCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
@@ -92,6 +94,8 @@ public:
     int autographMode() const { return m_autographMode; }
     const QString& verifier() const { return m_verifier; }
     const QString& reviewer() const { return m_reviewer; }
+    const QString& verifierTime() const { return m_verifierTime; }
+    const QString& reviewerTime() const { return m_reviewerTime; }
     int skippedRows() const { return m_skippedRows; }
 
     // Resolves one group against the times of the report rows.
@@ -113,6 +117,8 @@ private:
     int m_autographMode = 0;
     QString m_verifier;
     QString m_reviewer;
+    QString m_verifierTime;
+    QString m_reviewerTime;
     QString m_unit1;
     QString m_unit2;
     QString m_quantity1;

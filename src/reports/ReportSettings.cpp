@@ -1,5 +1,6 @@
 #include "ReportSettings.h"
 
+#include "StoredSignatures.h"
 #include "Tool.h"
 
 namespace {
@@ -15,11 +16,13 @@ struct Key
 const Key kKeys[] = {
     {"ReportSet_Autograph", &ReportSettings::Autograph, nullptr},
     {"ReportSet_AutographMode", nullptr, &ReportSettings::AutographMode},
-    {"ReportSet_Verifier", nullptr, &ReportSettings::Verifier},
-    {"ReportSet_Reviewer", nullptr, &ReportSettings::Reviewer},
+    {StoredSignatures::VerifierKey, nullptr, &ReportSettings::Verifier},
+    {StoredSignatures::ReviewerKey, nullptr, &ReportSettings::Reviewer},
     {"ReportSet_Time", &ReportSettings::Time, nullptr},
     {"ReportSet_Logo", &ReportSettings::Logo, nullptr},
     {"ReportSet_Device", &ReportSettings::Device, nullptr},
+    {StoredSignatures::VerifierTimeKey, nullptr, &ReportSettings::VerifierTime},
+    {StoredSignatures::ReviewerTimeKey, nullptr, &ReportSettings::ReviewerTime},
 };
 }
 
@@ -32,6 +35,7 @@ void loadReportSettings(ReportSettings& settings)
         else
             Tool::getSystemSet(name, settings.*key.text);
     }
+    dropLapsedSignatures(settings);
 }
 
 void saveReportSettings(const ReportSettings& settings)
@@ -43,4 +47,34 @@ void saveReportSettings(const ReportSettings& settings)
         else
             Tool::modifySystemSet(name, settings.*key.text);
     }
+}
+
+void dropLapsedSignatures(ReportSettings& settings)
+{
+    const auto drop = [](QString& text, QString& time) {
+        if (text.isEmpty() || text == StoredSignatures::none() || StoredSignatures::signerValid(text))
+            return;
+        text = StoredSignatures::none();
+        time.clear();
+    };
+    drop(settings.Verifier, settings.VerifierTime);
+    drop(settings.Reviewer, settings.ReviewerTime);
+}
+
+QString printedSigners(const QString& mode, const ReportSettings& settings)
+{
+    if (mode != QStringLiteral("电子签名"))
+        return QString();
+    QStringList signers;
+    for (const QString& text : {settings.Verifier, settings.Reviewer}) {
+        if (text.isEmpty() || text == StoredSignatures::none())
+            continue;
+        QList<Tool::Struct_UesrManagement> owners;
+        Tool::getUesrManagementAutograph(owners, text);
+        const QString signer = text + QStringLiteral("（") + (owners.isEmpty() ? QString() : owners.first().Name)
+                               + QStringLiteral("）");
+        if (!signers.contains(signer))
+            signers << signer;
+    }
+    return signers.join(QStringLiteral("、"));
 }

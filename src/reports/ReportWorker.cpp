@@ -70,7 +70,8 @@ bool ReportWorker::exportPdfReport(const Tool::Struct_Parameters& project,
     pdf.setReportData(m_job.Decimals, !m_job.Layout.Image.isEmpty(), m_job.Export.pageFlags(), project, rows,
                       m_job.Export.segmentGroups(), m_job.Version);
     pdf.setPrintSettings(m_job.Settings.Time, m_job.Settings.Logo, m_job.Company);
-    pdf.setAutograph(m_job.Settings.AutographMode, m_job.Settings.Verifier, m_job.Settings.Reviewer);
+    pdf.setAutograph(m_job.Settings.AutographMode, m_job.Settings.Verifier, m_job.Settings.VerifierTime,
+                       m_job.Settings.Reviewer, m_job.Settings.ReviewerTime);
     const bool drawn = pdf.writeHomePage(m_job.Settings.Device, m_job.Device)
                        && pdf.writeLayout(m_job.Layout.Name, m_job.Layout.Image) && pdf.writeTables()
                        && pdf.writeTrendChart(m_job.Chart);
@@ -86,7 +87,8 @@ bool ReportWorker::exportExcelReport(const Tool::Struct_Parameters& project,
     excel.setReportData(m_job.Decimals, m_job.Export.pageFlags(), project, rows, m_job.Export.segmentGroups(),
                         m_job.Version);
     excel.setPrintSettings(m_job.Settings.Time, m_job.Settings.Logo, m_job.Company);
-    excel.setAutograph(m_job.Settings.AutographMode, m_job.Settings.Verifier, m_job.Settings.Reviewer);
+    excel.setAutograph(m_job.Settings.AutographMode, m_job.Settings.Verifier, m_job.Settings.VerifierTime,
+                       m_job.Settings.Reviewer, m_job.Settings.ReviewerTime);
     return excel.writeHomePage(m_job.Settings.Device, m_job.Device)
            && excel.writeLayout(m_job.Layout.Name, m_job.Layout.Image) && excel.writeTrendChart(m_job.Chart)
            && excel.writeTables() && excel.saveReport();

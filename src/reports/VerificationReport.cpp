@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "ExitHook.h"
 #include "common/NumberText.h"
+#include "PasswordCheck.h"
 #include "Prompt.h"
 #include "QWaiting.h"
 #include "RunRecordBuilder.h"
@@ -457,13 +458,8 @@ void VerificationReport::deleteProject()
         Prompt::instance().information(this, m_warning, tr("此用户无权限删除数据!"));
         return;
     }
-    QString password;
-    if (!Prompt::instance().getText(this, tr("密码"), tr("请输入用户密码："), QLineEdit::Password, password))
-        return;
-    if (!Tool::verifyPassword(password, Context->CurrentUser.Password)) {
-        Prompt::instance().information(this, m_warning, tr("密码错误!"));
-        return;
-    }
+    // The ticked project is the one deleted, whatever row the menu opened
+    // on, so the question names it before the password confirms it.
     QTreeWidgetItem* item = tickedProjectItem();
     const int index = item ? ui->treeWidget_Device->indexOfTopLevelItem(item) : -1;
     if (index < 0 || index >= Projects.size()) {
@@ -471,6 +467,16 @@ void VerificationReport::deleteProject()
         return;
     }
     const QString name = Projects.at(index).Name;
+    QString password;
+    if (!Prompt::instance().getText(this, tr("密码"), tr("删除项目：%1\n请输入用户密码：").arg(name),
+                                    QLineEdit::Password, password))
+        return;
+    const PasswordCheck::Result check = PasswordCheck::check(Context->CurrentUser.Name, password, operatorName(),
+                                                             tr("报告管理"), tr("删除验证报告：") + name);
+    if (!check.accepted()) {
+        Prompt::instance().information(this, m_warning, check.message);
+        return;
+    }
     // Both tables or neither: a run without its rows, or rows without their
     // run, would be a half-deleted record.
     const bool deleted = Tool::runInTransaction(
@@ -527,6 +533,9 @@ void VerificationReport::pt_CalibrationReport_clicked()
             ProjectLayout.Image.clear();
     }
 
+    // A signer who can no longer sign is not printed.
+    dropLapsedSignatures(ReportSet);
+    m_signers = printedSigners(ReportSet.AutographMode, ReportSet);
     ReportJob job;
     job.Project = Project;
     job.Rows = ProjectRows;
@@ -556,6 +565,9 @@ void VerificationReport::MessageBox_slots(bool ok)
     }
     if (ok) {
         Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("导出验证报告：") + Project.Name);
+        if (!m_signers.isEmpty())
+            Tool::writeAuditLog(operatorName(), tr("报告管理"),
+                                tr("验证报告%1打印电子签名：%2").arg(Project.Name, m_signers));
         Prompt::instance().information(this, m_hint, tr("报表生成成功!"));
     } else {
         Prompt::instance().information(this, m_hint, tr("数据异常，生成报表失败!"));

@@ -93,6 +93,7 @@ private:
     QList<Tool::Struct_Parameters> Projects;
     QList<Tool::Struct_ParametersData> ProjectRows;
     ReportSettings ReportSet;
+    QString m_signers;  // the electronic signatures the running report prints
     ReportExportSettings ExportSet;
     QPointer<ReportWorker> m_worker;
     int m_stopper = 0;

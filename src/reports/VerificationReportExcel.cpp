@@ -46,9 +46,10 @@ void VerificationReportExcel::setPrintSettings(bool printTime, bool logo, const 
     m_data.setPrintSettings(printTime, logo, company);
 }
 
-void VerificationReportExcel::setAutograph(const QString& mode, const QString& verifier, const QString& reviewer)
+void VerificationReportExcel::setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                                           const QString& reviewer, const QString& reviewerTime)
 {
-    m_data.setAutograph(mode, verifier, reviewer);
+    m_data.setAutograph(mode, verifier, verifierTime, reviewer, reviewerTime);
 }
 
 bool VerificationReportExcel::writeMergedCell(const QString& text, const Format& format, int row, int column,
@@ -166,13 +167,13 @@ bool VerificationReportExcel::writeSignature()
         ok = writeMergedCell(m_data.verifier(), kPlain, m_row, 2, 0);
     ok = ok && writeMergedCell(tr("时间:"), kPlain, m_row, 3, 0);
     if (ok && m_data.autographMode() == 2)
-        ok = writeMergedCell(m_data.printTime(), kPlain, m_row, 4, 1);
+        ok = writeMergedCell(m_data.verifierTime(), kPlain, m_row, 4, 1);
     ok = ok && writeMergedCell(tr("审核人:"), kPlain, m_row, 6, 0);
     if (ok && m_data.autographMode() == 2)
         ok = writeMergedCell(m_data.reviewer(), kPlain, m_row, 7, 0);
     ok = ok && writeMergedCell(tr("时间:"), kPlain, m_row, 8, 0);
     if (ok && m_data.autographMode() == 2)
-        ok = writeMergedCell(m_data.printTime(), kPlain, m_row, 9, 1);
+        ok = writeMergedCell(m_data.reviewerTime(), kPlain, m_row, 9, 1);
     m_row += 2;
     return ok;
 }

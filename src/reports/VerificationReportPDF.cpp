@@ -64,9 +64,10 @@ void VerificationReportPDF::setPrintSettings(bool printTime, bool logo, const QS
     updateFrame();
 }
 
-void VerificationReportPDF::setAutograph(const QString& mode, const QString& verifier, const QString& reviewer)
+void VerificationReportPDF::setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                                         const QString& reviewer, const QString& reviewerTime)
 {
-    m_data.setAutograph(mode, verifier, reviewer);
+    m_data.setAutograph(mode, verifier, verifierTime, reviewer, reviewerTime);
     updateFrame();
 }
 
@@ -81,7 +82,8 @@ void VerificationReportPDF::updateFrame()
     if (m_data.showLogo())
         title.Logo = PdfReportFrame::Logo();
     m_frame->setTitle(title);
-    m_frame->setSignature({m_data.autographMode(), m_data.verifier(), m_data.reviewer(), m_data.printTime()});
+    m_frame->setSignature({m_data.autographMode(), m_data.verifier(), m_data.verifierTime(), m_data.reviewer(),
+                          m_data.reviewerTime()});
 }
 
 void VerificationReportPDF::countPages()
@@ -215,7 +217,8 @@ int VerificationReportPDF::writeDeviceList(bool withDevice, const Tool::Struct_V
     row(500, {tr("序号"), tr("设备型号"), tr("设备序列号"), tr("通道文件"), tr("通道个数")});
     for (int i = 1; i <= devices; ++i)
         row(500 + 110 * i, {QString::number(i), Tool::TranslateText(run.DeviceMode.at(i - 1)),
-                            RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i - 1)), run.ChannelConfig.value(i - 1),
+                            RunRecordBuilder::shownEntry(run.DeviceSerialNumber.value(i - 1)),
+                            run.ChannelConfig.value(i - 1),
                             QString::number(m_data.deviceChannels(i))});
     if (withDevice)
         row(500 + 110 * (devices + 1),

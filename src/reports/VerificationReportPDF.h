@@ -23,7 +23,9 @@ public:
                        const Tool::Struct_Parameters& run, const QList<Tool::Struct_ParametersData>& rows,
                        const QList<ReportSegment>& groups, const QString& version);
     void setPrintSettings(bool printTime, bool logo, const QString& company);
-    void setAutograph(const QString& mode, const QString& verifier, const QString& reviewer);
+    // A signer's time is when he confirmed the signature with his password.
+    void setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
+                      const QString& reviewer, const QString& reviewerTime);
     void setCancelFlag(const std::atomic_bool* cancel) { m_data.setCancelFlag(cancel); }
 
     bool writeHomePage(bool showDevice, const Tool::Struct_VerifyDevice& device);

@@ -1,8 +1,12 @@
 #include "VerificationReportSet.h"
 
+#include "PasswordCheck.h"
 #include "Prompt.h"
+#include "StoredSignatures.h"
 #include "SystemContext.h"
 #include "ui_VerificationReportSet.h"
+
+#include <QDateTime>
 
 VerificationReportSet::VerificationReportSet(QWidget* parent)
     : QDialog(parent)
@@ -105,9 +109,14 @@ void VerificationReportSet::pt_Autograph_clicked(int state)
         ui->comboBox_Mode->setEnabled(state == Qt::Checked);
 }
 
+QString VerificationReportSet::operatorName() const
+{
+    return m_context ? m_context->CurrentUser.Name : QString();
+}
+
 void VerificationReportSet::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("报告管理"), content);
+    Tool::writeAuditLog(operatorName(), tr("报告管理"), content);
 }
 
 void VerificationReportSet::pt_Mode_clicked(QString text)
@@ -121,41 +130,62 @@ void VerificationReportSet::pt_Mode_clicked(QString text)
     ui->comboBox_Reviewer->setEnabled(electronic);
 }
 
-void VerificationReportSet::confirmSignature(const QString& text, QString& field, const QString& auditText,
-                                             QComboBox* list)
+void VerificationReportSet::confirmSignature(const QString& text, QString& field, QString& time,
+                                             const QString& auditText, QComboBox* list)
 {
-    if (text == QStringLiteral("空")) {
+    if (text == StoredSignatures::none()) {
         field = text;
+        time.clear();
         audit(auditText + text);
         return;
     }
-    QList<Tool::Struct_UesrManagement> owners;
-    if (!Tool::getUesrManagementAutograph(owners, text) || owners.isEmpty())
-        return;
-    QString password;
-    if (!Prompt::instance().getText(this, tr("密码"), tr("请输入用户密码："), QLineEdit::Password, password))
-        return;
-    // The password of the user whose signature goes on the report, checked
-    // against the stored hash.
-    if (!Tool::verifyPassword(password, owners.first().Password)) {
-        Prompt::instance().information(this, tr("提示"), tr("密码错误!"));
+    const auto putBack = [&] {
         const int index = list->findText(field);
         if (index >= 0)
             list->setCurrentIndex(index);
+    };
+    QList<Tool::Struct_UesrManagement> owners;
+    if (!Tool::getUesrManagementAutograph(owners, text))
+        return;
+    // The signature names one account; a text without an owner, or held by
+    // two accounts of an older database, names nobody.
+    if (owners.size() != 1) {
+        const QString refusal = owners.isEmpty() ? tr("用户不存在") : tr("签名重复");
+        audit(tr("拒绝%1（%2）").arg(auditText + text, refusal));
+        Prompt::instance().information(this, tr("提示"), refusal + QLatin1Char('!'));
+        dropLapsedSignatures(*m_settings);
+        putBack();
+        return;
+    }
+    QString password;
+    if (!Prompt::instance().getText(this, tr("密码"), tr("请输入用户密码："), QLineEdit::Password, password))
+        return;
+    // The password of the user whose signature goes on the report, counted
+    // and locked in his own row like a login.
+    const PasswordCheck::Result result =
+        PasswordCheck::check(owners.first().Name, password, operatorName(), tr("报告管理"), auditText + text);
+    if (!result.accepted()) {
+        Prompt::instance().information(this, tr("提示"), result.message);
+        // A lock just made ends this signer's place in the record too.
+        dropLapsedSignatures(*m_settings);
+        putBack();
         return;
     }
     field = text;
+    time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     audit(auditText + text);
 }
 
 void VerificationReportSet::pt_Verifier_clicked(QString text)
 {
     if (m_settings)
-        confirmSignature(text, m_settings->Verifier, tr("设置验证人："), ui->comboBox_Verifier);
+        confirmSignature(text, m_settings->Verifier, m_settings->VerifierTime, tr("设置验证人："),
+                         ui->comboBox_Verifier);
 }
 
 void VerificationReportSet::pt_Reviewer_clicked(QString text)
 {
     if (m_settings)
-        confirmSignature(text, m_settings->Reviewer, tr("设置核验人："), ui->comboBox_Reviewer);
+        confirmSignature(text, m_settings->Reviewer, m_settings->ReviewerTime, tr("设置核验人："),
+                         ui->comboBox_Reviewer);
 }

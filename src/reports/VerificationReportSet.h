@@ -38,9 +38,11 @@ public slots:
     void pt_Reviewer_clicked(QString text);
 
 private:
-    // Takes a signature after its owner's password; a wrong password puts
-    // the list back on the field's entry.
-    void confirmSignature(const QString& text, QString& field, const QString& audit, QComboBox* list);
+    // Takes a signature, and the time, after its owner's password; a
+    // refusal puts the list back on the field's entry.
+    void confirmSignature(const QString& text, QString& field, QString& time, const QString& audit,
+                          QComboBox* list);
+    QString operatorName() const;
     void audit(const QString& content);
 
     Ui::VerificationReportSet* ui;

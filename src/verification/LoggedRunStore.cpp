@@ -1,5 +1,6 @@
 #include "LoggedRunStore.h"
 
+#include "ParametersChannel.h"
 #include "RunRecordBuilder.h"
 #include "SystemContext.h"
 #include "collection/CreateCollectionDevice.h"
@@ -120,8 +121,9 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QSt
             }
             names << record.Name;
         }
-        if (!auditType.isEmpty()
-            && !Tool::appendAuditLog(operatorName, auditType, auditPrefix + names.join(QLatin1Char(',')))) {
+        if (!ParametersChannel::auditNewProjects(m_run.records)
+            || (!auditType.isEmpty()
+                && !Tool::appendAuditLog(operatorName, auditType, auditPrefix + names.join(QLatin1Char(','))))) {
             failure = Failure::ParametersInsert;
             return false;
         }

@@ -256,10 +256,15 @@ void ParametersChannel::pt_OK_clicked()
             return;
         }
     }
-    // Audited once every project passed, so a refused press leaves no entry.
-    for (const ProjectRecord& project : qAsConst(m_context->ProjectList)) {
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("新建数据验证项目：") + project.Name);
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("选择灭菌方式为：") + project.Type);
-    }
     accept();
+}
+
+bool ParametersChannel::auditNewProjects(const QList<Tool::Struct_Parameters>& records)
+{
+    for (const Tool::Struct_Parameters& record : records) {
+        if (!Tool::appendAuditLog(record.Operator, tr("数据验证"), tr("新建数据验证项目：") + record.Name)
+            || !Tool::appendAuditLog(record.Operator, tr("数据验证"), tr("选择灭菌方式为：") + record.Type))
+            return false;
+    }
+    return true;
 }

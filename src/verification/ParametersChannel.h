@@ -28,6 +28,11 @@ public:
 
     void SetSystemContext(SystemContext* context);
 
+    // The entries that say the run's projects were made, written by whoever
+    // stores their rows, inside that transaction: a project is audited as
+    // new only once it exists. False when an entry could not be written.
+    static bool auditNewProjects(const QList<Tool::Struct_Parameters>& records);
+
     QCheckBox* checkBox(int row) const;
     QComboBox* projectBox(int row) const;
 

@@ -65,7 +65,8 @@ void ParametersImport::pt_OK_clicked()
     for (int i = 0; i < m_store->deviceCount() && i < int(m_paths.size()); ++i)
         paths << m_paths[size_t(i)];
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const LoggedRunStore::Failure failure = m_store->save(paths, m_context->CurrentUser.Name, tr("数据验证"), tr("文件导入验证数据："));
+    const LoggedRunStore::Failure failure =
+        m_store->save(paths, m_context->CurrentUser.Name, tr("数据验证"), tr("文件导入验证数据："));
     QApplication::restoreOverrideCursor();
     if (failure != LoggedRunStore::Failure::None) {
         Prompt::instance().information(this, tr("提示"), m_store->failureText(failure));

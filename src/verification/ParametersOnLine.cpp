@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "collection/CreateCollectionDevice.h"
 #include "ExitHook.h"
+#include "ParametersChannel.h"
 #include "ParametersChart.h"
 #include "ParametersStatistics.h"
 #include "ParametersTemp.h"
@@ -272,8 +273,9 @@ bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& rec
             if (!Tool::addParameters(record))
                 return false;
         }
-        return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
-                                    tr("在线数据验证开始：") + names.join(','));
+        return ParametersChannel::auditNewProjects(records)
+               && Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
+                                       tr("在线数据验证开始：") + names.join(','));
     });
 }
 

@@ -409,7 +409,8 @@ void tst_MainWindow::verificationChainByMode()
     QCOMPARE(reached, QStringList());
     QCOMPARE(m_prompt.messages(), messages);
     QCOMPARE(m_window->currentPage(), 100);
-    QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|新建数据验证项目：链路项目")));
+    // No run stored the project, so it is not audited as made.
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("数据验证|新建数据验证项目：链路项目")));
 }
 
 void tst_MainWindow::calibrationPreconditions_data()

@@ -30,6 +30,8 @@ private slots:
     void modifyPresets();
     void modifyPasswordOnly();
     void modifyStateAndSignature();
+    void modifySignatureOwner_data();
+    void modifySignatureOwner();
     void modifyRefusals_data();
     void modifyRefusals();
     void modifyOwnRecordCannotRaise();
@@ -301,10 +303,63 @@ void tst_UserPages::modifyStateAndSignature()
     QCOMPARE(admin.State, QStringLiteral("正常"));
     QCOMPARE(admin.ErrorsNumber, QStringLiteral("0"));
     QCOMPARE(admin.Image, QStringLiteral("new-sign"));
+    // Admin confirmed "admin-sign", not the new text: the choice ends.
     QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
-    QCOMPARE(verifier, QStringLiteral("new-sign"));
+    QCOMPARE(verifier, QStringLiteral("空"));
     QCOMPARE(TestDatabase::auditLines(),
              (QStringList{"用户管理|修改用户状态为：正常", "用户管理|修改电子签名为：new-sign"}));
+}
+
+// A signature text names one account, and a signature chosen for the
+// reports lasts only while its owner may sign with it as he confirmed it.
+void tst_UserPages::modifySignatureOwner_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("expiry");  // empty: as stored
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("storedImage");
+    QTest::addColumn<QString>("verifier");  // the stored report verifier afterwards
+    QTest::addColumn<QStringList>("audit");
+    QTest::newRow("another account's text refused")
+        << "正常" << "" << "op1-sign" << "签名重复!" << "admin-sign" << "admin-sign" << QStringList{};
+    QTest::newRow("own text kept") << "正常" << "" << "admin-sign" << "数据修改成功!" << "admin-sign" << "admin-sign"
+                                   << QStringList{};
+    QTest::newRow("locked") << "锁定" << "" << "admin-sign" << "数据修改成功!" << "admin-sign" << "空"
+                            << QStringList{"用户管理|修改用户状态为：锁定"};
+    QTest::newRow("expired") << "正常" << "2021-06-01 00:00:00" << "admin-sign" << "数据修改成功!" << "admin-sign"
+                             << "空" << QStringList{};
+}
+
+void tst_UserPages::modifySignatureOwner()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, expiry);
+    QFETCH(QString, image);
+    QFETCH(QString, message);
+    QFETCH(QString, storedImage);
+    QFETCH(QString, verifier);
+    QFETCH(QStringList, audit);
+    QString value;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), value));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), QStringLiteral("admin-sign")));
+    login(QStringLiteral("管理员二"));
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, TestDatabase::stored(QStringLiteral("Admin")));
+    dialog.findChild<QComboBox*>(QStringLiteral("comboBox_State"))->setCurrentText(state);
+    if (!expiry.isEmpty())
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_ExpirationDate"))->setText(expiry);
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Autograph"))->setText(image);
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QCOMPARE(TestDatabase::stored(QStringLiteral("Admin")).Image, storedImage);
+    QList<Tool::Struct_UesrManagement> owners;
+    QVERIFY(Tool::getUesrManagementAutograph(owners, QStringLiteral("op1-sign")));
+    QCOMPARE(owners.size(), 1);
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), value));
+    QCOMPARE(value, verifier);
+    QCOMPARE(TestDatabase::auditLines(), audit);
 }
 
 void tst_UserPages::modifyRefusals_data()

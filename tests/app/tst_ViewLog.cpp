@@ -28,6 +28,8 @@ private slots:
     void pdfReport_data();
     void pdfReport();
     void pdfToAFileThatCannotBeWritten();
+    void pdfHoldsLongEntriesWhole_data();
+    void pdfHoldsLongEntriesWhole();
 
 private:
     QStringList column(int index) const;
@@ -196,6 +198,62 @@ void tst_ViewLog::pdfToAFileThatCannotBeWritten()
 
     m_page->ExportLogPdf();  // cancelled chooser
     QCOMPARE(m_prompt.messages().size(), 1);
+}
+
+void tst_ViewLog::pdfHoldsLongEntriesWhole_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("pages");  // at least
+    QString chinese = QStringLiteral("开始");
+    for (int i = 0; chinese.size() < 496; ++i)
+        chinese += QStringLiteral("灭菌柜%1号温度记录。").arg(i, 3, 10, QLatin1Char('0'));
+    chinese = chinese.left(496) + QStringLiteral("到此结束");
+    QString words = QStringLiteral("BEGIN");
+    for (int i = 0; words.size() < 497; ++i)
+        words += QStringLiteral(" probe%1").arg(i);
+    words = words.left(497) + QStringLiteral("END");
+    QString glued = QStringLiteral("A");
+    for (int i = 0; glued.size() < 500; ++i)
+        glued += QString::number(i % 10);
+    // Longer than a page: it goes on over the next.
+    QString huge = QStringLiteral("起");
+    for (int i = 0; huge.size() < 1496; ++i)
+        huge += QStringLiteral("通道%1偏差合格；").arg(i, 4, 10, QLatin1Char('0'));
+    huge = huge.left(1496) + QStringLiteral("最后一句");
+    QTest::newRow("500 characters of Chinese") << chinese << 1;
+    QTest::newRow("500 characters of words") << words << 1;
+    QTest::newRow("500 characters without a break") << glued << 1;
+    QTest::newRow("1500 characters") << huge << 2;
+}
+
+void tst_ViewLog::pdfHoldsLongEntriesWhole()
+{
+    QFETCH(QString, content);
+    QFETCH(int, pages);
+    QCOMPARE(content.size(), pages == 1 ? 500 : 1500);
+    Tool::writeAuditLog(QStringLiteral("审计员"), QStringLiteral("数据验证"), content);
+    m_page->QueryLog(QString(), QString(), QString(), QString());
+    const QString file = m_dir.filePath(QStringLiteral("long.pdf"));
+    m_prompt.files.enqueue(file);
+    m_page->ExportLogPdf();
+    QCOMPARE(m_prompt.messages(), QStringList{"保存成功！"});
+
+    int found = 0;
+    QVERIFY(!pdfText(file, &found).isEmpty());
+    QVERIFY2(found >= pages, qPrintable(QString::number(found)));
+    // In drawing order the lines of the entry follow each other.
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression space(QStringLiteral("\\s"));
+    text.remove(space);
+    // A page break in the middle of the entry puts the next page's header
+    // between its lines.
+    for (const QString& head : {QStringLiteral("审计报告"), QStringLiteral("操作时间"), QStringLiteral("用户名"),
+                                QStringLiteral("操作类型"), QStringLiteral("操作说明")})
+        text.remove(head);
+    QVERIFY2(text.contains(QString(content).remove(space)), qPrintable(text.left(2000)));
 }
 
 QTEST_MAIN(tst_ViewLog)

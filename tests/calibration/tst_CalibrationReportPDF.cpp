@@ -139,7 +139,7 @@ QStringList tst_CalibrationReportPDF::write(const Tool::Struct_Calibration& reco
         PriorCalibrationReportPDF writer(path);
         writer.setReportData(posterior, 2, "V1.1.9", record, rows);
         writer.setPrintSettings(true, true, "甲公司");
-        writer.setAutograph(mode, verifier, "审核乙");
+        writer.setAutograph(mode, verifier, "2026-02-27 16:45:10", "审核乙", "2026-02-28 09:00:00");
         if (counted)
             *counted = writer.totalPages();
         const bool written = writer.writeReport();
@@ -368,10 +368,11 @@ void tst_CalibrationReportPDF::signatures_data()
     QTest::addColumn<QString>("verifierLine");
     QTest::newRow("all by hand") << "全部手签" << "空" << QList<bool>{true, true, true, true} << "核验人:";
     QTest::newRow("first and last") << "首尾手签" << "空" << QList<bool>{true, false, false, true} << "核验人:";
+    // Each signer's time is when he confirmed; no signer, no time.
     QTest::newRow("electronic, no verifier") << "电子签名" << "空" << QList<bool>{true, true, true, true}
-                                             << "核验人:\\s+时间:20";
+                                             << "核验人:\\s+时间:\\s+审核人:审核乙\\s+时间:2026-02-28 09:00:00";
     QTest::newRow("electronic") << "电子签名" << "签名甲" << QList<bool>{true, true, true, true}
-                                << "核验人:签名甲\\s+时间:20";
+                                << "核验人:签名甲\\s+时间:2026-02-27 16:45:10\\s+审核人:审核乙\\s+时间:2026-02-28 09:00:00";
 }
 
 void tst_CalibrationReportPDF::signatures()

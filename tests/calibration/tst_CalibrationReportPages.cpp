@@ -70,6 +70,8 @@ private slots:
     void deletion_data();
     void deletion();
     void deletionFailsWhole();
+    void deletionPasswordCountsAndLocks();
+    void electronicSignatureExport();
     void exportRights_data();
     void exportRights();
     void exportAndSettings();
@@ -280,7 +282,8 @@ void tst_CalibrationReportPages::deletion()
     }
     QCOMPARE(rowCount(prefix + "Calibration", name), deleted ? 0 : 1);
     QCOMPARE(rowCount(prefix + "Data", name), deleted ? 0 : 6);
-    QCOMPARE(TestDatabase::audit().size(), auditBefore + (deleted ? 1 : 0));
+    // A deletion is audited, and so is a refused password.
+    QCOMPARE(TestDatabase::audit().size(), auditBefore + (deleted || password == "wrong" ? 1 : 0));
     QCOMPARE(exportButton()->isEnabled(), !deleted);
     if (deleted) {
         QCOMPARE(TestDatabase::auditLines().last(),
@@ -303,6 +306,68 @@ void tst_CalibrationReportPages::deletionFailsWhole()
     QCOMPARE(rowCount("PriorCalibration", "D'1"), 1);  // the record went back with its rows
     QCOMPARE(rowCount("PriorData", "D'1"), 6);
     QCOMPARE(TestDatabase::audit().size(), auditBefore);
+}
+
+// The password asked before a deletion counts in the user's row as a login
+// does: the third wrong entry in a row locks the account, all audited.
+void tst_CalibrationReportPages::deletionPasswordCountsAndLocks()
+{
+    page(false);
+    m_page->tw_cellDoubleClicked(0, 0);
+    const QString name = m_page->currentProject().Name;
+    const int auditBefore = TestDatabase::audit().size();
+    const QStringList counts{"1", "2", "0"};
+    for (int i = 0; i < 3; ++i) {
+        m_prompt.texts.enqueue(QStringLiteral("wrong%1").arg(i));
+        m_page->onGrpMenuTriggered(action("删除项目"));
+        QCOMPARE(TestDatabase::stored("Admin").ErrorsNumber, counts.at(i));
+    }
+    QCOMPARE(m_prompt.messages(), (QStringList{"密码错误!", "密码错误!", "密码3次错误，用户已被锁定!"}));
+    QCOMPARE(TestDatabase::stored("Admin").State, QStringLiteral("锁定"));
+    const QString refusal = "报告管理|拒绝删除验前校准项目：" + name + "（用户Admin：密码错误）";
+    QCOMPARE(TestDatabase::auditLines().mid(auditBefore),
+             (QStringList{refusal, refusal, refusal, "报告管理|密码3次错误锁定用户：Admin"}));
+    QCOMPARE(rowCount("PriorCalibration", name), 1);
+
+    // Locked, even the right password deletes nothing.
+    m_prompt.clear();
+    m_prompt.texts.enqueue(kPassword);
+    m_page->onGrpMenuTriggered(action("删除项目"));
+    QCOMPARE(m_prompt.messages(), QStringList{"用户已被锁定!"});
+    QCOMPARE(rowCount("PriorCalibration", name), 1);
+    QCOMPARE(TestDatabase::auditLines().last(),
+             "报告管理|拒绝删除验前校准项目：" + name + "（用户Admin：用户已被锁定）");
+}
+
+// The calibration report prints each signer with the time he confirmed and
+// its export is audited with the signers.
+void tst_CalibrationReportPages::electronicSignatureExport()
+{
+    Tool::Struct_UesrManagement signer = TestDatabase::user("核验甲", "pw-v");
+    signer.Image = "签名甲";
+    TestDatabase::add(signer);
+    ReportSettings settings;
+    loadReportSettings(settings);  // creates the rows of a fresh database
+    settings.Autograph = true;
+    settings.AutographMode = "电子签名";
+    settings.Verifier = "签名甲";
+    settings.VerifierTime = "2026-02-27 16:45:10";
+    settings.Reviewer = "空";
+    saveReportSettings(settings);
+    page(false);
+    m_page->tw_cellDoubleClicked(1, 0);  // C%1
+    m_prompt.files.enqueue(QDir::current().filePath("signed.pdf"));
+    const int auditBefore = TestDatabase::audit().size();
+    exportButton()->click();
+    QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
+    QCOMPARE(TestDatabase::auditLines().mid(auditBefore),
+             (QStringList{"报告管理|导出验前校准项目：C%1", "报告管理|校准报告C%1打印电子签名：签名甲（核验甲）"}));
+    QCOMPARE(TestDatabase::audit().last().Operator, QStringLiteral("Admin"));
+    QProcess text;
+    text.start("pdftotext", {"signed.pdf", "-"});
+    QVERIFY(text.waitForFinished());
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(pdf.contains(QRegularExpression("核验人:签名甲\\s+时间:2026-02-27 16:45:10")), qPrintable(pdf.right(400)));
 }
 
 void tst_CalibrationReportPages::exportRights_data()

@@ -422,6 +422,16 @@ void tst_AcquisitionDevice::deletion()
     QVERIFY(m_context.ConnectedDevices.isEmpty());
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("采集设备|删除采集设备：S2"));
     QCOMPARE(child<QLineEdit>(*page, "lineEdit_SerialNumber")->text(), QStringLiteral("S2"));
+
+    // The name still shows S2: a second deletion removes nothing and is a
+    // failure, not a second entry.
+    const QStringList audited = TestDatabase::auditLines();
+    m_prompt.clear();
+    m_prompt.answers << QMessageBox::Yes;
+    page->pt_Delete_clicked();
+    QCOMPARE(m_prompt.messages(), (QStringList{"S2:是否删除?", "删除数据失败！"}));
+    QCOMPARE(column(*page, 3), QStringList{"S1"});
+    QCOMPARE(TestDatabase::auditLines(), audited);
 }
 
 void tst_AcquisitionDevice::testPasses_data()

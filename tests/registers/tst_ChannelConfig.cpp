@@ -28,6 +28,7 @@ private slots:
     void openAudits();
     void deletion_data();
     void deletion();
+    void deletingTwiceAuditsOnce();
     void chooserPicksByEitherCell_data();
     void chooserPicksByEitherCell();
     void newChecks_data();
@@ -227,6 +228,23 @@ void tst_ChannelConfig::deletion()
     if (deleted)
         expected << QStringLiteral("通道配置|删除通道文件：灭菌柜一号");
     QCOMPARE(TestDatabase::auditLines(), expected);
+}
+
+void tst_ChannelConfig::deletingTwiceAuditsOnce()
+{
+    QVERIFY(Tool::addChannelConfig(twoChannels()));
+    ChannelConfig* p = page();
+    ModalDriver<ChannelConfigOpen> chooser([](ChannelConfigOpen* dialog) {
+        doubleClickCell(dialog->findChild<QTableWidget*>(QStringLiteral("tableWidget_List")), 0, 0);
+    });
+    p->pt_Open_clicked();
+    const QStringList before = TestDatabase::auditLines();
+    m_prompt.answers << QMessageBox::Yes << QMessageBox::Yes;
+    p->pt_Delete_clicked();
+    p->pt_Delete_clicked();  // the name still shows the deleted configuration
+    QCOMPARE(m_prompt.messages(),
+             (QStringList{"灭菌柜一号:是否删除?", "灭菌柜一号:是否删除?", "删除文件失败!"}));
+    QCOMPARE(TestDatabase::auditLines(), before + QStringList{"通道配置|删除通道文件：灭菌柜一号"});
 }
 
 void tst_ChannelConfig::chooserPicksByEitherCell_data()

@@ -249,6 +249,19 @@ void tst_VerifyDevice::deletion()
     QCOMPARE(column(*page, 3), QStringList{"A"});
     QCOMPARE(number->text(), QStringLiteral("B"));
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("验证设备|删除验证设备：B"));
+
+    // Deleting what is not stored deletes nothing: a failure, not audited.
+    const QStringList audited = TestDatabase::auditLines();
+    for (const QString& serial : {QStringLiteral("B"), QStringLiteral("NO-SUCH-SERIAL")}) {
+        number->clear();
+        typeInto(number, serial);
+        m_prompt.clear();
+        m_prompt.answers << QMessageBox::Yes;
+        remove->click();
+        QCOMPARE(m_prompt.messages(), (QStringList{"是否删除" + serial + "?", "删除数据失败!"}));
+    }
+    QCOMPARE(column(*page, 3), QStringList{"A"});
+    QCOMPARE(TestDatabase::auditLines(), audited);
 }
 
 void tst_VerifyDevice::expiredDatesInRed_data()

@@ -116,6 +116,10 @@ private slots:
     void deletionRefusals_data();
     void deletionRefusals();
     void deletionIsAllOrNothing();
+    void deletionPassword_data();
+    void deletionPassword();
+    void electronicSignatureExport_data();
+    void electronicSignatureExport();
     void generation_data();
     void generation();
     void generationFailsInAnUnwritableDirectory();
@@ -445,7 +449,8 @@ void tst_VerificationReport::deletionRefusals()
     m_page->deleteProject();
     QCOMPARE(m_prompt.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_page->projects().size(), 5);
-    QCOMPARE(TestDatabase::audit().size(), audit);
+    // Only the refused password is audited.
+    QCOMPARE(TestDatabase::audit().size(), audit + (message == QStringLiteral("密码错误!") ? 1 : 0));
 }
 
 void tst_VerificationReport::deletionIsAllOrNothing()
@@ -485,6 +490,147 @@ void tst_VerificationReport::deletionIsAllOrNothing()
     QVERIFY(Tool::getParametersData(rows, copy.Name));
     QVERIFY(rows.isEmpty());
     QVERIFY(!projectItem(tree, copy.Name));
+}
+
+// The password asked before a deletion counts in the deleting user's row
+// like a login; the question names the ticked project, which is the one
+// deleted whatever row the menu was opened on.
+void tst_VerificationReport::deletionPassword_data()
+{
+    QTest::addColumn<QString>("account");  // "正常", "锁定" or "expired"
+    QTest::addColumn<QStringList>("passwords");
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("audit");
+    const QString wrong = QStringLiteral("报告管理|拒绝删除验证报告：待删（用户报告员：密码错误）");
+    const QString done = QStringLiteral("报告管理|删除验证报告：待删");
+    QTest::newRow("right") << "正常" << QStringList{kPassword} << true << QStringList{} << "0" << "正常"
+                           << QStringList{done};
+    QTest::newRow("wrong, then right") << "正常" << QStringList{"x1", kPassword} << true << QStringList{"密码错误!"}
+                                       << "0" << "正常" << QStringList{wrong, done};
+    QTest::newRow("wrong three times")
+        << "正常" << QStringList{"x1", "x2", "x3"} << false
+        << QStringList{"密码错误!", "密码错误!", "密码3次错误，用户已被锁定!"} << "0" << "锁定"
+        << QStringList{wrong, wrong, wrong, "报告管理|密码3次错误锁定用户：报告员"};
+    QTest::newRow("locked") << "锁定" << QStringList{kPassword} << false << QStringList{"用户已被锁定!"} << "0"
+                            << "锁定"
+                            << QStringList{"报告管理|拒绝删除验证报告：待删（用户报告员：用户已被锁定）"};
+    QTest::newRow("expired") << "expired" << QStringList{kPassword} << false << QStringList{"用户已过期!"} << "0"
+                             << "正常" << QStringList{"报告管理|拒绝删除验证报告：待删（用户报告员：用户已过期）"};
+}
+
+void tst_VerificationReport::deletionPassword()
+{
+    QFETCH(QString, account);
+    QFETCH(QStringList, passwords);
+    QFETCH(bool, deleted);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, errors);
+    QFETCH(QString, state);
+    QFETCH(QStringList, audit);
+    const Tool::Struct_UesrManagement original = TestDatabase::stored(QStringLiteral("报告员"));
+    Tool::Struct_UesrManagement changed = original;
+    if (account == QStringLiteral("锁定"))
+        changed.State = account;
+    if (account == QStringLiteral("expired"))
+        changed.ExpirationDate = QStringLiteral("2020-01-01 00:00:00");
+    QVERIFY(Tool::modifyUesrManagement(changed));
+    QVERIFY(Tool::addParameters(project(QStringLiteral("待删"), {"℃"})));
+    m_page->queryProjectList(QString());
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    const int before = TestDatabase::audit().size();
+    for (const QString& password : passwords) {
+        click(tree, projectItem(tree, QStringLiteral("待删")), Qt::Checked);
+        tree->setCurrentItem(projectItem(tree, QStringLiteral("A01")));  // the row right-clicked
+        m_prompt.texts.enqueue(password);
+        m_page->deleteProject();
+    }
+    QCOMPARE(m_prompt.messages(), messages);
+    for (const ScriptedPrompt::Shown& shown : qAsConst(m_prompt.shown)) {
+        if (shown.kind == QStringLiteral("getText"))
+            QCOMPARE(shown.text, QStringLiteral("删除项目：待删\n请输入用户密码："));
+    }
+    QList<Tool::Struct_Parameters> rows;
+    QVERIFY(Tool::getParameters(rows, QStringLiteral("待删")));
+    QCOMPARE(rows.isEmpty(), deleted);
+    QVERIFY(Tool::getParameters(rows, QStringLiteral("A01")));
+    QCOMPARE(rows.size(), 1);
+    const Tool::Struct_UesrManagement after = TestDatabase::stored(QStringLiteral("报告员"));
+    QCOMPARE(after.ErrorsNumber, errors);
+    QCOMPARE(after.State, state);
+    QCOMPARE(TestDatabase::auditLines().mid(before), audit);
+    for (const Tool::Struct_AuditLog& entry : TestDatabase::audit().mid(before))
+        QCOMPARE(entry.Operator, QStringLiteral("报告员"));
+
+    QVERIFY(Tool::modifyUesrManagement(original));
+    Tool::deleteParameters(QStringLiteral("待删"));
+}
+
+// An export that prints electronic signatures prints each with the time its
+// owner confirmed it and is audited with the signers and the exporting user;
+// a signer who can no longer sign is printed as nobody.
+void tst_VerificationReport::electronicSignatureExport_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("signerState");
+    QTest::addColumn<QString>("printedRow");  // the signature row as pdftotext reads it
+    QTest::addColumn<QString>("signatureAudit");
+    QTest::newRow("electronic") << "电子签名" << "正常"
+                                << "核验人:签名核\\s+时间:2026-02-27 16:45:10\\s+审核人:签名审\\s+时间:2026-02-28 09:30:00"
+                                << "报告管理|验证报告A01打印电子签名：签名核（核验员）、签名审（审核员）";
+    QTest::newRow("verifier locked since") << "电子签名" << "锁定"
+                                           << "核验人:\\s+时间:\\s+审核人:签名审\\s+时间:2026-02-28 09:30:00"
+                                           << "报告管理|验证报告A01打印电子签名：签名审（审核员）";
+    QTest::newRow("signed by hand") << "全部手签" << "正常" << "核验人:\\s+时间:\\s+审核人:\\s+时间:\\s" << "";
+}
+
+void tst_VerificationReport::electronicSignatureExport()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, signerState);
+    QFETCH(QString, printedRow);
+    QFETCH(QString, signatureAudit);
+    Tool::Struct_UesrManagement verifier = TestDatabase::user(QStringLiteral("核验员"), QStringLiteral("pw-v"));
+    verifier.Image = QStringLiteral("签名核");
+    verifier.State = signerState;
+    Tool::Struct_UesrManagement reviewer = TestDatabase::user(QStringLiteral("审核员"), QStringLiteral("pw-r"));
+    reviewer.Image = QStringLiteral("签名审");
+    TestDatabase::add(verifier);
+    TestDatabase::add(reviewer);
+    ReportSettings& settings = m_page->reportSettings();
+    settings.AutographMode = mode;
+    settings.Verifier = QStringLiteral("签名核");
+    settings.VerifierTime = QStringLiteral("2026-02-27 16:45:10");
+    settings.Reviewer = QStringLiteral("签名审");
+    settings.ReviewerTime = QStringLiteral("2026-02-28 09:30:00");
+
+    openTicked(QStringLiteral("A01"));
+    const QString path = m_dir.filePath(QStringLiteral("signed.pdf"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    const int before = TestDatabase::audit().size();
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"报表生成成功!"}, 20000);
+
+    const QStringList pages = ReportFiles::pdfTexts(path);
+    QVERIFY(!pages.isEmpty());
+    for (const QString& page : pages)
+        QVERIFY2(page.contains(QRegularExpression(printedRow)), qPrintable(page.right(300)));
+    QStringList expected{QStringLiteral("报告管理|导出验证报告：A01")};
+    if (!signatureAudit.isEmpty())
+        expected << signatureAudit;
+    QCOMPARE(TestDatabase::auditLines().mid(before), expected);
+    for (const Tool::Struct_AuditLog& entry : TestDatabase::audit().mid(before))
+        QCOMPARE(entry.Operator, QStringLiteral("报告员"));
+    QCOMPARE(settings.Verifier, signerState == QStringLiteral("锁定") ? QStringLiteral("空") : QStringLiteral("签名核"));
+
+    Tool::deleteUesrManagement(verifier.Name);
+    Tool::deleteUesrManagement(reviewer.Name);
+    m_page->reportSettings() = ReportSettings();
 }
 
 void tst_VerificationReport::generation_data()

@@ -22,7 +22,8 @@ bool write(const QString& path, const Report& r)
     VerificationReportExcel excel(path);
     excel.setReportData(2, r.pages, r.run, r.rows, r.groups, QStringLiteral("V1.1.9"));
     excel.setPrintSettings(true, true, QStringLiteral("测试公司"));
-    excel.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("空"));
+    excel.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("2026-02-27 16:45:10"),
+                       QStringLiteral("空"), QStringLiteral("2026-02-28 09:00:00"));
     return excel.writeHomePage(true, r.device) && excel.writeLayout(QStringLiteral("布点1"), r.layout)
            && excel.writeTrendChart(QImage(300, 200, QImage::Format_RGB32)) && excel.writeTables()
            && excel.saveReport();
@@ -143,8 +144,11 @@ void tst_VerificationReportExcel::homeSheet()
         texts << v.toString();
     for (const QString& text : {QStringLiteral("灭菌柜  VD-9"), QStringLiteral("最高温度>100℃"),
                                 QStringLiteral("1.数据表"), QStringLiteral("8.F值竖向表"), QStringLiteral("张三"),
-                                QStringLiteral("布点图:布点1"), QStringLiteral("趋势图:")})
+                                QStringLiteral("布点图:布点1"), QStringLiteral("趋势图:"),
+                                QStringLiteral("2026-02-27 16:45:10")})
         QVERIFY2(texts.contains(text), qPrintable(text));
+    // The verifier's cell carries the time he confirmed; "空" signs nothing.
+    QVERIFY(!texts.contains(QStringLiteral("2026-02-28 09:00:00")));
     // Eight pages: five names on a line, then three.
     QCOMPARE(cells["A12"].toString(), QStringLiteral("报告概述:"));
     QCOMPARE(cells["A13"].toString(), QStringLiteral("1.数据表"));

@@ -22,7 +22,8 @@ bool write(const QString& path, const Report& r, int* total = nullptr, const std
     pdf.setCancelFlag(cancel);
     pdf.setReportData(2, !r.layout.isEmpty(), r.pages, r.run, r.rows, r.groups, QStringLiteral("V1.1.9"));
     pdf.setPrintSettings(true, true, QStringLiteral("测试公司"));
-    pdf.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("空"));
+    pdf.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("2026-02-27 16:45:10"), QStringLiteral("空"),
+                     QStringLiteral("2026-02-28 09:00:00"));
     if (total)
         *total = pdf.totalPages();
     bool ok = pdf.writeHomePage(true, r.device) && pdf.writeLayout(QStringLiteral("布点1"), r.layout)
@@ -210,9 +211,7 @@ void tst_VerificationReportPDF::signatureModes()
     Report r = report(3, 70, pages({}));  // 5 pages
     r.autograph = mode;
     const QString path = m_dir.filePath(QStringLiteral("sign.pdf"));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     QVERIFY(write(path, r));
-    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QStringList texts = ReportFiles::pdfTexts(path);
     QCOMPARE(texts.size(), 5);
     for (int page = 0; page < 5; ++page) {
@@ -223,8 +222,10 @@ void tst_VerificationReportPDF::signatureModes()
         auto match = signedTime.match(texts.at(page));
         QCOMPARE(match.hasMatch(), mode == QStringLiteral("电子签名"));
         if (match.hasMatch()) {
-            const QDateTime printed = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            QVERIFY(printed >= before && printed <= after);
+            // The time the verifier confirmed his signature, not the print
+            // time; the reviewer "空" has none.
+            QCOMPARE(match.captured(1), QStringLiteral("2026-02-27 16:45:10"));
+            QCOMPARE(texts.at(page).count(QRegularExpression(QStringLiteral("(?<!项目)时间:\\d"))), 1);
             QVERIFY(texts.at(page).contains(QStringLiteral("核验人:张三")));
             // The reviewer "空" stands for none.
             QVERIFY(texts.at(page).contains(QRegularExpression(QStringLiteral("审核人:\\s"))));

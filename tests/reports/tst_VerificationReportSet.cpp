@@ -43,6 +43,8 @@ private slots:
     void signatures_data();
     void signatures();
     void modeChoiceIsStoredWordAndAudited();
+    void signerAccounts_data();
+    void signerAccounts();
 
 private:
     SystemContext m_context;
@@ -194,13 +196,14 @@ void tst_VerificationReportSet::signatures_data()
     QTest::newRow("verifier, owner's password") << "comboBox_Verifier" << "签名乙" << "pw-b" << "签名乙" << "签名乙"
                                                 << QStringList{} << "设置验证人：签名乙";
     QTest::newRow("verifier, logged-in user's password")
-        << "comboBox_Verifier" << "签名乙" << "pw-a" << "空" << "空" << QStringList{"密码错误!"} << "";
+        << "comboBox_Verifier" << "签名乙" << "pw-a" << "空" << "空" << QStringList{"密码错误!"}
+        << "拒绝设置验证人：签名乙（用户乙：密码错误）";
     QTest::newRow("verifier, cancelled") << "comboBox_Verifier" << "签名乙" << QString() << "空" << "签名乙"
                                          << QStringList{} << "";
     QTest::newRow("reviewer, owner's password") << "comboBox_Reviewer" << "签名甲" << "pw-a" << "签名甲" << "签名甲"
                                                 << QStringList{} << "设置核验人：签名甲";
     QTest::newRow("reviewer, wrong") << "comboBox_Reviewer" << "签名甲" << "nope" << "空" << "空"
-                                     << QStringList{"密码错误!"} << "";
+                                     << QStringList{"密码错误!"} << "拒绝设置核验人：签名甲（用户甲：密码错误）";
     QTest::newRow("none needs no password") << "comboBox_Verifier" << "空" << "unused" << "空" << "空" << QStringList{}
                                             << "设置验证人：空";
 }
@@ -252,6 +255,126 @@ void tst_VerificationReportSet::modeChoiceIsStoredWordAndAudited()
     choose(combo(&dialog, "comboBox_Mode"), Tool::TranslateText(QStringLiteral("首尾手签")));
     QVERIFY(!combo(&dialog, "comboBox_Verifier")->isEnabled());
     QCOMPARE(settings.Verifier, QStringLiteral("签名甲"));  // kept
+}
+
+// The signer's own account decides: wrong entries count in his row and the
+// third locks it, a locked, expired or removed account signs nothing, and
+// every refusal is audited under the user at the keyboard (甲). The signer
+// 丁 held both places before the dialog opened.
+void tst_VerificationReportSet::signerAccounts_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("account");        // "正常", "锁定", "expired" or "removed"
+    QTest::addColumn<QStringList>("passwords");  // one choice of 签名丁 each
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("kept");              // 签名丁 still in the place afterwards
+    QTest::addColumn<QString>("errors");         // ErrorsNumber afterwards
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("audit");
+    const QString wrongV = QStringLiteral("报告管理|拒绝设置验证人：签名丁（用户丁：密码错误）");
+    const QString wrongR = QStringLiteral("报告管理|拒绝设置核验人：签名丁（用户丁：密码错误）");
+    const QString lock = QStringLiteral("报告管理|密码3次错误锁定用户：丁");
+    const QStringList threeWrong{"密码错误!", "密码错误!", "密码3次错误，用户已被锁定!"};
+    for (const QString& list : {QStringLiteral("comboBox_Verifier"), QStringLiteral("comboBox_Reviewer")}) {
+        const bool verifier = list == QStringLiteral("comboBox_Verifier");
+        const QString place = verifier ? QStringLiteral("设置验证人：") : QStringLiteral("设置核验人：");
+        const QString wrong = verifier ? wrongV : wrongR;
+        const QByteArray tag = verifier ? "verifier, " : "reviewer, ";
+        QTest::newRow(tag + "right password")
+            << list << "正常" << QStringList{"pw-d"} << QStringList{} << true << "0" << "正常"
+            << QStringList{"报告管理|" + place + "签名丁"};
+        QTest::newRow(tag + "wrong twice, then right")
+            << list << "正常" << QStringList{"x1", "x2", "pw-d"} << QStringList{"密码错误!", "密码错误!"} << true
+            << "0" << "正常" << QStringList{wrong, wrong, "报告管理|" + place + "签名丁"};
+        QTest::newRow(tag + "wrong three times")
+            << list << "正常" << QStringList{"x1", "x2", "x3"} << threeWrong << false << "0" << "锁定"
+            << QStringList{wrong, wrong, wrong, lock};
+        QTest::newRow(tag + "locked")
+            << list << "锁定" << QStringList{"pw-d"} << QStringList{"用户已被锁定!"} << false << "0" << "锁定"
+            << QStringList{"报告管理|拒绝" + place + "签名丁（用户丁：用户已被锁定）"};
+        QTest::newRow(tag + "expired")
+            << list << "expired" << QStringList{"pw-d"} << QStringList{"用户已过期!"} << false << "0" << "正常"
+            << QStringList{"报告管理|拒绝" + place + "签名丁（用户丁：用户已过期）"};
+        QTest::newRow(tag + "removed")
+            << list << "removed" << QStringList{} << QStringList{"用户不存在!"} << false << "" << ""
+            << QStringList{"报告管理|拒绝" + place + "签名丁（用户不存在）"};
+    }
+}
+
+void tst_VerificationReportSet::signerAccounts()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, account);
+    QFETCH(QStringList, passwords);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, kept);
+    QFETCH(QString, errors);
+    QFETCH(QString, state);
+    QFETCH(QStringList, audit);
+    Tool::Struct_UesrManagement d = TestDatabase::user(QStringLiteral("丁"), QStringLiteral("pw-d"));
+    d.Image = QStringLiteral("签名丁");
+    if (account == QStringLiteral("锁定"))
+        d.State = account;
+    if (account == QStringLiteral("expired"))
+        d.ExpirationDate = QStringLiteral("2020-01-01 00:00:00");
+    TestDatabase::add(d);
+    const QString earlier = QStringLiteral("2026-01-05 08:00:00");
+    ReportSettings settings;
+    loadReportSettings(settings);  // creates the rows, as a page does
+    settings.AutographMode = QStringLiteral("电子签名");
+    settings.Verifier = settings.Reviewer = QStringLiteral("签名丁");
+    settings.VerifierTime = settings.ReviewerTime = earlier;
+    saveReportSettings(settings);
+
+    VerificationReportSet dialog;
+    dialog.SetSystemContext(&m_context, &settings, true);
+    if (account == QStringLiteral("removed"))
+        QVERIFY(Tool::deleteUesrManagement(QStringLiteral("丁")));
+    const int before = TestDatabase::audit().size();
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    QComboBox* combo = ::combo(&dialog, list.toLatin1().constData());
+    for (const QString& password : passwords) {
+        m_prompt.texts.enqueue(password);
+        choose(combo, QStringLiteral("签名丁"));
+    }
+    if (passwords.isEmpty())
+        choose(combo, QStringLiteral("签名丁"));
+
+    QCOMPARE(m_prompt.messages(), messages);
+    const bool verifier = list == QStringLiteral("comboBox_Verifier");
+    const QString field = verifier ? settings.Verifier : settings.Reviewer;
+    const QString time = verifier ? settings.VerifierTime : settings.ReviewerTime;
+    QCOMPARE(field, kept ? QStringLiteral("签名丁") : QStringLiteral("空"));
+    QCOMPARE(combo->currentText(), field);
+    if (kept) {
+        // Confirmed again now: the new confirmation time, not the old one.
+        const QDateTime confirmed = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY2(confirmed >= start && confirmed <= QDateTime::currentDateTime(), qPrintable(time));
+    } else {
+        QVERIFY(time.isEmpty());
+    }
+    // A lock takes the signature out of the stored settings as well.
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), stored));
+    QCOMPARE(stored, state == QStringLiteral("锁定") && account == QStringLiteral("正常") ? QStringLiteral("空")
+                                                                                           : QStringLiteral("签名丁"));
+
+    QList<Tool::Struct_UesrManagement> rows;
+    QVERIFY(Tool::getUesrManagement(rows, QStringLiteral("丁")));
+    if (account == QStringLiteral("removed")) {
+        QVERIFY(rows.isEmpty());
+    } else {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().ErrorsNumber, errors);
+        QCOMPARE(rows.first().State, state);
+    }
+    const QList<Tool::Struct_AuditLog> entries = TestDatabase::audit().mid(before);
+    QCOMPARE(TestDatabase::auditLines().mid(before), audit);
+    for (const Tool::Struct_AuditLog& entry : entries)
+        QCOMPARE(entry.Operator, QStringLiteral("甲"));
+
+    Tool::deleteUesrManagement(QStringLiteral("丁"));
+    saveReportSettings(ReportSettings());
 }
 
 QTEST_MAIN(tst_VerificationReportSet)

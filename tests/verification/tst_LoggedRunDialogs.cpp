@@ -130,7 +130,6 @@ private slots:
     void offlineQueryFailures();
     void offlineDownloadFailures_data();
     void offlineDownloadFailures();
-    void leavingTheProgramStopsTheDownload();
     void savedSpanOutsideTheLog_data();
     void savedSpanOutsideTheLog();
     void refusedEntryStoresNoRun();
@@ -561,6 +560,9 @@ void tst_LoggedRunDialogs::offlineDownloadFailures_data()
     QTest::newRow("transfer stalls") << "stall" << "下载失败，请重试！" << "未检测到通道！";
     // The instrument answers the request with an error line and no transfer.
     QTest::newRow("log gone from the instrument") << "gone" << "下载失败，请重试！" << "未检测到通道！";
+    // Leaving the program from the lock screen while the download waits ends
+    // the download first: no worker left writing, no partial file, no message.
+    QTest::newRow("program left while the transfer stalls") << "leaving" << "" << "";
 }
 
 void tst_LoggedRunDialogs::offlineDownloadFailures()
@@ -586,7 +588,7 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
     dialog.findChild<QTableWidget*>("tableWidget_List1")->selectRow(0);
     if (fault != "unselected")
         dialog.findChild<QTableWidget*>("tableWidget_List2")->selectRow(0);
-    if (fault == "stall")
+    if (fault == "stall" || fault == "leaving")
         b.server.as<SimScpi7731>()->setTransferCut(3);
     if (fault == "gone")
         b.server.as<SimScpi7731>()->setLogFiles({});
@@ -595,6 +597,22 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
     // replaced by a file (also not for root).
     if (fault == "unwritable")
         QVERIFY(QDir().mkdir(ParametersDisconnection::downloadPath(0)));
+    if (fault == "leaving") {
+        // The stalled read waits in real time, so the program is left during it.
+        AwaitRealEvent realLinks(m_clock);
+        button(&dialog, "pushButton_Download")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.server.requests().filter(QStringLiteral("MEM:LOG:READ?")).isEmpty(), 30000);
+        QVERIFY(dialog.isWorking());
+        FakeExitHook exit;
+        ExitHook::exitProgram(0);
+        QCOMPARE(exit.codes, QList<int>{0});
+        QVERIFY(!dialog.isWorking());
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(i)));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_prompt->messages(), QStringList());
+        return;
+    }
     button(&dialog, "pushButton_Download")->click();
     // While the download runs the dialog offers no other step.
     QVERIFY(!button(&dialog, "pushButton_OK")->isEnabled());
@@ -614,42 +632,6 @@ void tst_LoggedRunDialogs::offlineDownloadFailures()
         QCOMPARE(m_prompt->messages(), QStringList{save});
         QVERIFY(rows(QString()).isEmpty());
     }
-}
-
-// Leaving the program from the lock screen while a download runs ends the
-// download first: no worker is left writing and no partial file stays.
-void tst_LoggedRunDialogs::leavingTheProgramStopsTheDownload()
-{
-    Sim a(new SimScpi7731(SimScpi7731::vs()), false, m_dir);
-    Sim b(new SimScpi7731(SimScpi7731::vs()), true, m_dir);
-    QVERIFY(a.ok && b.ok);
-    a.server.as<SimScpi7731>()->setLogFiles({scpiLog("A", log({Model::VS, Start, 7, 10, {1, 2}}))});
-    b.server.as<SimScpi7731>()->setLogFiles({scpiLog("B", log({Model::VS, Start, 7, 10, {1, 2}, 1}))});
-    SystemContext context = LoggedRunContext::context(
-        {a.device("7731B-VS", {{1, 0}}), b.device("7731B-VS", {{2, 0}})}, 1, Start, 60, 10);
-    ParametersDisconnection dialog;
-    dialog.SetSystemContext(&context);
-    AwaitRealEvent realLinks(m_clock);
-    button(&dialog, "pushButton_Query")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompt->messages(), QStringList{"获取成功！"}, 30000);
-    m_prompt->clear();
-    dialog.findChild<QTableWidget*>("tableWidget_List1")->selectRow(0);
-    dialog.findChild<QTableWidget*>("tableWidget_List2")->selectRow(0);
-    // The second transfer stops after three lines: the download waits there.
-    b.server.as<SimScpi7731>()->setTransferCut(3);
-    button(&dialog, "pushButton_Download")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!b.server.requests().filter(QStringLiteral("MEM:LOG:READ?")).isEmpty(), 30000);
-    QVERIFY(dialog.isWorking());
-
-    FakeExitHook exit;
-    ExitHook::exitProgram(0);
-    QCOMPARE(exit.codes, QList<int>{0});
-    QVERIFY(!dialog.isWorking());
-    for (int i = 0; i < 2; ++i)
-        QVERIFY(!QFile::exists(ParametersDisconnection::downloadPath(i)));
-    // Nothing of the ended download speaks up afterwards.
-    QCoreApplication::processEvents();
-    QCOMPARE(m_prompt->messages(), QStringList());
 }
 
 void tst_LoggedRunDialogs::savedSpanOutsideTheLog_data()

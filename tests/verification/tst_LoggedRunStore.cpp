@@ -62,6 +62,8 @@ LoggedRunStore::Run makeRun(const QList<Device>& devices, int projects, int seco
     for (int j = 0; j < projects; ++j) {
         Tool::Struct_Parameters p;
         p.Name = QStringLiteral("项目%1").arg(j + 1);
+        p.Operator = QStringLiteral("操作员甲");
+        p.Type = QStringLiteral("湿热灭菌F0");
         p.Start = Start.toString("yyyy-MM-dd hh:mm:ss");
         p.End = run.end.toString("yyyy-MM-dd hh:mm:ss");
         p.ChannelNumber << QStringLiteral("1-101");
@@ -219,9 +221,13 @@ void tst_LoggedRunStore::retryReadsEveryLogFromItsStart()
     LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 0}}}, {"7731B-HT", {{3, 0}, {4, 0}}}}, 1, 30, 10));
     QCOMPARE(store.save({a, b}), Failure::NoChannels);
     QCOMPARE(count("ParametersData"), 0);
+    QVERIFY(TestDatabase::audit().isEmpty());  // no project made, none audited
 
     write(b, log({Model::HT, Start, 4, 10, {3, 4}, 1}));
     QCOMPARE(store.save({a, b}), Failure::None);
+    QCOMPARE(TestDatabase::auditLines(),
+             (QStringList{"数据验证|新建数据验证项目：项目1", "数据验证|选择灭菌方式为：湿热灭菌F0"}));
+    QCOMPARE(TestDatabase::audit().first().Operator, QStringLiteral("操作员甲"));
     const auto stored = rows("项目1");
     QCOMPARE(stored.size(), 4);
     QCOMPARE(stored.first().Time, Start);
@@ -239,6 +245,10 @@ void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun_data()
     QTest::newRow("run record") << "CREATE TRIGGER refuse BEFORE INSERT ON Parameters WHEN NEW.Name = '项目2' "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"
                                 << Failure::ParametersInsert;
+    // The entry saying the project was made belongs to its rows.
+    QTest::newRow("audit entry") << "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content = "
+                                    "'新建数据验证项目：项目2' BEGIN SELECT RAISE(ABORT, 'refused'); END"
+                                 << Failure::ParametersInsert;
 }
 
 void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
@@ -256,6 +266,7 @@ void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
     LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 1}}}}, 2, 60, 10));
     QCOMPARE(store.save({a}), failure);
     QCOMPARE(count("Parameters"), 0);
+    QVERIFY(TestDatabase::audit().isEmpty());
     QCOMPARE(count("ParametersData"), 2);
     const auto kept = rows("项目1");
     QCOMPARE(kept.size(), 2);

@@ -241,6 +241,8 @@ void tst_OnlineRun::clockDrivenSampleCount()
     QCOMPARE(shown->cell(0, 1), 120.5);
     const QStringList audit = TestDatabase::auditLines();
     QVERIFY(audit.contains("数据验证|在线数据验证开始：甲"));
+    // The project is audited as made once its record is stored.
+    QVERIFY(audit.contains("数据验证|新建数据验证项目：甲"));
     QVERIFY(audit.contains("数据验证|采集结束"));
     QVERIFY(!a.sim->as<SimScpi7731>()->panelLocked());
 

@@ -407,9 +407,9 @@ void tst_RunSetup::channelStates()
     QCOMPARE(run.at(2).ProjectIndex, 1);
     QCOMPARE(m_context.ConfigList.at(0).ChannelNumber, (QStringList{"101", "103"}));
     QCOMPARE(m_context.ConfigList.at(1).Number, 1);
-    QCOMPARE(TestDatabase::auditLines(),
-             (QStringList{"数据验证|新建数据验证项目：甲", "数据验证|选择灭菌方式为：湿热灭菌F0",
-                          "数据验证|新建数据验证项目：乙", "数据验证|选择灭菌方式为：湿热灭菌F0"}));
+    // Nothing is stored yet, so no project is audited as made: the run
+    // that stores the projects writes those entries.
+    QVERIFY(TestDatabase::auditLines().isEmpty());
 }
 
 void tst_RunSetup::selectAllAndBatch()
@@ -480,8 +480,8 @@ void tst_RunSetup::channelChecks()
     dialog.pt_OK_clicked();
     QCOMPARE(m_prompt.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(dialog.result() == QDialog::Accepted, message.isEmpty());
-    // A refused press writes no audit entry.
-    QCOMPARE(TestDatabase::auditLines().size(), message.isEmpty() ? 4 : 0);
+    // No press writes an audit entry: the projects are audited when stored.
+    QVERIFY(TestDatabase::auditLines().isEmpty());
 }
 
 void tst_RunSetup::sourceLeavingNoChannelSaysWhy_data()
