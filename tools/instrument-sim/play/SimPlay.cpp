@@ -70,7 +70,7 @@ SimPlay::SimPlay(const QCommandLineParser& p)
         }
     }
     m_logDir = p.value("log-dir");
-    m_benchSpecs = p.values("instrument");
+    m_benchInstruments = p.values("instrument");
     if (!readChannelValues(p.values("bias"), "--bias", m_bias)
         || !readChannelValues(p.values("unsteady"), "--unsteady", m_unsteady))
         return;
@@ -274,9 +274,9 @@ bool SimPlay::startBench(const SimFaults& faults, QTextStream& out)
     m_block = std::make_unique<SimBlock>(m_profile ? m_profile->cycle().ambient : 25.0);
     bool sourceFound = false;
     QStringList lines;
-    for (const QString& spec : m_benchSpecs) {
-        const QString model = spec.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString link = spec.section(QLatin1Char('='), 1).trimmed();
+    for (const QString& entry : m_benchInstruments) {
+        const QString model = entry.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString link = entry.section(QLatin1Char('='), 1).trimmed();
         SimInstrument* instrument = createSimInstrument(model);
         if (!instrument) {
             m_error = QStringLiteral("unknown model '%1'; known: %2").arg(model, simModelNames().join(", "));
@@ -335,7 +335,7 @@ bool SimPlay::startBench(const SimFaults& faults, QTextStream& out)
             }
             lines << QStringLiteral("%1 pty %2").arg(model, server->ptyPath());
         } else {
-            m_error = QStringLiteral("--instrument takes MODEL=tcp:HOST:PORT or MODEL=pty:PATH (got '%1')").arg(spec);
+            m_error = QStringLiteral("--instrument takes MODEL=tcp:HOST:PORT or MODEL=pty:PATH (got '%1')").arg(entry);
             return false;
         }
         m_servers.push_back(std::move(server));

@@ -37,7 +37,7 @@ public:
     QStringList report() const { return m_report; }
 
     // Several instruments given by --instrument: they share one block.
-    bool benchWanted() const { return !m_benchSpecs.isEmpty(); }
+    bool benchWanted() const { return !m_benchInstruments.isEmpty(); }
     // Starts them, prints "MODEL tcp HOST:PORT" / "MODEL pty PATH" per
     // instrument; false with error() when one cannot start.
     bool startBench(const SimFaults& faults, QTextStream& out);
@@ -58,7 +58,7 @@ private:
     std::shared_ptr<SimProfile> m_profile; // null: constant readings
     int m_historyMinutes = 60;
     QString m_logDir;
-    QStringList m_benchSpecs;
+    QStringList m_benchInstruments;
     QMap<int, double> m_bias;
     QMap<int, double> m_unsteady;
     double m_sourceRate = -1.0; // ℃/min; negative: the source's default
