@@ -1,6 +1,6 @@
 // Opens a stored 24-hour run of 40 channels at 1 s (86,400 rows, in a table
-// holding three such runs; BENCH_CHANNELS and BENCH_ROWS change the size) on the verification report page, offscreen, and
-// prints where the time goes:
+// holding three such runs; BENCH_CHANNELS and BENCH_ROWS change the size) on
+// the verification report page, offscreen, and prints where the time goes:
 //   the database read (getParametersData) and its parts: statement and
 //   decryption, column texts, splitting the values, reading the times;
 //   fillChart (points and statistics in one pass, one ReplaceSeries a channel);
