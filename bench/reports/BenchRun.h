@@ -2,32 +2,38 @@
 
 #include "Tool.h"
 
-#include <sys/resource.h>
+#include "../BenchProcess.h"
 
-// The run both report benchmarks print: a day at one sample a second on two
-// instruments of 20 channels each, 36 channels in ℃ and 4 in %RH.
+// The run both report benchmarks print: by default a day at one sample a
+// second on two instruments of 20 channels each, 36 channels in ℃ and 4 in
+// %RH; larger runs keep 20 channels an instrument and a tenth in %RH.
 namespace BenchRun {
 
-constexpr int kChannels = 40;
-constexpr int kRows = 86400;
+inline int channels() { return BenchProcess::channels(); }
+inline int rows() { return BenchProcess::rows(); }
+inline int instruments() { return (channels() + 19) / 20; }
 
-inline void addChannels(Tool::Struct_Parameters& p)
+// One entry per instrument in the run's instrument lists.
+inline void addInstruments(Tool::Struct_Parameters& p)
 {
-    for (int i = 0; i < kChannels; ++i) {
-        p.ChannelNumber << QStringLiteral("%1-%2").arg(i / 20 + 1).arg(i % 20 + 1);
-        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1);
-        p.ChannelUnit << (i < 36 ? QStringLiteral("℃") : QStringLiteral("%RH"));
-        p.ChannelState << QStringLiteral("合格");
-        p.ChannelOffset << QStringLiteral("0.1");
+    for (int d = 0; d < instruments(); ++d) {
+        p.DeviceMode << QStringLiteral("7731B-TC");
+        p.DeviceSerialNumber << QString(QChar('A' + d % 26));
+        p.ChannelConfig << QStringLiteral("c%1").arg(d + 1);
+        p.CalibrationSource << QStringLiteral("空");
     }
 }
 
-// The process's peak resident memory so far.
-inline long peakMiB()
+inline void addChannels(Tool::Struct_Parameters& p)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    const int count = channels();
+    for (int i = 0; i < count; ++i) {
+        p.ChannelNumber << QStringLiteral("%1-%2").arg(i / 20 + 1).arg(i % 20 + 1);
+        p.ChannelLabel << QStringLiteral("T%1").arg(i + 1);
+        p.ChannelUnit << (i < count - count / 10 ? QStringLiteral("℃") : QStringLiteral("%RH"));
+        p.ChannelState << QStringLiteral("合格");
+        p.ChannelOffset << QStringLiteral("0.1");
+    }
 }
 
 }

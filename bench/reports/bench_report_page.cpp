@@ -1,9 +1,9 @@
 // Opens a stored 24-hour run of 40 channels at 1 s (86,400 rows, in a table
-// holding three such runs) on the verification report page, offscreen, and
-// prints where the time goes:
+// holding three such runs; BENCH_CHANNELS and BENCH_ROWS change the size) on
+// the verification report page, offscreen, and prints where the time goes:
 //   the database read (getParametersData) and its parts: statement and
 //   decryption, column texts, splitting the values, reading the times;
-//   fillChart (points and statistics in one pass, 40 ReplaceSeries);
+//   fillChart (points and statistics in one pass, one ReplaceSeries a channel);
 //   the first paint (a grab of the chart), and the peak memory.
 // Usage: bench_report_page [picture.png]   (runs in a temporary folder; the
 // picture is the page as shown, written when a path is given)
@@ -31,8 +31,6 @@
 
 namespace {
 
-using BenchRun::kChannels;
-using BenchRun::kRows;
 const QDateTime kStart(QDate(2026, 3, 1), QTime(0, 0));
 
 bool storeRun(const QString& name)
@@ -44,21 +42,23 @@ bool storeRun(const QString& name)
     p.Z = QStringLiteral("10");
     p.CalcMode = QStringLiteral("整个验证周期");
     p.Start = kStart.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    p.End = kStart.addSecs(kRows - 1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    p.End = kStart.addSecs(BenchRun::rows() - 1).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     p.LayoutName = QStringLiteral("空");
-    p.DeviceMode = QStringList{QStringLiteral("7731B-TC"), QStringLiteral("7731B-TC")};
+    BenchRun::addInstruments(p);
     p.ScanInterval = QStringLiteral("1");
     BenchRun::addChannels(p);
     if (!Tool::addParameters(p))
         return false;
+    const int rowCount = BenchRun::rows();
+    const int channelCount = BenchRun::channels();
     return Tool::runInTransaction([&] {
         Tool::Struct_ParametersData row;
         row.Name = name;
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < rowCount; ++r) {
             row.Time = kStart.addSecs(r);
             row.Values.clear();
             const double plateau = 121.0 + std::sin(r / 3600.0);
-            for (int c = 0; c < kChannels; ++c)
+            for (int c = 0; c < channelCount; ++c)
                 row.Values << QString::number(plateau + c * 0.01, 'f', 3);
             if (!Tool::addParametersData(row))
                 return false;
@@ -133,7 +133,8 @@ int main(int argc, char** argv)
         if (!storeRun(QString::fromLatin1(name)))
             return 1;
     }
-    std::printf("stored 3 runs of %d rows x %d channels in %.1f s\n", kRows, kChannels, seconds(timer));
+    std::printf("stored 3 runs of %d rows x %d channels in %.1f s\n", BenchRun::rows(), BenchRun::channels(),
+                seconds(timer));
 
     // The best of five, as other work on the machine adds noise.
     QList<Tool::Struct_ParametersData> rows;
@@ -176,10 +177,10 @@ int main(int argc, char** argv)
     page.chart()->grab();
     const double repaint = seconds(timer);
     std::printf("openProject (read, summary, chart set-up, fillChart): %.2f s\n", open);
-    std::printf("fillChart again (points, statistics, 40 ReplaceSeries): %.2f s\n", fill);
+    std::printf("fillChart again (points, statistics, ReplaceSeries): %.2f s\n", fill);
     std::printf("first paint after opening: %.2f s, after fillChart: %.2f s\n", paint, repaint);
     std::printf("fill + replace + paint: %.2f s\n", fill + repaint);
-    std::printf("peak memory: %ld MB\n", BenchRun::peakMiB());
+    BenchProcess::printPeakMemory();
     if (argc > 1)
         page.grab().save(picture);
     return 0;

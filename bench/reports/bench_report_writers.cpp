@@ -1,5 +1,6 @@
 // Writes the verification report of an in-memory 24-hour run of 40 channels
-// at one sample a second (86,400 rows), every page selected, and prints the
+// at one sample a second (86,400 rows; BENCH_CHANNELS and BENCH_ROWS change
+// the size), every page selected, and prints the
 // time, the size and the peak memory:
 //   bench_report_writers pdf [dir]    PDF at a 60-s print interval
 //   bench_report_writers excel [dir]  Excel at 1 s
@@ -21,9 +22,6 @@
 
 namespace {
 
-using BenchRun::kChannels;
-using BenchRun::kRows;
-
 Tool::Struct_Parameters run(int interval)
 {
     Tool::Struct_Parameters p;
@@ -34,10 +32,7 @@ Tool::Struct_Parameters run(int interval)
     p.CalcMode = QStringLiteral("最高温度>xx");
     p.CalcValue = QStringLiteral("120");
     p.ScanInterval = QString::number(interval);
-    p.DeviceMode = QStringList{QStringLiteral("7731B-TC"), QStringLiteral("7731B-TC")};
-    p.DeviceSerialNumber = QStringList{QStringLiteral("A"), QStringLiteral("B")};
-    p.ChannelConfig = QStringList{QStringLiteral("c1"), QStringLiteral("c2")};
-    p.CalibrationSource = QStringList{QStringLiteral("空"), QStringLiteral("空")};
+    BenchRun::addInstruments(p);
     BenchRun::addChannels(p);
     return p;
 }
@@ -45,13 +40,15 @@ Tool::Struct_Parameters run(int interval)
 QList<Tool::Struct_ParametersData> rows(int every)
 {
     const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
+    const int rowCount = BenchRun::rows();
+    const int channelCount = BenchRun::channels();
     QList<Tool::Struct_ParametersData> list;
-    list.reserve(kRows / every);
-    for (int r = 0; r < kRows; r += every) {
+    list.reserve(rowCount / every);
+    for (int r = 0; r < rowCount; r += every) {
         Tool::Struct_ParametersData row;
         row.Time = start.addSecs(r);
         const double plateau = 121.0 + std::sin(r / 3600.0);
-        for (int c = 0; c < kChannels; ++c)
+        for (int c = 0; c < channelCount; ++c)
             row.Values << QString::number(plateau + c * 0.01, 'f', 2);
         list << row;
     }
@@ -63,7 +60,8 @@ QList<ReportSegment> groups()
     ReportSegment s;
     s.Count = QStringLiteral("1");
     s.Starts << QDateTime(QDate(2026, 3, 1), QTime(0, 0));
-    s.Ends << QDateTime(QDate(2026, 3, 2), QTime(0, 0));
+    // The whole run, however long it is.
+    s.Ends << QDateTime(QDate(2026, 3, 1), QTime(0, 0)).addSecs(BenchRun::rows());
     s.Remarks << QStringLiteral("全程");
     return QList<ReportSegment>{s, s, s, s, s, s};
 }
@@ -82,7 +80,7 @@ int main(int argc, char** argv)
     const QList<bool> pages{true, true, true, true, true, true, true, true};
     const QImage chart(1600, 900, QImage::Format_RGB32);
     const auto stored = rows(every);
-    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), BenchRun::peakMiB());
+    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), BenchProcess::peakMiB());
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -108,7 +106,7 @@ int main(int argc, char** argv)
         std::printf("Excel: %s\n", ok ? "written" : "FAILED");
     }
     std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", timer.elapsed() / 1000.0,
-                QFileInfo(path).size() / 1048576.0, BenchRun::peakMiB());
+                QFileInfo(path).size() / 1048576.0, BenchProcess::peakMiB());
     QFile::remove(path);
     return ok ? 0 : 1;
 }

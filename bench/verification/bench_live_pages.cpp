@@ -1,8 +1,11 @@
 // Prints what a 24-hour online run of 40 channels at one sample a second
 // costs the GUI thread: one live chart page and one live statistics page,
-// shown, fed 86,400 samples with the chart's redraw timer running.
+// shown, fed 86,400 samples with the chart's redraw timer running. At each
+// checkpoint it also times one redraw of each page, which the per-sample
+// figure leaves out because the redraws run on a wall-clock timer.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_live_pages [samples]
+// (BENCH_CHANNELS and BENCH_ROWS change the size; samples overrides BENCH_ROWS)
 
 #include "ChartView.h"
 #include "Fonts.h"
@@ -23,21 +26,32 @@
 
 namespace {
 
+double milliseconds(QElapsedTimer& timer)
+{
+    const double ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    return ms;
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+        qputenv("BENCH_ROWS", argv[1]);
     BenchProcess::setUp();
     QApplication app(argc, argv);
     Pictures::init();
     Fonts::install();
-    const int samples = argc > 1 ? atoi(argv[1]) : 86400;
-    const int channels = 40;
+    const int samples = BenchProcess::rows();
+    const int channels = BenchProcess::channels();
+    // A tenth of the channels on the second axis, 4 of the default 40.
+    const int firstAxis = channels - channels / 10;
 
     QStringList labels, units;
     for (int i = 0; i < channels; ++i) {
         labels << QStringLiteral("T%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        units << (i < 36 ? QStringLiteral("℃") : QStringLiteral("kPa"));
+        units << (i < firstAxis ? QStringLiteral("℃") : QStringLiteral("kPa"));
     }
     const long startKb = processMemoryKb("VmRSS:");
 
@@ -58,8 +72,9 @@ int main(int argc, char** argv)
     const QList<int> checkpoints{1000, 10000, 43200, 86400};
     QList<double> values;
     values.reserve(channels);
-    QElapsedTimer window;
-    std::printf("samples  GUI cost per sample (mean of the 1,000 samples up to it)\n");
+    QElapsedTimer window, redraw;
+    std::printf("samples  GUI cost per sample (mean of the 1,000 samples up to it)  one redraw: chart + "
+                "statistics\n");
     double firstCost = 0, lastCost = 0;
     for (int s = 1; s <= samples; ++s) {
         // A window of 1,000 samples ends at each checkpoint (and at the last).
@@ -70,15 +85,32 @@ int main(int argc, char** argv)
         values.clear();
         const double heat = std::min(1.0, s / 1800.0);
         for (int i = 0; i < channels; ++i)
-            values << (i < 36 ? 20 + 101.5 * heat + 0.05 * i + 0.3 * std::sin(s / 60.0 + i)
+            values << (i < firstAxis ? 20 + 101.5 * heat + 0.05 * i + 0.3 * std::sin(s / 60.0 + i)
                               : 100 + 105 * heat + 0.1 * i);
         const QDateTime time = start.addSecs(s - 1);
         chart->AddChartData(time, values);
         statistics->AddStatisticsData(time, values);
+        const bool atCheckpoint = (checkpoints.contains(s) || s == samples) && s >= 1000;
+        double chartMs = 0, statisticsMs = 0;
+        qint64 redrawNs = 0;
+        if (atCheckpoint) {
+            // One redraw as the timer makes it, taken right after a sample
+            // so that the moved time axis leaves every series dirty, then
+            // the statistics page painted with its newest rows; kept out
+            // of the per-sample figure.
+            const qint64 before = window.nsecsElapsed();
+            redraw.start();
+            chart->chartView()->RefreshSeries();
+            chart->chartView()->repaint();
+            chartMs = milliseconds(redraw);
+            statistics->grab();
+            statisticsMs = milliseconds(redraw);
+            redrawNs = window.nsecsElapsed() - before;
+        }
         app.processEvents();
-        if ((checkpoints.contains(s) || s == samples) && s >= 1000) {
-            const double perSample = window.nsecsElapsed() / 1000.0 / 1000.0;
-            std::printf("%7d  %8.1f us\n", s, perSample);
+        if (atCheckpoint) {
+            const double perSample = (window.nsecsElapsed() - redrawNs) / 1000.0 / 1000.0;
+            std::printf("%7d  %8.1f us  %8.1f + %6.1f ms\n", s, perSample, chartMs, statisticsMs);
             std::fflush(stdout);
             if (s == 1000)
                 firstCost = perSample;
@@ -86,8 +118,8 @@ int main(int argc, char** argv)
         }
     }
 
-    // One redraw of the chart with every series dirty: reduce 40 series to
-    // the plot width and paint.
+    // One redraw of the chart with every series dirty: reduce every series
+    // to the plot width and paint.
     chart->AddChartData(start.addSecs(samples), values);
     statistics->AddStatisticsData(start.addSecs(samples), values);
     QElapsedTimer refresh;
@@ -96,7 +128,7 @@ int main(int argc, char** argv)
     chart->chartView()->repaint();
     const double refreshMs = refresh.nsecsElapsed() / 1e6;
 
-    std::printf("one refresh (reduce and paint 40 series): %.1f ms\n", refreshMs);
+    std::printf("one refresh (reduce and paint %d series): %.1f ms\n", channels, refreshMs);
     if (firstCost > 0)
         std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", lastCost / firstCost);
     std::printf("memory: %ld MB before the pages, peak %ld MB, now %ld MB (goal: pages <= 200 MB)\n",

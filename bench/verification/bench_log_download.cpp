@@ -3,7 +3,8 @@
 // TCP and over a pseudo-terminal, into a file as the offline dialog writes
 // it. Real clock: every poll the driver makes is a real sleep.
 //
-// Usage: bench_log_download [rows]   (runs in a temporary folder)
+// Usage: bench_log_download [rows]   (runs in a temporary folder;
+// BENCH_CHANNELS and BENCH_ROWS change the size, rows overrides BENCH_ROWS)
 
 #include "LogDownload.h"
 #include "core/SimServer.h"
@@ -70,17 +71,20 @@ bool download(const QString& kind, const SimScpi7731::LogFile& log, const QTempo
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1)
+        qputenv("BENCH_ROWS", argv[1]);
     BenchProcess::setUp();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid() || !QDir::setCurrent(dir.path()))
         return 1;
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 86400;
+    const int rows = BenchProcess::rows();
     QList<int> channels;
-    for (int ch = 1; ch <= 40; ++ch)
+    for (int ch = 1; ch <= BenchProcess::channels(); ++ch)
         channels << ch;
     const SimScpi7731::LogFile log = SimScpi7731::makeLog(SimScpi7731::vs(), QStringLiteral("DAY"),
                                                           QDateTime(QDate(2026, 1, 1), QTime(0, 0)), rows, channels);
     const bool ok = download(QStringLiteral("TCP"), log, dir) && download(QStringLiteral("pty"), log, dir);
+    BenchProcess::printPeakMemory();
     return ok ? 0 : 1;
 }

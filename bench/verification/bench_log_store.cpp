@@ -4,7 +4,8 @@
 // Timed: opening the logs, every row search, the inserts and the commit.
 //
 // Usage: bench_log_store [--keep-tz]   (runs in a temporary folder; --keep-tz
-// leaves TZ unset to show what the program's time-zone setting saves)
+// leaves TZ unset to show what the program's time-zone setting saves;
+// BENCH_CHANNELS and BENCH_ROWS change the size)
 
 #include "DatabaseFile.h"
 #include "LoggedRunStore.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-const int Rows = 86400;
-const int Channels = 40;
+const int Rows = BenchProcess::rows();
+const int Channels = BenchProcess::channels();
 const QDateTime Start(QDate(2026, 1, 1), QTime(0, 0));
 
 // A 7731B-VS log: Record, Time, CH1(C)..CH40(C), check column; every row
@@ -168,5 +169,6 @@ int main(int argc, char* argv[])
     const bool ok = timeSave(1, 1, logs, QStringLiteral("single")) && timeRead(logs.first())
         && timeSave(3, 3, logs, QStringLiteral("triple"));
     DatabaseFile::close();
+    BenchProcess::printPeakMemory();
     return ok ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_online_run [samples] [simulated-seconds]
 // (runs in a temporary folder; the full day takes about ten minutes of
-// database time)
+// database time; BENCH_CHANNELS and BENCH_ROWS change the size of the first
+// part, samples overrides BENCH_ROWS; the clocked run keeps the simulator's
+// 40 channels)
 
 #include "ParametersOnLine.h"
 #include "SilentPrompt.h"
@@ -53,7 +55,9 @@ Tool::Struct_ChannelConfig configOf(const QString& name, const QString& model, i
     return c;
 }
 
-SystemContext runContext(const QString& model, const QString& address, const QString& port, int interval)
+// Three projects share the channels as 14, 13 and 13 of 40 do.
+SystemContext runContext(const QString& model, const QString& address, const QString& port, int interval,
+                         int channels)
 {
     SystemContext context;
     context.CurrentUser.Name = QStringLiteral("bench");
@@ -68,7 +72,7 @@ SystemContext runContext(const QString& model, const QString& address, const QSt
     device.IP_COM = address;
     device.Port_BaudRate = port;
     context.DeviceList = {device};
-    context.ConfigList = {configOf(QStringLiteral("cfg"), model, 40)};
+    context.ConfigList = {configOf(QStringLiteral("cfg"), model, channels)};
     for (int p = 0; p < 3; ++p) {
         ProjectRecord project;
         project.Name = QStringLiteral("项目%1").arg(p + 1);
@@ -79,10 +83,10 @@ SystemContext runContext(const QString& model, const QString& address, const QSt
         project.LayoutName = QStringLiteral("空");
         context.ProjectList << project;
     }
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < channels; ++i) {
         RunChannel channel;
         channel.DeviceIndex = 0;
-        channel.ProjectIndex = i < 14 ? 0 : (i < 27 ? 1 : 2);
+        channel.ProjectIndex = i * 3 / channels;
         channel.State = QStringLiteral("未校准");
         channel.Offset = QStringLiteral("0.1");
         channel.Number = QStringLiteral("1-%1").arg(i + 1);
@@ -98,9 +102,12 @@ SystemContext runContext(const QString& model, const QString& address, const QSt
 
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+        qputenv("BENCH_ROWS", argv[1]);
     BenchProcess::setUp();
     QApplication app(argc, argv);
-    const int samples = argc > 1 ? atoi(argv[1]) : 86400;
+    const int samples = BenchProcess::rows();
+    const int channels = BenchProcess::channels();
     const int simulated = argc > 2 ? atoi(argv[2]) : 300;
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
@@ -116,7 +123,7 @@ int main(int argc, char** argv)
     // takes part; the slot shows and stores as in a run.
     {
         SystemContext context = runContext(QStringLiteral("bench"), QStringLiteral("127.0.0.1"),
-                                           QStringLiteral("1"), 1);
+                                           QStringLiteral("1"), 1, channels);
         const long beforeKb = processMemoryKb("VmRSS:");
         ParametersOnLine dialog;
         dialog.resize(1280, 900);
@@ -135,7 +142,7 @@ int main(int argc, char** argv)
         QElapsedTimer total, window;
         total.start();
         qint64 slotNs = 0, eventNs = 0;
-        const QList<int> checkpoints{1000, 86400};
+        const QList<int> checkpoints{1000, 10000, 86400};
         std::printf("samples  per sample: slot (display+storage)  events (refresh, table batches)\n");
         double first = 0, last = 0;
         for (int s = 1; s <= samples; ++s) {
@@ -147,7 +154,7 @@ int main(int argc, char** argv)
             }
             values.clear();
             const double heat = std::min(1.0, s / 1800.0);
-            for (int i = 0; i < 40; ++i)
+            for (int i = 0; i < channels; ++i)
                 values << QString::number(20 + 101.5 * heat + 0.3 * std::sin(s / 60.0 + i), 'f', 6);
             window.start();
             dialog.DataHandle_slots(start.addSecs(s - 1), values);
@@ -172,7 +179,7 @@ int main(int argc, char** argv)
             Tool::Struct_ParametersData row;
             row.Name = QStringLiteral("存储计时");
             row.Time = start.addSecs(k);
-            row.Values = values.mid(0, 14);
+            row.Values = values.mid(0, (channels + 2) / 3);
             Tool::addParametersData(row);
         }
         const double insertUs = inserts.nsecsElapsed() / 300.0 / 1000.0;
@@ -195,7 +202,7 @@ int main(int argc, char** argv)
         sim.listenTcp();
         TestDatabase::reset();
         SystemContext context = runContext(QStringLiteral("7731B-VS"), QStringLiteral("127.0.0.1"),
-                                           QString::number(sim.tcpPort()), 1);
+                                           QString::number(sim.tcpPort()), 1, 40);
         const QDateTime begin = QDateTime::fromString(
             fast.now().addSecs(2).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         context.Start = begin.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
