@@ -86,7 +86,7 @@ void benchReport(const QString& path)
     PriorCalibrationReportPDF writer(path);
     writer.setReportData(false, 2, QStringLiteral("V1.1.9"), record, rows);
     writer.setPrintSettings(true, true, QStringLiteral("甲公司"));
-    writer.setAutograph(QStringLiteral("全部手签"), QString(), QString());
+    writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
     const bool written = writer.writeReport();
     const bool closed = writer.closeReport();
     std::printf("report of 3 set points x 3 batches x 20 probes, 301 after-rows: %s, %d pages, %.1f s, "

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         VerificationReportPDF writer(path);
         writer.setReportData(2, false, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
         writer.setPrintSettings(true, true, QStringLiteral("bench"));
-        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString());
+        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
         ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString()) && writer.writeTables()
              && writer.writeTrendChart(chart);
         ok = writer.closeReport() && ok;
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         VerificationReportExcel writer(path);
         writer.setReportData(2, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
         writer.setPrintSettings(true, true, QStringLiteral("bench"));
-        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString());
+        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
         ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString())
              && writer.writeTrendChart(chart) && writer.writeTables() && writer.saveReport();
         std::printf("Excel: %s\n", ok ? "written" : "FAILED");

@@ -199,10 +199,13 @@ static void setPeriod(SystemContext& context, const QDateTime& start, int second
     context.End = start.addSecs(seconds).toString(kTime);
 }
 
+// Far enough ahead that the run's set-up (connection, confirmation scan)
+// is done before the first slot even on a loaded machine: a slot that has
+// passed is a gap, so a late start would lose the first sample.
 static QDateTime soon()
 {
     const QDateTime now = Clock::instance().now();
-    return QDateTime::fromString(now.addSecs(2).toString(kTime), kTime);
+    return QDateTime::fromString(now.addSecs(20).toString(kTime), kTime);
 }
 
 void tst_OnlineRun::clockDrivenSampleCount_data()
