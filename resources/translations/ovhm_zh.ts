@@ -3603,15 +3603,15 @@
     </message>
     <message>
         <source>重新校准</source>
-        <translation type="unfinished"></translation>
+        <translation>重新校准</translation>
     </message>
     <message>
         <source>忽略继续</source>
-        <translation type="unfinished"></translation>
+        <translation>忽略继续</translation>
     </message>
     <message>
         <source>中断退出</source>
-        <translation type="unfinished"></translation>
+        <translation>中断退出</translation>
     </message>
     <message>
         <source>退出程序，终止校准</source>
@@ -3802,11 +3802,11 @@
     </message>
     <message>
         <source>%1点温度：</source>
-        <translation type="unfinished"></translation>
+        <translation>%1点温度：</translation>
     </message>
     <message>
         <source>%1点温度</source>
-        <translation type="unfinished"></translation>
+        <translation>%1点温度</translation>
     </message>
 </context>
 <context>
@@ -4556,7 +4556,7 @@
     <message>
         <source>警告</source>
         <comment>title of a success notice</comment>
-        <translation type="unfinished">警告</translation>
+        <translation>警告</translation>
     </message>
     <message>
         <source>锁屏时间必须在%1到%2分钟之间！</source>
@@ -6288,7 +6288,7 @@
     </message>
     <message>
         <source>时间%1</source>
-        <translation type="unfinished"></translation>
+        <translation>时间%1</translation>
     </message>
 </context>
 <context>
