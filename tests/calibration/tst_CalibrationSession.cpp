@@ -19,9 +19,8 @@ private slots:
     void refusals_data();
     void refusals();
     void preCorrections();
+    void postCheckPerSetPoint_data();
     void postCheckPerSetPoint();
-    void postLimitOfItsOwnSetPoint_data();
-    void postLimitOfItsOwnSetPoint();
     void missingAfterRowsFail();
     void windowStoredAllOrNothing();
     void discardRemovesRecordAndRows();
@@ -188,50 +187,29 @@ void tst_CalibrationSession::preCorrections()
     QCOMPARE(s.recordOffsets().first(), CalibrationSession::ChannelOffset("101", 0.2234));
 }
 
-void tst_CalibrationSession::postCheckPerSetPoint()
-{
-    QVERIFY(Tool::addCalibration("Prior", prior("P0", m_config, {"合格", "无效", "合格", "不合格:稳定", "合格", "合格"},
-                                                {"0.3000", "0.0000", "-0.2000", "0.0000", "0.0000", "0.0000"})));
-    m_context.PosterioriMode = true;
-    m_context.PriorName = "P0";
-    m_context.CalibrationTemp = {121, 134};
-    m_context.PosterioriOffsetList = {0.1, 0.3};
-    m_context.ChannelEnable = {true, false, true, false, false, false};
-    CalibrationSession s;
-    s.setUp(m_context, QDateTime::currentDateTime());
-    QCOMPARE(s.problem(), QString());
-    // Probe 101 reads its prior bias at 121: passes. Probe 103 is 0.2 off
-    // after its correction: fails the 0.1 limit of 121 ...
-    storeAfter(s, 0, 0, 121.0, {"121.30", "120.60"});
-    // ... while at 134 both stay within 0.3.
-    storeAfter(s, 1, 0, 134.0, {"134.30", "133.70"});
-    QVERIFY(s.judgeAfterRows());
-    QCOMPARE(s.states(), (QStringList{"合格", "无效", "不合格:后偏差", "无效", "无效", "无效"}));
-    QVERIFY(s.storeRecord());
-    QCOMPARE(s.record().ChannelOffset, QStringLiteral("0.3000,0.0000,-0.2000,0.0000,0.0000,0.0000"));
-    QCOMPARE(s.priorOffsets().size(), 6);
-    QCOMPARE(s.priorOffsets().first(), CalibrationSession::ChannelOffset("101", 0.3));
-}
-
-void tst_CalibrationSession::postLimitOfItsOwnSetPoint_data()
+void tst_CalibrationSession::postCheckPerSetPoint_data()
 {
     QTest::addColumn<QStringList>("at121");  // probes 101 and 103 against a reference of 121.00
     QTest::addColumn<QStringList>("at134");  // against 134.00
     QTest::addColumn<QString>("state103");
     // Limits 0.1 at 121 and 0.3 at 134; prior corrections 0.3 and -0.2, so
-    // probe 103 reads 120.80 / 133.80 when it is exact.
+    // probe 103 reads 120.80 / 133.80 when it is exact. Probe 101 reads its
+    // prior bias in every row and passes.
+    QTest::newRow("0.2 off at 121, 0.1 off at 134") << QStringList{"121.30", "120.60"}
+                                                    << QStringList{"134.30", "133.70"} << "不合格:后偏差";
     QTest::newRow("0.2 off only at the second set point") << QStringList{"121.30", "120.80"}
                                                           << QStringList{"134.30", "134.00"} << "合格";
     QTest::newRow("0.2 off only at the first set point") << QStringList{"121.30", "121.00"}
                                                          << QStringList{"134.30", "133.80"} << "不合格:后偏差";
 }
 
-void tst_CalibrationSession::postLimitOfItsOwnSetPoint()
+// Each set point is judged with its own limit.
+void tst_CalibrationSession::postCheckPerSetPoint()
 {
     QFETCH(QStringList, at121);
     QFETCH(QStringList, at134);
     QFETCH(QString, state103);
-    QVERIFY(Tool::addCalibration("Prior", prior("P0", m_config, {"合格", "无效", "合格", "无效", "无效", "无效"},
+    QVERIFY(Tool::addCalibration("Prior", prior("P0", m_config, {"合格", "无效", "合格", "不合格:稳定", "合格", "合格"},
                                                 {"0.3000", "0.0000", "-0.2000", "0.0000", "0.0000", "0.0000"})));
     m_context.PosterioriMode = true;
     m_context.PriorName = "P0";
@@ -245,6 +223,10 @@ void tst_CalibrationSession::postLimitOfItsOwnSetPoint()
     storeAfter(s, 1, 0, 134.0, at134);
     QVERIFY(s.judgeAfterRows());
     QCOMPARE(s.states(), (QStringList{"合格", "无效", state103, "无效", "无效", "无效"}));
+    QVERIFY(s.storeRecord());
+    QCOMPARE(s.record().ChannelOffset, QStringLiteral("0.3000,0.0000,-0.2000,0.0000,0.0000,0.0000"));
+    QCOMPARE(s.priorOffsets().size(), 6);
+    QCOMPARE(s.priorOffsets().first(), CalibrationSession::ChannelOffset("101", 0.3));
 }
 
 void tst_CalibrationSession::missingAfterRowsFail()
