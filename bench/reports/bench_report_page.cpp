@@ -1,8 +1,10 @@
 // Opens a stored 24-hour run of 40 channels at 1 s (86,400 rows, in a table
 // holding three such runs; BENCH_CHANNELS and BENCH_ROWS change the size) on
 // the verification report page, offscreen, and prints where the time goes:
-//   the database read (getParametersData) and its parts: statement and
-//   decryption, column texts, splitting the values, reading the times;
+//   the database read as numbers (getParametersValues, what the page reads)
+//   and as texts (getParametersData) and the parts of the text read:
+//   statement and decryption, column texts, splitting the values, reading
+//   the times;
 //   fillChart (points and statistics in one pass, one ReplaceSeries a channel);
 //   the first paint (a grab of the chart), and the peak memory.
 // Usage: bench_report_page [picture.png]   (runs in a temporary folder; the
@@ -12,6 +14,7 @@
 #include "DatabaseFile.h"
 #include "Fonts.h"
 #include "Pictures.h"
+#include "RunValues.h"
 #include "SystemContext.h"
 #include "Tool.h"
 #include "VerificationReport.h"
@@ -146,8 +149,18 @@ int main(int argc, char** argv)
         best = std::min(best, seconds(timer));
     }
     std::printf("getParametersData: %d rows in %.2f s (best of 5)\n", int(rows.size()), best);
-    readParts(QStringLiteral("day2"));
     rows.clear();
+    RunValues values;
+    best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        values.clear();
+        timer.restart();
+        Tool::getParametersValues(values, QStringLiteral("day2"));
+        best = std::min(best, seconds(timer));
+    }
+    std::printf("getParametersValues: %d rows in %.2f s (best of 5)\n", values.size(), best);
+    values.clear();
+    readParts(QStringLiteral("day2"));
 
     SystemContext context;
     context.DataAccuracy = 2;

@@ -1,13 +1,15 @@
 // Writes the verification report of an in-memory 24-hour run of 40 channels
 // at one sample a second (86,400 rows; BENCH_CHANNELS and BENCH_ROWS change
 // the size), every page selected, and prints the
-// time, the size and the peak memory:
+// time, the size, the peak memory and how far writing raised it over the
+// peak of holding the run's numbers (the writers' own memory):
 //   bench_report_writers pdf [dir]    PDF at a 60-s print interval
 //   bench_report_writers excel [dir]  Excel at 1 s
 // Run each format in its own process so the peak memory is its own.
 #include "BenchRun.h"
 #include "Fonts.h"
 #include "Pictures.h"
+#include "RunValues.h"
 #include "VerificationReportExcel.h"
 #include "VerificationReportPDF.h"
 #include "../BenchProcess.h"
@@ -37,22 +39,22 @@ Tool::Struct_Parameters run(int interval)
     return p;
 }
 
-QList<Tool::Struct_ParametersData> rows(int every)
+// The numbers as the report page reads them from the stored texts.
+RunValues rows(int every)
 {
     const QDateTime start(QDate(2026, 3, 1), QTime(0, 0));
     const int rowCount = BenchRun::rows();
     const int channelCount = BenchRun::channels();
-    QList<Tool::Struct_ParametersData> list;
-    list.reserve(rowCount / every);
+    RunValues values;
+    values.reserve(rowCount / every + 1, channelCount);
     for (int r = 0; r < rowCount; r += every) {
-        Tool::Struct_ParametersData row;
-        row.Time = start.addSecs(r);
         const double plateau = 121.0 + std::sin(r / 3600.0);
+        QStringList texts;
         for (int c = 0; c < channelCount; ++c)
-            row.Values << QString::number(plateau + c * 0.01, 'f', 2);
-        list << row;
+            texts << QString::number(plateau + c * 0.01, 'f', 2);
+        values.append(start.addSecs(r), texts.join(QLatin1Char(',')));
     }
-    return list;
+    return values;
 }
 
 QList<ReportSegment> groups()
@@ -80,7 +82,8 @@ int main(int argc, char** argv)
     const QList<bool> pages{true, true, true, true, true, true, true, true};
     const QImage chart(1600, 900, QImage::Format_RGB32);
     const auto stored = rows(every);
-    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), BenchProcess::peakMiB());
+    const long before = BenchProcess::peakMiB();
+    std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), before);
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -105,8 +108,9 @@ int main(int argc, char** argv)
              && writer.writeTrendChart(chart) && writer.writeTables() && writer.saveReport();
         std::printf("Excel: %s\n", ok ? "written" : "FAILED");
     }
-    std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", timer.elapsed() / 1000.0,
-                QFileInfo(path).size() / 1048576.0, BenchProcess::peakMiB());
+    std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB, growth over the input: %ld MB\n",
+                timer.elapsed() / 1000.0, QFileInfo(path).size() / 1048576.0, BenchProcess::peakMiB(),
+                BenchProcess::peakMiB() - before);
     QFile::remove(path);
     return ok ? 0 : 1;
 }

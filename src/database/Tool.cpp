@@ -1,6 +1,7 @@
 #include "Tool.h"
 
 #include "RecordRows.h"
+#include "RunValues.h"
 #include "SqlStatement.h"
 
 #include <QCoreApplication>
@@ -636,6 +637,35 @@ bool Tool::getParametersData(QList<Struct_ParametersData>& data, const QString& 
         : SqlStatement(QStringLiteral("select * from ParametersData where Name = ?"), {name});
     return readRows(data, statement, "查询ParametersData失败！",
                     [](const QSqlQuery& q) { return RecordRows::parametersData(q); });
+}
+
+bool Tool::getParametersValues(RunValues& rows, const QString& name)
+{
+    const QVariantList values = name.isEmpty() ? QVariantList() : QVariantList{name};
+    const QString where = name.isEmpty() ? QString() : QStringLiteral(" where Name = ?");
+    QSqlQuery query(connection());
+    query.setForwardOnly(true);
+    // Counted first, so that a long run fills its numbers without regrowing
+    // them: the count reads the name index alone.
+    bool ok = SqlStatement(QStringLiteral("select count(*) from ParametersData") + where, values).exec(query)
+              && query.next();
+    const int count = ok ? query.value(0).toInt() : 0;
+    RunValues read;
+    ok = ok && SqlStatement(QStringLiteral("select Time, \"Values\" from ParametersData") + where, values).exec(query);
+    if (ok) {
+        while (query.next()) {
+            read.append(RecordRows::time(query.value(0).toString()), query.value(1).toString());
+            if (read.size() == 1)
+                read.reserve(count, read.width(0));
+        }
+        ok = !query.lastError().isValid();
+    }
+    if (!ok) {
+        qDebug() << "查询ParametersData失败！";
+        return false;
+    }
+    rows = std::move(read);
+    return true;
 }
 
 bool Tool::queryParameters(QList<Struct_Parameters>& parameters, const QString& statement, const QVariantList& values)

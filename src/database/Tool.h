@@ -10,6 +10,7 @@
 #include <memory>
 
 class QSqlQuery;
+class RunValues;
 
 // The database layer. Every statement of the program lives here and runs on
 // the default connection of the GUI thread with bound values; no outside
@@ -311,6 +312,8 @@ public:
     static bool addParametersData(const Struct_ParametersData& data);
     static bool getParameters(QList<Struct_Parameters>& parameters, const QString& name);
     static bool getParametersData(QList<Struct_ParametersData>& data, const QString& name);
+    // The same rows as numbers, for readers that need no texts (see RunValues).
+    static bool getParametersValues(RunValues& rows, const QString& name);
     static bool queryParameters(QList<Struct_Parameters>& parameters, const QString& statement,
                                 const QVariantList& values = {});
     static bool UpdataParametersEndTime(const QString& name, const QString& start, const QString& end);

@@ -1,7 +1,6 @@
 #include "ReportData.h"
 
 #include "FValueCalculator.h"
-#include "common/NumberText.h"
 #include "common/ReadingMark.h"
 
 #include <QDebug>
@@ -29,23 +28,66 @@ int deviceOf(const QString& channelNumber)
 
 }
 
+// Per-channel sums of one range, taken row by row (Welford for the
+// deviation), so that a range is read once and need not be held.
+struct ReportData::Totals
+{
+    explicit Totals(int channels)
+        : largest(channels, std::numeric_limits<double>::lowest())
+        , smallest(channels, std::numeric_limits<double>::max())
+        , sums(channels, 0.0)
+        , running(channels, 0.0)
+        , squares(channels, 0.0)
+        , counts(channels, 0)
+    {
+    }
+
+    void add(const double* values, int size)
+    {
+        ++rows;
+        for (int j = 0; j < counts.size() && j < size; ++j) {
+            const double v = values[j];
+            // An open probe's samples (NaN) are left out.
+            if (std::isnan(v))
+                continue;
+            const int k = ++counts[j];
+            largest[j] = std::max(largest.at(j), v);
+            smallest[j] = std::min(smallest.at(j), v);
+            sums[j] += v;
+            const double delta = v - running.at(j);
+            running[j] += delta / k;
+            squares[j] += delta * (v - running.at(j));
+        }
+    }
+
+    int rows = 0;
+    QVector<double> largest;
+    QVector<double> smallest;
+    QVector<double> sums;
+    QVector<double> running;
+    QVector<double> squares;
+    QVector<int> counts;  // readings per channel
+};
+
 ReportData::ReportData()
     : m_printTime(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))
 {
 }
 
 void ReportData::setReportData(int decimals, const QList<bool>& pages, const Tool::Struct_Parameters& run,
-                               const QList<Tool::Struct_ParametersData>& rows, const QList<ReportSegment>& groups,
-                               const QString& version)
+                               const RunValues& rows, const QList<ReportSegment>& groups, const QString& version)
 {
     m_decimals = decimals;
     m_run = run;
     m_version = version;
-    const QList<QDateTime> times = filterChannels(rows);
+    filterChannels(rows);
     setTablePages(pages);
+    auto time = [this](int r) { return m_stored.time(m_storedRows.at(r)); };
     for (int group = 0; group < GroupCount; ++group)
-        m_ranges[group] = segmentData(times, groups.value(group));
-    m_fRows.clear();
+        m_ranges[group] = segmentData(m_storedRows.size(), time, groups.value(group));
+    m_fLast.clear();
+    m_fHasRows.clear();
+    m_fStatistics.clear();
     m_fDone = false;
 }
 
@@ -73,10 +115,10 @@ void ReportData::setAutograph(const QString& mode, const QString& verifier, cons
     m_reviewerTime = noReviewer ? QString() : reviewerTime;
 }
 
-QList<QDateTime> ReportData::filterChannels(const QList<Tool::Struct_ParametersData>& rows)
+void ReportData::filterChannels(const RunValues& rows)
 {
     const int channels = m_run.ChannelNumber.size();
-    QList<double> corrections = Tool::TextListToDouble(m_run.ChannelOffset);
+    QVector<double> corrections = Tool::TextListToDouble(m_run.ChannelOffset).toVector();
     while (corrections.size() < channels)
         corrections << 0.0;
     for (int i = 0; i < channels; ++i) {
@@ -104,37 +146,68 @@ QList<QDateTime> ReportData::filterChannels(const QList<Tool::Struct_ParametersD
         (firstUnit.at(i) ? m_labels1 : m_labels2) << m_run.ChannelLabel.value(i);
     }
 
-    m_rows.clear();
-    m_rows.reserve(rows.size());
-    QList<QDateTime> times;
-    times.reserve(rows.size());
+    m_corrections = corrections.mid(0, channels);
+    m_firstUnit = firstUnit;
+    m_stored = rows;
+    m_storedRows.clear();
+    m_storedRows.reserve(rows.size());
+    m_cachedRow = -1;
     m_skippedRows = 0;
-    for (const Tool::Struct_ParametersData& stored : rows) {
+    for (int r = 0; r < rows.size(); ++r) {
         // A row of another width cannot be matched to the channels.
-        if (stored.Values.size() != channels) {
+        if (rows.width(r) != channels) {
             ++m_skippedRows;
             continue;
         }
-        ReportRow row;
-        row.Time = stored.Time.toString(QStringLiteral("MM-dd hh:mm:ss"));
-        row.Values.reserve(channels);
-        row.Values1.reserve(m_labels1.size());
-        row.Values2.reserve(m_labels2.size());
-        for (int i = 0; i < channels; ++i) {
-            // An open probe's mark stays NaN: printed as the mark, left out
-            // of every statistic and F value.
-            const double value = ReadingMark::isMark(stored.Values.at(i))
-                                     ? std::numeric_limits<double>::quiet_NaN()
-                                     : NumberText::toDouble(stored.Values.at(i)) - corrections.at(i);
-            row.Values << value;
-            (firstUnit.at(i) ? row.Values1 : row.Values2) << value;
-        }
-        m_rows << row;
-        times << stored.Time;
+        m_storedRows << r;
     }
     if (m_skippedRows > 0)
         qDebug() << "report: rows left out for a value count other than" << channels << "channels:" << m_skippedRows;
-    return times;
+}
+
+const ReportRow& ReportData::row(int index) const
+{
+    if (index == m_cachedRow)
+        return m_cache;
+    const int stored = m_storedRows.at(index);
+    const double* values = m_stored.values(stored);
+    const int channels = m_corrections.size();
+    m_cache.Time = rowTime(m_stored.time(stored));
+    m_cache.Values.clear();
+    m_cache.Values1.clear();
+    m_cache.Values2.clear();
+    m_cache.Values.reserve(channels);
+    m_cache.Values1.reserve(m_labels1.size());
+    m_cache.Values2.reserve(m_labels2.size());
+    for (int i = 0; i < channels; ++i) {
+        // An open probe's mark stays NaN: printed as the mark, left out of
+        // every statistic and F value.
+        const double value = RunValues::isMark(values[i]) ? std::numeric_limits<double>::quiet_NaN()
+                                                           : values[i] - m_corrections.at(i);
+        m_cache.Values << value;
+        (m_firstUnit.at(i) ? m_cache.Values1 : m_cache.Values2) << value;
+    }
+    m_cachedRow = index;
+    return m_cache;
+}
+
+QString ReportData::rowTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return QString();
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    const int parts[] = {date.month(), date.day(), clock.hour(), clock.minute(), clock.second()};
+    const char separators[] = {'-', ' ', ':', ':'};
+    QString text(14, Qt::Uninitialized);
+    QChar* c = text.data();
+    for (int i = 0; i < 5; ++i) {
+        *c++ = QLatin1Char(char('0' + parts[i] / 10));
+        *c++ = QLatin1Char(char('0' + parts[i] % 10));
+        if (i < 4)
+            *c++ = QLatin1Char(separators[i]);
+    }
+    return text;
 }
 
 void ReportData::setTablePages(const QList<bool>& pages)
@@ -161,17 +234,18 @@ QString ReportData::pageQuantity(int unit) const
     return quantity;
 }
 
-QList<SegmentRange> ReportData::segmentData(const QList<QDateTime>& times, const ReportSegment& segment)
+QList<SegmentRange> ReportData::segmentData(int count, const std::function<QDateTime(int)>& time,
+                                            const ReportSegment& segment)
 {
     bool ok = false;
-    int count = segment.Count.toInt(&ok, 10);
-    if (!ok || count < 0)
-        count = 0;
+    int segments = segment.Count.toInt(&ok, 10);
+    if (!ok || segments < 0)
+        segments = 0;
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     QList<SegmentRange> ranges;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < segments; ++i) {
         SegmentRange range;
-        range.Start = range.End = times.size() - 1;
+        range.Start = range.End = count - 1;
         range.StartText = segment.Starts.value(i).toString(format);
         range.EndText = segment.Ends.value(i).toString(format);
         range.Remark = segment.Remarks.value(i);
@@ -181,8 +255,8 @@ QList<SegmentRange> ReportData::segmentData(const QList<QDateTime>& times, const
     // in the order given.
     int cursor = 0;
     auto search = [&](const QDateTime& bound, int& index) {
-        for (int r = cursor; r < times.size(); ++r) {
-            if (times.at(r).secsTo(bound) <= 0) {
+        for (int r = cursor; r < count; ++r) {
+            if (time(r).secsTo(bound) <= 0) {
                 index = r;
                 cursor = r;
                 return;
@@ -196,33 +270,60 @@ QList<SegmentRange> ReportData::segmentData(const QList<QDateTime>& times, const
     return ranges;
 }
 
+void ReportData::forEachFRow(int index,
+                             const std::function<void(const ReportRow& row, const QVector<double>& f)>& visit) const
+{
+    const SegmentRange range = m_ranges[FGroup].value(index);
+    if (!range.hasRows())
+        return;
+    // The run's ScanInterval holds the print interval: the spacing of the
+    // report rows. T0, z and the threshold are ℃; readings in ℉ are
+    // converted by the calculator. Every range starts its sums anew.
+    FValueCalculator calculator(m_run.Type, m_run.T0.toDouble(), m_run.Z.toDouble(), m_run.ScanInterval.toInt(nullptr, 10),
+                                m_run.CalcMode, m_run.CalcValue.toDouble(), m_unit1, m_labels1.size());
+    QVector<double> values;
+    for (int r = range.Start; r <= range.End; ++r) {
+        const ReportRow& row = this->row(r);
+        values.resize(row.Values1.size());
+        std::copy(row.Values1.cbegin(), row.Values1.cend(), values.begin());
+        visit(row, calculator.addSample(values));
+    }
+}
+
 void ReportData::calculateFValue()
 {
     if (m_fDone)
         return;
     m_fDone = true;
-    m_fRows.clear();
-    // The run's ScanInterval holds the print interval: the spacing of the
-    // report rows. T0, z and the threshold are ℃; readings in ℉ are
-    // converted by the calculator.
-    FValueCalculator calculator(m_run.Type, m_run.T0.toDouble(), m_run.Z.toDouble(), m_run.ScanInterval.toInt(nullptr, 10),
-                                m_run.CalcMode, m_run.CalcValue.toDouble(), m_unit1, m_labels1.size());
-    QVector<double> values;
-    for (const SegmentRange& range : m_ranges[FGroup]) {
-        calculator.reset();
-        QList<FValueRow> list;
-        if (range.hasRows()) {
-            list.reserve(range.rowCount());
-            for (int r = range.Start; r <= range.End; ++r) {
-                const ReportRow& row = m_rows.at(r);
-                values.resize(row.Values1.size());
-                std::copy(row.Values1.cbegin(), row.Values1.cend(), values.begin());
-                const QVector<double>& f = calculator.addSample(values);
-                list << FValueRow{row.Time, QList<double>(f.cbegin(), f.cend())};
-            }
-        }
-        m_fRows << list;
+    m_fLast.clear();
+    m_fHasRows.clear();
+    m_fStatistics.clear();
+    for (int i = 0; i < m_ranges[FGroup].size(); ++i) {
+        Totals totals(m_labels1.size());
+        FValueRow last;
+        forEachFRow(i, [&](const ReportRow& row, const QVector<double>& f) {
+            totals.add(f.constData(), f.size());
+            last.Time = row.Time;
+            last.Values = QList<double>(f.cbegin(), f.cend());
+        });
+        m_fLast << last;
+        m_fHasRows << (totals.rows > 0);
+        m_fStatistics << summarise(m_labels1, totals);
     }
+}
+
+const FValueRow* ReportData::lastFRow(int index) const
+{
+    return m_fHasRows.value(index) ? &m_fLast.at(index) : nullptr;
+}
+
+QList<FValueRow> ReportData::fRows(int index) const
+{
+    QList<FValueRow> list;
+    forEachFRow(index, [&list](const ReportRow& row, const QVector<double>& f) {
+        list << FValueRow{row.Time, QList<double>(f.cbegin(), f.cend())};
+    });
+    return list;
 }
 
 QString ReportData::number(double value) const
@@ -292,34 +393,27 @@ QStringList ReportData::rowStatistics(const QString& time, const QStringList& la
 SegmentStatistics ReportData::segmentStatistics(const QStringList& labels, int first, int last,
                                                 const std::function<const QList<double>&(int)>& row) const
 {
-    const int channels = labels.size();
-    const int n = last - first + 1;
-    QVector<double> largest(channels, std::numeric_limits<double>::lowest());
-    QVector<double> smallest(channels, std::numeric_limits<double>::max());
-    QVector<double> sums(channels, 0.0);
-    // Running mean and squared deviations (Welford), so the range is read once.
-    QVector<double> running(channels, 0.0);
-    QVector<double> squares(channels, 0.0);
-    // Readings per channel: an open probe's samples (NaN) are left out.
-    QVector<int> counts(channels, 0);
+    Totals totals(labels.size());
+    QVector<double> values;
     for (int r = first; r <= last; ++r) {
-        const QList<double>& values = row(r);
-        for (int j = 0; j < channels && j < values.size(); ++j) {
-            const double v = values.at(j);
-            if (std::isnan(v))
-                continue;
-            const int k = ++counts[j];
-            largest[j] = std::max(largest.at(j), v);
-            smallest[j] = std::min(smallest.at(j), v);
-            sums[j] += v;
-            const double delta = v - running.at(j);
-            running[j] += delta / k;
-            squares[j] += delta * (v - running.at(j));
-        }
+        const QList<double>& list = row(r);
+        values.resize(list.size());
+        std::copy(list.cbegin(), list.cend(), values.begin());
+        totals.add(values.constData(), values.size());
     }
+    return summarise(labels, totals);
+}
 
+SegmentStatistics ReportData::summarise(const QStringList& labels, const Totals& totals) const
+{
+    const int channels = labels.size();
+    const QVector<double>& largest = totals.largest;
+    const QVector<double>& smallest = totals.smallest;
+    const QVector<double>& sums = totals.sums;
+    const QVector<double>& squares = totals.squares;
+    const QVector<int>& counts = totals.counts;
     SegmentStatistics statistics;
-    if (n <= 0 || channels == 0)
+    if (totals.rows <= 0 || channels == 0)
         return statistics;
     int largestMeanAt = -1, smallestMeanAt = -1, largestAt = -1, smallestAt = -1;
     int measured = 0;
@@ -368,20 +462,17 @@ SegmentStatistics ReportData::segmentStatistics(const QStringList& labels, int f
 
 SegmentStatistics ReportData::rangeStatistics(int unit, int index) const
 {
-    if (unit == 0) {
-        const QList<FValueRow>& list = m_fRows.value(index);
-        return segmentStatistics(m_labels1, 0, list.size() - 1,
-                                 [&list](int r) -> const QList<double>& { return list.at(r).Values; });
-    }
+    if (unit == 0)
+        return m_fStatistics.value(index);
     const int group = unit == 1 ? Horizontally1Group : Horizontally2Group;
     const SegmentRange range = m_ranges[group].value(index);
     if (!range.hasRows())
         return {};
     if (unit == 1)
         return segmentStatistics(m_labels1, range.Start, range.End,
-                                 [this](int r) -> const QList<double>& { return m_rows.at(r).Values1; });
+                                 [this](int r) -> const QList<double>& { return row(r).Values1; });
     return segmentStatistics(m_labels2, range.Start, range.End,
-                             [this](int r) -> const QList<double>& { return m_rows.at(r).Values2; });
+                             [this](int r) -> const QList<double>& { return row(r).Values2; });
 }
 
 QString ReportData::modeText() const

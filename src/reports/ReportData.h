@@ -2,6 +2,7 @@
 
 #include "ReportRows.h"
 #include "ReportSegment.h"
+#include "RunValues.h"
 #include "Tool.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,13 @@
 #include <atomic>
 #include <functional>
 
-// What both verification report writers print, prepared once on the report
-// worker: corrected rows split by unit, segments resolved to rows, F values
-// and the statistics of the analysis pages. The PDF and the Excel writer
-// each hold one and print from it, so the two reports cannot disagree.
+// What both verification report writers print, on the report worker:
+// corrected rows split by unit, segments resolved to rows, F values and the
+// statistics of the analysis pages. The PDF and the Excel writer each hold
+// one and print from it, so the two reports cannot disagree. A report row is
+// made from the stored numbers when a writer asks for it, segment by segment,
+// and F values are summed up as they are made: what this holds beyond the
+// run's numbers does not grow with the run.
 class ReportData
 {
     Q_DECLARE_TR_FUNCTIONS(ReportData)
@@ -30,8 +34,7 @@ public:
     ReportData();
 
     void setReportData(int decimals, const QList<bool>& pages, const Tool::Struct_Parameters& run,
-                       const QList<Tool::Struct_ParametersData>& rows, const QList<ReportSegment>& groups,
-                       const QString& version);
+                       const RunValues& rows, const QList<ReportSegment>& groups, const QString& version);
     void setPrintSettings(bool printTime, bool logo, const QString& company);
     // A signer's time is when he confirmed the signature with his password.
     void setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,
@@ -41,8 +44,13 @@ public:
     void setCancelFlag(const std::atomic_bool* cancel) { m_cancel = cancel; }
     bool cancelled() const { return m_cancel && m_cancel->load(); }
 
-    // Builds the F rows of every F range; later calls keep the first result.
+    // Sums the F values of every F range, keeping each range's last F row and
+    // the statistics of its F rows; later calls keep the first result.
     void calculateFValue();
+    // The last F row of F range index; null when the range has no rows.
+    const FValueRow* lastFRow(int index) const;
+    // Every F row of F range index, made again row by row.
+    QList<FValueRow> fRows(int index) const;
 
     // Printed number text with the report's decimals.
     QString number(double value) const;
@@ -72,8 +80,10 @@ public:
     bool writeSelectedPages(const std::function<bool(int page)>& write) const;
     const QStringList& pageNames() const { return m_pageNames; }
     const QList<SegmentRange>& ranges(int group) const { return m_ranges[group]; }
-    const QList<ReportRow>& rows() const { return m_rows; }
-    const QList<QList<FValueRow>>& fRows() const { return m_fRows; }
+    // Report rows: the stored rows of the run's width, in order.
+    int rowCount() const { return m_storedRows.size(); }
+    // Made on request; valid until the next call.
+    const ReportRow& row(int index) const;
     const Tool::Struct_Parameters& run() const { return m_run; }
     const QStringList& labels(int unit) const { return unit == 1 ? m_labels1 : m_labels2; }
     // The quantity of unit 1 or 2 ("温度"), for column headings.
@@ -98,12 +108,20 @@ public:
     const QString& reviewerTime() const { return m_reviewerTime; }
     int skippedRows() const { return m_skippedRows; }
 
-    // Resolves one group against the times of the report rows.
-    static QList<SegmentRange> segmentData(const QList<QDateTime>& times, const ReportSegment& segment);
+    // Resolves one group against the times of count report rows.
+    static QList<SegmentRange> segmentData(int count, const std::function<QDateTime(int)>& time,
+                                           const ReportSegment& segment);
+    // "MM-dd hh:mm:ss", as QDateTime::toString gives it; empty when invalid.
+    static QString rowTime(const QDateTime& time);
 
 private:
-    QList<QDateTime> filterChannels(const QList<Tool::Struct_ParametersData>& rows);
+    struct Totals;
+
+    void filterChannels(const RunValues& rows);
     void setTablePages(const QList<bool>& pages);
+    SegmentStatistics summarise(const QStringList& labels, const Totals& totals) const;
+    // Runs the F calculation over F range index, row by row.
+    void forEachFRow(int index, const std::function<void(const ReportRow& row, const QVector<double>& f)>& visit) const;
 
     int m_decimals = 2;
     QList<bool> m_pages;
@@ -125,9 +143,16 @@ private:
     QString m_quantity2;
     QStringList m_labels1;
     QStringList m_labels2;
-    QList<ReportRow> m_rows;
+    RunValues m_stored;
+    QVector<int> m_storedRows;     // the stored row of each report row
+    QVector<double> m_corrections;
+    QVector<bool> m_firstUnit;
+    mutable int m_cachedRow = -1;
+    mutable ReportRow m_cache;
     QList<SegmentRange> m_ranges[GroupCount];
-    QList<QList<FValueRow>> m_fRows;
+    QList<FValueRow> m_fLast;      // per F range; empty Time when it has no rows
+    QList<bool> m_fHasRows;
+    QList<SegmentStatistics> m_fStatistics;
     bool m_fDone = false;
     int m_skippedRows = 0;
     const std::atomic_bool* m_cancel = nullptr;

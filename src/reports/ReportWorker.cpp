@@ -3,6 +3,8 @@
 #include "VerificationReportExcel.h"
 #include "VerificationReportPDF.h"
 
+#include <algorithm>
+
 ReportWorker::ReportWorker(ReportJob job, QObject* parent)
     : QThread(parent)
     , m_job(std::move(job))
@@ -36,19 +38,24 @@ Tool::Struct_Parameters ReportWorker::reportProject(const ReportJob& job)
     return project;
 }
 
-QList<Tool::Struct_ParametersData> ReportWorker::reportRows(const ReportJob& job)
+RunValues ReportWorker::reportRows(const ReportJob& job)
 {
     const int scan = job.Project.ScanInterval.toInt();
     const int k = scan > 0 ? qMax(1, job.Export.PrintInterval.toInt() / scan) : 1;
-    QList<Tool::Struct_ParametersData> rows;
-    rows.reserve(job.Rows.size() / k + 1);
+    // Every row of every channel: the page's rows are shared, not copied.
+    if (k == 1 && std::all_of(job.ChannelChecked.cbegin(), job.ChannelChecked.cend(), [](bool on) { return on; }))
+        return job.Rows;
+    RunValues rows;
+    rows.reserve(job.Rows.size() / k + 1, job.Rows.isEmpty() ? 0 : job.Rows.width(0));
+    QVector<double> kept;
     for (int i = 0; i < job.Rows.size(); i += k) {
-        Tool::Struct_ParametersData row = job.Rows.at(i);
-        for (int c = row.Values.size() - 1; c >= 0; --c) {
-            if (c < job.ChannelChecked.size() && !job.ChannelChecked.at(c))
-                row.Values.removeAt(c);
+        const double* values = job.Rows.values(i);
+        kept.clear();
+        for (int c = 0; c < job.Rows.width(i); ++c) {
+            if (c >= job.ChannelChecked.size() || job.ChannelChecked.at(c))
+                kept << values[c];
         }
-        rows << row;
+        rows.append(job.Rows.time(i), kept);
     }
     return rows;
 }
@@ -56,14 +63,13 @@ QList<Tool::Struct_ParametersData> ReportWorker::reportRows(const ReportJob& job
 void ReportWorker::run()
 {
     const Tool::Struct_Parameters project = reportProject(m_job);
-    const QList<Tool::Struct_ParametersData> rows = reportRows(m_job);
+    const RunValues rows = reportRows(m_job);
     const bool ok = m_job.Export.Format == QStringLiteral("PDF") ? exportPdfReport(project, rows)
                                                                  : exportExcelReport(project, rows);
     emit finished_signals(ok && !m_cancel);
 }
 
-bool ReportWorker::exportPdfReport(const Tool::Struct_Parameters& project,
-                                   const QList<Tool::Struct_ParametersData>& rows)
+bool ReportWorker::exportPdfReport(const Tool::Struct_Parameters& project, const RunValues& rows)
 {
     VerificationReportPDF pdf(m_job.Export.Path);
     pdf.setCancelFlag(&m_cancel);
@@ -79,8 +85,7 @@ bool ReportWorker::exportPdfReport(const Tool::Struct_Parameters& project,
     return pdf.closeReport() && drawn;
 }
 
-bool ReportWorker::exportExcelReport(const Tool::Struct_Parameters& project,
-                                     const QList<Tool::Struct_ParametersData>& rows)
+bool ReportWorker::exportExcelReport(const Tool::Struct_Parameters& project, const RunValues& rows)
 {
     VerificationReportExcel excel(m_job.Export.Path);
     excel.setCancelFlag(&m_cancel);

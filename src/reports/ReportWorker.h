@@ -2,6 +2,7 @@
 
 #include "ReportExportSettings.h"
 #include "ReportSettings.h"
+#include "RunValues.h"
 #include "Tool.h"
 
 #include <QImage>
@@ -14,7 +15,7 @@
 struct ReportJob
 {
     Tool::Struct_Parameters Project;
-    QList<Tool::Struct_ParametersData> Rows;
+    RunValues Rows;
     QList<bool> ChannelChecked;
     ReportExportSettings Export;
     ReportSettings Settings;
@@ -44,8 +45,8 @@ public:
     // the print interval as scan interval, the unticked channels removed.
     static Tool::Struct_Parameters reportProject(const ReportJob& job);
     // Rows 0, k, 2k, ... (k = print interval / scan interval) with the values
-    // of the ticked channels only.
-    static QList<Tool::Struct_ParametersData> reportRows(const ReportJob& job);
+    // of the ticked channels only; the job's own rows when that is all of them.
+    static RunValues reportRows(const ReportJob& job);
 
 signals:
     void finished_signals(bool ok);
@@ -54,8 +55,8 @@ protected:
     void run() override;
 
 private:
-    bool exportPdfReport(const Tool::Struct_Parameters& project, const QList<Tool::Struct_ParametersData>& rows);
-    bool exportExcelReport(const Tool::Struct_Parameters& project, const QList<Tool::Struct_ParametersData>& rows);
+    bool exportPdfReport(const Tool::Struct_Parameters& project, const RunValues& rows);
+    bool exportExcelReport(const Tool::Struct_Parameters& project, const RunValues& rows);
 
     ReportJob m_job;
     std::atomic_bool m_cancel{false};

@@ -2,8 +2,6 @@
 
 #include "ChartView.h"
 #include "ExitHook.h"
-#include "common/NumberText.h"
-#include "common/ReadingMark.h"
 #include "PasswordCheck.h"
 #include "Prompt.h"
 #include "QWaiting.h"
@@ -204,7 +202,7 @@ void VerificationReport::openProject()
         ChannelChecked << (item->child(c)->checkState(0) == Qt::Checked);
     Project = Projects.at(index);
     ProjectRows.clear();
-    if (!Tool::getParametersData(ProjectRows, Project.Name))
+    if (!Tool::getParametersValues(ProjectRows, Project.Name))
         return;
     if (ProjectRows.isEmpty()) {
         Prompt::instance().information(this, m_hint, tr("当前项目没有采集的数据!"));
@@ -287,14 +285,15 @@ void VerificationReport::fillChart()
     // is left out of everything, the means included, and the extremes start
     // from the first row counted.
     int counted = 0;
-    for (const Tool::Struct_ParametersData& row : ProjectRows) {
-        if (row.Values.size() < n)
+    for (int r = 0; r < ProjectRows.size(); ++r) {
+        if (ProjectRows.width(r) < n)
             continue;
-        const double x = double(row.Time.toMSecsSinceEpoch());
+        const double* values = ProjectRows.values(r);
+        const double x = double(ProjectRows.time(r).toMSecsSinceEpoch());
         for (int i = 0; i < n; ++i) {
-            if (ReadingMark::isMark(row.Values.at(i)))
+            if (RunValues::isMark(values[i]))
                 continue;
-            const double v = NumberText::toDouble(row.Values.at(i)) - offsets.at(i);
+            const double v = values[i] - offsets.at(i);
             if (readings[i]++ == 0) {
                 minimum[i] = maximum[i] = v;
             } else {

@@ -2,6 +2,7 @@
 
 #include "ReportExportSettings.h"
 #include "ReportSettings.h"
+#include "RunValues.h"
 #include "Tool.h"
 
 #include <QImage>
@@ -91,7 +92,7 @@ private:
     Tool::Struct_Parameters Project;
     Tool::Struct_VerifyDevice ProjectVerifyDevice;
     QList<Tool::Struct_Parameters> Projects;
-    QList<Tool::Struct_ParametersData> ProjectRows;
+    RunValues ProjectRows;
     ReportSettings ReportSet;
     QString m_signers;  // the electronic signatures the running report prints
     ReportExportSettings ExportSet;

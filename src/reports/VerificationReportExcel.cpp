@@ -34,8 +34,7 @@ VerificationReportExcel::VerificationReportExcel(const QString& path)
 VerificationReportExcel::~VerificationReportExcel() = default;
 
 void VerificationReportExcel::setReportData(int decimals, const QList<bool>& pages,
-                                            const Tool::Struct_Parameters& run,
-                                            const QList<Tool::Struct_ParametersData>& rows,
+                                            const Tool::Struct_Parameters& run, const RunValues& rows,
                                             const QList<ReportSegment>& groups, const QString& version)
 {
     m_data.setReportData(decimals, pages, run, rows, groups, version);
@@ -317,12 +316,14 @@ bool VerificationReportExcel::writeWorkData()
         heading << run.ChannelLabel.at(i) + QLatin1Char('(') + run.ChannelUnit.value(i) + QLatin1Char(')');
     if (!writeHeaderRow(heading, run.ChannelLabel.size()))
         return false;
-    const QList<ReportRow>& rows = m_data.rows();
     for (const SegmentRange& range : m_data.ranges(ReportData::CommonGroup)) {
         if (!openSegment(range))
             return false;
         for (int r = range.Start; range.hasRows() && r <= range.End; ++r) {
-            if (m_data.cancelled() || !writeDataRow(rows.at(r).Time, rows.at(r).Values))
+            if (m_data.cancelled())
+                return false;
+            const ReportRow& row = m_data.row(r);
+            if (!writeDataRow(row.Time, row.Values))
                 return false;
         }
         if (!closeSegment(range))
@@ -339,12 +340,11 @@ bool VerificationReportExcel::writeHorizontalTable(int unit)
         return false;
     const int group = unit == 1 ? ReportData::Vertically1Group : ReportData::Vertically2Group;
     const QStringList& labels = m_data.labels(unit);
-    const QList<ReportRow>& rows = m_data.rows();
     for (const SegmentRange& range : m_data.ranges(group)) {
         if (!openSegment(range))
             return false;
         for (int r = range.Start; range.hasRows() && r <= range.End; ++r) {
-            const ReportRow& row = rows.at(r);
+            const ReportRow& row = m_data.row(r);
             if (m_data.cancelled() || !writeRowStatistics(row.Time, labels, unit == 1 ? row.Values1 : row.Values2))
                 return false;
         }
@@ -397,8 +397,8 @@ bool VerificationReportExcel::writeFTable()
         return false;
     const QList<SegmentRange>& ranges = m_data.ranges(ReportData::FGroup);
     for (int i = 0; i < ranges.size(); ++i) {
-        const QList<FValueRow>& fRows = m_data.fRows().at(i);
-        if (!openSegment(ranges.at(i)) || (!fRows.isEmpty() && !writeDataRow(fRows.last().Time, fRows.last().Values))
+        const FValueRow* last = m_data.lastFRow(i);
+        if (!openSegment(ranges.at(i)) || (last && !writeDataRow(last->Time, last->Values))
             || !closeSegment(ranges.at(i)))
             return false;
     }
@@ -413,9 +413,9 @@ bool VerificationReportExcel::writeFHorizontalTable()
         return false;
     const QList<SegmentRange>& ranges = m_data.ranges(ReportData::FGroup);
     for (int i = 0; i < ranges.size(); ++i) {
-        const QList<FValueRow>& fRows = m_data.fRows().at(i);
+        const FValueRow* last = m_data.lastFRow(i);
         if (!openSegment(ranges.at(i))
-            || (!fRows.isEmpty() && !writeRowStatistics(fRows.last().Time, m_data.labels(1), fRows.last().Values))
+            || (last && !writeRowStatistics(last->Time, m_data.labels(1), last->Values))
             || !closeSegment(ranges.at(i)))
             return false;
     }

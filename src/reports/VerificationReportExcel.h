@@ -21,8 +21,7 @@ public:
     ~VerificationReportExcel() override;
 
     void setReportData(int decimals, const QList<bool>& pages, const Tool::Struct_Parameters& run,
-                       const QList<Tool::Struct_ParametersData>& rows, const QList<ReportSegment>& groups,
-                       const QString& version);
+                       const RunValues& rows, const QList<ReportSegment>& groups, const QString& version);
     void setPrintSettings(bool printTime, bool logo, const QString& company);
     // A signer's time is when he confirmed the signature with his password.
     void setAutograph(const QString& mode, const QString& verifier, const QString& verifierTime,

@@ -48,8 +48,7 @@ VerificationReportPDF::VerificationReportPDF(const QString& fileName)
 VerificationReportPDF::~VerificationReportPDF() = default;
 
 void VerificationReportPDF::setReportData(int decimals, bool layoutPresent, const QList<bool>& pages,
-                                          const Tool::Struct_Parameters& run,
-                                          const QList<Tool::Struct_ParametersData>& rows,
+                                          const Tool::Struct_Parameters& run, const RunValues& rows,
                                           const QList<ReportSegment>& groups, const QString& version)
 {
     m_layoutPresent = layoutPresent;
@@ -417,7 +416,6 @@ bool VerificationReportPDF::writeWorkData()
     if (!isOpen())
         return false;
     const Tool::Struct_Parameters& run = m_data.run();
-    const QList<ReportRow>& rows = m_data.rows();
     const QList<SegmentRange>& ranges = m_data.ranges(ReportData::CommonGroup);
     const QString title = tr("工作数据表");
     const int blocks = ceilDiv(run.ChannelLabel.size(), kBlock);
@@ -428,7 +426,7 @@ bool VerificationReportPDF::writeWorkData()
             const QStringList units = block(run.ChannelUnit, b);
             if (!newTablePage(title, i, ranges))
                 return isOpen();
-            writeDataHeader(labels, units, range.hasRows() ? rows.at(range.Start).Time : QString());
+            writeDataHeader(labels, units, range.hasRows() ? m_data.row(range.Start).Time : QString());
             segmentLine(0, kDataRow, range.Remark + tr("    开始"));
             int band = 1;
             for (int r = range.Start; range.hasRows() && r <= range.End; ++r) {
@@ -437,10 +435,11 @@ bool VerificationReportPDF::writeWorkData()
                 if (band == kDataBands) {
                     if (!newTablePage(title, i, ranges))
                         return isOpen();
-                    writeDataHeader(labels, units, rows.at(r).Time);
+                    writeDataHeader(labels, units, m_data.row(r).Time);
                     band = 0;
                 }
-                writeDataRow(band, rows.at(r).Time, block(rows.at(r).Values, b));
+                const ReportRow& row = m_data.row(r);
+                writeDataRow(band, row.Time, block(row.Values, b));
             }
             if (band == kDataBands) {
                 if (!newTablePage(title, i, ranges))
@@ -461,7 +460,6 @@ bool VerificationReportPDF::writeHorizontalTable(int unit)
     const QString title = m_data.pageQuantity(unit) + tr("横向分析表");
     const QString q = m_data.quantity(unit);
     const QStringList& labels = m_data.labels(unit);
-    const QList<ReportRow>& rows = m_data.rows();
     const QList<SegmentRange>& ranges =
         m_data.ranges(unit == 1 ? ReportData::Vertically1Group : ReportData::Vertically2Group);
     for (int i = 0; i < ranges.size(); ++i) {
@@ -480,7 +478,8 @@ bool VerificationReportPDF::writeHorizontalTable(int unit)
                 writeRowStatisticsHeader(q);
                 band = 0;
             }
-            writeRowStatistics(band, rows.at(r).Time, labels, unit == 1 ? rows.at(r).Values1 : rows.at(r).Values2);
+            const ReportRow& row = m_data.row(r);
+            writeRowStatistics(band, row.Time, labels, unit == 1 ? row.Values1 : row.Values2);
         }
         if (band == kTableBands) {
             if (!newTablePage(title, i, ranges))
@@ -566,18 +565,18 @@ bool VerificationReportPDF::writeFTable()
     const QString title = tr("F值表");
     const int g = (m_frame->pageWidth() - 200) / kBlock;
     for (int i = 0; i < ranges.size(); ++i) {
-        const QList<FValueRow>& fRows = m_data.fRows().at(i);
+        const FValueRow* last = m_data.lastFRow(i);
         for (int b = 0; b < ceilDiv(labels.size(), kBlock); ++b) {
             if (!newTablePage(title, i, ranges))
                 return isOpen();
             writeChannelHeader(block(labels, b));
             segmentLine(0, kTableRow, ranges.at(i).Remark + tr("    开始"));
             int band = 1;
-            if (!fRows.isEmpty()) {
+            if (last) {
                 const int y = bandY(band++, kTableRow);
                 PdfTextCell::draw(painter(), QRect(0, y, 200, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
-                                   fRows.last().Time.mid(6));
-                const QStringList texts = m_data.numbers(block(fRows.last().Values, b));
+                                   last->Time.mid(6));
+                const QStringList texts = m_data.numbers(block(last->Values, b));
                 for (int j = 0; j < texts.size(); ++j)
                     PdfTextCell::draw(painter(), QRect(200 + j * g, y, g, kTableRow), Qt::AlignLeft | Qt::AlignVCenter,
                                        texts.at(j));
@@ -596,14 +595,14 @@ bool VerificationReportPDF::writeFHorizontalTable()
     const QList<SegmentRange>& ranges = m_data.ranges(ReportData::FGroup);
     const QString title = tr("F值横向分析表");
     for (int i = 0; i < ranges.size(); ++i) {
-        const QList<FValueRow>& fRows = m_data.fRows().at(i);
+        const FValueRow* last = m_data.lastFRow(i);
         if (!newTablePage(title, i, ranges))
             return isOpen();
         writeRowStatisticsHeader(tr("F值"));
         segmentLine(0, kTableRow, ranges.at(i).Remark + tr("    开始"));
         int band = 1;
-        if (!fRows.isEmpty())
-            writeRowStatistics(band, fRows.last().Time, m_data.labels(1), fRows.last().Values);
+        if (last)
+            writeRowStatistics(band, last->Time, m_data.labels(1), last->Values);
         segmentLine(band, kTableRow, ranges.at(i).Remark + tr("    结束"));
     }
     return isOpen();

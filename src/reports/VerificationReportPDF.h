@@ -20,7 +20,7 @@ public:
     ~VerificationReportPDF() override;
 
     void setReportData(int decimals, bool layoutPresent, const QList<bool>& pages,
-                       const Tool::Struct_Parameters& run, const QList<Tool::Struct_ParametersData>& rows,
+                       const Tool::Struct_Parameters& run, const RunValues& rows,
                        const QList<ReportSegment>& groups, const QString& version);
     void setPrintSettings(bool printTime, bool logo, const QString& company);
     // A signer's time is when he confirmed the signature with his password.

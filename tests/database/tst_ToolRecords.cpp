@@ -1,10 +1,12 @@
 #include "DatabaseFixture.h"
+#include "RunValues.h"
 #include "Tool.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 
 using Action = std::function<bool()>;
@@ -568,6 +570,46 @@ private slots:
         QCOMPARE(read.size(), 1);
     }
 
+    // The numbers of a run are the texts' numbers: row for row, entry for
+    // entry, bit for bit, in the same order and with the same times.
+    void parametersValues()
+    {
+        const QDateTime at(QDate(2026, 3, 4), QTime(10, 0, 0));
+        QVERIFY(Tool::addParametersData({"P", at, {"121.456", "", "OL", " OL ", "ol", "abc", "-0", "1e3"}}));
+        QVERIFY(Tool::addParametersData({"Q", at, {"7"}}));
+        QVERIFY(Tool::addParametersData({"P", at.addSecs(1), {"nan", "12.5 ", "0.1"}}));
+        QVERIFY(Tool::addParametersData({"P", at.addSecs(2), {}}));
+        QSqlQuery query(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+        QVERIFY(query.exec("INSERT INTO ParametersData VALUES ('P', 'not a time', '5,OL')"));
+
+        QList<Tool::Struct_ParametersData> texts;
+        QVERIFY(Tool::getParametersData(texts, "P"));
+        RunValues numbers;
+        QVERIFY(Tool::getParametersValues(numbers, "P"));
+        QCOMPARE(numbers.size(), 4);
+        QCOMPARE(numbers.size(), texts.size());
+        for (int r = 0; r < texts.size(); ++r) {
+            QCOMPARE(numbers.time(r), texts.at(r).Time);
+            QCOMPARE(numbers.width(r), texts.at(r).Values.size());
+            for (int i = 0; i < numbers.width(r); ++i) {
+                const QString& entry = texts.at(r).Values.at(i);
+                const double expected = entry.trimmed() == "OL" ? RunValues::mark() : entry.toDouble();
+                QVERIFY2(std::memcmp(&expected, numbers.values(r) + i, sizeof expected) == 0, qPrintable(entry));
+            }
+        }
+        QCOMPARE(numbers.values(0)[0], 121.456);
+        QVERIFY(RunValues::isMark(numbers.values(0)[3]));
+        QCOMPARE(numbers.values(0)[7], 1000.0);
+        QVERIFY(!numbers.time(3).isValid());
+        QVERIFY(RunValues::isMark(numbers.values(3)[1]));
+
+        // Every run when no name is given; an unknown name reads nothing.
+        QVERIFY(Tool::getParametersValues(numbers, QString()));
+        QCOMPARE(numbers.size(), 5);
+        QVERIFY(Tool::getParametersValues(numbers, "R"));
+        QVERIFY(numbers.isEmpty());
+    }
+
     // The lines auditors read: the statement in the form it was always
     // shown, with quotes doubled, after it ran.
     void successLines_data()
@@ -742,6 +784,11 @@ private slots:
         QTest::newRow("getParametersData") << Action([=] {
             QList<Tool::Struct_ParametersData> l{{}};
             return Tool::getParametersData(l, "") || !keep(l);
+        }) << "查询ParametersData失败！";
+        QTest::newRow("getParametersValues") << Action([=] {
+            RunValues l;
+            l.append(QDateTime(), QStringLiteral("1"));
+            return Tool::getParametersValues(l, "P") || !keep(l);
         }) << "查询ParametersData失败！";
     }
 

@@ -33,6 +33,8 @@ private slots:
     void openProbeIsLeftOutEverywhere();
     void reportRowsAndChannels_data();
     void reportRowsAndChannels();
+    void rowTime_data();
+    void rowTime();
 };
 
 // One channel, stored reading 100.000, correction 0.5.
@@ -64,10 +66,10 @@ void tst_ReportData::corrections()
     p.ChannelState = QStringList{state};
     p.ChannelOffset = QStringList{QStringLiteral("0.5")};
     ReportData data;
-    data.setReportData(2, pages({}), p, rows(1, 1, 60, [](int, int) { return 100.0; }),
+    data.setReportData(2, pages({}), p, RunValues::fromRecords(rows(1, 1, 60, [](int, int) { return 100.0; })),
                        groups(segment({{start(), start()}})), QStringLiteral("V1"));
-    QCOMPARE(data.rows().size(), 1);
-    QCOMPARE(data.numbers(data.rows().at(0).Values), QStringList{printed});
+    QCOMPARE(data.rowCount(), 1);
+    QCOMPARE(data.numbers(data.row(0).Values), QStringList{printed});
 }
 
 void tst_ReportData::unitSplit_data()
@@ -101,7 +103,8 @@ void tst_ReportData::unitSplit()
     Tool::Struct_Parameters p = run(units.size());
     p.ChannelUnit = units;
     ReportData data;
-    data.setReportData(2, pages({1, 4}), p, rows(2, units.size(), 60, [](int r, int c) { return r * 10 + c; }),
+    data.setReportData(2, pages({1, 4}), p,
+                       RunValues::fromRecords(rows(2, units.size(), 60, [](int r, int c) { return r * 10 + c; })),
                        groups(segment({{start(), start().addSecs(60)}})), QStringLiteral("V1"));
     QCOMPARE(data.labels(1), labels1);
     QCOMPARE(data.labels(2), labels2);
@@ -109,9 +112,9 @@ void tst_ReportData::unitSplit()
     QCOMPARE(data.pageQuantity(2), pageQuantity2);
     QCOMPARE(data.pageNames(), pageNames);
     // Values1 and Values2 follow the labels: row 1 holds 10 + channel index.
-    QCOMPARE(data.rows().at(1).Values1.size(), labels1.size());
-    QCOMPARE(data.rows().at(1).Values2.size(), labels2.size());
-    QCOMPARE(data.rows().at(1).Values1.first(), 10.0 + labels1.first().mid(1).toInt() - 1);
+    QCOMPARE(data.row(1).Values1.size(), labels1.size());
+    QCOMPARE(data.row(1).Values2.size(), labels2.size());
+    QCOMPARE(data.row(1).Values1.first(), 10.0 + labels1.first().mid(1).toInt() - 1);
 }
 
 // Rows at 10:00:00, 10:00:10 and 10:00:20.
@@ -138,7 +141,7 @@ void tst_ReportData::segments()
     QFETCH(int, first);
     QFETCH(int, last);
     ReportData data;
-    data.setReportData(2, pages({}), run(1), rows(rowCount, 1, 10, [](int, int) { return 1.0; }),
+    data.setReportData(2, pages({}), run(1), RunValues::fromRecords(rows(rowCount, 1, 10, [](int, int) { return 1.0; })),
                        groups(segment({{start().addSecs(startSecs), start().addSecs(endSecs)}})), QString());
     const QList<SegmentRange>& ranges = data.ranges(ReportData::CommonGroup);
     QCOMPARE(ranges.size(), 1);
@@ -195,16 +198,16 @@ void tst_ReportData::fValues()
     p.CalcValue = QStringLiteral("100");
     const auto stored = rows(readings.size(), 1, interval, [&](int r, int) { return readings.at(r); });
     ReportData data;
-    data.setReportData(2, pages({5}), p, stored,
+    data.setReportData(2, pages({5}), p, RunValues::fromRecords(stored),
                        groups(segment({{start(), start().addSecs(qint64(interval) * readings.size())}})), QString());
     data.calculateFValue();
-    QCOMPARE(data.fRows().size(), 1);
+    QCOMPARE(data.ranges(ReportData::FGroup).size(), 1);
     QStringList printed;
-    for (const FValueRow& row : data.fRows().at(0))
+    for (const FValueRow& row : data.fRows(0))
         printed << data.numbers(row.Values);
     QCOMPARE(printed, expected);
     // The tables print the readings as stored, in their own unit.
-    QCOMPARE(data.number(data.rows().at(1).Values.at(0)), QString::number(readings.at(1), 'f', 2));
+    QCOMPARE(data.number(data.row(1).Values.at(0)), QString::number(readings.at(1), 'f', 2));
 }
 
 void tst_ReportData::fRestartsInEverySegment()
@@ -212,14 +215,14 @@ void tst_ReportData::fRestartsInEverySegment()
     Tool::Struct_Parameters p = run(1);
     const auto stored = rows(4, 1, 60, [](int, int) { return 121.0; });
     ReportData data;
-    data.setReportData(2, pages({5}), p, stored,
+    data.setReportData(2, pages({5}), p, RunValues::fromRecords(stored),
                        groups(segment({{start(), start().addSecs(60)}, {start().addSecs(120), start().addSecs(180)}})),
                        QString());
     data.calculateFValue();
-    QCOMPARE(data.fRows().size(), 2);
-    QCOMPARE(data.number(data.fRows().at(0).last().Values.at(0)), QStringLiteral("2.00"));
-    QCOMPARE(data.number(data.fRows().at(1).first().Values.at(0)), QStringLiteral("1.00"));
-    QCOMPARE(data.fRows().at(1).first().Time, QStringLiteral("03-01 10:02:00"));
+    QCOMPARE(data.ranges(ReportData::FGroup).size(), 2);
+    QCOMPARE(data.number(data.fRows(0).last().Values.at(0)), QStringLiteral("2.00"));
+    QCOMPARE(data.number(data.fRows(1).first().Values.at(0)), QStringLiteral("1.00"));
+    QCOMPARE(data.fRows(1).first().Time, QStringLiteral("03-01 10:02:00"));
 }
 
 void tst_ReportData::rowStatistics_data()
@@ -303,10 +306,10 @@ void tst_ReportData::rowsOfAnotherWidthAreLeftOut()
     auto stored = rows(3, 2, 10, [](int r, int) { return r; });
     stored[1].Values.removeLast();
     ReportData data;
-    data.setReportData(2, pages({}), run(2), stored, groups(segment({{start(), start().addSecs(20)}})), QString());
-    QCOMPARE(data.rows().size(), 2);
+    data.setReportData(2, pages({}), run(2), RunValues::fromRecords(stored), groups(segment({{start(), start().addSecs(20)}})), QString());
+    QCOMPARE(data.rowCount(), 2);
     QCOMPARE(data.skippedRows(), 1);
-    QCOMPARE(data.rows().at(1).Time, QStringLiteral("03-01 10:00:20"));
+    QCOMPARE(data.row(1).Time, QStringLiteral("03-01 10:00:20"));
     QCOMPARE(data.ranges(ReportData::CommonGroup).at(0).End, 1);
 }
 
@@ -317,10 +320,10 @@ void tst_ReportData::openProbeIsLeftOutEverywhere()
     auto stored = rows(3, 2, 60, [](int, int c) { return c == 0 ? 121.0 : 131.0; });
     stored[1].Values[1] = QStringLiteral("OL");
     ReportData data;
-    data.setReportData(2, pages({1, 2, 5}), run(2), stored, groups(segment({{start(), start().addSecs(120)}})),
+    data.setReportData(2, pages({1, 2, 5}), run(2), RunValues::fromRecords(stored), groups(segment({{start(), start().addSecs(120)}})),
                        QString());
     // Printed as the instrument's own mark, never as 0.
-    QCOMPARE(data.numbers(data.rows().at(1).Values), (QStringList{"121.00", "OL"}));
+    QCOMPARE(data.numbers(data.row(1).Values), (QStringList{"121.00", "OL"}));
     // Its channel's statistics over its two readings only.
     const SegmentStatistics s = data.rangeStatistics(1, 0);
     QCOMPARE(data.numbers(s.ChannelRows.at(1)), (QStringList{"131.00", "131.00", "131.00", "0.00", "0.00", "0.00", "0.00"}));
@@ -328,7 +331,7 @@ void tst_ReportData::openProbeIsLeftOutEverywhere()
     // F0 at 60 s, T0 121, z 10: T01 adds 1 a row; T02 adds 10 a reading, and
     // has no F at the open row.
     data.calculateFValue();
-    const QList<FValueRow>& f = data.fRows().at(0);
+    const QList<FValueRow> f = data.fRows(0);
     QCOMPARE(data.numbers(f.at(0).Values), (QStringList{"1.00", "10.00"}));
     QCOMPARE(data.numbers(f.at(1).Values), (QStringList{"2.00", "OL"}));
     QCOMPARE(data.numbers(f.at(2).Values), (QStringList{"3.00", "20.00"}));
@@ -353,25 +356,48 @@ void tst_ReportData::reportRowsAndChannels()
     ReportJob job;
     job.Project = run(3);
     job.Project.ScanInterval = scan;
-    job.Rows = rows(14, 3, 10, [](int r, int c) { return r * 10 + c; });
     job.ChannelChecked = QList<bool>{true, false, true};
     job.Export.PrintInterval = print;
     job.Export.Type = QStringLiteral("干热灭菌FH");
     job.Export.T0 = QStringLiteral("170");
-    const QList<Tool::Struct_ParametersData> thinned = ReportWorker::reportRows(job);
+    job.Rows = RunValues::fromRecords(rows(14, 3, 10, [](int r, int c) { return r * 10 + c; }));
+    const RunValues thinned = ReportWorker::reportRows(job);
     QStringList times;
-    for (const Tool::Struct_ParametersData& row : thinned)
-        times << QString::number(start().secsTo(row.Time));
+    for (int r = 0; r < thinned.size(); ++r)
+        times << QString::number(start().secsTo(thinned.time(r)));
     QCOMPARE(times, kept);
     // Row r holds 10 r + channel; the unticked channel 2 is gone.
     const int secs = kept.at(1).toInt();
-    QCOMPARE(thinned.at(1).Values, (QStringList{QString::number(secs, 'f', 3), QString::number(secs + 2, 'f', 3)}));
+    QCOMPARE(thinned.width(1), 2);
+    QCOMPARE(thinned.values(1)[0], double(secs));
+    QCOMPARE(thinned.values(1)[1], double(secs + 2));
     const Tool::Struct_Parameters project = ReportWorker::reportProject(job);
     QCOMPARE(project.ChannelLabel, (QStringList{"T01", "T03"}));
     QCOMPARE(project.ChannelNumber, (QStringList{"1-1", "1-3"}));
     QCOMPARE(project.ScanInterval, print);
     QCOMPARE(project.Type, QStringLiteral("干热灭菌FH"));
     QCOMPARE(project.T0, QStringLiteral("170"));
+}
+
+void tst_ReportData::rowTime_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("morning") << QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)) << "03-01 09:05:07";
+    QTest::newRow("last second of the year") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)) << "12-31 23:59:59";
+    QTest::newRow("midnight") << QDateTime(QDate(2027, 1, 10), QTime(0, 0)) << "01-10 00:00:00";
+    QTest::newRow("milliseconds dropped") << QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 750)) << "03-01 10:00:00";
+    QTest::newRow("stored time not readable") << QDateTime() << "";
+}
+
+// The time column of the tables, as QDateTime::toString("MM-dd hh:mm:ss")
+// prints it.
+void tst_ReportData::rowTime()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, printed);
+    QCOMPARE(ReportData::rowTime(time), printed);
+    QCOMPARE(ReportData::rowTime(time), time.toString(QStringLiteral("MM-dd hh:mm:ss")));
 }
 
 QTEST_GUILESS_MAIN(tst_ReportData)

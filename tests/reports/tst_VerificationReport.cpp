@@ -777,12 +777,10 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     job.Project = project(QStringLiteral("大"), units);
     job.Project.End = kStart.addSecs(10 * 5000).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     for (int r = 0; r < 5000; ++r) {
-        Tool::Struct_ParametersData row;
-        row.Name = job.Project.Name;
-        row.Time = kStart.addSecs(10 * r);
+        QStringList values;
         for (int c = 0; c < 10; ++c)
-            row.Values << QString::number(120.0 + c + (r % 50) * 0.01, 'f', 2);
-        job.Rows << row;
+            values << QString::number(120.0 + c + (r % 50) * 0.01, 'f', 2);
+        job.Rows.append(kStart.addSecs(10 * r), values);
     }
     for (int i = 0; i < 10; ++i)
         job.ChannelChecked << true;
@@ -871,7 +869,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     QList<Tool::Struct_Parameters> projects;
     QVERIFY(Tool::getParameters(projects, QStringLiteral("炉10")));
     job.Project = projects.first();
-    QVERIFY(Tool::getParametersData(job.Rows, job.Project.Name));
+    QVERIFY(Tool::getParametersValues(job.Rows, job.Project.Name));
     for (int i = 0; i < 10; ++i)
         job.ChannelChecked << true;
     job.Export.Format = format;

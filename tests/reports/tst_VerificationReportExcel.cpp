@@ -20,7 +20,7 @@ namespace {
 bool write(const QString& path, const Report& r)
 {
     VerificationReportExcel excel(path);
-    excel.setReportData(2, r.pages, r.run, r.rows, r.groups, QStringLiteral("V1.1.9"));
+    excel.setReportData(2, r.pages, r.run, RunValues::fromRecords(r.rows), r.groups, QStringLiteral("V1.1.9"));
     excel.setPrintSettings(true, true, QStringLiteral("测试公司"));
     excel.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("2026-02-27 16:45:10"),
                        QStringLiteral("空"), QStringLiteral("2026-02-28 09:00:00"));

@@ -20,7 +20,7 @@ bool write(const QString& path, const Report& r, int* total = nullptr, const std
 {
     VerificationReportPDF pdf(path);
     pdf.setCancelFlag(cancel);
-    pdf.setReportData(2, !r.layout.isEmpty(), r.pages, r.run, r.rows, r.groups, QStringLiteral("V1.1.9"));
+    pdf.setReportData(2, !r.layout.isEmpty(), r.pages, r.run, RunValues::fromRecords(r.rows), r.groups, QStringLiteral("V1.1.9"));
     pdf.setPrintSettings(true, true, QStringLiteral("测试公司"));
     pdf.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("2026-02-27 16:45:10"), QStringLiteral("空"),
                      QStringLiteral("2026-02-28 09:00:00"));

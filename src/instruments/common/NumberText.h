@@ -14,11 +14,4 @@ QString g6(double value);
 // Whether a coefficient or compensation text is one plain number that can go
 // into a command as it stands (no separator, no line break, no unit).
 bool isPlainNumber(const QString& text);
-// A stored reading such as "121.456" or "-0.5" read as QString::toDouble
-// reads it, with the same result, several times faster: a day of 40
-// channels is 3.5 million texts. Plain decimals of at most 15 significant
-// digits are exact integers divided by an exact power of ten, which IEEE
-// division rounds correctly; anything else (exponents, blanks, long digit
-// strings, no number) goes to QString::toDouble.
-double toDouble(const QString& text);
 } // namespace NumberText

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Tool.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The samples of a run as numbers: per row its time and its values, row
+// after row in one block, for the readers that only need numbers (the report
+// page, the report writers). A day of 300 channels is 26 million values: as
+// texts they took about 56 bytes each, here 8. Copies share the data.
+//
+// Every entry reads as a stored reading always has: the open-probe mark "OL"
+// (blanks around it allowed) becomes mark(), anything else the number
+// QString::toDouble gives (0 for an empty or non-numeric entry). The mark is
+// a NaN of its own, so a reader can tell it from the NaN a stored "nan"
+// reads as and treat both as it treated their texts.
+class RunValues
+{
+public:
+    int size() const { return m_times.size(); }
+    bool isEmpty() const { return m_times.isEmpty(); }
+    const QDateTime& time(int row) const { return m_times.at(row); }
+    // Values of the row; a row may hold more or fewer than the run's channels.
+    int width(int row) const { return m_ends.at(row) - (row > 0 ? m_ends.at(row - 1) : 0); }
+    const double* values(int row) const { return m_values.constData() + (row > 0 ? m_ends.at(row - 1) : 0); }
+
+    void reserve(int rows, int valuesPerRow);
+    void clear();
+    // A row from its stored text: the entries between the ","s, empty ones kept.
+    void append(const QDateTime& time, const QString& text);
+    void append(const QDateTime& time, const QStringList& entries);
+    void append(const QDateTime& time, const QVector<double>& values);
+
+    static RunValues fromRecords(const QList<Tool::Struct_ParametersData>& rows);
+
+    static double mark();
+    static bool isMark(double value);
+    // One stored entry: mark() or its number.
+    static double value(const QChar* text, int size);
+    // A stored reading such as "121.456" or "-0.5" read as QString::toDouble
+    // reads it, with the same result, several times faster. Plain decimals of
+    // at most 15 significant digits are exact integers divided by an exact
+    // power of ten, which IEEE division rounds correctly; anything else
+    // (exponents, blanks, long digit strings, no number) goes to
+    // QString::toDouble.
+    static double toDouble(const QChar* text, int size);
+    static double toDouble(const QString& text) { return toDouble(text.constData(), text.size()); }
+
+private:
+    void endRow(const QDateTime& time);
+
+    QVector<QDateTime> m_times;
+    QVector<int> m_ends;  // end of each row in m_values
+    QVector<double> m_values;
+};
