@@ -138,29 +138,7 @@ int main(int argc, char** argv)
     }
     std::printf("stored 3 runs of %d rows x %d channels in %.1f s\n", BenchRun::rows(), BenchRun::channels(),
                 seconds(timer));
-
-    // The best of five, as other work on the machine adds noise.
-    QList<Tool::Struct_ParametersData> rows;
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        rows.clear();
-        timer.restart();
-        Tool::getParametersData(rows, QStringLiteral("day2"));
-        best = std::min(best, seconds(timer));
-    }
-    std::printf("getParametersData: %d rows in %.2f s (best of 5)\n", int(rows.size()), best);
-    rows.clear();
-    RunValues values;
-    best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        values.clear();
-        timer.restart();
-        Tool::getParametersValues(values, QStringLiteral("day2"));
-        best = std::min(best, seconds(timer));
-    }
-    std::printf("getParametersValues: %d rows in %.2f s (best of 5)\n", values.size(), best);
-    values.clear();
-    readParts(QStringLiteral("day2"));
+    std::printf("peak memory before opening: %ld MB\n", BenchProcess::peakMiB());
 
     SystemContext context;
     context.DataAccuracy = 2;
@@ -193,8 +171,34 @@ int main(int argc, char** argv)
     std::printf("fillChart again (points, statistics, ReplaceSeries): %.2f s\n", fill);
     std::printf("first paint after opening: %.2f s, after fillChart: %.2f s\n", paint, repaint);
     std::printf("fill + replace + paint: %.2f s\n", fill + repaint);
-    BenchProcess::printPeakMemory();
+    // Before the reads below, whose text rows would hide the page's peak.
+    std::printf("peak memory after opening: %ld MB\n", BenchProcess::peakMiB());
     if (argc > 1)
         page.grab().save(picture);
+
+    // The best of five, as other work on the machine adds noise.
+    QList<Tool::Struct_ParametersData> rows;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        rows.clear();
+        timer.restart();
+        Tool::getParametersData(rows, QStringLiteral("day2"));
+        best = std::min(best, seconds(timer));
+    }
+    std::printf("getParametersData: %d rows in %.2f s (best of 5)\n", int(rows.size()), best);
+    rows.clear();
+    RunValues values;
+    best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        values.clear();
+        timer.restart();
+        Tool::getParametersValues(values, QStringLiteral("day2"));
+        best = std::min(best, seconds(timer));
+    }
+    std::printf("getParametersValues: %d rows in %.2f s (best of 5)\n", values.size(), best);
+    values.clear();
+    readParts(QStringLiteral("day2"));
+
+    BenchProcess::printPeakMemory();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "RunValues.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -8,15 +9,70 @@ namespace {
 // quiet NaN (payload 0) for "nan", and arithmetic never makes this one.
 const quint64 kMarkBits = 0x7ff8000000004f4cULL;
 
-bool isMarkText(const QChar* text, int size)
+// The parser reads UTF-16 texts and ASCII bytes alike; for ASCII, QChar's
+// blanks are the space and \t to \r.
+ushort code(QChar c) { return c.unicode(); }
+ushort code(char c) { return uchar(c); }
+bool isSpace(QChar c) { return c.isSpace(); }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+QString general(const QChar* text, int size) { return QString::fromRawData(text, size); }
+QString general(const char* text, int size) { return QString::fromLatin1(text, size); }
+
+template <typename Char>
+bool isMarkText(const Char* text, int size)
 {
-    const QChar* begin = text;
-    const QChar* end = text + size;
-    while (begin < end && begin->isSpace())
+    const Char* begin = text;
+    const Char* end = text + size;
+    while (begin < end && isSpace(*begin))
         ++begin;
-    while (end > begin && (end - 1)->isSpace())
+    while (end > begin && isSpace(*(end - 1)))
         --end;
-    return end - begin == 2 && begin[0] == QLatin1Char('O') && begin[1] == QLatin1Char('L');
+    return end - begin == 2 && code(begin[0]) == 'O' && code(begin[1]) == 'L';
+}
+
+template <typename Char>
+double toNumber(const Char* text, int size)
+{
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const Char* c = text;
+    const Char* end = c + size;
+    bool negative = false;
+    if (c < end && (code(*c) == '-' || code(*c) == '+')) {
+        negative = code(*c) == '-';
+        ++c;
+    }
+    qint64 mantissa = 0;
+    int digits = 0;       // significant digits taken
+    int decimals = -1;    // digits after the point, -1 before it
+    bool any = false;
+    for (; c < end; ++c) {
+        const ushort u = code(*c);
+        if (u >= '0' && u <= '9') {
+            any = true;
+            if (mantissa == 0 && u == '0') {
+                if (decimals >= 0)
+                    ++decimals;
+                continue;
+            }
+            if (++digits > 15)
+                return general(text, size).toDouble();
+            mantissa = mantissa * 10 + (u - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (u == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return general(text, size).toDouble();
+        }
+    }
+    if (!any || decimals > 22)
+        return general(text, size).toDouble();
+    double value = double(mantissa);
+    if (decimals > 0)
+        value /= powers[decimals];
+    // "-0" and "-0.0" are negative zero for QString::toDouble as well.
+    return negative ? -value : value;
 }
 
 } // namespace
@@ -42,47 +98,7 @@ double RunValues::value(const QChar* text, int size)
 
 double RunValues::toDouble(const QChar* text, int size)
 {
-    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    auto general = [&] { return QString::fromRawData(text, size).toDouble(); };
-    const QChar* c = text;
-    const QChar* end = c + size;
-    bool negative = false;
-    if (c < end && (*c == QLatin1Char('-') || *c == QLatin1Char('+'))) {
-        negative = *c == QLatin1Char('-');
-        ++c;
-    }
-    qint64 mantissa = 0;
-    int digits = 0;       // significant digits taken
-    int decimals = -1;    // digits after the point, -1 before it
-    bool any = false;
-    for (; c < end; ++c) {
-        const ushort u = c->unicode();
-        if (u >= '0' && u <= '9') {
-            any = true;
-            if (mantissa == 0 && u == '0') {
-                if (decimals >= 0)
-                    ++decimals;
-                continue;
-            }
-            if (++digits > 15)
-                return general();
-            mantissa = mantissa * 10 + (u - '0');
-            if (decimals >= 0)
-                ++decimals;
-        } else if (u == '.' && decimals < 0) {
-            decimals = 0;
-        } else {
-            return general();
-        }
-    }
-    if (!any || decimals > 22)
-        return general();
-    double value = double(mantissa);
-    if (decimals > 0)
-        value /= powers[decimals];
-    // "-0" and "-0.0" are negative zero for QString::toDouble as well.
-    return negative ? -value : value;
+    return toNumber(text, size);
 }
 
 void RunValues::reserve(int rows, int valuesPerRow)
@@ -114,6 +130,36 @@ void RunValues::append(const QDateTime& time, const QString& text)
         while (comma < end && *comma != QLatin1Char(','))
             ++comma;
         m_values.append(value(from, int(comma - from)));
+        if (comma == end)
+            break;
+        from = comma + 1;
+    }
+    endRow(time);
+}
+
+void RunValues::appendUtf8(const QDateTime& time, const char* text, int size)
+{
+    // A "," byte is always a comma in UTF-8. An entry of ASCII alone reads
+    // from its bytes; any other goes through its UTF-16 text, so that every
+    // blank QChar knows counts around the mark.
+    const char* from = text;
+    const char* end = text + size;
+    // Sized once for the row, then written in place.
+    const int at = m_values.size();
+    m_values.resize(at + 1 + int(std::count(from, end, ',')));
+    double* out = m_values.data() + at;
+    for (;;) {
+        const char* comma = from;
+        bool ascii = true;
+        for (; comma < end && *comma != ','; ++comma)
+            ascii = ascii && uchar(*comma) < 0x80;
+        const int n = int(comma - from);
+        if (ascii) {
+            *out++ = isMarkText(from, n) ? mark() : toNumber(from, n);
+        } else {
+            const QString entry = QString::fromUtf8(from, n);
+            *out++ = value(entry.constData(), entry.size());
+        }
         if (comma == end)
             break;
         from = comma + 1;

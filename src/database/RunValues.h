@@ -32,6 +32,8 @@ public:
     void clear();
     // A row from its stored text: the entries between the ","s, empty ones kept.
     void append(const QDateTime& time, const QString& text);
+    // The same from the text's UTF-8 bytes, as the database holds it.
+    void appendUtf8(const QDateTime& time, const char* text, int size);
     void append(const QDateTime& time, const QStringList& entries);
     void append(const QDateTime& time, const QVector<double>& values);
 

@@ -11,8 +11,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <utility>
@@ -652,9 +654,18 @@ bool Tool::getParametersValues(RunValues& rows, const QString& name)
     const int count = ok ? query.value(0).toInt() : 0;
     RunValues read;
     ok = ok && SqlStatement(QStringLiteral("select Time, \"Values\" from ParametersData") + where, values).exec(query);
+    // The values are read from SQLite's own UTF-8 text: a day of 300 channels
+    // is 180 MB of it, read once, and a UTF-16 copy of it cost as much as
+    // taking the numbers out.
+    auto* statement = ok ? static_cast<sqlite3_stmt*>(query.result()->handle().value<void*>()) : nullptr;
     if (ok) {
         while (query.next()) {
-            read.append(RecordRows::time(query.value(0).toString()), query.value(1).toString());
+            const QDateTime time = RecordRows::time(query.value(0).toString());
+            if (statement && sqlite3_column_type(statement, 1) == SQLITE_TEXT)
+                read.appendUtf8(time, reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                sqlite3_column_bytes(statement, 1));
+            else
+                read.append(time, query.value(1).toString());
             if (read.size() == 1)
                 read.reserve(count, read.width(0));
         }

@@ -100,26 +100,35 @@ void tst_RunValues::storedTexts_data()
     QTest::newRow("long digit strings") << "12345678901234567890.5,0.1000000000000000055511151231257827"
                                         << QVector<double>{12345678901234567890.5, 0.1};
     QTest::newRow("leading zeros") << "00012.500,000,0.000" << QVector<double>{12.5, 0.0, 0.0};
+    QTest::newRow("wide blanks around the mark and a number")
+        << QStringLiteral("\u3000OL,\u00a0OL\u00a0,\u3000") + "12" << QVector<double>{mark, mark, 12.0};
+    QTest::newRow("no ASCII digits") << QStringLiteral("\uff11\uff12,\u2103,1\u2103")
+                                     << QVector<double>{0.0, 0.0, 0.0};
 }
 
+// The text as a QString and as the UTF-8 bytes the database holds.
 void tst_RunValues::storedTexts()
 {
     QFETCH(QString, text);
     QFETCH(QVector<double>, expected);
     RunValues rows;
     rows.append(QDateTime(QDate(2026, 3, 1), QTime(10, 0)), text);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.width(0), expected.size());
-    const double* values = rows.values(0);
-    QVERIFY2(std::equal(values, values + expected.size(), expected.cbegin(), same),
-             qPrintable(shown(values, expected.size()) + QStringLiteral(" / ") +
-                        shown(expected.constData(), expected.size())));
+    const QByteArray bytes = text.toUtf8();
+    rows.appendUtf8(QDateTime(QDate(2026, 3, 1), QTime(10, 0, 1)), bytes.constData(), bytes.size());
+    QCOMPARE(rows.size(), 2);
     const QStringList entries = text.split(QLatin1Char(','));
-    for (int i = 0; i < entries.size(); ++i)
-        QVERIFY2(same(values[i], asText(entries.at(i))), qPrintable(entries.at(i)));
-    // A stored nan is a NaN like the mark, but only the mark is the mark.
-    for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(RunValues::isMark(values[i]), entries.at(i).trimmed() == QLatin1String("OL"));
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(rows.width(r), expected.size());
+        const double* values = rows.values(r);
+        QVERIFY2(std::equal(values, values + expected.size(), expected.cbegin(), same),
+                 qPrintable(shown(values, expected.size()) + QStringLiteral(" / ") +
+                            shown(expected.constData(), expected.size())));
+        for (int i = 0; i < entries.size(); ++i)
+            QVERIFY2(same(values[i], asText(entries.at(i))), qPrintable(entries.at(i)));
+        // A stored nan is a NaN like the mark, but only the mark is the mark.
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(RunValues::isMark(values[i]), entries.at(i).trimmed() == QLatin1String("OL"));
+    }
 }
 
 void tst_RunValues::rowsKeepTheirWidthAndTime()
