@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -278,39 +279,52 @@ void VerificationReport::fillChart()
     QVector<double> minimum(n, 0.0), maximum(n, 0.0), sum(n, 0.0);
     // Readings per channel: an open probe's mark is no reading and no point.
     QVector<int> readings(n, 0);
-    QVector<QVector<QPointF>> points(n);
-    for (QVector<QPointF>& list : points)
-        list.reserve(ProjectRows.size());
-    // Points and statistics in one pass. A row shorter than the channel list
-    // is left out of everything, the means included, and the extremes start
-    // from the first row counted.
-    int counted = 0;
+    // A row shorter than the channel list is left out of everything, the
+    // means included, and the extremes start from the first row counted.
+    QVector<int> counted;
+    QVector<double> times;
+    counted.reserve(ProjectRows.size());
+    times.reserve(ProjectRows.size());
     for (int r = 0; r < ProjectRows.size(); ++r) {
         if (ProjectRows.width(r) < n)
             continue;
-        const double* values = ProjectRows.values(r);
-        const double x = double(ProjectRows.time(r).toMSecsSinceEpoch());
-        for (int i = 0; i < n; ++i) {
-            if (RunValues::isMark(values[i]))
-                continue;
-            const double v = values[i] - offsets.at(i);
-            if (readings[i]++ == 0) {
-                minimum[i] = maximum[i] = v;
-            } else {
-                if (v < minimum.at(i))
-                    minimum[i] = v;
-                if (v > maximum.at(i))
-                    maximum[i] = v;
-            }
-            sum[i] += v;
-            points[i].append(QPointF(x, v));
-        }
-        ++counted;
+        counted << r;
+        times << double(ProjectRows.time(r).toMSecsSinceEpoch());
     }
-    if (counted < ProjectRows.size())
-        qDebug() << "report page: rows shorter than" << n << "channels left out:" << ProjectRows.size() - counted;
-    for (int i = 0; i < n; ++i)
-        Chart->ReplaceSeries(i, points.at(i));
+    if (counted.size() < ProjectRows.size())
+        qDebug() << "report page: rows shorter than" << n << "channels left out:" << ProjectRows.size() - counted.size();
+    // Points and statistics in one pass over a block of channels at a time:
+    // filling hundreds of point lists row by row touches a memory page per
+    // channel and row, and a block's points go to the chart before the next
+    // block's are made.
+    const int block = 16;
+    for (int first = 0; first < n; first += block) {
+        const int last = std::min(n, first + block);
+        QVector<QVector<QPointF>> points(last - first);
+        for (QVector<QPointF>& list : points)
+            list.reserve(counted.size());
+        for (int k = 0; k < counted.size(); ++k) {
+            const double* values = ProjectRows.values(counted.at(k));
+            const double x = times.at(k);
+            for (int i = first; i < last; ++i) {
+                if (RunValues::isMark(values[i]))
+                    continue;
+                const double v = values[i] - offsets.at(i);
+                if (readings[i]++ == 0) {
+                    minimum[i] = maximum[i] = v;
+                } else {
+                    if (v < minimum.at(i))
+                        minimum[i] = v;
+                    if (v > maximum.at(i))
+                        maximum[i] = v;
+                }
+                sum[i] += v;
+                points[i - first].append(QPointF(x, v));
+            }
+        }
+        for (int i = first; i < last; ++i)
+            Chart->ReplaceSeries(i, std::move(points[i - first]));
+    }
 
     const QDateTime start = QDateTime::fromString(Project.Start, kTimeFormat);
     const QDateTime end = QDateTime::fromString(Project.End, kTimeFormat);
