@@ -5,8 +5,9 @@
 //   and as texts (getParametersData) and the parts of the text read:
 //   statement and decryption, column texts, splitting the values, reading
 //   the times;
-//   fillChart (points and statistics in one pass, one ReplaceSeries a channel);
-//   the first paint (a grab of the chart), and the peak memory.
+//   opening the page and fillChart (points and statistics a block of channels
+//   at a time, one ReplaceSeries a channel) and the peak memory while opening;
+//   the first paint (a grab of the chart).
 // Usage: bench_report_page [picture.png]   (runs in a temporary folder; the
 // picture is the page as shown, written when a path is given)
 #include "BenchRun.h"
@@ -138,6 +139,38 @@ int main(int argc, char** argv)
     }
     std::printf("stored 3 runs of %d rows x %d channels in %.1f s\n", BenchRun::rows(), BenchRun::channels(),
                 seconds(timer));
+
+    // The best of five, as other work on the machine adds noise.
+    QList<Tool::Struct_ParametersData> rows;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        rows.clear();
+        timer.restart();
+        Tool::getParametersData(rows, QStringLiteral("day2"));
+        best = std::min(best, seconds(timer));
+    }
+    std::printf("getParametersData: %d rows in %.2f s (best of 5)\n", int(rows.size()), best);
+    rows.clear();
+    RunValues values;
+    best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        values.clear();
+        timer.restart();
+        Tool::getParametersValues(values, QStringLiteral("day2"));
+        best = std::min(best, seconds(timer));
+    }
+    std::printf("getParametersValues: %d rows in %.2f s (best of 5)\n", values.size(), best);
+    values.clear();
+    readParts(QStringLiteral("day2"));
+
+    // The page's own peak: the text reads above take far more (1.4 GB at 300
+    // channels) and are gone before the page opens. Writing 5 to clear_refs
+    // starts the peak again from what the process holds now.
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
     std::printf("peak memory before opening: %ld MB\n", BenchProcess::peakMiB());
 
     SystemContext context;
@@ -171,34 +204,9 @@ int main(int argc, char** argv)
     std::printf("fillChart again (points, statistics, ReplaceSeries): %.2f s\n", fill);
     std::printf("first paint after opening: %.2f s, after fillChart: %.2f s\n", paint, repaint);
     std::printf("fill + replace + paint: %.2f s\n", fill + repaint);
-    // Before the reads below, whose text rows would hide the page's peak.
-    std::printf("peak memory after opening: %ld MB\n", BenchProcess::peakMiB());
+    std::printf("peak memory while opening: %ld MB\n", BenchProcess::peakMiB());
     if (argc > 1)
         page.grab().save(picture);
 
-    // The best of five, as other work on the machine adds noise.
-    QList<Tool::Struct_ParametersData> rows;
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        rows.clear();
-        timer.restart();
-        Tool::getParametersData(rows, QStringLiteral("day2"));
-        best = std::min(best, seconds(timer));
-    }
-    std::printf("getParametersData: %d rows in %.2f s (best of 5)\n", int(rows.size()), best);
-    rows.clear();
-    RunValues values;
-    best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        values.clear();
-        timer.restart();
-        Tool::getParametersValues(values, QStringLiteral("day2"));
-        best = std::min(best, seconds(timer));
-    }
-    std::printf("getParametersValues: %d rows in %.2f s (best of 5)\n", values.size(), best);
-    values.clear();
-    readParts(QStringLiteral("day2"));
-
-    BenchProcess::printPeakMemory();
     return 0;
 }
