@@ -361,7 +361,8 @@ bool XlsxReplay::replay(const QString& source, const QString& target)
         ok = writeSheet(zip, i, names.at(i));
     timer.start();
     const lxw_error closed = workbook_close(m_workbook);
-    m_nanoseconds += timer.nsecsElapsed();
+    m_closingNanoseconds = timer.nsecsElapsed();
+    m_nanoseconds += m_closingNanoseconds;
     m_workbook = nullptr;
     if (ok && closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));

@@ -36,6 +36,7 @@ public:
     // when the source holds something this replay does not know.
     bool replay(const QString& source, const QString& target);
     double seconds() const { return m_nanoseconds / 1e9; }
+    double closingSeconds() const { return m_closingNanoseconds / 1e9; }
     const QString& errorText() const { return m_error; }
 
     // The sheets of a workbook and what each holds.
@@ -60,5 +61,6 @@ private:
     lxw_workbook* m_workbook = nullptr;
     QList<lxw_format*> m_formats;  // by format index, 0 the default
     qint64 m_nanoseconds = 0;
+    qint64 m_closingNanoseconds = 0;
     QString m_error;
 };

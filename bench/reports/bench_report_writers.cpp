@@ -79,8 +79,8 @@ double writeWithLibraryAlone(const QString& path, const QString& plain)
         std::printf("libxlsxwriter alone: FAILED: %s\n", qPrintable(replay.errorText()));
         return -1;
     }
-    std::printf("libxlsxwriter alone, same cells: %.2f s (library calls only), size: %.1f MB\n", replay.seconds(),
-                QFileInfo(plain).size() / 1048576.0);
+    std::printf("libxlsxwriter alone, same cells: %.2f s (library calls only; closing %.2f s), size: %.1f MB\n",
+                replay.seconds(), replay.closingSeconds(), QFileInfo(plain).size() / 1048576.0);
     QString error;
     const QList<XlsxReplay::SheetCount> ours = XlsxReplay::count(path, &error);
     const QList<XlsxReplay::SheetCount> theirs = XlsxReplay::count(plain, &error);
@@ -148,6 +148,7 @@ int main(int argc, char** argv)
     } else {
         path = dir.filePath(QStringLiteral("bench-report.xlsx"));
         double prepared = 0;
+        double written = 0;
         {
             VerificationReportExcel writer(path);
             writer.setReportData(2, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
@@ -155,10 +156,12 @@ int main(int argc, char** argv)
             writer.setPrintSettings(true, true, QStringLiteral("bench"));
             writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
             ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString())
-                 && writer.writeTrendChart(chart) && writer.writeTables() && writer.saveReport();
+                 && writer.writeTrendChart(chart) && writer.writeTables();
+            written = timer.elapsed() / 1000.0;
+            ok = writer.saveReport() && ok;
         }
-        std::printf("Excel: %s (report data %.2f s, cells and file %.2f s)\n", ok ? "written" : "FAILED", prepared,
-                    timer.elapsed() / 1000.0 - prepared);
+        std::printf("Excel: %s (report data %.2f s, sheets %.2f s, closing %.2f s)\n", ok ? "written" : "FAILED",
+                    prepared, written - prepared, timer.elapsed() / 1000.0 - written);
     }
     const double seconds = timer.elapsed() / 1000.0;
     std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", seconds, QFileInfo(path).size() / 1048576.0,
