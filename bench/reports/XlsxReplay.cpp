@@ -2,7 +2,6 @@
 
 #include "ZipEntries.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -124,8 +123,7 @@ bool XlsxReplay::addFormats(ZipEntries& zip)
                 m_formats << nullptr;  // the workbook's own default
                 continue;
             }
-            QElapsedTimer timer;
-            timer.start();
+            m_watch.start();
             current = workbook_add_format(m_workbook);
             if (!current || font >= fonts.size() || fill >= fills.size() || border >= thinBorders.size())
                 return fail(QStringLiteral("format %1").arg(m_formats.size()));
@@ -137,11 +135,10 @@ bool XlsxReplay::addFormats(ZipEntries& zip)
                 format_set_pattern(current, LXW_PATTERN_SOLID);
                 format_set_bg_color(current, fills.at(fill).Colour);
             }
-            m_nanoseconds += timer.nsecsElapsed();
+            m_watch.stop();
             m_formats << current;
         } else if (inXfs && current && name == QLatin1String("alignment")) {
-            QElapsedTimer timer;
-            timer.start();
+            m_watch.start();
             const QStringRef horizontal = a.value(QLatin1String("horizontal"));
             if (horizontal == QLatin1String("center"))
                 format_set_align(current, LXW_ALIGN_CENTER);
@@ -149,20 +146,19 @@ bool XlsxReplay::addFormats(ZipEntries& zip)
                 format_set_align(current, LXW_ALIGN_LEFT);
             if (a.value(QLatin1String("vertical")) == QLatin1String("center"))
                 format_set_align(current, LXW_ALIGN_VERTICAL_CENTER);
-            m_nanoseconds += timer.nsecsElapsed();
+            m_watch.stop();
         }
     }
     if (xml.hasError())
         return fail(QStringLiteral("styles: %1").arg(xml.errorString()));
     // Indices are handed out on first use; taking them in the source's
     // order gives every cell the same format number.
-    QElapsedTimer timer;
-    timer.start();
+    m_watch.start();
     for (int i = 1; i < m_formats.size(); ++i) {
         if (lxw_format_get_xf_index(m_formats.at(i)) != i)
             return fail(QStringLiteral("format %1 is a copy of another").arg(i));
     }
-    m_nanoseconds += timer.nsecsElapsed();
+    m_watch.stop();
     return true;
 }
 
@@ -229,8 +225,7 @@ bool XlsxReplay::writeSheet(ZipEntries& zip, int index, const QString& name)
         return fail(QStringLiteral("sheet %1: %2 %3").arg(index + 1).arg(zip.errorText(), QString::fromUtf8(first.errorText())));
     const QList<Picture> images = pictures(zip, index);
 
-    QElapsedTimer timer;
-    timer.start();
+    m_watch.start();
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, utf8.constData());
     if (!sheet)
@@ -250,14 +245,14 @@ bool XlsxReplay::writeSheet(ZipEntries& zip, int index, const QString& name)
         worksheet_activate(sheet);
         worksheet_select(sheet);
     }
-    m_nanoseconds += timer.nsecsElapsed();
+    m_watch.stop();
 
     std::vector<Call> calls;
     QByteArray texts;
     bool ok = true;
     const auto format = [this](int style) { return style > 0 && style < m_formats.size() ? m_formats.at(style) : nullptr; };
     const auto play = [&]() {
-        timer.start();
+        m_watch.start();
         for (const Call& c : calls) {
             lxw_error e = LXW_NO_ERROR;
             const char* text = texts.constData() + c.TextAt;
@@ -280,7 +275,7 @@ bool XlsxReplay::writeSheet(ZipEntries& zip, int index, const QString& name)
                 break;
             }
         }
-        m_nanoseconds += timer.nsecsElapsed();
+        m_watch.stop();
         calls.clear();
         texts.clear();
     };
@@ -347,22 +342,22 @@ bool XlsxReplay::replay(const QString& source, const QString& target)
             names << xml.attributes().value(QLatin1String("name")).toString();
     }
     QFile::remove(target);
-    QElapsedTimer timer;
-    timer.start();
+    m_watch.start();
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     const QByteArray path = QFile::encodeName(target);
     m_workbook = workbook_new_opt(path.constData(), &options);
-    m_nanoseconds += timer.nsecsElapsed();
+    m_watch.stop();
     if (!m_workbook)
         return fail(QStringLiteral("cannot start %1").arg(target));
     bool ok = addFormats(zip);
     for (int i = 0; ok && i < names.size(); ++i)
         ok = writeSheet(zip, i, names.at(i));
-    timer.start();
+    m_watch.start();
+    m_closing.start();
     const lxw_error closed = workbook_close(m_workbook);
-    m_closingNanoseconds = timer.nsecsElapsed();
-    m_nanoseconds += m_closingNanoseconds;
+    m_closing.stop();
+    m_watch.stop();
     m_workbook = nullptr;
     if (ok && closed != LXW_NO_ERROR)
         return fail(QString::fromUtf8(lxw_strerror(closed)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SheetXmlScanner.h"
+#include "Stopwatch.h"
 
 #include <QList>
 #include <QString>
@@ -35,8 +36,9 @@ public:
     // Writes target with the content of source; false (with errorText())
     // when the source holds something this replay does not know.
     bool replay(const QString& source, const QString& target);
-    double seconds() const { return m_nanoseconds / 1e9; }
-    double closingSeconds() const { return m_closingNanoseconds / 1e9; }
+    // The library's time: wall and processor, and of it the closing.
+    const Stopwatch& time() const { return m_watch; }
+    const Stopwatch& closing() const { return m_closing; }
     const QString& errorText() const { return m_error; }
 
     // The sheets of a workbook and what each holds.
@@ -60,7 +62,7 @@ private:
 
     lxw_workbook* m_workbook = nullptr;
     QList<lxw_format*> m_formats;  // by format index, 0 the default
-    qint64 m_nanoseconds = 0;
-    qint64 m_closingNanoseconds = 0;
+    Stopwatch m_watch;
+    Stopwatch m_closing;
     QString m_error;
 };

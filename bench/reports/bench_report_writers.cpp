@@ -14,6 +14,7 @@
 #include "Pictures.h"
 #include "VerificationReportExcel.h"
 #include "VerificationReportPDF.h"
+#include "Stopwatch.h"
 #include "XlsxReplay.h"
 #include "../BenchProcess.h"
 
@@ -71,22 +72,26 @@ QList<ReportSegment> groups()
     return QList<ReportSegment>{s, s, s, s, s, s};
 }
 
-// libxlsxwriter alone on the cells of the report at path; returns its time.
-double writeWithLibraryAlone(const QString& path, const QString& plain)
+// libxlsxwriter alone on the cells of the report at path, its time in
+// *time; false unless it wrote the same cells.
+bool writeWithLibraryAlone(const QString& path, const QString& plain, Stopwatch* time)
 {
     XlsxReplay replay;
     if (!replay.replay(path, plain)) {
         std::printf("libxlsxwriter alone: FAILED: %s\n", qPrintable(replay.errorText()));
-        return -1;
+        return false;
     }
-    std::printf("libxlsxwriter alone, same cells: %.2f s (library calls only; closing %.2f s), size: %.1f MB\n",
-                replay.seconds(), replay.closingSeconds(), QFileInfo(plain).size() / 1048576.0);
+    *time = replay.time();
+    std::printf("libxlsxwriter alone, same cells, library calls only: wall (processor) time %.2f (%.2f) s, "
+                "of it closing %.2f (%.2f) s; size: %.1f MB\n",
+                replay.time().seconds(), replay.time().cpuSeconds(), replay.closing().seconds(),
+                replay.closing().cpuSeconds(), QFileInfo(plain).size() / 1048576.0);
     QString error;
     const QList<XlsxReplay::SheetCount> ours = XlsxReplay::count(path, &error);
     const QList<XlsxReplay::SheetCount> theirs = XlsxReplay::count(plain, &error);
     if (!error.isEmpty() || ours.size() != theirs.size()) {
         std::printf("cell count: FAILED: %s\n", qPrintable(error));
-        return -1;
+        return false;
     }
     XlsxReplay::SheetCount total[2];
     for (int i = 0; i < ours.size(); ++i) {
@@ -113,7 +118,7 @@ double writeWithLibraryAlone(const QString& path, const QString& plain)
     else
         std::printf("parts differing from the report's (docProps/core.xml, the creation time, left out): %s\n",
                     differing.isEmpty() ? "none" : qPrintable(differing.join(QStringLiteral(", "))));
-    return error.isEmpty() && differing.isEmpty() ? replay.seconds() : -1;
+    return error.isEmpty() && differing.isEmpty();
 }
 
 }
@@ -135,6 +140,7 @@ int main(int argc, char** argv)
     timer.start();
     bool ok = false;
     QString path;
+    double excelCpu = 0;
     if (pdf) {
         path = dir.filePath(QStringLiteral("bench-report.pdf"));
         VerificationReportPDF writer(path);
@@ -147,21 +153,30 @@ int main(int argc, char** argv)
         std::printf("PDF: %s, %d pages\n", ok ? "written" : "FAILED", writer.totalPages());
     } else {
         path = dir.filePath(QStringLiteral("bench-report.xlsx"));
-        double prepared = 0;
-        double written = 0;
+        // Each part of the Excel report on its own watch, in wall and
+        // processor time, to set beside libxlsxwriter's.
+        Stopwatch parts[3];
         {
+            parts[0].start();
             VerificationReportExcel writer(path);
             writer.setReportData(2, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
-            prepared = timer.elapsed() / 1000.0;
+            parts[0].stop();
+            parts[1].start();
             writer.setPrintSettings(true, true, QStringLiteral("bench"));
             writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
             ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString())
                  && writer.writeTrendChart(chart) && writer.writeTables();
-            written = timer.elapsed() / 1000.0;
+            parts[1].stop();
+            parts[2].start();
             ok = writer.saveReport() && ok;
+            parts[2].stop();
         }
-        std::printf("Excel: %s (report data %.2f s, sheets %.2f s, closing %.2f s)\n", ok ? "written" : "FAILED",
-                    prepared, written - prepared, timer.elapsed() / 1000.0 - written);
+        excelCpu = parts[0].cpuSeconds() + parts[1].cpuSeconds() + parts[2].cpuSeconds();
+        std::printf("Excel: %s; wall (processor) time: report data %.2f (%.2f) s, sheets %.2f (%.2f) s, "
+                    "closing %.2f (%.2f) s, all %.2f (%.2f) s\n",
+                    ok ? "written" : "FAILED", parts[0].seconds(), parts[0].cpuSeconds(), parts[1].seconds(),
+                    parts[1].cpuSeconds(), parts[2].seconds(), parts[2].cpuSeconds(),
+                    parts[0].seconds() + parts[1].seconds() + parts[2].seconds(), excelCpu);
     }
     const double seconds = timer.elapsed() / 1000.0;
     std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", seconds, QFileInfo(path).size() / 1048576.0,
@@ -171,10 +186,12 @@ int main(int argc, char** argv)
     if (ok && !pdf) {
         stored = {};
         const QString plain = dir.filePath(QStringLiteral("bench-libxlsxwriter.xlsx"));
-        const double alone = writeWithLibraryAlone(path, plain);
-        ok = alone > 0;
+        Stopwatch alone;
+        ok = writeWithLibraryAlone(path, plain, &alone);
         if (ok)
-            std::printf("Excel / libxlsxwriter alone: %.2f s / %.2f s = %.2f\n", seconds, alone, seconds / alone);
+            std::printf("Excel / libxlsxwriter alone: wall %.2f s / %.2f s = %.2f, processor %.2f s / %.2f s = %.2f\n",
+                        seconds, alone.seconds(), seconds / alone.seconds(), excelCpu, alone.cpuSeconds(),
+                        excelCpu / alone.cpuSeconds());
         if (!keep)
             QFile::remove(plain);
     }
