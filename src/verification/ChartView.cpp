@@ -5,6 +5,7 @@
 #include "nLineSeries.h"
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPen>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using namespace QtCharts;
 
@@ -26,6 +28,50 @@ namespace {
 // The live timer: a visible chart shows new samples within half a second.
 constexpr int kLiveRefreshMs = 500;
 constexpr int kMaxTaggingLines = 6;
+// How far a dropped point may lie from the line drawn instead, in pixels.
+constexpr double kHiddenPixels = 0.5;
+
+// Drops the points whose removal moves the drawn line by less than kHiddenPixels:
+// a point stays unless the straight line between the points kept on either
+// side of it passes within that distance (measured vertically, so at least
+// as close across the line). The first and the last point stay. xScale and
+// yScale are pixels per unit; x must not decrease.
+void dropHiddenPoints(QVector<QPointF>& points, double xScale, double yScale)
+{
+    const int n = points.size();
+    if (n < 3)
+        return;
+    const double inf = std::numeric_limits<double>::infinity();
+    int kept = 1;
+    int anchor = 0;
+    // Slopes from the anchor whose line passes close enough to every point
+    // after it considered so far.
+    double low = -inf, high = inf;
+    for (int j = 1; j < n; ++j) {
+        double dx = (points.at(j).x() - points.at(anchor).x()) * xScale;
+        double dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
+        const bool fits = dx > 0 && dy / dx >= low && dy / dx <= high;
+        if (!fits && j - 1 > anchor) {
+            // The point before j ends the straight piece and starts the next.
+            anchor = j - 1;
+            points[kept++] = points.at(anchor);
+            low = -inf;
+            high = inf;
+            dx = (points.at(j).x() - points.at(anchor).x()) * xScale;
+            dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
+        }
+        if (dx > 0) {
+            low = std::max(low, (dy - kHiddenPixels) / dx);
+            high = std::min(high, (dy + kHiddenPixels) / dx);
+        } else if (std::abs(dy) > kHiddenPixels) {
+            // Straight above or below the anchor: no later line passes near it.
+            low = inf;
+            high = -inf;
+        }
+    }
+    points[kept++] = points.at(n - 1);
+    points.resize(kept);
+}
 }
 
 ChartView::ChartView(QWidget* parent)
@@ -38,6 +84,9 @@ ChartView::ChartView(QWidget* parent)
     m_liveTimer->setInterval(kLiveRefreshMs);
     connect(m_liveTimer, &QTimer::timeout, this, &ChartView::liveTick);
     connect(chart(), &QChart::plotAreaChanged, this, [this] { viewChanged(); });
+    // Every redraw changes the outline of every series; an index of the
+    // scene's items would be rebuilt each time for the few items it holds.
+    scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
 ChartView::~ChartView()
@@ -206,7 +255,12 @@ void ChartView::addAllSeries(const QStringList& names)
 {
     SetSeriesColors(names.size());
     m_series.resize(names.size());
-    m_points = QVector<QVector<QPointF>>(names.size());
+    m_live.reset(names.size());
+    m_xs = QVector<QVector<double>>(names.size());
+    m_ys = QVector<QVector<double>>(names.size());
+    m_own = QVector<bool>(names.size(), m_reportMode);
+    m_extremes = QVector<SeriesExtremes>(names.size());
+    m_bounds = Bounds();
     m_sorted = QVector<bool>(names.size(), true);
     m_shown = QVector<bool>(names.size(), true);
     m_dirty = QVector<bool>(names.size(), false);
@@ -268,7 +322,27 @@ bool ChartView::isSeriesShown(int index) const
 
 QVector<QPointF> ChartView::seriesPoints(int index) const
 {
-    return validIndex(index) ? m_points.at(index) : QVector<QPointF>();
+    QVector<QPointF> points;
+    if (!validIndex(index))
+        return points;
+    const QVector<double>& xs = xValues(index);
+    const QVector<double>& ys = yValues(index);
+    points.reserve(ys.size());
+    for (int i = 0; i < ys.size(); ++i) {
+        if (!std::isnan(ys.at(i)))
+            points.append(QPointF(xs.at(i), ys.at(i)));
+    }
+    return points;
+}
+
+const QVector<double>& ChartView::xValues(int index) const
+{
+    return m_own.at(index) ? m_xs.at(index) : m_live.times();
+}
+
+const QVector<double>& ChartView::yValues(int index) const
+{
+    return m_own.at(index) ? m_ys.at(index) : m_live.values(index);
 }
 
 bool ChartView::isRightAxisShown() const
@@ -303,7 +377,12 @@ void ChartView::RemoveAllSeries()
         delete series;
     }
     m_series.clear();
-    m_points.clear();
+    m_live.reset(0);
+    m_xs.clear();
+    m_ys.clear();
+    m_own.clear();
+    m_extremes.clear();
+    m_bounds = Bounds();
     m_sorted.clear();
     m_shown.clear();
     m_dirty.clear();
@@ -322,7 +401,21 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
         return;
     m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
                                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    m_points[index] = std::move(points);
+    QVector<double>& xs = m_xs[index];
+    QVector<double>& ys = m_ys[index];
+    xs.clear();
+    ys.clear();
+    xs.reserve(points.size());
+    ys.reserve(points.size());
+    for (const QPointF& p : qAsConst(points)) {
+        xs.append(p.x());
+        ys.append(p.y());
+    }
+    points = QVector<QPointF>();
+    m_own[index] = true;
+    m_extremes[index].clear();
+    if (m_bounds.xs == &xs)
+        m_bounds = Bounds();
     reduce(index);
 }
 
@@ -393,16 +486,23 @@ void ChartView::AppendData(QDateTime time, QList<double> values)
 {
     const double t = double(time.toMSecsSinceEpoch());
     const int count = std::min(values.size(), m_series.size());
+    // A QList<double> holds its values apart; they are copied into one row.
+    m_row.resize(count);
+    for (int i = 0; i < count; ++i)
+        m_row[i] = values.at(i);
+    // Live series share one time array: a time before the last one leaves
+    // every live series to be drawn as given.
+    if (m_live.rows() > 0 && m_live.times().constLast() > t) {
+        for (int i = 0; i < m_series.size(); ++i)
+            m_sorted[i] = m_sorted.at(i) && m_own.at(i);
+    }
+    m_live.append(t, m_row.constData(), count);
     double lmin = m_leftMin, lmax = m_leftMax, rmin = m_rightMin, rmax = m_rightMax;
     for (int i = 0; i < count; ++i) {
         const double v = values.at(i);
         // An open probe has no point; its line resumes with the next reading.
         if (std::isnan(v))
             continue;
-        QVector<QPointF>& points = m_points[i];
-        if (!points.isEmpty() && points.constLast().x() > t)
-            m_sorted[i] = false;
-        points.append(QPointF(t, v));
         m_dirty[i] = true;
         if (m_axisFlags.value(i, true)) {
             lmin = std::min(lmin, v);
@@ -614,6 +714,37 @@ void ChartView::reduceAll()
         reduce(i);
 }
 
+// First index of each pixel column in xs[lo, hi), the column of a time
+// being int((x - xmin) * scale) as the reduction counts it, and hi at the
+// end.
+const QVector<int>& ChartView::columnBounds(const QVector<double>& xs, int lo, int hi, double xmin, double xmax,
+                                            int columns)
+{
+    Bounds& b = m_bounds;
+    if (b.xs == &xs && b.size == xs.size() && b.lo == lo && b.hi == hi && b.xmin == xmin && b.xmax == xmax
+        && b.columns == columns)
+        return b.starts;
+    b.xs = &xs;
+    b.size = xs.size();
+    b.lo = lo;
+    b.hi = hi;
+    b.xmin = xmin;
+    b.xmax = xmax;
+    b.columns = columns;
+    b.starts.resize(columns + 1);
+    const double scale = columns / (xmax - xmin);
+    auto columnOf = [&](double x) { return std::min(columns - 1, int((x - xmin) * scale)); };
+    int from = lo;
+    for (int c = 0; c < columns; ++c) {
+        from = int(std::partition_point(xs.cbegin() + from, xs.cbegin() + hi,
+                                        [&](double x) { return columnOf(x) < c; })
+                   - xs.cbegin());
+        b.starts[c] = from;
+    }
+    b.starts[columns] = hi;
+    return b.starts;
+}
+
 void ChartView::reduce(int index)
 {
     if (!validIndex(index) || !m_shown.at(index) || !m_timeAxis) {
@@ -621,77 +752,91 @@ void ChartView::reduce(int index)
     }
     m_dirty[index] = true;
     nLineSeries* series = m_series.at(index);
-    const QVector<QPointF>& points = m_points.at(index);
     if (!m_sorted.at(index)) {
         // Points out of time order are drawn as given.
-        series->replace(points);
+        series->replace(seriesPoints(index));
         m_dirty[index] = false;
         return;
     }
+    const QVector<double>& xs = xValues(index);
+    const QVector<double>& ys = yValues(index);
+    const int n = ys.size();
+    auto nextValid = [&](int i) {
+        while (i < n && std::isnan(ys.at(i)))
+            ++i;
+        return i;
+    };
+    auto previousValid = [&](int i) {
+        while (i >= 0 && std::isnan(ys.at(i)))
+            --i;
+        return i;
+    };
 
     const double xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
     const double xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
     const double plotWidth = chart()->plotArea().width();
     // A column of two pixels: the chart outlines every point it holds on each
-    // change of view, and that cost, not the scan here, limits the redraw.
+    // change of view, and that cost limits the redraw.
     const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)) / 2);
 
-    auto byX = [](const QPointF& a, double x) { return a.x() < x; };
-    const int lo = int(std::lower_bound(points.cbegin(), points.cend(), xmin, byX) - points.cbegin());
-    const int hi = int(std::upper_bound(points.cbegin(), points.cend(), xmax,
-                                        [](double x, const QPointF& a) { return x < a.x(); })
-                       - points.cbegin());
+    const int lo = int(std::lower_bound(xs.cbegin(), xs.cbegin() + n, xmin) - xs.cbegin());
+    const int hi = int(std::upper_bound(xs.cbegin(), xs.cbegin() + n, xmax) - xs.cbegin());
     // One point beyond each edge, so the line runs to the border of the plot.
-    const int first = std::max(0, lo - 1);
-    const int last = std::min(int(points.size()) - 1, hi);
+    const int before = previousValid(lo - 1);
+    const int after = nextValid(hi);
+    const int first = before >= 0 ? before : nextValid(0);
+    const int last = after < n ? after : previousValid(n - 1);
     QVector<QPointF> shown;
-    if (last < first) {
+    if (first >= n || last < 0) {
         series->replace(shown);
         m_dirty[index] = false;
         return;
     }
+    int emitted = -1;
+    auto emitPoint = [&](int i) {
+        if (i > emitted && i >= 0 && i < n) {
+            shown.append(QPointF(xs.at(i), ys.at(i)));
+            emitted = i;
+        }
+    };
     if (last - first + 1 <= 2 * columns || xmax <= xmin) {
-        shown = points.mid(first, last - first + 1);
+        shown.reserve(last - first + 1);
+        for (int i = first; i <= last; ++i) {
+            if (!std::isnan(ys.at(i)))
+                emitPoint(i);
+        }
     } else {
+        SeriesExtremes& extremes = m_extremes[index];
+        extremes.update(ys);
         shown.reserve(2 * columns + 4);
-        int emitted = -1;
-        auto emitPoint = [&](int i) {
-            if (i > emitted) {
-                shown.append(points.at(i));
-                emitted = i;
-            }
-        };
         emitPoint(first);
         // The first and the last sample of the window always stay, so the
         // line reaches both ends of what was recorded.
-        emitPoint(lo);
-        const double scale = columns / (xmax - xmin);
-        int column = -1;
-        int minIdx = 0, maxIdx = 0;
-        auto flush = [&] {
-            emitPoint(std::min(minIdx, maxIdx));
-            emitPoint(std::max(minIdx, maxIdx));
-        };
-        for (int i = lo; i < hi; ++i) {
-            const QPointF& p = points.at(i);
-            const int c = std::min(columns - 1, int((p.x() - xmin) * scale));
-            if (c != column) {
-                if (column >= 0)
-                    flush();
-                column = c;
-                minIdx = maxIdx = i;
+        const int firstInside = nextValid(lo);
+        if (firstInside < hi)
+            emitPoint(firstInside);
+        const QVector<int>& starts = columnBounds(xs, lo, hi, xmin, xmax, columns);
+        for (int c = 0; c < columns; ++c) {
+            if (starts.at(c) == starts.at(c + 1))
                 continue;
-            }
-            if (p.y() < points.at(minIdx).y())
-                minIdx = i;
-            if (p.y() > points.at(maxIdx).y())
-                maxIdx = i;
+            const SeriesExtremes::Range r = extremes.find(ys, starts.at(c), starts.at(c + 1));
+            if (r.minAt < 0)
+                continue;
+            emitPoint(std::min(r.minAt, r.maxAt));
+            emitPoint(std::max(r.minAt, r.maxAt));
         }
-        if (column >= 0)
-            flush();
-        emitPoint(hi - 1);
+        const int lastInside = previousValid(hi - 1);
+        if (lastInside >= lo)
+            emitPoint(lastInside);
         emitPoint(last);
     }
+    // Points closer than four pixels apart on average are thinned out: the
+    // chart outlines every point it holds again on each move of an axis,
+    // which a live chart of many channels makes twice a second.
+    QValueAxis* valueAxis = m_axisFlags.value(index, true) || !isRightAxisShown() ? m_leftAxis : m_rightAxis;
+    if (shown.size() > plotWidth / 4 && xmax > xmin && valueAxis->max() > valueAxis->min())
+        dropHiddenPoints(shown, plotWidth / (xmax - xmin),
+                         chart()->plotArea().height() / (valueAxis->max() - valueAxis->min()));
     series->replace(shown);
     m_dirty[index] = false;
 }

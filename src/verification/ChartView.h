@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleColumns.h"
+#include "SeriesExtremes.h"
 #include "SeriesStatistics.h"
 
 #include <QColor>
@@ -28,14 +30,18 @@ class QValueAxis;
 // report mode, a hover label with the statistics of the series under the
 // cursor.
 //
-// A 24-hour run holds 86,400 points per channel. Handing each point to a line
-// series already on a chart costs time that grows with the series, so the
-// view keeps every point in arrays of its own and puts on the chart only a
-// copy reduced to the visible time window (the lowest and the highest point
-// of every pixel column, in time order), one replace() per series. Live
-// samples mark the series and the axes dirty and a timer redraws a visible
-// chart; zooming, panning, a new time window, a resize and showing a series
-// reduce again at once.
+// A 24-hour run holds 86,400 points per channel, and the live chart up to
+// 300 channels. Handing each point to a line series already on a chart costs
+// time that grows with the series, so the view keeps every point in arrays of
+// its own (live: one time array and one value array per channel, which the
+// live table reads too) and puts on the chart only a copy reduced to the
+// visible time window: the lowest and the highest point of every pixel
+// column, in time order, one replace() per series. The extremes of a column
+// come from a summary of each series' blocks of samples that grows with the
+// samples (SeriesExtremes), so a redraw costs the plot's width and not the
+// run's length. Live samples mark the series and the axes dirty and a timer
+// redraws a visible chart; zooming, panning, a new time window, a resize and
+// showing a series reduce again at once.
 class ChartView : public QtCharts::QChartView
 {
     Q_OBJECT
@@ -77,6 +83,8 @@ public:
     bool isSeriesShown(int index) const;
     // Every point of a series, including the ones the chart does not draw.
     QVector<QPointF> seriesPoints(int index) const;
+    // The live samples as given to AppendData, a NaN for each missing value.
+    const SampleColumns& liveSamples() const { return m_live; }
     QtCharts::QDateTimeAxis* timeAxis() const { return m_timeAxis; }
     QtCharts::QValueAxis* leftAxis() const { return m_leftAxis; }
     QtCharts::QValueAxis* rightAxis() const { return m_rightAxis; }
@@ -114,6 +122,10 @@ private:
     int legendColumnWidth(const QStringList& names) const;
     void roundTicks(QtCharts::QValueAxis* axis);
     static QString axisTitle(const QString& unit);
+    const QVector<double>& xValues(int index) const;
+    const QVector<double>& yValues(int index) const;
+    const QVector<int>& columnBounds(const QVector<double>& xs, int lo, int hi, double xmin, double xmax,
+                                     int columns);
     void reduce(int index);
     void reduceAll();
     void viewChanged();
@@ -158,7 +170,22 @@ private:
     QLabel* m_hoverLabel = nullptr;
 
     // Full-resolution points per series and what the chart shows of them.
-    QVector<QVector<QPointF>> m_points;
+    // Report series keep their own times; live series share m_live's.
+    SampleColumns m_live;
+    QVector<double> m_row;
+    QVector<QVector<double>> m_xs;
+    QVector<QVector<double>> m_ys;
+    QVector<bool> m_own;
+    QVector<SeriesExtremes> m_extremes;
+    // Where the pixel columns of the visible window start in the live times,
+    // worked out once per redraw for all live series.
+    struct Bounds
+    {
+        const QVector<double>* xs = nullptr;
+        int size = -1, lo = 0, hi = 0, columns = 0;
+        double xmin = 0, xmax = 0;
+        QVector<int> starts;
+    } m_bounds;
     QVector<bool> m_sorted;
     QVector<bool> m_shown;
     QVector<bool> m_dirty;
