@@ -256,8 +256,10 @@ void ChartView::addAllSeries(const QStringList& names)
     SetSeriesColors(names.size());
     m_series.resize(names.size());
     m_live.reset(names.size());
-    m_xs = QVector<QVector<double>>(names.size());
-    m_ys = QVector<QVector<double>>(names.size());
+    m_xs.clear();
+    m_ys.clear();
+    m_xs.resize(size_t(names.size()));
+    m_ys.resize(size_t(names.size()));
     m_own = QVector<bool>(names.size(), m_reportMode);
     m_extremes = QVector<SeriesExtremes>(names.size());
     m_bounds = Bounds();
@@ -325,8 +327,8 @@ QVector<QPointF> ChartView::seriesPoints(int index) const
     QVector<QPointF> points;
     if (!validIndex(index))
         return points;
-    const QVector<double>& xs = xValues(index);
-    const QVector<double>& ys = yValues(index);
+    const SampleArray& xs = xValues(index);
+    const SampleArray& ys = yValues(index);
     points.reserve(ys.size());
     for (int i = 0; i < ys.size(); ++i) {
         if (!std::isnan(ys.at(i)))
@@ -335,14 +337,14 @@ QVector<QPointF> ChartView::seriesPoints(int index) const
     return points;
 }
 
-const QVector<double>& ChartView::xValues(int index) const
+const SampleArray& ChartView::xValues(int index) const
 {
-    return m_own.at(index) ? m_xs.at(index) : m_live.times();
+    return m_own.at(index) ? m_xs[size_t(index)] : m_live.times();
 }
 
-const QVector<double>& ChartView::yValues(int index) const
+const SampleArray& ChartView::yValues(int index) const
 {
-    return m_own.at(index) ? m_ys.at(index) : m_live.values(index);
+    return m_own.at(index) ? m_ys[size_t(index)] : m_live.values(index);
 }
 
 bool ChartView::isRightAxisShown() const
@@ -401,12 +403,10 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
         return;
     m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
                                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    QVector<double>& xs = m_xs[index];
-    QVector<double>& ys = m_ys[index];
+    SampleArray& xs = m_xs[size_t(index)];
+    SampleArray& ys = m_ys[size_t(index)];
     xs.clear();
     ys.clear();
-    xs.reserve(points.size());
-    ys.reserve(points.size());
     for (const QPointF& p : qAsConst(points)) {
         xs.append(p.x());
         ys.append(p.y());
@@ -492,7 +492,7 @@ void ChartView::AppendData(QDateTime time, QList<double> values)
         m_row[i] = values.at(i);
     // Live series share one time array: a time before the last one leaves
     // every live series to be drawn as given.
-    if (m_live.rows() > 0 && m_live.times().constLast() > t) {
+    if (m_live.rows() > 0 && m_live.times().last() > t) {
         for (int i = 0; i < m_series.size(); ++i)
             m_sorted[i] = m_sorted.at(i) && m_own.at(i);
     }
@@ -717,7 +717,7 @@ void ChartView::reduceAll()
 // First index of each pixel column in xs[lo, hi), the column of a time
 // being int((x - xmin) * scale) as the reduction counts it, and hi at the
 // end.
-const QVector<int>& ChartView::columnBounds(const QVector<double>& xs, int lo, int hi, double xmin, double xmax,
+const QVector<int>& ChartView::columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
                                             int columns)
 {
     Bounds& b = m_bounds;
@@ -736,9 +736,17 @@ const QVector<int>& ChartView::columnBounds(const QVector<double>& xs, int lo, i
     auto columnOf = [&](double x) { return std::min(columns - 1, int((x - xmin) * scale)); };
     int from = lo;
     for (int c = 0; c < columns; ++c) {
-        from = int(std::partition_point(xs.cbegin() + from, xs.cbegin() + hi,
-                                        [&](double x) { return columnOf(x) < c; })
-                   - xs.cbegin());
+        // First index from `from` on whose column is c or later.
+        int count = hi - from;
+        while (count > 0) {
+            const int step = count / 2;
+            if (columnOf(xs.at(from + step)) < c) {
+                from += step + 1;
+                count -= step + 1;
+            } else {
+                count = step;
+            }
+        }
         b.starts[c] = from;
     }
     b.starts[columns] = hi;
@@ -758,8 +766,8 @@ void ChartView::reduce(int index)
         m_dirty[index] = false;
         return;
     }
-    const QVector<double>& xs = xValues(index);
-    const QVector<double>& ys = yValues(index);
+    const SampleArray& xs = xValues(index);
+    const SampleArray& ys = yValues(index);
     const int n = ys.size();
     auto nextValid = [&](int i) {
         while (i < n && std::isnan(ys.at(i)))
@@ -779,8 +787,8 @@ void ChartView::reduce(int index)
     // change of view, and that cost limits the redraw.
     const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)) / 2);
 
-    const int lo = int(std::lower_bound(xs.cbegin(), xs.cbegin() + n, xmin) - xs.cbegin());
-    const int hi = int(std::upper_bound(xs.cbegin(), xs.cbegin() + n, xmax) - xs.cbegin());
+    const int lo = std::min(n, xs.lowerBound(xmin));
+    const int hi = std::min(n, xs.upperBound(xmax));
     // One point beyond each edge, so the line runs to the border of the plot.
     const int before = previousValid(lo - 1);
     const int after = nextValid(hi);

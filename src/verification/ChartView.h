@@ -14,6 +14,8 @@
 
 #include <QtCharts/QChartView>
 
+#include <vector>
+
 class ChartTaggingLine;
 class nLineSeries;
 class QLabel;
@@ -122,9 +124,9 @@ private:
     int legendColumnWidth(const QStringList& names) const;
     void roundTicks(QtCharts::QValueAxis* axis);
     static QString axisTitle(const QString& unit);
-    const QVector<double>& xValues(int index) const;
-    const QVector<double>& yValues(int index) const;
-    const QVector<int>& columnBounds(const QVector<double>& xs, int lo, int hi, double xmin, double xmax,
+    const SampleArray& xValues(int index) const;
+    const SampleArray& yValues(int index) const;
+    const QVector<int>& columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
                                      int columns);
     void reduce(int index);
     void reduceAll();
@@ -173,15 +175,15 @@ private:
     // Report series keep their own times; live series share m_live's.
     SampleColumns m_live;
     QVector<double> m_row;
-    QVector<QVector<double>> m_xs;
-    QVector<QVector<double>> m_ys;
+    std::vector<SampleArray> m_xs;
+    std::vector<SampleArray> m_ys;
     QVector<bool> m_own;
     QVector<SeriesExtremes> m_extremes;
     // Where the pixel columns of the visible window start in the live times,
     // worked out once per redraw for all live series.
     struct Bounds
     {
-        const QVector<double>* xs = nullptr;
+        const SampleArray* xs = nullptr;
         int size = -1, lo = 0, hi = 0, columns = 0;
         double xmin = 0, xmax = 0;
         QVector<int> starts;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QVector>
+#include "SampleArray.h"
+
+#include <vector>
 
 // Samples of a run kept by column: one array of times (milliseconds since
 // the epoch) and one array of values per channel, NaN where a sample gave no
-// value, so a channel-sample costs eight bytes and a channel's history is
-// one contiguous array.
+// value, so a channel-sample costs eight bytes.
 class SampleColumns
 {
 public:
@@ -16,12 +17,12 @@ public:
     void append(double msecs, const double* values, int count);
 
     int rows() const { return m_times.size(); }
-    int columns() const { return m_values.size(); }
-    const QVector<double>& times() const { return m_times; }
-    const QVector<double>& values(int column) const { return m_values.at(column); }
-    double value(int row, int column) const { return m_values.at(column).at(row); }
+    int columns() const { return int(m_values.size()); }
+    const SampleArray& times() const { return m_times; }
+    const SampleArray& values(int column) const { return m_values[size_t(column)]; }
+    double value(int row, int column) const { return m_values[size_t(column)].at(row); }
 
 private:
-    QVector<double> m_times;
-    QVector<QVector<double>> m_values;
+    SampleArray m_times;
+    std::vector<SampleArray> m_values;
 };

@@ -16,7 +16,7 @@ void SeriesExtremes::clear()
 
 // Strict comparisons with the earlier index kept first: on a tie the earlier
 // sample stands, as a scan from left to right would find it.
-void SeriesExtremes::merge(const QVector<double>& values, Range& into, int minAt, int maxAt)
+void SeriesExtremes::merge(const SampleArray& values, Range& into, int minAt, int maxAt)
 {
     if (minAt >= 0 && (into.minAt < 0 || values.at(minAt) < values.at(into.minAt)))
         into.minAt = minAt;
@@ -24,7 +24,7 @@ void SeriesExtremes::merge(const QVector<double>& values, Range& into, int minAt
         into.maxAt = maxAt;
 }
 
-void SeriesExtremes::update(const QVector<double>& values)
+void SeriesExtremes::update(const SampleArray& values)
 {
     const int size = values.size();
     if (size < m_counted)
@@ -55,10 +55,10 @@ void SeriesExtremes::update(const QVector<double>& values)
     m_counted = size;
 }
 
-SeriesExtremes::Range SeriesExtremes::find(const QVector<double>& values, int first, int last) const
+SeriesExtremes::Range SeriesExtremes::find(const SampleArray& values, int first, int last) const
 {
     Range range;
-    last = std::min(last, int(values.size()));
+    last = std::min(last, values.size());
     int i = std::max(0, first);
     while (i < last) {
         // The largest summarised block that starts at i and ends within the range.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleArray.h"
+
 #include <QVector>
 
 // The lowest and the highest sample of every block of 32, 64, 128, ...
@@ -23,9 +25,9 @@ public:
     void clear();
     // Takes in the samples added to values since the last call; values
     // holds the whole series, earlier samples unchanged.
-    void update(const QVector<double>& values);
+    void update(const SampleArray& values);
     // Extremes of values[first, last). On a tie the earlier sample stands.
-    Range find(const QVector<double>& values, int first, int last) const;
+    Range find(const SampleArray& values, int first, int last) const;
 
     int counted() const { return m_counted; }
 
@@ -35,7 +37,7 @@ private:
         qint32 minAt;
         qint32 maxAt;
     };
-    static void merge(const QVector<double>& values, Range& into, int minAt, int maxAt);
+    static void merge(const SampleArray& values, Range& into, int minAt, int maxAt);
 
     // m_levels[k] holds the blocks of kBlock << k samples.
     QVector<QVector<Block>> m_levels;
