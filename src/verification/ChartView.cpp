@@ -72,6 +72,39 @@ void dropHiddenPoints(QVector<QPointF>& points, double xScale, double yScale)
     points[kept++] = points.at(n - 1);
     points.resize(kept);
 }
+
+// Whether every point of `points` from index `from` on lies less than
+// kHiddenPixels above or below `line` at its time (or, past the line's last
+// point, less than that from it either way).
+bool pointsOnLine(const QVector<QPointF>& points, int from, const QVector<QPointF>& line, double xScale,
+                  double yScale)
+{
+    if (line.isEmpty())
+        return from >= points.size();
+    int segment = std::max(0, from - 1);
+    for (int i = from; i < points.size(); ++i) {
+        const QPointF& p = points.at(i);
+        while (segment + 1 < line.size() && line.at(segment + 1).x() < p.x())
+            ++segment;
+        double y;
+        if (p.x() <= line.first().x()) {
+            if ((line.first().x() - p.x()) * xScale >= kHiddenPixels)
+                return false;
+            y = line.first().y();
+        } else if (segment + 1 >= line.size()) {
+            if ((p.x() - line.last().x()) * xScale >= kHiddenPixels)
+                return false;
+            y = line.last().y();
+        } else {
+            const QPointF& a = line.at(segment);
+            const QPointF& b = line.at(segment + 1);
+            y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (p.x() - a.x()) / (b.x() - a.x()) : b.y();
+        }
+        if (std::abs(p.y() - y) * yScale >= kHiddenPixels)
+            return false;
+    }
+    return true;
+}
 }
 
 ChartView::ChartView(QWidget* parent)
@@ -262,6 +295,8 @@ void ChartView::addAllSeries(const QStringList& names)
     m_ys.resize(size_t(names.size()));
     m_own = QVector<bool>(names.size(), m_reportMode);
     m_extremes = QVector<SeriesExtremes>(names.size());
+    m_seriesGeneration = QVector<quint64>(names.size(), 0);
+    m_reduced = QVector<Reduced>(names.size());
     m_bounds = Bounds();
     m_sorted = QVector<bool>(names.size(), true);
     m_shown = QVector<bool>(names.size(), true);
@@ -384,6 +419,8 @@ void ChartView::RemoveAllSeries()
     m_ys.clear();
     m_own.clear();
     m_extremes.clear();
+    m_seriesGeneration.clear();
+    m_reduced.clear();
     m_bounds = Bounds();
     m_sorted.clear();
     m_shown.clear();
@@ -414,6 +451,8 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
     points = QVector<QPointF>();
     m_own[index] = true;
     m_extremes[index].clear();
+    m_seriesGeneration[index] = 0;
+    m_reduced[index] = Reduced();
     if (m_bounds.xs == &xs)
         m_bounds = Bounds();
     reduce(index);
@@ -666,20 +705,42 @@ void ChartView::RefreshSeries()
     }
 }
 
+// Whole seconds that fit in half a pixel of the time axis ending at the
+// newest sample, 0 while a second is wider than that.
+qint64 ChartView::timeLead() const
+{
+    const double plotWidth = chart()->plotArea().width();
+    if (!m_timeAxis || plotWidth < 2)
+        return 0;
+    const double span = double(m_end.toMSecsSinceEpoch() - m_timeAxis->min().toMSecsSinceEpoch());
+    return qint64(0.5 * span / plotWidth / 1000) * 1000;
+}
+
 void ChartView::applyPendingAxes()
 {
+    // The time axis runs up to half a pixel past the newest sample, so that
+    // the samples of the next seconds fall on the chart as it is: while the
+    // axes stay, a series is put on the chart again only where its line
+    // changes by half a pixel or more.
+    if (m_timeDirty && m_timeAxis) {
+        const qint64 end = m_end.toMSecsSinceEpoch();
+        const qint64 max = m_timeAxis->max().toMSecsSinceEpoch();
+        if (max >= end && max - end <= timeLead())
+            m_timeDirty = false;
+    }
     if (!m_timeDirty && !m_leftDirty && !m_rightDirty)
         return;
     blankSeries();
     m_batch = true;
     if (m_timeDirty && m_timeAxis)
-        m_timeAxis->setMax(m_end);
+        m_timeAxis->setMax(m_end.addMSecs(timeLead()));
     if (m_leftDirty && m_leftAxis)
         m_leftAxis->setRange(m_leftMin, m_leftMax);
     if (m_rightDirty && m_rightAxis)
         m_rightAxis->setRange(m_rightMin, m_rightMax);
     m_batch = false;
     m_timeDirty = m_leftDirty = m_rightDirty = false;
+    ++m_viewGeneration;
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
 }
@@ -689,6 +750,7 @@ void ChartView::blankSeries()
     // A new axis range makes the chart map and outline every point it holds
     // again; emptied first, the series are outlined once, with their new
     // reduced points.
+    ++m_viewGeneration;
     for (int i = 0; i < m_series.size(); ++i) {
         if (m_shown.at(i) && m_series.at(i)->count() > 0) {
             m_series.at(i)->replace(QVector<QPointF>());
@@ -701,6 +763,7 @@ void ChartView::viewChanged()
 {
     // New window or new plot width: every shown series is reduced again,
     // except while a live sample only moves the axes.
+    ++m_viewGeneration;
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
     if (m_batch || (!m_reportMode && !isVisible()))
@@ -816,35 +879,70 @@ void ChartView::reduce(int index)
     } else {
         SeriesExtremes& extremes = m_extremes[index];
         extremes.update(ys);
-        shown.reserve(2 * columns + 4);
-        emitPoint(first);
-        // The first and the last sample of the window always stay, so the
-        // line reaches both ends of what was recorded.
-        const int firstInside = nextValid(lo);
-        if (firstInside < hi)
-            emitPoint(firstInside);
         const QVector<int>& starts = columnBounds(xs, lo, hi, xmin, xmax, columns);
-        for (int c = 0; c < columns; ++c) {
+        // While the axes stay, new samples change the last column or add
+        // columns after it: the columns before it are taken as they were.
+        Reduced& kept = m_reduced[index];
+        int column = 0;
+        if (kept.generation == m_viewGeneration && kept.columns == columns && kept.lo == lo
+            && kept.first == first && kept.size <= n && kept.resumeColumn >= 0) {
+            shown = kept.points;
+            shown.resize(kept.resumeAt);
+            emitted = kept.emittedBefore;
+            column = kept.resumeColumn;
+        } else {
+            shown.reserve(2 * columns + 4);
+            emitPoint(first);
+            // The first and the last sample of the window always stay, so the
+            // line reaches both ends of what was recorded.
+            const int firstInside = nextValid(lo);
+            if (firstInside < hi)
+                emitPoint(firstInside);
+        }
+        kept.resumeColumn = -1;
+        for (int c = column; c < columns; ++c) {
             if (starts.at(c) == starts.at(c + 1))
                 continue;
+            if (starts.at(c + 1) == hi && kept.resumeColumn < 0) {
+                kept.resumeColumn = c;
+                kept.resumeAt = shown.size();
+                kept.emittedBefore = emitted;
+            }
             const SeriesExtremes::Range r = extremes.find(ys, starts.at(c), starts.at(c + 1));
             if (r.minAt < 0)
                 continue;
             emitPoint(std::min(r.minAt, r.maxAt));
             emitPoint(std::max(r.minAt, r.maxAt));
         }
+        kept.generation = m_viewGeneration;
+        kept.columns = columns;
+        kept.lo = lo;
+        kept.first = first;
+        kept.size = n;
+        kept.points = shown;
         const int lastInside = previousValid(hi - 1);
         if (lastInside >= lo)
             emitPoint(lastInside);
         emitPoint(last);
     }
+    QValueAxis* valueAxis = m_axisFlags.value(index, true) || !isRightAxisShown() ? m_leftAxis : m_rightAxis;
+    const bool scaled = xmax > xmin && valueAxis->max() > valueAxis->min();
+    const double xScale = scaled ? plotWidth / (xmax - xmin) : 0;
+    const double yScale = scaled ? chart()->plotArea().height() / (valueAxis->max() - valueAxis->min()) : 0;
+    // New samples that bring no point of the reduced line half a pixel off
+    // the line on the chart leave the series as it is, on a chart whose axes
+    // did not move since.
+    if (scaled && m_seriesGeneration.at(index) == m_viewGeneration
+        && pointsOnLine(shown, 0, series->pointsVector(), xScale, yScale)) {
+        m_dirty[index] = false;
+        return;
+    }
     // Points closer than four pixels apart on average are thinned out: the
     // chart outlines every point it holds again on each move of an axis,
-    // which a live chart of many channels makes twice a second.
-    QValueAxis* valueAxis = m_axisFlags.value(index, true) || !isRightAxisShown() ? m_leftAxis : m_rightAxis;
-    if (shown.size() > plotWidth / 4 && xmax > xmin && valueAxis->max() > valueAxis->min())
-        dropHiddenPoints(shown, plotWidth / (xmax - xmin),
-                         chart()->plotArea().height() / (valueAxis->max() - valueAxis->min()));
+    // which a live chart of many channels makes every few seconds.
+    if (shown.size() > plotWidth / 4 && scaled)
+        dropHiddenPoints(shown, xScale, yScale);
     series->replace(shown);
+    m_seriesGeneration[index] = m_viewGeneration;
     m_dirty[index] = false;
 }

@@ -131,6 +131,7 @@ private:
     void reduce(int index);
     void reduceAll();
     void viewChanged();
+    qint64 timeLead() const;
     void applyPendingAxes();
     void blankSeries();
     // Runs a change of the visible ranges and reduces every shown series once
@@ -179,6 +180,20 @@ private:
     std::vector<SampleArray> m_ys;
     QVector<bool> m_own;
     QVector<SeriesExtremes> m_extremes;
+    // Changes of the axes or the plot area, and the one each series'
+    // points on the chart were reduced for.
+    quint64 m_viewGeneration = 1;
+    QVector<quint64> m_seriesGeneration;
+    // Each series' last reduction before thinning, and where the column of
+    // its last sample began in it.
+    struct Reduced
+    {
+        quint64 generation = 0;
+        int columns = 0, lo = 0, first = 0, size = 0;
+        int resumeColumn = -1, resumeAt = 0, emittedBefore = -1;
+        QVector<QPointF> points;
+    };
+    QVector<Reduced> m_reduced;
     // Where the pixel columns of the visible window start in the live times,
     // worked out once per redraw for all live series.
     struct Bounds
