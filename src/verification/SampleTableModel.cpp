@@ -40,8 +40,8 @@ void SampleTableModel::setLayout(const QStringList& headers, int decimals, const
         if (column > 0 && column < m_isLabel.size())
             m_isLabel[column] = true;
     }
-    m_own.reset(m_stride);
-    m_samples = &m_own;
+    m_own.reset(m_stride, decimals);
+    m_shared = nullptr;
     m_marks.clear();
     m_literalZero.clear();
     m_given.clear();
@@ -53,8 +53,8 @@ void SampleTableModel::setLayout(const QStringList& headers, int decimals, const
 void SampleTableModel::shareSamples(const SampleColumns* samples)
 {
     beginResetModel();
-    m_samples = samples ? samples : &m_own;
-    m_own.reset(m_stride);
+    m_shared = samples;
+    m_own.reset(m_stride, m_decimals);
     m_marks.clear();
     m_literalZero.clear();
     m_given.clear();
@@ -65,7 +65,7 @@ void SampleTableModel::shareSamples(const SampleColumns* samples)
 
 void SampleTableModel::appendRow(qint64 msecs, const double* cells, int count, Marks marks, bool literalZero)
 {
-    if (m_samples == &m_own)
+    if (!m_shared)
         m_own.append(double(msecs), cells, std::min(count, m_stride));
     m_marks.append(marks);
     m_literalZero.append(literalZero);
@@ -86,9 +86,11 @@ int SampleTableModel::columnCount(const QModelIndex& parent) const
 
 double SampleTableModel::cell(int row, int column) const
 {
-    if (row < 0 || row >= m_marks.size() || column < 1 || column > m_stride || column > m_samples->columns())
+    if (row < 0 || row >= m_marks.size() || column < 1 || column > m_stride)
         return Empty;
-    return m_samples->value(row, column - 1);
+    if (m_shared)
+        return column <= m_shared->columns() ? m_shared->value(row, column - 1) : Empty;
+    return m_own.value(row, column - 1);
 }
 
 QString SampleTableModel::text(int row, int column) const
@@ -96,7 +98,7 @@ QString SampleTableModel::text(int row, int column) const
     if (row < 0 || row >= m_marks.size() || column < 0 || column >= m_headers.size())
         return QString();
     if (column == 0)
-        return QDateTime::fromMSecsSinceEpoch(qint64(m_samples->times().at(row)))
+        return QDateTime::fromMSecsSinceEpoch(qint64(m_shared ? m_shared->times().at(row) : m_own.time(row)))
             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const double value = cell(row, column);
     // A cell the row did not give is empty; a NaN the row gave is the mark.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CellColumns.h"
 #include "SampleColumns.h"
 
 #include <QAbstractTableModel>
@@ -18,10 +19,11 @@ struct SampleMarks
 };
 
 // Rows of a live run table: a time and a fixed number of cells per row, kept
-// as numbers (by column, eight bytes a cell) and turned into text only for
-// the rows on screen, so a 24-hour run of 86,400 rows costs neither a widget
-// item per cell nor a formatting per sample. The times and cells may be
-// another object's samples (the live chart's), read in place. A cell is a number, the label of a channel (for the columns
+// as numbers (by column, about four bytes a cell, see CellColumns) and turned
+// into text only for the rows on screen, so a 24-hour run of 86,400 rows
+// costs neither a widget item per cell nor a formatting per sample. The
+// times and cells may be another object's samples (the live chart's), read
+// in place. A cell is a number, the label of a channel (for the columns
 // that name one), or empty (NaN).
 //
 // Views learn of new rows in batches, at most a fifth of a second after the
@@ -69,7 +71,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The number behind a cell (column ≥ 1), NaN for an empty one.
+    // The number behind a cell (column ≥ 1), NaN for an empty one: the
+    // shared sample itself, or one that shows the same text (see CellColumns).
     double cell(int row, int column) const;
     QString text(int row, int column) const;
 
@@ -84,8 +87,8 @@ private:
     int m_decimals = 2;
     QString m_markText;
     int m_stride = 0;
-    SampleColumns m_own;
-    const SampleColumns* m_samples = &m_own;
+    CellColumns m_own;
+    const SampleColumns* m_shared = nullptr;
     QVector<Marks> m_marks;
     QVector<bool> m_literalZero;
     QVector<int> m_given;
