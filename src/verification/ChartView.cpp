@@ -440,15 +440,10 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
         return;
     m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
                                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    // The view reads the points it was given; they are shared, not copied.
+    m_xs[size_t(index)] = SampleArray::ofPoints(points, false);
+    m_ys[size_t(index)] = SampleArray::ofPoints(points, true);
     SampleArray& xs = m_xs[size_t(index)];
-    SampleArray& ys = m_ys[size_t(index)];
-    xs.clear();
-    ys.clear();
-    for (const QPointF& p : qAsConst(points)) {
-        xs.append(p.x());
-        ys.append(p.y());
-    }
-    points = QVector<QPointF>();
     m_own[index] = true;
     m_extremes[index].clear();
     m_seriesGeneration[index] = 0;

@@ -40,13 +40,8 @@ void SampleTableModel::setLayout(const QStringList& headers, int decimals, const
         if (column > 0 && column < m_isLabel.size())
             m_isLabel[column] = true;
     }
-    m_own.reset(m_stride, decimals);
     m_shared = nullptr;
-    m_marks.clear();
-    m_literalZero.clear();
-    m_given.clear();
-    m_committed = 0;
-    m_commitTimer.stop();
+    dropRows();
     endResetModel();
 }
 
@@ -54,13 +49,18 @@ void SampleTableModel::shareSamples(const SampleColumns* samples)
 {
     beginResetModel();
     m_shared = samples;
+    dropRows();
+    endResetModel();
+}
+
+void SampleTableModel::dropRows()
+{
     m_own.reset(m_stride, m_decimals);
     m_marks.clear();
     m_literalZero.clear();
     m_given.clear();
     m_committed = 0;
     m_commitTimer.stop();
-    endResetModel();
 }
 
 void SampleTableModel::appendRow(qint64 msecs, const double* cells, int count, Marks marks, bool literalZero)

@@ -81,6 +81,8 @@ signals:
     void rowsCommitted(bool first);
 
 private:
+    void dropRows();
+
     QStringList m_headers;
     QStringList m_labels;
     QVector<bool> m_isLabel;
