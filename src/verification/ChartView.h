@@ -41,9 +41,13 @@ class QValueAxis;
 // column, in time order, one replace() per series. The extremes of a column
 // come from a summary of each series' blocks of samples that grows with the
 // samples (SeriesExtremes), so a redraw costs the plot's width and not the
-// run's length. Live samples mark the series and the axes dirty and a timer
-// redraws a visible chart; zooming, panning, a new time window, a resize and
-// showing a series reduce again at once.
+// run's length. The chart outlines every point of a series again on any
+// change of it or of its axes, so a live chart's time axis runs up to half a
+// pixel past the newest sample and, until a sample passes it, a redraw puts
+// on the chart only the series whose line moved by half a pixel or more.
+// Live samples mark the series and the axes dirty and a timer redraws a
+// visible chart; zooming, panning, a new time window, a resize and showing a
+// series reduce again at once.
 class ChartView : public QtCharts::QChartView
 {
     Q_OBJECT
