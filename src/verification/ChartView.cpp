@@ -52,7 +52,7 @@ void dropHiddenPoints(QVector<QPointF>& points, double xScale, double yScale)
         double dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
         const bool fits = dx > 0 && dy / dx >= low && dy / dx <= high;
         if (!fits && j - 1 > anchor) {
-            // The point before j ends the straight piece and starts the next.
+            // The point before j ends the straight stretch and starts the next.
             anchor = j - 1;
             points[kept++] = points.at(anchor);
             low = -inf;
