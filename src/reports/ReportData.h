@@ -54,6 +54,9 @@ public:
 
     // Printed number text with the report's decimals.
     QString number(double value) const;
+    // The same text in UTF-8, kept in buffer (its room is reused from call
+    // to call, so a writer printing millions allocates none).
+    const char* numberText(double value, QByteArray& buffer) const;
     QStringList numbers(const QList<double>& values) const;
 
     // The ten cells of one row of a horizontal analysis.
@@ -118,6 +121,9 @@ private:
     struct Totals;
 
     void filterChannels(const RunValues& rows);
+    // number()'s text where DecimalText covers the value, into digits; 0
+    // where it does not.
+    int printedDigits(double value, char* digits) const;
     void setTablePages(const QList<bool>& pages);
     SegmentStatistics summarise(const QStringList& labels, const Totals& totals) const;
     // Runs the F calculation over F range index, row by row.
