@@ -44,6 +44,10 @@ function(hm_add_qtest name)
   endforeach()
   if(pch)
     target_precompile_headers(${name} REUSE_FROM ${pch})
+    # The tests include their own .moc, which leaves the generated moc file
+    # empty; with the header it would still take seconds to compile.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   target_compile_definitions(${name} PRIVATE
     HM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -20,11 +20,15 @@ configure() {
   cmake -S . -B "$dir" "${generator[@]}" "$@"
 }
 
-configure build -DHM_BUILD_TESTS=ON "$@"
+# Release, as scripts/run.sh builds the program: the tests check the code
+# that ships, and without debug information the build takes about half as
+# long (GCC writes the debug information of every precompiled header into
+# each object that uses it).
+configure build -DHM_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$test_jobs")
 
 # The edition without Bluetooth LE: only what its instrument tests need.
-configure build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF "$@"
+configure build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build-noble -j"$jobs" --target hm_instruments_tests
 (cd build-noble && ctest --output-on-failure -j"$test_jobs" -L instruments)

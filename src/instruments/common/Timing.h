@@ -11,6 +11,7 @@ constexpr int LinePollMs = 10;
 constexpr int FramePolls = 300;      // hex frames: 300 x 10 ms
 constexpr int FramePollMs = 10;
 constexpr int TcpConnectMs = 3000;   // one TCP connection attempt
+constexpr int SerialDrainMs = 1000;  // a serial port's unsent bytes before it closes
 
 constexpr int ScpiGainToOffsetMs = 500;   // 7731B-VS between gain and offset commands
 constexpr int ScpiAfterEnableMs = 1500;   // 7731B-VS/-HT after enabling the channels

@@ -1,6 +1,7 @@
 #include "transport/SerialTransport.h"
 
 #include "common/InstrumentLog.h"
+#include "common/Timing.h"
 
 #include <QSerialPort>
 
@@ -40,8 +41,10 @@ bool SerialTransport::open(const QString& address, int baud)
 
 void SerialTransport::write(const QByteArray& bytes)
 {
-    if (m_port)
+    if (m_port) {
         m_port->write(bytes);
+        m_port->flush();
+    }
 }
 
 void SerialTransport::close()
@@ -51,7 +54,12 @@ void SerialTransport::close()
     QSerialPort* port = m_port;
     m_port = nullptr;
     port->disconnect(this);
-    port->clear(QSerialPort::AllDirections);
+    // The last command before a close is often the one that matters most
+    // ("stop heating"): it leaves the port, and what the driver of the port
+    // still holds of it is not flushed away; only unread input is dropped.
+    if (port->bytesToWrite() > 0)
+        port->waitForBytesWritten(Timing::SerialDrainMs);
+    port->clear(QSerialPort::Input);
     port->close();
     delete port;
 }

@@ -44,6 +44,7 @@ private slots:
     void secondOpenIsIgnored();
     void emitModeBypassesBuffer();
     void writeWhileClosedIsDropped();
+    void commandJustBeforeCloseIsDelivered();
     void peerDropClearsOpenFlagAndReopenWorks();
     void lateConnectionIsDroppedAfterOpenWaitGaveUp();
     void openWaitOutlastsALateOpenWhileItIsAwaited();
@@ -186,6 +187,18 @@ void tst_ToolComm::writeWhileClosedIsDropped()
     emit m_driver->Write_signals("*IDN?\r\n");
     QVERIFY(openLink(link));
     QVERIFY(m_host->send("*RST\r\n"));
+    QTRY_COMPARE(sim.requests(), QStringList{"*RST"});
+}
+
+// A source told to stop heating just before the program closes its port must
+// still get the command.
+void tst_ToolComm::commandJustBeforeCloseIsDelivered()
+{
+    SimServer sim(createSimInstrument("7731B-VS"));
+    const SimLink link = openSim(sim);
+    QVERIFY(openLink(link));
+    QVERIFY(m_host->send("*RST\r\n"));
+    QVERIFY(awaitingRealEvent([&] { return m_host->closeWait(); }));
     QTRY_COMPARE(sim.requests(), QStringList{"*RST"});
 }
 
