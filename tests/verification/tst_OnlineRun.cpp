@@ -87,6 +87,8 @@ private:
     QPushButton* button(ParametersOnLine* dialog);
     QList<Tool::Struct_ParametersData> rows(const QString& name);
     void runUntilEnd(ParametersOnLine* dialog, int timeoutMs = 60000);
+    // One 7731B-VS channel at 10 s for project 甲.
+    void oneChannel(const SimLink& link);
 
     FastClock m_clock{20};
     ScriptedPrompt m_prompt;
@@ -195,6 +197,15 @@ void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
                               timeoutMs);
     QTRY_VERIFY(!dialog->isWorking());
+}
+
+void tst_OnlineRun::oneChannel(const SimLink& link)
+{
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
 }
 
 static void setPeriod(SystemContext& context, const QDateTime& start, int seconds)
@@ -368,11 +379,7 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
 {
     Instrument a = vs({{1, 121.0}});
     const quint16 port = a.sim->tcpPort();
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 0);  // until stopped
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
@@ -639,11 +646,7 @@ void tst_OnlineRun::openProbeLosesOneChannel()
 void tst_OnlineRun::stopDuringPause()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 600);
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 1, 30000);
@@ -675,11 +678,7 @@ void tst_OnlineRun::stopWithOrWithoutSaving()
     QFETCH(QString, answer);
     QFETCH(bool, kept);
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), -5);  // no end: until stopped
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
@@ -803,11 +802,7 @@ void tst_OnlineRun::setUpFailureOutlastsALanguageSwitch()
 void tst_OnlineRun::buttonAfterALanguageSwitch()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 0);  // until stopped
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
@@ -830,11 +825,7 @@ void tst_OnlineRun::buttonAfterALanguageSwitch()
 void tst_OnlineRun::rejectedConfirmationStoresNothing()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 60);
     std::unique_ptr<ParametersOnLine> dialog(start(false));
     runUntilEnd(dialog.get());
@@ -946,11 +937,7 @@ void tst_OnlineRun::tabsPerProject()
 void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 0);
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
