@@ -5,11 +5,17 @@
 //   bench_report_writers pdf [dir]    PDF at a 60-s print interval
 //   bench_report_writers excel [dir]  Excel at 1 s
 // Run each format in its own process so the peak memory is its own.
+// After the Excel report, libxlsxwriter alone writes the same cells again
+// (read back from the report) and the two times are compared; both
+// workbooks' cells are counted and their parts compared. BENCH_KEEP_FILES
+// keeps the files written in dir.
 #include "BenchRun.h"
 #include "Fonts.h"
 #include "Pictures.h"
 #include "VerificationReportExcel.h"
 #include "VerificationReportPDF.h"
+#include "Stopwatch.h"
+#include "XlsxReplay.h"
 #include "../BenchProcess.h"
 
 #include <QApplication>
@@ -66,6 +72,55 @@ QList<ReportSegment> groups()
     return QList<ReportSegment>{s, s, s, s, s, s};
 }
 
+// libxlsxwriter alone on the cells of the report at path, its time in
+// *time; false unless it wrote the same cells.
+bool writeWithLibraryAlone(const QString& path, const QString& plain, Stopwatch* time)
+{
+    XlsxReplay replay;
+    if (!replay.replay(path, plain)) {
+        std::printf("libxlsxwriter alone: FAILED: %s\n", qPrintable(replay.errorText()));
+        return false;
+    }
+    *time = replay.time();
+    std::printf("libxlsxwriter alone, same cells, library calls only: wall (processor) time %.2f (%.2f) s, "
+                "of it closing %.2f (%.2f) s; size: %.1f MB\n",
+                replay.time().seconds(), replay.time().cpuSeconds(), replay.closing().seconds(),
+                replay.closing().cpuSeconds(), QFileInfo(plain).size() / 1048576.0);
+    QString error;
+    const QList<XlsxReplay::SheetCount> ours = XlsxReplay::count(path, &error);
+    const QList<XlsxReplay::SheetCount> theirs = XlsxReplay::count(plain, &error);
+    if (!error.isEmpty() || ours.size() != theirs.size()) {
+        std::printf("cell count: FAILED: %s\n", qPrintable(error));
+        return false;
+    }
+    XlsxReplay::SheetCount total[2];
+    for (int i = 0; i < ours.size(); ++i) {
+        const XlsxReplay::SheetCount* both[2] = {&ours.at(i), &theirs.at(i)};
+        for (int k = 0; k < 2; ++k) {
+            const XlsxReplay::SheetCount& c = *both[k];
+            std::printf("  %s: %lld cells (%lld text, %lld blank, %lld number), %lld merged, %lld row heights, "
+                        "sheet %s\n",
+                        k == 0 ? "report " : "library", c.cells(), c.Texts, c.Blanks, c.Numbers, c.Merges,
+                        c.RowHeights, qPrintable(c.Name));
+            total[k].Texts += c.Texts;
+            total[k].Blanks += c.Blanks;
+            total[k].Numbers += c.Numbers;
+            total[k].Merges += c.Merges;
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        std::printf("  all sheets %s: %lld cells (%lld text, %lld blank, %lld number), %lld merged\n",
+                    k == 0 ? "report " : "library", total[k].cells(), total[k].Texts, total[k].Blanks,
+                    total[k].Numbers, total[k].Merges);
+    const QStringList differing = XlsxReplay::differingParts(path, plain, &error);
+    if (!error.isEmpty())
+        std::printf("parts: FAILED: %s\n", qPrintable(error));
+    else
+        std::printf("parts differing from the report's (docProps/core.xml, the creation time, left out): %s\n",
+                    differing.isEmpty() ? "none" : qPrintable(differing.join(QStringLiteral(", "))));
+    return error.isEmpty() && differing.isEmpty();
+}
+
 }
 
 int main(int argc, char** argv)
@@ -79,12 +134,13 @@ int main(int argc, char** argv)
     const int every = pdf ? 60 : 1;
     const QList<bool> pages{true, true, true, true, true, true, true, true};
     const QImage chart(1600, 900, QImage::Format_RGB32);
-    const auto stored = rows(every);
+    auto stored = rows(every);
     std::printf("rows: %d, peak before writing: %ld MB\n", int(stored.size()), BenchProcess::peakMiB());
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
     QString path;
+    double excelCpu = 0;
     if (pdf) {
         path = dir.filePath(QStringLiteral("bench-report.pdf"));
         VerificationReportPDF writer(path);
@@ -97,16 +153,49 @@ int main(int argc, char** argv)
         std::printf("PDF: %s, %d pages\n", ok ? "written" : "FAILED", writer.totalPages());
     } else {
         path = dir.filePath(QStringLiteral("bench-report.xlsx"));
-        VerificationReportExcel writer(path);
-        writer.setReportData(2, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
-        writer.setPrintSettings(true, true, QStringLiteral("bench"));
-        writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
-        ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString())
-             && writer.writeTrendChart(chart) && writer.writeTables() && writer.saveReport();
-        std::printf("Excel: %s\n", ok ? "written" : "FAILED");
+        // Each part of the Excel report on its own watch, in wall and
+        // processor time, to set beside libxlsxwriter's.
+        Stopwatch parts[3];
+        {
+            parts[0].start();
+            VerificationReportExcel writer(path);
+            writer.setReportData(2, pages, run(every), stored, groups(), QStringLiteral("V1.1.9"));
+            parts[0].stop();
+            parts[1].start();
+            writer.setPrintSettings(true, true, QStringLiteral("bench"));
+            writer.setAutograph(QStringLiteral("全部手签"), QString(), QString(), QString(), QString());
+            ok = writer.writeHomePage(false, {}) && writer.writeLayout(QString(), QString())
+                 && writer.writeTrendChart(chart) && writer.writeTables();
+            parts[1].stop();
+            parts[2].start();
+            ok = writer.saveReport() && ok;
+            parts[2].stop();
+        }
+        excelCpu = parts[0].cpuSeconds() + parts[1].cpuSeconds() + parts[2].cpuSeconds();
+        std::printf("Excel: %s; wall (processor) time: report data %.2f (%.2f) s, sheets %.2f (%.2f) s, "
+                    "closing %.2f (%.2f) s, all %.2f (%.2f) s\n",
+                    ok ? "written" : "FAILED", parts[0].seconds(), parts[0].cpuSeconds(), parts[1].seconds(),
+                    parts[1].cpuSeconds(), parts[2].seconds(), parts[2].cpuSeconds(),
+                    parts[0].seconds() + parts[1].seconds() + parts[2].seconds(), excelCpu);
     }
-    std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", timer.elapsed() / 1000.0,
-                QFileInfo(path).size() / 1048576.0, BenchProcess::peakMiB());
-    QFile::remove(path);
+    const double seconds = timer.elapsed() / 1000.0;
+    std::printf("time: %.2f s, size: %.1f MB, peak memory: %ld MB\n", seconds, QFileInfo(path).size() / 1048576.0,
+                BenchProcess::peakMiB());
+    std::fflush(stdout);
+    const bool keep = qEnvironmentVariableIsSet("BENCH_KEEP_FILES");
+    if (ok && !pdf) {
+        stored = {};
+        const QString plain = dir.filePath(QStringLiteral("bench-libxlsxwriter.xlsx"));
+        Stopwatch alone;
+        ok = writeWithLibraryAlone(path, plain, &alone);
+        if (ok)
+            std::printf("Excel / libxlsxwriter alone: wall %.2f s / %.2f s = %.2f, processor %.2f s / %.2f s = %.2f\n",
+                        seconds, alone.seconds(), seconds / alone.seconds(), excelCpu, alone.cpuSeconds(),
+                        excelCpu / alone.cpuSeconds());
+        if (!keep)
+            QFile::remove(plain);
+    }
+    if (!keep)
+        QFile::remove(path);
     return ok ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // Prints what a 24-hour online run of 40 channels at one sample a second
 // costs the GUI thread: one live chart page and one live statistics page,
 // shown, fed 86,400 samples with the chart's redraw timer running. At each
-// checkpoint it also times one redraw of each page, which the per-sample
-// figure leaves out because the redraws run on a wall-clock timer.
+// checkpoint it also times one redraw of each page after one new sample, and
+// one redraw of the chart whose axes moved, which the per-sample figure
+// leaves out because the redraws run on a wall-clock timer.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_live_pages [samples]
 // (BENCH_CHANNELS and BENCH_ROWS change the size; samples overrides BENCH_ROWS)
@@ -73,14 +74,18 @@ int main(int argc, char** argv)
     QList<double> values;
     values.reserve(channels);
     QElapsedTimer window, redraw;
+    qint64 redrawNs = 0;  // timed redraws inside the window
     std::printf("samples  GUI cost per sample (mean of the 1,000 samples up to it)  one redraw: chart + "
-                "statistics\n");
-    double firstCost = 0, lastCost = 0;
+                "statistics  chart redraw with the axes moved\n");
+    double firstCost = 0, lastCost = 0, movedMs = 0;
+    auto isCheckpoint = [&](int s) { return (checkpoints.contains(s) || s == samples) && s >= 1000; };
     for (int s = 1; s <= samples; ++s) {
         // A window of 1,000 samples ends at each checkpoint (and at the last).
         for (int checkpoint : checkpoints + QList<int>{samples}) {
-            if (s == checkpoint - 999)
+            if (s == checkpoint - 999) {
                 window.start();
+                redrawNs = 0;
+            }
         }
         values.clear();
         const double heat = std::min(1.0, s / 1800.0);
@@ -90,14 +95,26 @@ int main(int argc, char** argv)
         const QDateTime time = start.addSecs(s - 1);
         chart->AddChartData(time, values);
         statistics->AddStatisticsData(time, values);
-        const bool atCheckpoint = (checkpoints.contains(s) || s == samples) && s >= 1000;
+        const bool atCheckpoint = isCheckpoint(s);
         double chartMs = 0, statisticsMs = 0;
-        qint64 redrawNs = 0;
+        if (isCheckpoint(s + 1)) {
+            // The samples come faster than the timer's ticks here, so this
+            // redraw meets many new samples: the time axis moves and every
+            // series goes on the chart again, as a run makes it about every
+            // half pixel of time (every 34 s at the end of a day on this
+            // plot). Kept out of the per-sample figure.
+            const qint64 before = window.nsecsElapsed();
+            redraw.start();
+            chart->chartView()->RefreshSeries();
+            chart->chartView()->repaint();
+            movedMs = milliseconds(redraw);
+            redrawNs += window.nsecsElapsed() - before;
+        }
         if (atCheckpoint) {
-            // One redraw as the timer makes it, taken right after a sample
-            // so that the moved time axis leaves every series dirty, then
-            // the statistics page painted with its newest rows; kept out
-            // of the per-sample figure.
+            // One redraw as the timer makes it in a run of one sample a
+            // second: one new sample since the redraw before; then the
+            // statistics page painted with its newest rows; kept out of the
+            // per-sample figure.
             const qint64 before = window.nsecsElapsed();
             redraw.start();
             chart->chartView()->RefreshSeries();
@@ -105,12 +122,13 @@ int main(int argc, char** argv)
             chartMs = milliseconds(redraw);
             statistics->grab();
             statisticsMs = milliseconds(redraw);
-            redrawNs = window.nsecsElapsed() - before;
+            redrawNs += window.nsecsElapsed() - before;
         }
         app.processEvents();
         if (atCheckpoint) {
             const double perSample = (window.nsecsElapsed() - redrawNs) / 1000.0 / 1000.0;
-            std::printf("%7d  %8.1f us  %8.1f + %6.1f ms\n", s, perSample, chartMs, statisticsMs);
+            std::printf("%7d  %8.1f us  %8.1f + %6.1f ms  %8.1f ms\n", s, perSample, chartMs, statisticsMs,
+                        movedMs);
             std::fflush(stdout);
             if (s == 1000)
                 firstCost = perSample;

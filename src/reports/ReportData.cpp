@@ -1,12 +1,15 @@
 #include "ReportData.h"
 
+#include "DecimalText.h"
 #include "FValueCalculator.h"
 #include "common/NumberText.h"
 #include "common/ReadingMark.h"
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -229,12 +232,38 @@ QString ReportData::number(double value) const
 {
     if (std::isnan(value))
         return ReadingMark::text();
+    char digits[DecimalText::kSize];
+    if (const int size = printedDigits(value, digits))
+        return QString::fromLatin1(digits, size);
     QString text = QString::number(value, 'f', m_decimals);
     // A difference of two equal values can come out a hair below zero
     // (0.1 + 0.1 + 0.1 over 3 is not 0.1); a report never shows "-0.00".
     if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 1 - (m_decimals > 0 ? 1 : 0))
         text.remove(0, 1);
     return text;
+}
+
+int ReportData::printedDigits(double value, char* digits) const
+{
+    int size = DecimalText::write(value, m_decimals, digits);
+    if (size > 0 && digits[0] == '-' && std::all_of(digits + 1, digits + size, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(digits, digits + 1, size_t(size - 1));
+        --size;
+    }
+    return size;
+}
+
+const char* ReportData::numberText(double value, QByteArray& buffer) const
+{
+    char digits[DecimalText::kSize];
+    const int size = std::isnan(value) ? 0 : printedDigits(value, digits);
+    if (size > 0) {
+        buffer.resize(size);
+        std::memcpy(buffer.data(), digits, size_t(size));
+    } else {
+        buffer = number(value).toUtf8();
+    }
+    return buffer.constData();
 }
 
 QStringList ReportData::numbers(const QList<double>& values) const

@@ -46,6 +46,9 @@ public:
 
     // Printed number text with the report's decimals.
     QString number(double value) const;
+    // The same text in UTF-8, kept in buffer (its room is reused from call
+    // to call, so a writer printing millions allocates none).
+    const char* numberText(double value, QByteArray& buffer) const;
     QStringList numbers(const QList<double>& values) const;
 
     // The ten cells of one row of a horizontal analysis.
@@ -103,6 +106,9 @@ public:
 
 private:
     QList<QDateTime> filterChannels(const QList<Tool::Struct_ParametersData>& rows);
+    // number()'s text where DecimalText covers the value, into digits; 0
+    // where it does not.
+    int printedDigits(double value, char* digits) const;
     void setTablePages(const QList<bool>& pages);
 
     int m_decimals = 2;

@@ -246,9 +246,17 @@ bool VerificationReportExcel::writeCells(const QStringList& cells, const Format&
 
 bool VerificationReportExcel::writeDataRow(const QString& first, const QList<double>& values)
 {
-    QStringList cells{first};
-    cells << m_data.numbers(values);
-    return writeCells(cells, dataFormat());
+    // The numbers go to the workbook as UTF-8 straight away: a day of 40
+    // channels is 3.5 million of them.
+    const Format format = dataFormat();
+    if (!m_book->writeText(m_row, 1, first, format))
+        return false;
+    for (int i = 0; i < values.size(); ++i) {
+        if (!m_book->writeUtf8(m_row, i + 2, m_data.numberText(values.at(i), m_number), format))
+            return false;
+    }
+    ++m_row;
+    return true;
 }
 
 bool VerificationReportExcel::writeRowStatisticsHeader(const QString& q)

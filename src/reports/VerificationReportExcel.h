@@ -73,5 +73,6 @@ private:
     ReportData m_data;
     std::unique_ptr<XlsxWorkbook> m_book;
     int m_row = 1;
+    QByteArray m_number;  // the text of the number being written
     QImage m_logo;
 };

@@ -108,8 +108,13 @@ lxw_format* XlsxWorkbook::format(const Format& f)
     const quint64 key = (quint64(qRound(f.FontSize * 10)) << 40) | (quint64(f.Horizontal) << 34)
                         | (quint64(f.Border) << 33) | (quint64(f.Background.isValid()) << 32)
                         | (f.Background.isValid() ? f.Background.rgb() & 0xFFFFFF : 0);
-    if (lxw_format* known = m_formats.value(key))
+    if (key == m_lastKey && m_lastFormat)
+        return m_lastFormat;
+    if (lxw_format* known = m_formats.value(key)) {
+        m_lastKey = key;
+        m_lastFormat = known;
         return known;
+    }
     lxw_format* made = workbook_add_format(m_workbook);
     if (!made)
         return nullptr;
@@ -127,16 +132,49 @@ lxw_format* XlsxWorkbook::format(const Format& f)
     return made;
 }
 
+const char* XlsxWorkbook::utf8(const QString& text)
+{
+    // Encoded into one buffer that keeps its room, instead of a new array
+    // per cell; texts with surrogates go the long way, so that every text is
+    // encoded exactly as QString::toUtf8 encodes it.
+    const int size = text.size();
+    if (m_utf8.size() < 3 * size + 1)
+        m_utf8.resize(3 * size + 1);
+    char* out = m_utf8.data();
+    const QChar* in = text.constData();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = in[i].unicode();
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            m_utf8 = text.toUtf8();
+            return m_utf8.constData();
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *out = '\0';
+    return m_utf8.constData();
+}
+
 bool XlsxWorkbook::writeText(int row, int column, const QString& text, const Format& f)
+{
+    return writeUtf8(row, column, utf8(text), f);
+}
+
+bool XlsxWorkbook::writeUtf8(int row, int column, const char* text, const Format& f)
 {
     if (!ok() || !m_sheet || row < 1 || column < 1)
         return ok() ? fail(QStringLiteral("write outside the sheet")) : false;
     lxw_format* cell = format(f);
     if (!cell)
         return fail(QStringLiteral("cannot add a format"));
-    const QByteArray utf8 = text.toUtf8();
-    return check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(), cell),
-                 "write");
+    return check(worksheet_write_string(m_sheet, lxw_row_t(row - 1), lxw_col_t(column - 1), text, cell), "write");
 }
 
 bool XlsxWorkbook::mergeText(int row, int first, int last, const QString& text, const Format& f)
@@ -146,9 +184,8 @@ bool XlsxWorkbook::mergeText(int row, int first, int last, const QString& text, 
     lxw_format* cell = format(f);
     if (!cell)
         return fail(QStringLiteral("cannot add a format"));
-    const QByteArray utf8 = text.toUtf8();
     return check(worksheet_merge_range(m_sheet, lxw_row_t(row - 1), lxw_col_t(first - 1), lxw_row_t(row - 1),
-                                       lxw_col_t(last - 1), utf8.constData(), cell),
+                                       lxw_col_t(last - 1), utf8(text), cell),
                  "merge");
 }
 

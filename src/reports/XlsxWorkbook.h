@@ -53,6 +53,8 @@ public:
     QStringList sheetNames() const { return m_sheetNames; }
 
     bool writeText(int row, int column, const QString& text, const Format& format);
+    // Text already in UTF-8 and ending in a zero byte.
+    bool writeUtf8(int row, int column, const char* text, const Format& format);
     // One merged cell over columns first..last of one row.
     bool mergeText(int row, int first, int last, const QString& text, const Format& format);
     bool setRowHeight(int row, double height);
@@ -70,6 +72,7 @@ private:
     bool fail(const QString& text);
     bool check(int error, const char* what);
     lxw_format* format(const Format& format);
+    const char* utf8(const QString& text);
 
     QString m_path;
     ReplaceFile m_file;
@@ -79,6 +82,10 @@ private:
     lxw_worksheet* m_firstSheet = nullptr;
     QStringList m_sheetNames;
     QHash<quint64, lxw_format*> m_formats;
+    // Rows are written cell by cell in one format: the last one found.
+    quint64 m_lastKey = 0;
+    lxw_format* m_lastFormat = nullptr;
+    QByteArray m_utf8;  // reused for every text written
     QList<QByteArray> m_pictures;  // kept until the workbook is closed
     QString m_error;
     bool m_closed = false;

@@ -5,6 +5,7 @@
 #include "nLineSeries.h"
 
 #include <QCursor>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPen>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 using namespace QtCharts;
 
@@ -26,6 +28,83 @@ namespace {
 // The live timer: a visible chart shows new samples within half a second.
 constexpr int kLiveRefreshMs = 500;
 constexpr int kMaxTaggingLines = 6;
+// How far a dropped point may lie from the line drawn instead, in pixels.
+constexpr double kHiddenPixels = 0.5;
+
+// Drops the points whose removal moves the drawn line by less than kHiddenPixels:
+// a point stays unless the straight line between the points kept on either
+// side of it passes within that distance (measured vertically, so at least
+// as close across the line). The first and the last point stay. xScale and
+// yScale are pixels per unit; x must not decrease.
+void dropHiddenPoints(QVector<QPointF>& points, double xScale, double yScale)
+{
+    const int n = points.size();
+    if (n < 3)
+        return;
+    const double inf = std::numeric_limits<double>::infinity();
+    int kept = 1;
+    int anchor = 0;
+    // Slopes from the anchor whose line passes close enough to every point
+    // after it considered so far.
+    double low = -inf, high = inf;
+    for (int j = 1; j < n; ++j) {
+        double dx = (points.at(j).x() - points.at(anchor).x()) * xScale;
+        double dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
+        const bool fits = dx > 0 && dy / dx >= low && dy / dx <= high;
+        if (!fits && j - 1 > anchor) {
+            // The point before j ends the straight stretch and starts the next.
+            anchor = j - 1;
+            points[kept++] = points.at(anchor);
+            low = -inf;
+            high = inf;
+            dx = (points.at(j).x() - points.at(anchor).x()) * xScale;
+            dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
+        }
+        if (dx > 0) {
+            low = std::max(low, (dy - kHiddenPixels) / dx);
+            high = std::min(high, (dy + kHiddenPixels) / dx);
+        } else if (std::abs(dy) > kHiddenPixels) {
+            // Straight above or below the anchor: no later line passes near it.
+            low = inf;
+            high = -inf;
+        }
+    }
+    points[kept++] = points.at(n - 1);
+    points.resize(kept);
+}
+
+// Whether every point of `points` from index `from` on lies less than
+// kHiddenPixels above or below `line` at its time (or, past the line's last
+// point, less than that from it either way).
+bool pointsOnLine(const QVector<QPointF>& points, int from, const QVector<QPointF>& line, double xScale,
+                  double yScale)
+{
+    if (line.isEmpty())
+        return from >= points.size();
+    int segment = std::max(0, from - 1);
+    for (int i = from; i < points.size(); ++i) {
+        const QPointF& p = points.at(i);
+        while (segment + 1 < line.size() && line.at(segment + 1).x() < p.x())
+            ++segment;
+        double y;
+        if (p.x() <= line.first().x()) {
+            if ((line.first().x() - p.x()) * xScale >= kHiddenPixels)
+                return false;
+            y = line.first().y();
+        } else if (segment + 1 >= line.size()) {
+            if ((p.x() - line.last().x()) * xScale >= kHiddenPixels)
+                return false;
+            y = line.last().y();
+        } else {
+            const QPointF& a = line.at(segment);
+            const QPointF& b = line.at(segment + 1);
+            y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (p.x() - a.x()) / (b.x() - a.x()) : b.y();
+        }
+        if (std::abs(p.y() - y) * yScale >= kHiddenPixels)
+            return false;
+    }
+    return true;
+}
 }
 
 ChartView::ChartView(QWidget* parent)
@@ -38,6 +117,9 @@ ChartView::ChartView(QWidget* parent)
     m_liveTimer->setInterval(kLiveRefreshMs);
     connect(m_liveTimer, &QTimer::timeout, this, &ChartView::liveTick);
     connect(chart(), &QChart::plotAreaChanged, this, [this] { viewChanged(); });
+    // Every redraw changes the outline of every series; an index of the
+    // scene's items would be rebuilt each time for the few items it holds.
+    scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
 ChartView::~ChartView()
@@ -206,7 +288,16 @@ void ChartView::addAllSeries(const QStringList& names)
 {
     SetSeriesColors(names.size());
     m_series.resize(names.size());
-    m_points = QVector<QVector<QPointF>>(names.size());
+    m_live.reset(names.size());
+    m_xs.clear();
+    m_ys.clear();
+    m_xs.resize(size_t(names.size()));
+    m_ys.resize(size_t(names.size()));
+    m_own = QVector<bool>(names.size(), m_reportMode);
+    m_extremes = QVector<SeriesExtremes>(names.size());
+    m_seriesGeneration = QVector<quint64>(names.size(), 0);
+    m_reduced = QVector<Reduced>(names.size());
+    m_bounds = Bounds();
     m_sorted = QVector<bool>(names.size(), true);
     m_shown = QVector<bool>(names.size(), true);
     m_dirty = QVector<bool>(names.size(), false);
@@ -268,7 +359,27 @@ bool ChartView::isSeriesShown(int index) const
 
 QVector<QPointF> ChartView::seriesPoints(int index) const
 {
-    return validIndex(index) ? m_points.at(index) : QVector<QPointF>();
+    QVector<QPointF> points;
+    if (!validIndex(index))
+        return points;
+    const SampleArray& xs = xValues(index);
+    const SampleArray& ys = yValues(index);
+    points.reserve(ys.size());
+    for (int i = 0; i < ys.size(); ++i) {
+        if (!std::isnan(ys.at(i)))
+            points.append(QPointF(xs.at(i), ys.at(i)));
+    }
+    return points;
+}
+
+const SampleArray& ChartView::xValues(int index) const
+{
+    return m_own.at(index) ? m_xs[size_t(index)] : m_live.times();
+}
+
+const SampleArray& ChartView::yValues(int index) const
+{
+    return m_own.at(index) ? m_ys[size_t(index)] : m_live.values(index);
 }
 
 bool ChartView::isRightAxisShown() const
@@ -303,7 +414,14 @@ void ChartView::RemoveAllSeries()
         delete series;
     }
     m_series.clear();
-    m_points.clear();
+    m_live.reset(0);
+    m_xs.clear();
+    m_ys.clear();
+    m_own.clear();
+    m_extremes.clear();
+    m_seriesGeneration.clear();
+    m_reduced.clear();
+    m_bounds = Bounds();
     m_sorted.clear();
     m_shown.clear();
     m_dirty.clear();
@@ -322,7 +440,16 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
         return;
     m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
                                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    m_points[index] = std::move(points);
+    // The view reads the points it was given; they are shared, not copied.
+    m_xs[size_t(index)] = SampleArray::ofPoints(points, false);
+    m_ys[size_t(index)] = SampleArray::ofPoints(points, true);
+    SampleArray& xs = m_xs[size_t(index)];
+    m_own[index] = true;
+    m_extremes[index].clear();
+    m_seriesGeneration[index] = 0;
+    m_reduced[index] = Reduced();
+    if (m_bounds.xs == &xs)
+        m_bounds = Bounds();
     reduce(index);
 }
 
@@ -393,16 +520,23 @@ void ChartView::AppendData(QDateTime time, QList<double> values)
 {
     const double t = double(time.toMSecsSinceEpoch());
     const int count = std::min(values.size(), m_series.size());
+    // A QList<double> holds its values apart; they are copied into one row.
+    m_row.resize(count);
+    for (int i = 0; i < count; ++i)
+        m_row[i] = values.at(i);
+    // Live series share one time array: a time before the last one leaves
+    // every live series to be drawn as given.
+    if (m_live.rows() > 0 && m_live.times().last() > t) {
+        for (int i = 0; i < m_series.size(); ++i)
+            m_sorted[i] = m_sorted.at(i) && m_own.at(i);
+    }
+    m_live.append(t, m_row.constData(), count);
     double lmin = m_leftMin, lmax = m_leftMax, rmin = m_rightMin, rmax = m_rightMax;
     for (int i = 0; i < count; ++i) {
         const double v = values.at(i);
         // An open probe has no point; its line resumes with the next reading.
         if (std::isnan(v))
             continue;
-        QVector<QPointF>& points = m_points[i];
-        if (!points.isEmpty() && points.constLast().x() > t)
-            m_sorted[i] = false;
-        points.append(QPointF(t, v));
         m_dirty[i] = true;
         if (m_axisFlags.value(i, true)) {
             lmin = std::min(lmin, v);
@@ -566,20 +700,42 @@ void ChartView::RefreshSeries()
     }
 }
 
+// Whole seconds that fit in half a pixel of the time axis ending at the
+// newest sample, 0 while a second is wider than that.
+qint64 ChartView::timeLead() const
+{
+    const double plotWidth = chart()->plotArea().width();
+    if (!m_timeAxis || plotWidth < 2)
+        return 0;
+    const double span = double(m_end.toMSecsSinceEpoch() - m_timeAxis->min().toMSecsSinceEpoch());
+    return qint64(0.5 * span / plotWidth / 1000) * 1000;
+}
+
 void ChartView::applyPendingAxes()
 {
+    // The time axis runs up to half a pixel past the newest sample, so that
+    // the samples of the next seconds fall on the chart as it is: while the
+    // axes stay, a series is put on the chart again only where its line
+    // changes by half a pixel or more.
+    if (m_timeDirty && m_timeAxis) {
+        const qint64 end = m_end.toMSecsSinceEpoch();
+        const qint64 max = m_timeAxis->max().toMSecsSinceEpoch();
+        if (max >= end && max - end <= timeLead())
+            m_timeDirty = false;
+    }
     if (!m_timeDirty && !m_leftDirty && !m_rightDirty)
         return;
     blankSeries();
     m_batch = true;
     if (m_timeDirty && m_timeAxis)
-        m_timeAxis->setMax(m_end);
+        m_timeAxis->setMax(m_end.addMSecs(timeLead()));
     if (m_leftDirty && m_leftAxis)
         m_leftAxis->setRange(m_leftMin, m_leftMax);
     if (m_rightDirty && m_rightAxis)
         m_rightAxis->setRange(m_rightMin, m_rightMax);
     m_batch = false;
     m_timeDirty = m_leftDirty = m_rightDirty = false;
+    ++m_viewGeneration;
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
 }
@@ -589,6 +745,7 @@ void ChartView::blankSeries()
     // A new axis range makes the chart map and outline every point it holds
     // again; emptied first, the series are outlined once, with their new
     // reduced points.
+    ++m_viewGeneration;
     for (int i = 0; i < m_series.size(); ++i) {
         if (m_shown.at(i) && m_series.at(i)->count() > 0) {
             m_series.at(i)->replace(QVector<QPointF>());
@@ -601,6 +758,7 @@ void ChartView::viewChanged()
 {
     // New window or new plot width: every shown series is reduced again,
     // except while a live sample only moves the axes.
+    ++m_viewGeneration;
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
     if (m_batch || (!m_reportMode && !isVisible()))
@@ -614,6 +772,45 @@ void ChartView::reduceAll()
         reduce(i);
 }
 
+// First index of each pixel column in xs[lo, hi), the column of a time
+// being int((x - xmin) * scale) as the reduction counts it, and hi at the
+// end.
+const QVector<int>& ChartView::columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
+                                            int columns)
+{
+    Bounds& b = m_bounds;
+    if (b.xs == &xs && b.size == xs.size() && b.lo == lo && b.hi == hi && b.xmin == xmin && b.xmax == xmax
+        && b.columns == columns)
+        return b.starts;
+    b.xs = &xs;
+    b.size = xs.size();
+    b.lo = lo;
+    b.hi = hi;
+    b.xmin = xmin;
+    b.xmax = xmax;
+    b.columns = columns;
+    b.starts.resize(columns + 1);
+    const double scale = columns / (xmax - xmin);
+    auto columnOf = [&](double x) { return std::min(columns - 1, int((x - xmin) * scale)); };
+    int from = lo;
+    for (int c = 0; c < columns; ++c) {
+        // First index from `from` on whose column is c or later.
+        int count = hi - from;
+        while (count > 0) {
+            const int step = count / 2;
+            if (columnOf(xs.at(from + step)) < c) {
+                from += step + 1;
+                count -= step + 1;
+            } else {
+                count = step;
+            }
+        }
+        b.starts[c] = from;
+    }
+    b.starts[columns] = hi;
+    return b.starts;
+}
+
 void ChartView::reduce(int index)
 {
     if (!validIndex(index) || !m_shown.at(index) || !m_timeAxis) {
@@ -621,77 +818,126 @@ void ChartView::reduce(int index)
     }
     m_dirty[index] = true;
     nLineSeries* series = m_series.at(index);
-    const QVector<QPointF>& points = m_points.at(index);
     if (!m_sorted.at(index)) {
         // Points out of time order are drawn as given.
-        series->replace(points);
+        series->replace(seriesPoints(index));
         m_dirty[index] = false;
         return;
     }
+    const SampleArray& xs = xValues(index);
+    const SampleArray& ys = yValues(index);
+    const int n = ys.size();
+    auto nextValid = [&](int i) {
+        while (i < n && std::isnan(ys.at(i)))
+            ++i;
+        return i;
+    };
+    auto previousValid = [&](int i) {
+        while (i >= 0 && std::isnan(ys.at(i)))
+            --i;
+        return i;
+    };
 
     const double xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
     const double xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
     const double plotWidth = chart()->plotArea().width();
     // A column of two pixels: the chart outlines every point it holds on each
-    // change of view, and that cost, not the scan here, limits the redraw.
+    // change of view, and that cost limits the redraw.
     const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)) / 2);
 
-    auto byX = [](const QPointF& a, double x) { return a.x() < x; };
-    const int lo = int(std::lower_bound(points.cbegin(), points.cend(), xmin, byX) - points.cbegin());
-    const int hi = int(std::upper_bound(points.cbegin(), points.cend(), xmax,
-                                        [](double x, const QPointF& a) { return x < a.x(); })
-                       - points.cbegin());
+    const int lo = std::min(n, xs.lowerBound(xmin));
+    const int hi = std::min(n, xs.upperBound(xmax));
     // One point beyond each edge, so the line runs to the border of the plot.
-    const int first = std::max(0, lo - 1);
-    const int last = std::min(int(points.size()) - 1, hi);
+    const int before = previousValid(lo - 1);
+    const int after = nextValid(hi);
+    const int first = before >= 0 ? before : nextValid(0);
+    const int last = after < n ? after : previousValid(n - 1);
     QVector<QPointF> shown;
-    if (last < first) {
+    if (first >= n || last < 0) {
         series->replace(shown);
         m_dirty[index] = false;
         return;
     }
-    if (last - first + 1 <= 2 * columns || xmax <= xmin) {
-        shown = points.mid(first, last - first + 1);
-    } else {
-        shown.reserve(2 * columns + 4);
-        int emitted = -1;
-        auto emitPoint = [&](int i) {
-            if (i > emitted) {
-                shown.append(points.at(i));
-                emitted = i;
-            }
-        };
-        emitPoint(first);
-        // The first and the last sample of the window always stay, so the
-        // line reaches both ends of what was recorded.
-        emitPoint(lo);
-        const double scale = columns / (xmax - xmin);
-        int column = -1;
-        int minIdx = 0, maxIdx = 0;
-        auto flush = [&] {
-            emitPoint(std::min(minIdx, maxIdx));
-            emitPoint(std::max(minIdx, maxIdx));
-        };
-        for (int i = lo; i < hi; ++i) {
-            const QPointF& p = points.at(i);
-            const int c = std::min(columns - 1, int((p.x() - xmin) * scale));
-            if (c != column) {
-                if (column >= 0)
-                    flush();
-                column = c;
-                minIdx = maxIdx = i;
-                continue;
-            }
-            if (p.y() < points.at(minIdx).y())
-                minIdx = i;
-            if (p.y() > points.at(maxIdx).y())
-                maxIdx = i;
+    int emitted = -1;
+    auto emitPoint = [&](int i) {
+        if (i > emitted && i >= 0 && i < n) {
+            shown.append(QPointF(xs.at(i), ys.at(i)));
+            emitted = i;
         }
-        if (column >= 0)
-            flush();
-        emitPoint(hi - 1);
+    };
+    if (last - first + 1 <= 2 * columns || xmax <= xmin) {
+        shown.reserve(last - first + 1);
+        for (int i = first; i <= last; ++i) {
+            if (!std::isnan(ys.at(i)))
+                emitPoint(i);
+        }
+    } else {
+        SeriesExtremes& extremes = m_extremes[index];
+        extremes.update(ys);
+        const QVector<int>& starts = columnBounds(xs, lo, hi, xmin, xmax, columns);
+        // While the axes stay, new samples change the last column or add
+        // columns after it: the columns before it are taken as they were.
+        Reduced& kept = m_reduced[index];
+        int column = 0;
+        if (kept.generation == m_viewGeneration && kept.columns == columns && kept.lo == lo
+            && kept.first == first && kept.size <= n && kept.resumeColumn >= 0) {
+            shown = kept.points;
+            shown.resize(kept.resumeAt);
+            emitted = kept.emittedBefore;
+            column = kept.resumeColumn;
+        } else {
+            shown.reserve(2 * columns + 4);
+            emitPoint(first);
+            // The first and the last sample of the window always stay, so the
+            // line reaches both ends of what was recorded.
+            const int firstInside = nextValid(lo);
+            if (firstInside < hi)
+                emitPoint(firstInside);
+        }
+        kept.resumeColumn = -1;
+        for (int c = column; c < columns; ++c) {
+            if (starts.at(c) == starts.at(c + 1))
+                continue;
+            if (starts.at(c + 1) == hi && kept.resumeColumn < 0) {
+                kept.resumeColumn = c;
+                kept.resumeAt = shown.size();
+                kept.emittedBefore = emitted;
+            }
+            const SeriesExtremes::Range r = extremes.find(ys, starts.at(c), starts.at(c + 1));
+            if (r.minAt < 0)
+                continue;
+            emitPoint(std::min(r.minAt, r.maxAt));
+            emitPoint(std::max(r.minAt, r.maxAt));
+        }
+        kept.generation = m_viewGeneration;
+        kept.columns = columns;
+        kept.lo = lo;
+        kept.first = first;
+        kept.size = n;
+        kept.points = shown;
+        const int lastInside = previousValid(hi - 1);
+        if (lastInside >= lo)
+            emitPoint(lastInside);
         emitPoint(last);
     }
+    QValueAxis* valueAxis = m_axisFlags.value(index, true) || !isRightAxisShown() ? m_leftAxis : m_rightAxis;
+    const bool scaled = xmax > xmin && valueAxis->max() > valueAxis->min();
+    const double xScale = scaled ? plotWidth / (xmax - xmin) : 0;
+    const double yScale = scaled ? chart()->plotArea().height() / (valueAxis->max() - valueAxis->min()) : 0;
+    // New samples that bring no point of the reduced line half a pixel off
+    // the line on the chart leave the series as it is, on a chart whose axes
+    // did not move since.
+    if (scaled && m_seriesGeneration.at(index) == m_viewGeneration
+        && pointsOnLine(shown, 0, series->pointsVector(), xScale, yScale)) {
+        m_dirty[index] = false;
+        return;
+    }
+    // Points closer than four pixels apart on average are thinned out: the
+    // chart outlines every point it holds again on each move of an axis,
+    // which a live chart of many channels makes every few seconds.
+    if (shown.size() > plotWidth / 4 && scaled)
+        dropHiddenPoints(shown, xScale, yScale);
     series->replace(shown);
+    m_seriesGeneration[index] = m_viewGeneration;
     m_dirty[index] = false;
 }

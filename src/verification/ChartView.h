@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleColumns.h"
+#include "SeriesExtremes.h"
 #include "SeriesStatistics.h"
 
 #include <QColor>
@@ -11,6 +13,8 @@
 #include <QVector>
 
 #include <QtCharts/QChartView>
+
+#include <vector>
 
 class ChartTaggingLine;
 class nLineSeries;
@@ -28,14 +32,22 @@ class QValueAxis;
 // report mode, a hover label with the statistics of the series under the
 // cursor.
 //
-// A 24-hour run holds 86,400 points per channel. Handing each point to a line
-// series already on a chart costs time that grows with the series, so the
-// view keeps every point in arrays of its own and puts on the chart only a
-// copy reduced to the visible time window (the lowest and the highest point
-// of every pixel column, in time order), one replace() per series. Live
-// samples mark the series and the axes dirty and a timer redraws a visible
-// chart; zooming, panning, a new time window, a resize and showing a series
-// reduce again at once.
+// A 24-hour run holds 86,400 points per channel, and the live chart up to
+// 300 channels. Handing each point to a line series already on a chart costs
+// time that grows with the series, so the view keeps every point in arrays of
+// its own (live: one time array and one value array per channel, which the
+// live table reads too) and puts on the chart only a copy reduced to the
+// visible time window: the lowest and the highest point of every pixel
+// column, in time order, one replace() per series. The extremes of a column
+// come from a summary of each series' blocks of samples that grows with the
+// samples (SeriesExtremes), so a redraw costs the plot's width and not the
+// run's length. The chart outlines every point of a series again on any
+// change of it or of its axes, so a live chart's time axis runs up to half a
+// pixel past the newest sample and, until a sample passes it, a redraw puts
+// on the chart only the series whose line moved by half a pixel or more.
+// Live samples mark the series and the axes dirty and a timer redraws a
+// visible chart; zooming, panning, a new time window, a resize and showing a
+// series reduce again at once.
 class ChartView : public QtCharts::QChartView
 {
     Q_OBJECT
@@ -77,6 +89,8 @@ public:
     bool isSeriesShown(int index) const;
     // Every point of a series, including the ones the chart does not draw.
     QVector<QPointF> seriesPoints(int index) const;
+    // The live samples as given to AppendData, a NaN for each missing value.
+    const SampleColumns& liveSamples() const { return m_live; }
     QtCharts::QDateTimeAxis* timeAxis() const { return m_timeAxis; }
     QtCharts::QValueAxis* leftAxis() const { return m_leftAxis; }
     QtCharts::QValueAxis* rightAxis() const { return m_rightAxis; }
@@ -114,9 +128,14 @@ private:
     int legendColumnWidth(const QStringList& names) const;
     void roundTicks(QtCharts::QValueAxis* axis);
     static QString axisTitle(const QString& unit);
+    const SampleArray& xValues(int index) const;
+    const SampleArray& yValues(int index) const;
+    const QVector<int>& columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
+                                     int columns);
     void reduce(int index);
     void reduceAll();
     void viewChanged();
+    qint64 timeLead() const;
     void applyPendingAxes();
     void blankSeries();
     // Runs a change of the visible ranges and reduces every shown series once
@@ -158,7 +177,36 @@ private:
     QLabel* m_hoverLabel = nullptr;
 
     // Full-resolution points per series and what the chart shows of them.
-    QVector<QVector<QPointF>> m_points;
+    // Report series keep their own times; live series share m_live's.
+    SampleColumns m_live;
+    QVector<double> m_row;
+    std::vector<SampleArray> m_xs;
+    std::vector<SampleArray> m_ys;
+    QVector<bool> m_own;
+    QVector<SeriesExtremes> m_extremes;
+    // Changes of the axes or the plot area, and the one each series'
+    // points on the chart were reduced for.
+    quint64 m_viewGeneration = 1;
+    QVector<quint64> m_seriesGeneration;
+    // Each series' last reduction before thinning, and where the column of
+    // its last sample began in it.
+    struct Reduced
+    {
+        quint64 generation = 0;
+        int columns = 0, lo = 0, first = 0, size = 0;
+        int resumeColumn = -1, resumeAt = 0, emittedBefore = -1;
+        QVector<QPointF> points;
+    };
+    QVector<Reduced> m_reduced;
+    // Where the pixel columns of the visible window start in the live times,
+    // worked out once per redraw for all live series.
+    struct Bounds
+    {
+        const SampleArray* xs = nullptr;
+        int size = -1, lo = 0, hi = 0, columns = 0;
+        double xmin = 0, xmax = 0;
+        QVector<int> starts;
+    } m_bounds;
     QVector<bool> m_sorted;
     QVector<bool> m_shown;
     QVector<bool> m_dirty;

@@ -70,13 +70,14 @@ void ParametersChart::SetChartData(int decimals, QStringList labels, QStringList
     BuildLegend();
 
     m_model->setLayout(headers, decimals);
+    // The table shows the chart's own samples rather than a copy of them.
+    m_model->shareSamples(&m_chart->liveSamples());
     m_model->setMarkText(ReadingMark::text());
     QTableView* table = ui->tableWidget_Data;
     table->verticalHeader()->setVisible(false);
     table->resizeColumnsToContents();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_cells.resize(m_channelCount);
 }
 
 void ParametersChart::BuildLegend()
@@ -116,7 +117,6 @@ void ParametersChart::AddChartData(QDateTime time, QList<double> values)
     int maxLeft = -1, minLeft = -1, maxRight = -1, minRight = -1;
     for (int i = 0; i < count; ++i) {
         const double v = values.at(i);
-        m_cells[i] = v;
         if (std::isnan(v))
             continue;
         if (m_leftAxis.at(i)) {
@@ -138,9 +138,10 @@ void ParametersChart::AddChartData(QDateTime time, QList<double> values)
         marks.red[1] = qint16(maxRight);
         marks.green[1] = qint16(minRight);
     }
-    m_model->appendRow(time.toMSecsSinceEpoch(), m_cells.constData(), count, marks);
-
+    // The chart keeps the sample; the table row reads it from there.
     m_chart->AppendData(time, values);
+    m_model->appendRow(time.toMSecsSinceEpoch(), nullptr, count, marks);
+
     if (m_rowCount == 0)
         m_chart->InitRange(time, values);
     ++m_rowCount;

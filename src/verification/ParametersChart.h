@@ -47,5 +47,4 @@ private:
     QStringList m_labels;
     ChartView* m_chart = nullptr;
     SampleTableModel* m_model = nullptr;
-    QVector<double> m_cells;
 };

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 SampleTableModel::SampleTableModel(QObject* parent)
@@ -16,7 +17,7 @@ SampleTableModel::SampleTableModel(QObject* parent)
 void SampleTableModel::commitRows()
 {
     m_commitTimer.stop();
-    const int stored = m_times.size();
+    const int stored = m_marks.size();
     if (stored == m_committed)
         return;
     const bool first = m_committed == 0;
@@ -39,21 +40,33 @@ void SampleTableModel::setLayout(const QStringList& headers, int decimals, const
         if (column > 0 && column < m_isLabel.size())
             m_isLabel[column] = true;
     }
-    m_times.clear();
-    m_cells.clear();
+    m_shared = nullptr;
+    dropRows();
+    endResetModel();
+}
+
+void SampleTableModel::shareSamples(const SampleColumns* samples)
+{
+    beginResetModel();
+    m_shared = samples;
+    dropRows();
+    endResetModel();
+}
+
+void SampleTableModel::dropRows()
+{
+    m_own.reset(m_stride, m_decimals);
     m_marks.clear();
     m_literalZero.clear();
     m_given.clear();
     m_committed = 0;
     m_commitTimer.stop();
-    endResetModel();
 }
 
 void SampleTableModel::appendRow(qint64 msecs, const double* cells, int count, Marks marks, bool literalZero)
 {
-    m_times.append(msecs);
-    for (int i = 0; i < m_stride; ++i)
-        m_cells.append(i < count ? cells[i] : Empty);
+    if (!m_shared)
+        m_own.append(double(msecs), cells, std::min(count, m_stride));
     m_marks.append(marks);
     m_literalZero.append(literalZero);
     m_given.append(count);
@@ -73,17 +86,20 @@ int SampleTableModel::columnCount(const QModelIndex& parent) const
 
 double SampleTableModel::cell(int row, int column) const
 {
-    if (row < 0 || row >= m_times.size() || column < 1 || column > m_stride)
+    if (row < 0 || row >= m_marks.size() || column < 1 || column > m_stride)
         return Empty;
-    return m_cells.at(row * m_stride + column - 1);
+    if (m_shared)
+        return column <= m_shared->columns() ? m_shared->value(row, column - 1) : Empty;
+    return m_own.value(row, column - 1);
 }
 
 QString SampleTableModel::text(int row, int column) const
 {
-    if (row < 0 || row >= m_times.size() || column < 0 || column >= m_headers.size())
+    if (row < 0 || row >= m_marks.size() || column < 0 || column >= m_headers.size())
         return QString();
     if (column == 0)
-        return QDateTime::fromMSecsSinceEpoch(m_times.at(row)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return QDateTime::fromMSecsSinceEpoch(qint64(m_shared ? m_shared->times().at(row) : m_own.time(row)))
+            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const double value = cell(row, column);
     // A cell the row did not give is empty; a NaN the row gave is the mark.
     if (std::isnan(value))

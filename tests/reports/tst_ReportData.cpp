@@ -33,7 +33,38 @@ private slots:
     void openProbeIsLeftOutEverywhere();
     void reportRowsAndChannels_data();
     void reportRowsAndChannels();
+    void numberText_data();
+    void numberText();
 };
+
+// number() and the UTF-8 text the Excel writer prints agree, through the
+// fast path and the values left to Qt.
+void tst_ReportData::numberText_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("reading") << 2 << 121.125 << "121.13";
+    QTest::newRow("hair below zero") << 2 << -0.001 << "0.00";
+    QTest::newRow("hair below zero, no decimals") << 0 << -0.4 << "0";
+    QTest::newRow("negative") << 1 << -0.05 << "-0.1";
+    QTest::newRow("open probe") << 2 << std::numeric_limits<double>::quiet_NaN() << "OL";
+    QTest::newRow("beyond the fast path") << 2 << 1e20 << "100000000000000000000.00";
+    QTest::newRow("hair below zero beyond the fast path") << 12 << -1e-14 << "0.000000000000";
+}
+
+void tst_ReportData::numberText()
+{
+    QFETCH(int, decimals);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    ReportData data;
+    data.setReportData(decimals, pages({}), run(1), {}, groups(segment({{start(), start()}})), QStringLiteral("V1"));
+    QCOMPARE(data.number(value), text);
+    QByteArray buffer("a longer text left from the cell before");
+    QCOMPARE(QString::fromUtf8(data.numberText(value, buffer)), text);
+    QCOMPARE(buffer, text.toUtf8());
+}
 
 // One channel, stored reading 100.000, correction 0.5.
 void tst_ReportData::corrections_data()

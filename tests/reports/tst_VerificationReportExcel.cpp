@@ -89,6 +89,8 @@ private slots:
     void refusedWriteFailsTheWorkbook();
     void sheetNames_data();
     void sheetNames();
+    void textsKeepEveryCharacter_data();
+    void textsKeepEveryCharacter();
 
 private:
     QTemporaryDir m_dir;
@@ -341,6 +343,39 @@ void tst_VerificationReportExcel::sheetNames()
     QVERIFY(book.addSheet(name));
     QCOMPARE(book.sheetNames(), QStringList{stored});
     QVERIFY(!book.addSheet(stored.toUpper()));  // Excel compares names without case
+}
+
+// Texts are encoded into one reused buffer: each must come out whole after a
+// longer one, in every UTF-8 length, in plain and merged cells.
+void tst_VerificationReportExcel::textsKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << "121.84";
+    QTest::newRow("two bytes") << "±0.5 °C";
+    QTest::newRow("three bytes") << "温度(℃)";
+    QTest::newRow("four bytes") << QString::fromUtf8("T\xF0\x9D\x9C\x8F=134");
+    QTest::newRow("empty") << "";
+}
+
+void tst_VerificationReportExcel::textsKeepEveryCharacter()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("texts.xlsx"));
+    {
+        XlsxWorkbook book(path);
+        const XlsxWorkbook::Format plain;
+        QVERIFY(book.addSheet(QStringLiteral("一")));
+        QVERIFY(book.writeText(1, 1, QStringLiteral("a longer text written before, 温度"), plain));
+        QVERIFY(book.writeText(2, 1, text, plain));
+        QVERIFY(book.mergeText(3, 1, 2, text, plain));
+        QVERIFY(book.save());
+    }
+    const QJsonObject cells = dump(path)["content"].toObject()["一"].toObject()["cells"].toObject();
+    QCOMPARE(cells["A1"].toString(), QStringLiteral("a longer text written before, 温度"));
+    QCOMPARE(cells["A2"].toString(), text);
+    QCOMPARE(cells["A3"].toString(), text);
+    QCOMPARE(cells.contains("A2"), !text.isEmpty());
 }
 
 QTEST_MAIN(tst_VerificationReportExcel)

@@ -40,6 +40,58 @@ bool containsPoint(const QVector<QPointF>& points, QPointF p)
 {
     return std::any_of(points.cbegin(), points.cend(), [&](const QPointF& q) { return q == p; });
 }
+
+// Lowest and highest value the drawn line takes over [xa, xb].
+QPair<double, double> lineExtent(const QVector<QPointF>& line, double xa, double xb)
+{
+    double low = qInf(), high = -qInf();
+    auto take = [&](double y) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+    };
+    for (int i = 0; i + 1 < line.size(); ++i) {
+        const QPointF& a = line.at(i);
+        const QPointF& b = line.at(i + 1);
+        if (b.x() < xa || a.x() > xb)
+            continue;
+        auto at = [&](double x) { return b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : a.y(); };
+        take(at(std::max(xa, a.x())));
+        take(at(std::min(xb, b.x())));
+    }
+    return {low, high};
+}
+
+// Every pixel column of two pixels (as the view divides the plot) whose
+// samples reach further than half a pixel beyond the drawn line; empty
+// when the line shows every column's lowest and highest sample.
+QString columnsMissed(ChartView* view, const QVector<QPointF>& samples)
+{
+    const QVector<QPointF> line = view->series(0)->pointsVector();
+    const double xmin = double(view->timeAxis()->min().toMSecsSinceEpoch());
+    const double xmax = double(view->timeAxis()->max().toMSecsSinceEpoch());
+    const QRectF plot = view->chart()->plotArea();
+    const int columns = int(plot.width()) / 2;
+    const double halfPixel = 0.5 * span(view->leftAxis()) / plot.height() + 1e-9;
+    QVector<double> low(columns, qInf()), high(columns, -qInf());
+    for (const QPointF& p : samples) {
+        if (p.x() < xmin || p.x() > xmax)
+            continue;
+        const int c = std::min(columns - 1, int((p.x() - xmin) * columns / (xmax - xmin)));
+        low[c] = std::min(low[c], p.y());
+        high[c] = std::max(high[c], p.y());
+    }
+    QStringList missed;
+    for (int c = 0; c < columns; ++c) {
+        if (low[c] > high[c])
+            continue;
+        const double xa = xmin + c * (xmax - xmin) / columns;
+        const QPair<double, double> drawn = lineExtent(line, xa, xa + (xmax - xmin) / columns);
+        if (drawn.first > low[c] + halfPixel || drawn.second < high[c] - halfPixel)
+            missed << QStringLiteral("column %1: samples %2..%3, line %4..%5")
+                          .arg(c).arg(low[c]).arg(high[c]).arg(drawn.first).arg(drawn.second);
+    }
+    return missed.join(QLatin1Char('\n'));
+}
 }
 
 class tst_ChartView : public QObject
@@ -75,6 +127,10 @@ private slots:
     void reducedCopyKeepsExtremes();
     void zoomShowsFullResolution();
     void hiddenSeriesKeepsCollecting();
+    void summaryKeepsPeaks_data();
+    void summaryKeepsPeaks();
+    void liveRedrawsFollowSamples();
+    void liveOpenProbes();
     void reportPicture();
 };
 
@@ -565,6 +621,118 @@ void tst_ChartView::hiddenSeriesKeepsCollecting()
     QCOMPARE(view->series(1)->count(), 31);
     QCOMPARE(view->series(1)->at(30), QPointF(double(kStart.addSecs(30).toMSecsSinceEpoch()), 152.0));
     QCOMPARE(view->series(1)->attachedAxes().size(), 2);
+}
+
+void tst_ChartView::summaryKeepsPeaks_data()
+{
+    QTest::addColumn<int>("from");  // window, seconds after the first sample
+    QTest::addColumn<int>("to");
+    QTest::newRow("the whole day") << 0 << 86399;
+    QTest::newRow("zoomed out to three days") << -86400 << 172800;
+    QTest::newRow("two hours round a peak") << 36000 << 43200;
+    QTest::newRow("two minutes round a peak") << 39950 << 40070;
+}
+
+// A day of a smooth series with one-sample peaks: whatever the window, the
+// chart draws stored samples only (never a value made up from several), every
+// peak in the window as itself, and every pixel column's lowest and highest
+// sample within half a pixel; the hover label shows the statistics it was
+// given, not figures of the drawn points.
+void tst_ChartView::summaryKeepsPeaks()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    auto view = reportView(1, QString());
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const double t0 = double(kStart.toMSecsSinceEpoch());
+    QVector<QPointF> samples;
+    for (int i = 0; i < 86400; ++i)
+        samples.append(QPointF(t0 + i * 1000.0, 121.0 + 0.4 * std::sin(i / 700.0)));
+    const QList<int> peaks{12345, 40000, 40001, 86399};
+    samples[12345].setY(146.0);
+    samples[40000].setY(95.5);
+    samples[40001].setY(131.25);
+    samples[86399].setY(128.0);
+    view->ReplaceSeries(0, samples);
+    view->SetStatistics({SeriesStatistics{95.5, 146.0, 121.004, 0}});
+    view->SetAxisRange(90, 150, 0, 1);
+    view->SetTimeRange(kStart.addSecs(from), kStart.addSecs(to));
+
+    const QVector<QPointF> line = view->series(0)->pointsVector();
+    QVERIFY(line.size() > 1);
+    for (const QPointF& p : line) {
+        const int i = int((p.x() - t0) / 1000.0);
+        QVERIFY2(i >= 0 && i < samples.size() && samples.at(i) == p, qPrintable(QString::number(p.x())));
+    }
+    for (int i : peaks) {
+        if (i >= from && i <= to)
+            QVERIFY2(containsPoint(line, samples.at(i)), qPrintable(QString::number(i)));
+    }
+    const QString missed = columnsMissed(view.get(), samples);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+
+    QCursor::setPos(view->mapToGlobal(QPoint(300, 200)));
+    emit view->series(0)->QXYSeries::hovered(QPointF(t0 + 40000 * 1000.0, 95.5), true);
+    QCOMPARE(view->hoverLabel()->text(),
+             QStringLiteral("最小值：95.50\n最大值：146.00\n平均值：121.00\n当前时间：03-01 19:06:40"));
+    QCOMPARE(view->seriesPoints(0), samples);
+}
+
+// Live redraws once a second, as the timer makes them: the line keeps up
+// with the samples (every column within half a pixel, a new peak drawn at the
+// next redraw) though only what changed goes on the chart again, and the time
+// axis ends at the newest sample or at most half a pixel after it.
+void tst_ChartView::liveRedrawsFollowSamples()
+{
+    auto view = liveView({true});
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const double t0 = double(kStart.toMSecsSinceEpoch());
+    QVector<QPointF> samples;
+    for (int i = 0; i < 6000; ++i) {
+        const double v = i == 5990 ? 135.0 : 121.0 + 0.5 * std::sin(i / 50.0);
+        samples.append(QPointF(t0 + i * 1000.0, v));
+        view->AppendData(kStart.addSecs(i), {v});
+        if (i == 0)
+            view->InitRange(kStart, {v});
+        view->RefreshSeries();
+        if (i == 5990)
+            QVERIFY(containsPoint(view->series(0)->pointsVector(), samples.at(5990)));
+    }
+    const qint64 end = kStart.addSecs(5999).toMSecsSinceEpoch();
+    const qint64 max = view->timeAxis()->max().toMSecsSinceEpoch();
+    QVERIFY(max >= end);
+    QVERIFY(double(max - end) <= 0.5 * 5999000.0 / view->chart()->plotArea().width());
+    const QString missed = columnsMissed(view.get(), samples);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    // The line reaches the newest sample within half a pixel.
+    const QPointF last = view->series(0)->pointsVector().last();
+    QVERIFY((end - last.x()) * view->chart()->plotArea().width() / double(max - t0) < 0.5);
+    QCOMPARE(view->seriesPoints(0), samples);
+}
+
+// An open probe (NaN) or a sample without a value for the series is no
+// point of the line; the samples the live table reads keep it as NaN.
+void tst_ChartView::liveOpenProbes()
+{
+    auto view = liveView({true, true});
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const double nan = qQNaN();
+    view->AppendData(kStart, {nan, 120.0});
+    view->InitRange(kStart, {nan, 120.0});
+    view->AppendData(kStart.addSecs(1), {121.5, nan});
+    view->AppendData(kStart.addSecs(2), {122.0});
+    view->RefreshSeries();
+    const double t0 = double(kStart.toMSecsSinceEpoch());
+    QCOMPARE(view->seriesPoints(0), (QVector<QPointF>{{t0 + 1000, 121.5}, {t0 + 2000, 122.0}}));
+    QCOMPARE(view->seriesPoints(1), (QVector<QPointF>{{t0, 120.0}}));
+    QCOMPARE(view->series(0)->pointsVector(), view->seriesPoints(0));
+    QCOMPARE(view->series(1)->pointsVector(), view->seriesPoints(1));
+    const SampleColumns& live = view->liveSamples();
+    QCOMPARE(live.rows(), 3);
+    QVERIFY(std::isnan(live.value(0, 0)));
+    QVERIFY(std::isnan(live.value(2, 1)));
+    QCOMPARE(live.value(1, 0), 121.5);
+    QCOMPARE(live.times().at(2), t0 + 2000);
 }
 
 void tst_ChartView::reportPicture()

@@ -58,6 +58,8 @@ private slots:
     void fValueRows_data();
     void fValueRows();
     void fValueWrongCount();
+    void ownCellsShowTheirTexts_data();
+    void ownCellsShowTheirTexts();
 };
 
 void tst_LivePages::initTestCase()
@@ -340,6 +342,48 @@ void tst_LivePages::fValueWrongCount()
     QCOMPARE(row(page.fValueModel(), 0), (QStringList{"2026-03-01 08:00:00", "", ""}));
     page.AddStatisticsData(kStart.addSecs(60), {131, 121});
     QCOMPARE(row(page.fValueModel(), 1).mid(1), (QStringList{"10.00", "1.00"}));
+}
+
+void tst_LivePages::ownCellsShowTheirTexts_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("decimals");
+    QTest::newRow("temperatures near a rounding edge")
+        << QList<double>{121.004999, 121.005001, 120.995, 121.0, -0.004, -0.0051, 0.125, 99.995} << 2;
+    QTest::newRow("channel numbers and whole values") << QList<double>{0, 1, 299, 7, -3} << 2;
+    QTest::newRow("a week of sterilisation value")
+        << QList<double>{11300.004999, 11300.005, 98765.43215, 123456.785, 7654321.125} << 2;
+    QTest::newRow("next to zero") << QList<double>{1e-9, -1e-9, 0.0, -0.0} << 2;
+    QTest::newRow("beyond a float") << QList<double>{1e39, -1e39, 3.4e38, 1e300} << 2;
+    QTest::newRow("six decimals") << QList<double>{3.14159265358979, 2.718281828459045, 121.0000005} << 6;
+}
+
+// The statistics and F tables keep their cells compactly; every cell shows
+// the text its number showed when the table kept doubles, across the blocks
+// of rows the cells are kept in.
+void tst_LivePages::ownCellsShowTheirTexts()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(int, decimals);
+    SampleTableModel model;
+    model.setLayout({QStringLiteral("t"), QStringLiteral("v"), QStringLiteral("w")}, decimals);
+    QVector<double> given;
+    const qint64 t0 = kStart.toMSecsSinceEpoch();
+    for (int k = 0; k < 9000; ++k) {
+        // A slow drift makes each block's cells differ from its first one.
+        const double v = values.at(k % values.size()) + (k / values.size()) * 0.001;
+        const double cells[2] = {v, -v};
+        given << v;
+        model.appendRow(t0 + k * 1000, cells, 2);
+    }
+    model.commitRows();
+    QCOMPARE(model.rowCount(), 9000);
+    for (int k = 0; k < 9000; ++k) {
+        const QString expected = QString::number(given.at(k), 'f', decimals);
+        QCOMPARE(model.text(k, 1), expected);
+        QCOMPARE(model.text(k, 2), QString::number(-given.at(k), 'f', decimals));
+    }
+    QCOMPARE(model.text(8999, 0), QStringLiteral("2026-03-01 10:29:59"));
 }
 
 QTEST_MAIN(tst_LivePages)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SampleArray.h"
+
+#include <QVector>
+
+// The lowest and the highest sample of every block of 32, 64, 128, ...
+// consecutive samples of one series, kept up to date as samples are added,
+// so that the extremes of any run of samples are found in a few dozen steps
+// whatever the series' length. Samples are found by index; NaN samples (open
+// probes) are no sample.
+//
+// A chart reduces a series to the lowest and the highest sample of every
+// pixel column with one query per column: a redraw then costs the plot's
+// width, not the run's length.
+class SeriesExtremes
+{
+public:
+    struct Range
+    {
+        int minAt = -1;  // -1: no sample in the range
+        int maxAt = -1;
+    };
+
+    void clear();
+    // Takes in the samples added to values since the last call; values
+    // holds the whole series, earlier samples unchanged.
+    void update(const SampleArray& values);
+    // Extremes of values[first, last). On a tie the earlier sample stands.
+    Range find(const SampleArray& values, int first, int last) const;
+
+    int counted() const { return m_counted; }
+
+private:
+    struct Block
+    {
+        qint32 minAt;
+        qint32 maxAt;
+    };
+    static void merge(const SampleArray& values, Range& into, int minAt, int maxAt);
+
+    // m_levels[k] holds the blocks of kBlock << k samples.
+    QVector<QVector<Block>> m_levels;
+    int m_counted = 0;
+};
