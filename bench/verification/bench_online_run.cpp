@@ -7,8 +7,8 @@
 // 7731B-VS simulator on the test clock.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_online_run [samples] [simulated-seconds]
-// (runs in a temporary folder; the full day takes about ten minutes of
-// database time; BENCH_CHANNELS and BENCH_ROWS change the size of the first
+// (runs in a temporary folder, whose disk decides most of the time: the
+// full day takes two to eight minutes, mostly commits; BENCH_CHANNELS and BENCH_ROWS change the size of the first
 // part, samples overrides BENCH_ROWS; the clocked run keeps the simulator's
 // 40 channels)
 
