@@ -1,12 +1,14 @@
 // Prints what an online run costs the GUI thread: 3 projects over 40
 // channels receive 24 h of samples at 1 s through the run's sample slot at
-// full speed, stored as the run stores them (one autocommit insert per
-// project and sample). Then the speed-up of a short clock-driven run of 40
-// channels against the 7731B-VS simulator on the test clock.
+// full speed, stored as the run stores them (the projects' rows of one
+// instant in one transaction). Then what storing one instant costs under
+// SQLite's journal modes, against one autocommit insert per project. Then
+// the speed-up of a short clock-driven run of 40 channels against the
+// 7731B-VS simulator on the test clock.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_online_run [samples] [simulated-seconds]
-// (runs in a temporary folder; the full day takes about ten minutes of
-// database time; BENCH_CHANNELS and BENCH_ROWS change the size of the first
+// (runs in a temporary folder, whose disk decides most of the time: the
+// full day takes two to eight minutes, mostly commits; BENCH_CHANNELS and BENCH_ROWS change the size of the first
 // part, samples overrides BENCH_ROWS; the clocked run keeps the simulator's
 // 40 channels)
 
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -53,6 +56,78 @@ Tool::Struct_ChannelConfig configOf(const QString& name, const QString& model, i
         c.ChannelUnit << QStringLiteral("℃");
     }
     return c;
+}
+
+QString pragma(const QString& statement)
+{
+    QSqlQuery query;
+    if (!query.exec(statement) || !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+// One instant of three projects stored in one transaction (as the run does)
+// and as three autocommit inserts (as it did), under the current rollback
+// journal and under WAL. Mean and worst per instant: the worst is the longest
+// the GUI thread stalls.
+void storageByJournalMode(const QStringList& values, const QDateTime& from)
+{
+    struct Mode
+    {
+        const char* name;
+        const char* journal;
+        const char* sync;
+    };
+    const Mode modes[] = {{"rollback journal (DELETE), synchronous FULL", "DELETE", "FULL"},
+                          {"WAL, synchronous FULL", "WAL", "FULL"},
+                          {"WAL, synchronous NORMAL", "WAL", "NORMAL"}};
+    const int instants = 300;
+    QDateTime time = from;
+    std::printf("storage of one instant (3 projects x %d values), %d instants each:\n", int(values.size()),
+                instants);
+    for (const Mode& mode : modes) {
+        const QString journal = pragma(QStringLiteral("PRAGMA journal_mode=%1").arg(QLatin1String(mode.journal)));
+        pragma(QStringLiteral("PRAGMA synchronous=%1").arg(QLatin1String(mode.sync)));
+        for (bool oneTransaction : {true, false}) {
+            double totalUs = 0, worstUs = 0;
+            int failed = 0;
+            for (int k = 0; k < instants; ++k) {
+                time = time.addSecs(1);
+                QElapsedTimer timer;
+                timer.start();
+                const auto storeAll = [&](auto add) {
+                    bool ok = true;
+                    for (int p = 0; p < 3; ++p) {
+                        Tool::Struct_ParametersData row;
+                        row.Name = QStringLiteral("存储计时%1").arg(p + 1);
+                        row.Time = time;
+                        row.Values = values;
+                        ok = add(row) && ok;
+                    }
+                    return ok;
+                };
+                bool ok;
+                if (oneTransaction) {
+                    ok = Tool::runInTransaction([&] {
+                        Tool::ParametersDataWriter writer;
+                        return storeAll([&](const Tool::Struct_ParametersData& row) { return writer.add(row); });
+                    });
+                } else {
+                    ok = storeAll([](const Tool::Struct_ParametersData& row) { return Tool::addParametersData(row); });
+                }
+                const double us = timer.nsecsElapsed() / 1000.0;
+                totalUs += us;
+                worstUs = std::max(worstUs, us);
+                failed += ok ? 0 : 1;
+            }
+            std::printf("  %-45s (journal_mode %s) %-26s %8.0f us mean, %8.0f us worst%s\n", mode.name,
+                        qPrintable(journal), oneTransaction ? "one transaction:" : "3 autocommit inserts:",
+                        totalUs / instants, worstUs, failed ? qPrintable(QStringLiteral(", %1 FAILED").arg(failed)) : "");
+            std::fflush(stdout);
+        }
+    }
+    pragma(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    pragma(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 // Three projects share the channels as 14, 13 and 13 of 40 do.
@@ -172,18 +247,9 @@ int main(int argc, char** argv)
             }
         }
         const double seconds = total.elapsed() / 1000.0;
-        // The storage share: the same inserts without the display.
-        QElapsedTimer inserts;
-        inserts.start();
-        for (int k = 0; k < 300; ++k) {
-            Tool::Struct_ParametersData row;
-            row.Name = QStringLiteral("存储计时");
-            row.Time = start.addSecs(k);
-            row.Values = values.mid(0, (channels + 2) / 3);
-            Tool::addParametersData(row);
-        }
-        const double insertUs = inserts.nsecsElapsed() / 300.0 / 1000.0;
-        std::printf("storage: %.0f us per insert, 3 inserts per sample\n", insertUs);
+        // The storage share: the same rows without the display, in the
+        // database the run filled.
+        storageByJournalMode(values.mid(0, (channels + 2) / 3), start.addSecs(samples));
         if (first > 0)
             std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", last / first);
         std::printf("samples lost: %d; real time %.1f s\n", dialog.lostSamples(), seconds);

@@ -45,7 +45,7 @@ ParametersOnLine::ParametersOnLine(QWidget* parent)
             Qt::QueuedConnection);
     connect(this, &ParametersOnLine::DataHandle_signals, this, &ParametersOnLine::DataHandle_slots,
             Qt::QueuedConnection);
-    connect(this, &ParametersOnLine::Button_signals, ui->pushButton_OK, &QPushButton::setText, Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::Phase_signals, this, &ParametersOnLine::setPhase, Qt::QueuedConnection);
     connect(this, &ParametersOnLine::Information_signals, ui->lineEdit_Information, &QLineEdit::setText,
             Qt::QueuedConnection);
     connect(this, &ParametersOnLine::Ended_signals, this, &ParametersOnLine::acquisitionEnded, Qt::QueuedConnection);
@@ -224,8 +224,9 @@ void ParametersOnLine::therad_Set()
     }
     qDebug().noquote() << "set-up readings (" + readings.join(QLatin1Char(',')) + ")";
     if (!ok) {
+        m_setUpFailed = true;
         emit MessageBox_signals(m_info, result);
-        emit Button_signals(tr("结束"));
+        emit Phase_signals(Phase::Ended);
     }
     emit SetDialog_signals(readings);
 }
@@ -237,22 +238,22 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
         delete m_waiting;
         m_waiting = nullptr;
     }
-    if (ui->pushButton_OK->text() == tr("结束"))
+    if (m_setUpFailed)
         return;
     if (m_stop) {
-        ui->pushButton_OK->setText(tr("结束"));
+        setPhase(Phase::Ended);
         return;
     }
     ParametersTemp confirm(this);
     confirm.SetSystemContext(m_context, readings);
     if (confirm.exec() != QDialog::Accepted) {
-        ui->pushButton_OK->setText(tr("结束"));
+        setPhase(Phase::Ended);
         Prompt::instance().information(this, m_info, tr("通道验证失败，请退出！"));
         return;
     }
     if (!StoreRunRecords(m_records)) {
         // Samples that no stored run lists would be lost anyway.
-        ui->pushButton_OK->setText(tr("结束"));
+        setPhase(Phase::Ended);
         m_records.clear();
         Prompt::instance().information(this, m_warning, tr("数据保存失败！"));
         return;
@@ -320,19 +321,34 @@ void ParametersOnLine::askToSave()
     Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证手动终止"));
 }
 
+void ParametersOnLine::setPhase(Phase phase)
+{
+    m_phase = phase;
+    switch (phase) {
+    case Phase::Running:
+        ui->pushButton_OK->setText(tr("停止"));
+        break;
+    case Phase::Paused:
+        ui->pushButton_OK->setText(tr("继续"));
+        break;
+    case Phase::Ended:
+        ui->pushButton_OK->setText(tr("结束"));
+        break;
+    }
+}
+
 void ParametersOnLine::pt_OK_clicked()
 {
-    const QString state = ui->pushButton_OK->text();
-    if (state == tr("停止")) {
+    if (m_phase == Phase::Running) {
         askToSave();
-    } else if (state == tr("继续")) {
+    } else if (m_phase == Phase::Paused) {
         const int answer = Prompt::instance().choose(this, m_info, tr("是否终止项目？"),
                                                      {tr("终止"), tr("继续"), tr("取消")});
         if (answer == 0)
             askToSave();
         else if (answer == 1)
             m_pause = false;
-    } else if (state == tr("结束")) {
+    } else {
         joinWorker();
         accept();
     }
@@ -341,7 +357,7 @@ void ParametersOnLine::pt_OK_clicked()
 void ParametersOnLine::reject()
 {
     // Close and Escape end the dialog only once the run has ended.
-    if (ui->pushButton_OK->text() != tr("结束")) {
+    if (m_phase != Phase::Ended) {
         Prompt::instance().information(this, m_info, tr("正在采集中，请先结束！"));
         return;
     }
@@ -386,20 +402,25 @@ void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
     }
     if (m_discarded)
         return;
-    // Each project is stored on its own: one failed insert loses no other.
-    bool failed = false;
-    for (int p = 0; p < m_projectCount && p < m_records.size(); ++p) {
+    // The projects' rows of one instant commit together: one commit (the
+    // costly part, on the GUI thread) per instant, and an instant is either
+    // stored for every project or, when the commit fails, for none.
+    const bool stored = Tool::runInTransaction([&] {
+        Tool::ParametersDataWriter writer;
         Tool::Struct_ParametersData row;
-        row.Name = m_records.at(p).Name;
         row.Time = time;
-        row.Values = m_raw.at(p);
-        if (!Tool::addParametersData(row)) {
-            failed = true;
-            qWarning().noquote() << "sample of" << row.Name << "at" << time.toString(kTimeFormat) << "not stored";
+        for (int p = 0; p < m_projectCount && p < m_records.size(); ++p) {
+            row.Name = m_records.at(p).Name;
+            row.Values = m_raw.at(p);
+            if (!writer.add(row))
+                return false;
         }
-    }
-    if (failed)
+        return true;
+    });
+    if (!stored) {
+        qWarning().noquote() << "sample of every project at" << time.toString(kTimeFormat) << "not stored";
         storeFailed(time);
+    }
 }
 
 void ParametersOnLine::storeFailed(const QDateTime& time)
@@ -527,13 +548,13 @@ bool ParametersOnLine::RecoverClocked(QStringList& values)
     for (;;) {
         closeAll();
         m_pause = true;
-        emit Button_signals(tr("继续"));
+        emit Phase_signals(Phase::Paused);
         emit MessageBox_signals(m_info, tr("通讯异常，请关闭设备重试！"));
         if (!waitWhilePaused())
             return false;
         const bool reopened = reopenAll();
         if (reopened)
-            emit Button_signals(tr("停止"));
+            emit Phase_signals(Phase::Running);
         if (reopened && TriggerAndFetch(values, error))
             return true;
         if (m_stop)
@@ -548,7 +569,7 @@ void ParametersOnLine::AcquireByClock()
     while (!(runClock().now() > m_start) && !m_stop)
         runClock().sleepMs(10);
     if (m_stop) {
-        emit Button_signals(tr("结束"));
+        emit Phase_signals(Phase::Ended);
         emit Ended_signals();
         return;
     }
@@ -611,7 +632,7 @@ void ParametersOnLine::AcquireByClock()
             device->SetAutoLog(false);
         device->Close();
     }
-    emit Button_signals(tr("结束"));
+    emit Phase_signals(Phase::Ended);
     if (!m_stop) {
         emit SaveAuditLog_signals(tr("采集结束"));
         emit Information_signals(tr("采集结束。"));
@@ -678,13 +699,13 @@ void ParametersOnLine::RecoverTriggered(QStringList& row)
             return;
         closeAll();
         m_pause = true;
-        emit Button_signals(tr("继续"));
+        emit Phase_signals(Phase::Paused);
         emit MessageBox_signals(m_info, tr("通讯异常，请关机重试！"));
         if (!waitWhilePaused())
             return;
         const bool reopened = reopenAll();
         if (reopened)
-            emit Button_signals(tr("停止"));
+            emit Phase_signals(Phase::Running);
         if (reopened && readAll())
             return;
     }
@@ -722,12 +743,12 @@ void ParametersOnLine::AcquireByTrigger()
     }
     if (!ok) {
         emit MessageBox_signals(m_warning, error);
-        emit Button_signals(tr("结束"));
+        emit Phase_signals(Phase::Ended);
         emit Ended_signals();
         return;
     }
     if (m_stop) {
-        emit Button_signals(tr("结束"));
+        emit Phase_signals(Phase::Ended);
         emit Ended_signals();
         return;
     }
@@ -755,13 +776,13 @@ void ParametersOnLine::AcquireByTrigger()
         emit DataHandle_signals(stamp, row);
     }
     if (m_stop) {
-        emit Button_signals(tr("结束"));
+        emit Phase_signals(Phase::Ended);
         emit Ended_signals();
         return;
     }
     // As for the clocked run, a recovery returns only with the samples.
     emit SaveAuditLog_signals(tr("采集结束"));
     emit Information_signals(tr("采集结束。"));
-    emit Button_signals(tr("结束"));
+    emit Phase_signals(Phase::Ended);
     emit Ended_signals();
 }

@@ -33,6 +33,11 @@ class ParametersOnLine : public QDialog
     Q_OBJECT
 
 public:
+    // What the one button does. Decisions go by this, never by the button's
+    // text: the language may change while a run goes on.
+    enum class Phase { Running, Paused, Ended };
+    Q_ENUM(Phase)
+
     explicit ParametersOnLine(QWidget* parent = nullptr);
     ~ParametersOnLine() override;
 
@@ -52,7 +57,7 @@ signals:
     void MessageBox_signals(QString title, QString text);
     void DataHandle_signals(QDateTime time, QStringList values);
     // Widget changes a worker asks for, queued in order with its samples.
-    void Button_signals(QString text);
+    void Phase_signals(ParametersOnLine::Phase phase);
     void Information_signals(QString text);
     void Ended_signals();
     // Sample slots from `from` to `to` (both included) passed without a reading.
@@ -72,6 +77,7 @@ private:
     void DeleteRunRows();
     bool GetDeviceChannels(int device, QList<Collection::Channel>& channels);
     void askToSave();
+    void setPhase(Phase phase);
     void startWorker(void (ParametersOnLine::*body)());
     void joinWorker();
     void shutdown();
@@ -101,6 +107,9 @@ private:
     QList<ParametersStatistics*> m_statistics;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};
+    // Set by the set-up worker before it reports: nothing is to be acquired.
+    std::atomic<bool> m_setUpFailed{false};
+    Phase m_phase = Phase::Running;
     bool m_logging = false;
     int m_deviceCount = 0;
     int m_projectCount = 0;

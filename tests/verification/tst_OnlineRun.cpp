@@ -60,12 +60,16 @@ private slots:
     void stampsAfterAnOutage_data();
     void stampsAfterAnOutage();
     void fullDiskToldOnceAndCounted();
+    void instantStoredForAllProjectsOrNone();
     void openProbeLosesOneChannel();
     void stopDuringPause();
     void stopWithOrWithoutSaving_data();
     void stopWithOrWithoutSaving();
     void setUpFailures_data();
     void setUpFailures();
+    void setUpFailureOutlastsALanguageSwitch_data();
+    void setUpFailureOutlastsALanguageSwitch();
+    void buttonAfterALanguageSwitch();
     void rejectedConfirmationStoresNothing();
     void failedStoreStartsNoAcquisition_data();
     void failedStoreStartsNoAcquisition();
@@ -83,6 +87,8 @@ private:
     QPushButton* button(ParametersOnLine* dialog);
     QList<Tool::Struct_ParametersData> rows(const QString& name);
     void runUntilEnd(ParametersOnLine* dialog, int timeoutMs = 60000);
+    // One 7731B-VS channel at 10 s for project 甲.
+    void oneChannel(const SimLink& link);
 
     FastClock m_clock{20};
     ScriptedPrompt m_prompt;
@@ -191,6 +197,15 @@ void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
                               timeoutMs);
     QTRY_VERIFY(!dialog->isWorking());
+}
+
+void tst_OnlineRun::oneChannel(const SimLink& link)
+{
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
 }
 
 static void setPeriod(SystemContext& context, const QDateTime& start, int seconds)
@@ -364,11 +379,7 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
 {
     Instrument a = vs({{1, 121.0}});
     const quint16 port = a.sim->tcpPort();
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 0);  // until stopped
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
@@ -563,6 +574,35 @@ void tst_OnlineRun::fullDiskToldOnceAndCounted()
     QCOMPARE(dialog->missedSamples(), 0);
 }
 
+void tst_OnlineRun::instantStoredForAllProjectsOrNone()
+{
+    Instrument a = vs({{1, 121.0}, {2, 122.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1", "2"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0"), runChannel(0, 1, "2", "0")};
+    m_context.ProjectList = {project("甲", "V-1"), project("乙", "V-2")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 20);  // 3 samples, 10 s apart
+    // Only the second project's rows are refused, as a failing write of the
+    // instant's one transaction would be.
+    QSqlQuery refuse;
+    QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ParametersData WHEN NEW.Name = '乙' "
+                                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    runUntilEnd(dialog.get());
+    // No instant is half stored: the first project's rows went with the
+    // second's.
+    QCOMPARE(rows("甲").size(), 0);
+    QCOMPARE(rows("乙").size(), 0);
+    QCOMPARE(dialog->lostSamples(), 3);
+    QVERIFY(TestDatabase::auditLines().contains("数据验证|采集数据不完整：3个采样未能保存"));
+    // Both projects' runs stand, with the whole live display.
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QString()));
+    QCOMPARE(runs.size(), 2);
+    QTRY_COMPARE(dialog->chartPages().at(1)->dataModel()->rowCount(), 3);
+}
+
 void tst_OnlineRun::openProbeLosesOneChannel()
 {
     // Channel 1's probe is open from the start; channel 2 reads on.
@@ -606,11 +646,7 @@ void tst_OnlineRun::openProbeLosesOneChannel()
 void tst_OnlineRun::stopDuringPause()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 600);
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 1, 30000);
@@ -642,11 +678,7 @@ void tst_OnlineRun::stopWithOrWithoutSaving()
     QFETCH(QString, answer);
     QFETCH(bool, kept);
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), -5);  // no end: until stopped
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
@@ -714,14 +746,86 @@ void tst_OnlineRun::setUpFailures()
     QVERIFY(runs.isEmpty());
 }
 
-void tst_OnlineRun::rejectedConfirmationStoresNothing()
+void tst_OnlineRun::setUpFailureOutlastsALanguageSwitch_data()
 {
-    Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    QTest::addColumn<bool>("englishFirst");
+    QTest::newRow("中文 to English") << false;
+    QTest::newRow("English to 中文") << true;
+}
+
+// The language changes after the set-up worker has failed and reported, but
+// before its report reaches the dialog: the run still ends there, with no
+// confirmation and no acquisition (a model without a driver would have none
+// to read from).
+void tst_OnlineRun::setUpFailureOutlastsALanguageSwitch()
+{
+    QFETCH(bool, englishFirst);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+    if (englishFirst)
+        QCoreApplication::installTranslator(&english);
+    m_context.DeviceList = {device(1, "7799X", "cfg")};
+    m_context.ConfigList = {numbered("cfg", "7799X", {"1"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0")};
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    // Waits without handling events, so the worker's reports stay queued.
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog->isWorking() && waited.elapsed() < 30000)
+        QThread::msleep(5);
+    QVERIFY(!dialog->isWorking());
+    if (englishFirst)
+        QCoreApplication::removeTranslator(&english);
+    else
+        QCoreApplication::installTranslator(&english);
+    runUntilEnd(dialog.get());
+    // Past the run's first slot on its clock, so an acquisition started by
+    // mistake would have read by now.
+    for (int s = 0; s < 30; ++s) {
+        Clock::instance().sleepMs(1000);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!dialog->isWorking());
+    QCOMPARE(m_confirm->handled(), 0);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QString()));
+    QVERIFY(runs.isEmpty());
+    dialog->pt_OK_clicked();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+// Switched to English while sampling, the button still stops the run.
+void tst_OnlineRun::buttonAfterALanguageSwitch()
+{
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 0);  // until stopped
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+    QCoreApplication::installTranslator(&english);
+    dialog->reject();
+    QVERIFY(dialog->isVisible());
+    m_prompt.clear();
+    m_prompt.choices.enqueue(QCoreApplication::translate("ParametersOnLine", "保存"));
+    dialog->pt_OK_clicked();
+    QCOMPARE(m_prompt.shown.size(), 1);
+    QCOMPARE(m_prompt.shown.first().kind, QStringLiteral("choose"));
+    runUntilEnd(dialog.get());
+    QVERIFY(!rows("甲").isEmpty());
+    QVERIFY(TestDatabase::auditLines().contains(QCoreApplication::translate("ParametersOnLine", "数据验证") + "|"
+                                                + QCoreApplication::translate("ParametersOnLine", "在线数据验证手动终止")));
+}
+
+void tst_OnlineRun::rejectedConfirmationStoresNothing()
+{
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 60);
     std::unique_ptr<ParametersOnLine> dialog(start(false));
     runUntilEnd(dialog.get());
@@ -833,11 +937,7 @@ void tst_OnlineRun::tabsPerProject()
 void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
-    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
-    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
+    oneChannel(a.link);
     setPeriod(m_context, soon(), 0);
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);

@@ -237,7 +237,11 @@ QStringList SimInstrument::replies() const
 void SimInstrument::reply(const QByteArray& bytes)
 {
     m_pending.append(bytes);
-    m_replies.append(QString::fromLatin1(bytes.toHex()));
+    if (bytes.size() <= RecordedReplyBytes)
+        m_replies.append(QString::fromLatin1(bytes.toHex()));
+    else
+        m_replies.append(QString::fromLatin1(bytes.left(RecordedReplyBytes).toHex())
+                         + QStringLiteral("... (%1 bytes)").arg(bytes.size()));
 }
 
 void SimInstrument::recordRequest(const QString& request)

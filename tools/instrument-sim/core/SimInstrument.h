@@ -39,8 +39,12 @@ public:
     void clearRequests();
     // Every reply the model queued, as lowercase hex, before it is split or
     // delayed on the link;
-    // oldest first (cleared with the requests).
+    // oldest first (cleared with the requests). A reply longer than
+    // RecordedReplyBytes (a whole log file) is recorded by its head and its
+    // size: a hex copy of tens of megabytes would hold the reply back for
+    // seconds, past the time a driver waits for its first line.
     QStringList replies() const;
+    static constexpr int RecordedReplyBytes = 64 * 1024;
     // Sends what the fault holdAfter kept back; callable from any thread.
     void releaseHeld();
     // Endpoints tell how many bytes they hold that the link has not taken
