@@ -5550,6 +5550,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The project has no acquired data!</translation>
     </message>
     <message>
+        <source>该项目的数据过多（超过%1个数值），无法打开！</source>
+        <translation>The project holds too much data (more than %1 values) to be opened!</translation>
+    </message>
+    <message>
+        <source>读取数据失败！</source>
+        <translation>Reading the data failed!</translation>
+    </message>
+    <message>
         <source>报告管理</source>
         <translation>Report management</translation>
     </message>

@@ -5597,6 +5597,14 @@
         <translation>当前项目没有采集的数据!</translation>
     </message>
     <message>
+        <source>该项目的数据过多（超过%1个数值），无法打开！</source>
+        <translation>该项目的数据过多（超过%1个数值），无法打开！</translation>
+    </message>
+    <message>
+        <source>读取数据失败！</source>
+        <translation>读取数据失败！</translation>
+    </message>
+    <message>
         <source>报告管理</source>
         <translation>报告管理</translation>
     </message>

@@ -21,7 +21,12 @@
 class RunValues
 {
 public:
+    // The most values one block holds (Qt's containers end at 2 GB): 300
+    // channels for about a week at one sample a second.
+    static constexpr qint64 MaxValues = 200'000'000;
+
     int size() const { return m_times.size(); }
+    int valueCount() const { return m_values.size(); }
     bool isEmpty() const { return m_times.isEmpty(); }
     const QDateTime& time(int row) const { return m_times.at(row); }
     // Values of the row; a row may hold more or fewer than the run's channels.

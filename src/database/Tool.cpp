@@ -641,8 +641,11 @@ bool Tool::getParametersData(QList<Struct_ParametersData>& data, const QString& 
                     [](const QSqlQuery& q) { return RecordRows::parametersData(q); });
 }
 
-bool Tool::getParametersValues(RunValues& rows, const QString& name)
+bool Tool::getParametersValues(RunValues& rows, const QString& name, bool* tooLarge, qint64 limit)
 {
+    if (limit < 0 || limit > RunValues::MaxValues)
+        limit = RunValues::MaxValues;
+    bool over = false;
     const QVariantList values = name.isEmpty() ? QVariantList() : QVariantList{name};
     const QString where = name.isEmpty() ? QString() : QStringLiteral(" where Name = ?");
     QSqlQuery query(connection());
@@ -661,16 +664,28 @@ bool Tool::getParametersValues(RunValues& rows, const QString& name)
     if (ok) {
         while (query.next()) {
             const QDateTime time = RecordRows::time(query.value(0).toString());
-            if (statement && sqlite3_column_type(statement, 1) == SQLITE_TEXT)
-                read.appendUtf8(time, reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
-                                sqlite3_column_bytes(statement, 1));
-            else
-                read.append(time, query.value(1).toString());
-            if (read.size() == 1)
+            // A row holds at most one value more than it has characters.
+            if (statement && sqlite3_column_type(statement, 1) == SQLITE_TEXT) {
+                const int bytes = sqlite3_column_bytes(statement, 1);
+                if ((over = read.valueCount() + qint64(bytes) + 1 > limit))
+                    break;
+                read.appendUtf8(time, reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), bytes);
+            } else {
+                const QString text = query.value(1).toString();
+                if ((over = read.valueCount() + qint64(text.size()) + 1 > limit))
+                    break;
+                read.append(time, text);
+            }
+            if (read.size() == 1) {
+                if ((over = qint64(count) * read.width(0) > limit))
+                    break;
                 read.reserve(count, read.width(0));
+            }
         }
-        ok = !query.lastError().isValid();
+        ok = !over && !query.lastError().isValid();
     }
+    if (tooLarge)
+        *tooLarge = over;
     if (!ok) {
         qDebug() << "查询ParametersData失败！";
         return false;

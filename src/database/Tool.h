@@ -313,7 +313,10 @@ public:
     static bool getParameters(QList<Struct_Parameters>& parameters, const QString& name);
     static bool getParametersData(QList<Struct_ParametersData>& data, const QString& name);
     // The same rows as numbers, for readers that need no texts (see RunValues).
-    static bool getParametersValues(RunValues& rows, const QString& name);
+    // A run of more than `limit` values is not read (tooLarge set): it
+    // would not fit in memory as one block.
+    static bool getParametersValues(RunValues& rows, const QString& name, bool* tooLarge = nullptr,
+                                    qint64 limit = -1);
     static bool queryParameters(QList<Struct_Parameters>& parameters, const QString& statement,
                                 const QVariantList& values = {});
     static bool UpdataParametersEndTime(const QString& name, const QString& start, const QString& end);

@@ -203,8 +203,15 @@ void VerificationReport::openProject()
         ChannelChecked << (item->child(c)->checkState(0) == Qt::Checked);
     Project = Projects.at(index);
     ProjectRows.clear();
-    if (!Tool::getParametersValues(ProjectRows, Project.Name))
+    bool tooLarge = false;
+    if (!Tool::getParametersValues(ProjectRows, Project.Name, &tooLarge)) {
+        ProjectRows.clear();
+        Prompt::instance().information(this, m_warning,
+                                       tooLarge ? tr("该项目的数据过多（超过%1个数值），无法打开！")
+                                                      .arg(RunValues::MaxValues)
+                                                : tr("读取数据失败！"));
         return;
+    }
     if (ProjectRows.isEmpty()) {
         Prompt::instance().information(this, m_hint, tr("当前项目没有采集的数据!"));
         return;

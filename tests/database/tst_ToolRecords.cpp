@@ -610,6 +610,34 @@ private slots:
         QVERIFY(numbers.isEmpty());
     }
 
+    // A run too large to hold as one block is refused whole, not cut short
+    // and not left to fail the allocation.
+    void parametersValuesLimit_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("read");
+        // Three rows of "1,2,3,4" (7 characters): the last row may bring up
+        // to 8 values onto 8 already read.
+        QTest::newRow("room for the worst row") << qint64(16) << true;
+        QTest::newRow("one value short") << qint64(15) << false;
+        QTest::newRow("count times width over it") << qint64(11) << false;
+        QTest::newRow("first row alone over it") << qint64(7) << false;
+    }
+
+    void parametersValuesLimit()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(bool, read);
+        const QDateTime at(QDate(2026, 3, 4), QTime(10, 0, 0));
+        for (int s = 0; s < 3; ++s)
+            QVERIFY(Tool::addParametersData({"P", at.addSecs(s), {"1", "2", "3", "4"}}));
+        RunValues numbers;
+        bool tooLarge = true;
+        QCOMPARE(Tool::getParametersValues(numbers, "P", &tooLarge, limit), read);
+        QCOMPARE(tooLarge, !read);
+        QCOMPARE(numbers.size(), read ? 3 : 0);
+    }
+
     // The lines auditors read: the statement in the form it was always
     // shown, with quotes doubled, after it ran.
     void successLines_data()
