@@ -300,22 +300,27 @@ void VerificationReport::fillChart()
     }
     if (counted.size() < ProjectRows.size())
         qDebug() << "report page: rows shorter than" << n << "channels left out:" << ProjectRows.size() - counted.size();
-    // Points and statistics in one pass over a block of channels at a time:
-    // filling hundreds of point lists row by row touches a memory page per
-    // channel and row, and a block's points go to the chart before the next
-    // block's are made.
+    // Values and statistics in one pass over a block of channels at a time:
+    // filling hundreds of columns row by row touches a memory page per
+    // channel and row. The chart keeps each channel's column, a NaN where an
+    // open probe gave no reading, and the one time column all share.
     const int block = 16;
+    const double noPoint = std::numeric_limits<double>::quiet_NaN();
     for (int first = 0; first < n; first += block) {
         const int last = std::min(n, first + block);
-        QVector<QVector<QPointF>> points(last - first);
-        for (QVector<QPointF>& list : points)
-            list.reserve(counted.size());
+        QVector<QVector<double>> columns(last - first);
+        QVector<double*> column(last - first);
+        for (int i = first; i < last; ++i) {
+            columns[i - first].resize(counted.size());
+            column[i - first] = columns[i - first].data();
+        }
         for (int k = 0; k < counted.size(); ++k) {
             const double* values = ProjectRows.values(counted.at(k));
-            const double x = times.at(k);
             for (int i = first; i < last; ++i) {
-                if (RunValues::isMark(values[i]))
+                if (RunValues::isMark(values[i])) {
+                    column[i - first][k] = noPoint;
                     continue;
+                }
                 const double v = values[i] - offsets.at(i);
                 if (readings[i]++ == 0) {
                     minimum[i] = maximum[i] = v;
@@ -326,11 +331,11 @@ void VerificationReport::fillChart()
                         maximum[i] = v;
                 }
                 sum[i] += v;
-                points[i - first].append(QPointF(x, v));
+                column[i - first][k] = v;
             }
         }
         for (int i = first; i < last; ++i)
-            Chart->ReplaceSeries(i, std::move(points[i - first]));
+            Chart->ReplaceSeries(i, times, std::move(columns[i - first]));
     }
 
     const QDateTime start = QDateTime::fromString(Project.Start, kTimeFormat);

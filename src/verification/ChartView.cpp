@@ -294,6 +294,7 @@ void ChartView::addAllSeries(const QStringList& names)
     m_xs.resize(size_t(names.size()));
     m_ys.resize(size_t(names.size()));
     m_own = QVector<bool>(names.size(), m_reportMode);
+    m_gaps = QVector<bool>(names.size(), false);
     m_extremes = QVector<SeriesExtremes>(names.size());
     m_seriesGeneration = QVector<quint64>(names.size(), 0);
     m_reduced = QVector<Reduced>(names.size());
@@ -418,6 +419,7 @@ void ChartView::RemoveAllSeries()
     m_xs.clear();
     m_ys.clear();
     m_own.clear();
+    m_gaps.clear();
     m_extremes.clear();
     m_seriesGeneration.clear();
     m_reduced.clear();
@@ -445,6 +447,37 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
     m_ys[size_t(index)] = SampleArray::ofPoints(points, true);
     SampleArray& xs = m_xs[size_t(index)];
     m_own[index] = true;
+    m_gaps[index] = false;
+    m_extremes[index].clear();
+    m_seriesGeneration[index] = 0;
+    m_reduced[index] = Reduced();
+    if (m_bounds.xs == &xs)
+        m_bounds = Bounds();
+    reduce(index);
+}
+
+void ChartView::ReplaceSeries(int index, QVector<double> times, QVector<double> values)
+{
+    if (!validIndex(index))
+        return;
+    values.resize(times.size());
+    if (!std::is_sorted(times.cbegin(), times.cend())) {
+        // Out of time order the series is drawn as given, and its points
+        // are what tell whether it is.
+        QVector<QPointF> points;
+        for (int i = 0; i < times.size(); ++i) {
+            if (!std::isnan(values.at(i)))
+                points.append(QPointF(times.at(i), values.at(i)));
+        }
+        ReplaceSeries(index, std::move(points));
+        return;
+    }
+    m_sorted[index] = true;
+    m_xs[size_t(index)] = SampleArray::ofValues(times);
+    m_ys[size_t(index)] = SampleArray::ofValues(values);
+    SampleArray& xs = m_xs[size_t(index)];
+    m_own[index] = true;
+    m_gaps[index] = true;
     m_extremes[index].clear();
     m_seriesGeneration[index] = 0;
     m_reduced[index] = Reduced();
@@ -865,7 +898,15 @@ void ChartView::reduce(int index)
             emitted = i;
         }
     };
-    if (last - first + 1 <= 2 * columns || xmax <= xmin) {
+    // Every point is drawn when there are no more than two a column.
+    bool all = last - first + 1 <= 2 * columns || xmax <= xmin;
+    if (!all && m_gaps.at(index)) {
+        int points = 0;
+        for (int i = first; i <= last && points <= 2 * columns; ++i)
+            points += std::isnan(ys.at(i)) ? 0 : 1;
+        all = points <= 2 * columns;
+    }
+    if (all) {
         shown.reserve(last - first + 1);
         for (int i = first; i <= last; ++i) {
             if (!std::isnan(ys.at(i)))

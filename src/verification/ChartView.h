@@ -69,6 +69,10 @@ public:
     void RemoveAllSeries();
     void ReplaceSeries(int index, QList<QPointF> points);
     void ReplaceSeries(int index, QVector<QPointF> points);
+    // A series given as a time column, which many series may share without
+    // a copy, and its values at those times, a NaN where it has no point.
+    // Drawn exactly as the points (time, value) without the NaNs would be.
+    void ReplaceSeries(int index, QVector<double> times, QVector<double> values);
     QList<bool> GetAxisFlags();
     void SetStatistics(QList<SeriesStatistics> statistics);
 
@@ -183,6 +187,9 @@ private:
     std::vector<SampleArray> m_xs;
     std::vector<SampleArray> m_ys;
     QVector<bool> m_own;
+    // Series whose NaNs stand for points they do not have (report columns):
+    // the reduction counts only their points when it chooses to draw all.
+    QVector<bool> m_gaps;
     QVector<SeriesExtremes> m_extremes;
     // Changes of the axes or the plot area, and the one each series'
     // points on the chart were reduced for.

@@ -8,6 +8,18 @@ SampleArray SampleArray::ofPoints(const QVector<QPointF>& points, bool y)
     array.m_size = points.size();
     if (!points.isEmpty())
         array.m_shared = reinterpret_cast<const double*>(array.m_points.constData()) + (y ? 1 : 0);
+    array.m_stride = 2;
+    return array;
+}
+
+SampleArray SampleArray::ofValues(const QVector<double>& values)
+{
+    SampleArray array;
+    array.m_values = values;
+    array.m_size = values.size();
+    if (!values.isEmpty())
+        array.m_shared = array.m_values.constData();
+    array.m_stride = 1;
     return array;
 }
 
@@ -31,6 +43,7 @@ void SampleArray::clear()
     m_blocks.clear();
     m_size = 0;
     m_points = QVector<QPointF>();
+    m_values = QVector<double>();
     m_shared = nullptr;
 }
 

@@ -10,7 +10,7 @@
 // is never copied and leaves no freed blocks behind, so a day of samples of
 // hundreds of channels takes the memory of its values and little more.
 // It can also stand for the x or the y of the points of a QVector<QPointF>
-// it shares with its caller, without a copy.
+// or for a QVector<double> it shares with its caller, without a copy.
 class SampleArray
 {
 public:
@@ -19,12 +19,13 @@ public:
     SampleArray& operator=(SampleArray&&) = default;
 
     static SampleArray ofPoints(const QVector<QPointF>& points, bool y);
+    static SampleArray ofValues(const QVector<double>& values);
 
     int size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
     double at(int i) const
     {
-        return m_shared ? m_shared[2 * size_t(i)] : m_blocks[size_t(i >> kShift)][i & kMask];
+        return m_shared ? m_shared[m_stride * size_t(i)] : m_blocks[size_t(i >> kShift)][i & kMask];
     }
     double last() const { return at(m_size - 1); }
     void append(double value);
@@ -41,7 +42,10 @@ private:
 
     std::vector<std::unique_ptr<double[]>> m_blocks;
     int m_size = 0;
-    // Points shared with the caller, and their first x or y.
+    // Points or values shared with the caller, their first x, y or value,
+    // and the doubles from one to the next.
     QVector<QPointF> m_points;
+    QVector<double> m_values;
     const double* m_shared = nullptr;
+    size_t m_stride = 2;
 };

@@ -126,6 +126,8 @@ private slots:
 
     void reducedCopyKeepsExtremes();
     void zoomShowsFullResolution();
+    void columnsDrawLikePoints_data();
+    void columnsDrawLikePoints();
     void hiddenSeriesKeepsCollecting();
     void summaryKeepsPeaks_data();
     void summaryKeepsPeaks();
@@ -600,6 +602,59 @@ void tst_ChartView::zoomShowsFullResolution()
     view->SetTimeRange(kStart.addSecs(1000), kStart.addSecs(1099));
     // The hundred samples of the window and one beyond each edge.
     QCOMPARE(view->series(0)->pointsVector(), points.mid(999, 102));
+}
+
+void tst_ChartView::columnsDrawLikePoints_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("whole day") << 0 << 86399;
+    QTest::newRow("three hours") << 20000 << 10800;
+    // 1,200 samples, 700 of them open probe: more samples than two a column,
+    // fewer points, so every point is drawn.
+    QTest::newRow("open probe fills the window") << 29900 << 1200;
+    QTest::newRow("window edges on open probe") << 30100 << 500;
+    QTest::newRow("two minutes") << 1000 << 120;
+    QTest::newRow("before the first point") << 0 << 60;
+    QTest::newRow("after the last point") << 86300 << 99;
+}
+
+// A series given as one shared time column and its values with NaN gaps
+// is drawn as the same series given as points without the gaps.
+void tst_ChartView::columnsDrawLikePoints()
+{
+    QFETCH(int, from);
+    QFETCH(int, seconds);
+    auto view = reportView(3, QString());
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const QVector<QPointF> day = dayOfSamples(86400, 121.0);
+    QVector<double> times, values;
+    QVector<QPointF> points;
+    for (int i = 0; i < day.size(); ++i) {
+        times << day.at(i).x();
+        // An open probe: every 5th sample, a long stretch, the first and the
+        // last few samples of the day.
+        const bool open = i % 5 == 3 || (i >= 30000 && i < 30700) || i < 10 || i >= 86380;
+        // Jumps of many pixels, so that thinning keeps every point it is given.
+        const double y = 30.0 + (i * 37 % 101);
+        values << (open ? qQNaN() : y);
+        if (!open)
+            points << QPointF(day.at(i).x(), y);
+    }
+    view->ReplaceSeries(0, points);
+    view->ReplaceSeries(1, times, values);
+    // The same times shared by another series.
+    QVector<double> other = values;
+    view->ReplaceSeries(2, times, other);
+    view->SetTimeRange(kStart.addSecs(from), kStart.addSecs(from + seconds));
+    const QVector<QPointF> drawn = view->series(0)->pointsVector();
+    QVERIFY(!drawn.isEmpty());
+    QCOMPARE(view->series(1)->pointsVector(), drawn);
+    QCOMPARE(view->series(2)->pointsVector(), drawn);
+    QCOMPARE(view->seriesPoints(1), points);
+    // Zoomed by the wheel and back home, the two stay alike.
+    sendWheel(view->viewport(), view->chart()->plotArea().center().toPoint(), 120);
+    QCOMPARE(view->series(1)->pointsVector(), view->series(0)->pointsVector());
 }
 
 void tst_ChartView::hiddenSeriesKeepsCollecting()
