@@ -1,6 +1,10 @@
 #include "RunValues.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -106,6 +110,19 @@ void RunValues::reserve(int rows, int valuesPerRow)
     m_times.reserve(rows);
     m_ends.reserve(rows);
     m_values.reserve(rows * valuesPerRow);
+#ifdef __linux__
+    // A run's values are read once into fresh memory, and faulting it in a
+    // small page at a time costs more than reading it: large pages halve that.
+    const size_t bytes = size_t(m_values.capacity()) * sizeof(double);
+    const size_t huge = size_t(2) << 20;
+    if (bytes >= 4 * huge) {
+        const auto begin = reinterpret_cast<uintptr_t>(m_values.constData());
+        const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+        const uintptr_t last = (begin + bytes) & ~(huge - 1);
+        if (last > first)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
 }
 
 void RunValues::clear()
