@@ -443,16 +443,20 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
     m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
                                      [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     // The view reads the points it was given; they are shared, not copied.
-    m_xs[size_t(index)] = SampleArray::ofPoints(points, false);
-    m_ys[size_t(index)] = SampleArray::ofPoints(points, true);
-    SampleArray& xs = m_xs[size_t(index)];
+    setOwnSamples(index, SampleArray::ofPoints(points, false), SampleArray::ofPoints(points, true), false);
+}
+
+void ChartView::setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps)
+{
+    if (m_bounds.xs == &m_xs[size_t(index)])
+        m_bounds = Bounds();
+    m_xs[size_t(index)] = std::move(xs);
+    m_ys[size_t(index)] = std::move(ys);
     m_own[index] = true;
-    m_gaps[index] = false;
+    m_gaps[index] = gaps;
     m_extremes[index].clear();
     m_seriesGeneration[index] = 0;
     m_reduced[index] = Reduced();
-    if (m_bounds.xs == &xs)
-        m_bounds = Bounds();
     reduce(index);
 }
 
@@ -473,17 +477,7 @@ void ChartView::ReplaceSeries(int index, QVector<double> times, QVector<double> 
         return;
     }
     m_sorted[index] = true;
-    m_xs[size_t(index)] = SampleArray::ofValues(times);
-    m_ys[size_t(index)] = SampleArray::ofValues(values);
-    SampleArray& xs = m_xs[size_t(index)];
-    m_own[index] = true;
-    m_gaps[index] = true;
-    m_extremes[index].clear();
-    m_seriesGeneration[index] = 0;
-    m_reduced[index] = Reduced();
-    if (m_bounds.xs == &xs)
-        m_bounds = Bounds();
-    reduce(index);
+    setOwnSamples(index, SampleArray::ofValues(times), SampleArray::ofValues(values), true);
 }
 
 QList<bool> ChartView::GetAxisFlags()

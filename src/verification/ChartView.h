@@ -132,6 +132,8 @@ private:
     int legendColumnWidth(const QStringList& names) const;
     void roundTicks(QtCharts::QValueAxis* axis);
     static QString axisTitle(const QString& unit);
+    // A series' samples held by the view itself, reduced at once.
+    void setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps);
     const SampleArray& xValues(int index) const;
     const SampleArray& yValues(int index) const;
     const QVector<int>& columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
