@@ -109,62 +109,77 @@ void RunValues::reserve(int rows, int valuesPerRow)
 {
     m_times.reserve(rows);
     m_ends.reserve(rows);
-    m_values.reserve(rows * valuesPerRow);
+    const qint64 wanted = qint64(rows) * valuesPerRow;
+    if (wanted > valueCapacity())
+        reallocate(wanted);
+}
+
+void RunValues::reallocate(qint64 capacity)
+{
+    auto block = std::make_shared<Block>();
+    // Not zeroed (see Block).
+    block->data.reset(new double[size_t(std::max<qint64>(capacity, 1))]);
+    block->capacity = capacity;
+    if (m_valueCount > 0)
+        std::memcpy(block->data.get(), m_block->data.get(), size_t(m_valueCount) * sizeof(double));
 #ifdef __linux__
     // A run's values are read once into fresh memory, and faulting it in a
     // small page at a time costs more than reading it: large pages halve that.
-    const size_t bytes = size_t(m_values.capacity()) * sizeof(double);
+    const size_t bytes = size_t(capacity) * sizeof(double);
     const size_t huge = size_t(2) << 20;
     if (bytes >= 4 * huge) {
-        const auto begin = reinterpret_cast<uintptr_t>(m_values.constData());
+        const auto begin = reinterpret_cast<uintptr_t>(block->data.get());
         const uintptr_t first = (begin + huge - 1) & ~(huge - 1);
         const uintptr_t last = (begin + bytes) & ~(huge - 1);
         if (last > first)
             madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
 #endif
+    m_block = std::move(block);
 }
 
 void RunValues::clear()
 {
     m_times.clear();
     m_ends.clear();
-    m_values.clear();
+    m_block.reset();
+    m_valueCount = 0;
 }
 
-void RunValues::endRow(const QDateTime& time)
+double* RunValues::appendRow(const QDateTime& time, int width)
 {
+    const qint64 needed = qint64(m_valueCount) + width;
+    if (!m_block || needed > valueCapacity())
+        reallocate(std::max(needed, m_block ? m_block->capacity + m_block->capacity / 2 : needed));
+    double* out = m_block->data.get() + m_valueCount;
+    m_valueCount += width;
     m_times.append(time);
-    m_ends.append(m_values.size());
+    m_ends.append(m_valueCount);
+    return out;
 }
 
-void RunValues::append(const QDateTime& time, const QString& text)
+void RunValues::readText(const QChar* text, int size, double* out)
 {
-    const QChar* from = text.constData();
-    const QChar* end = from + text.size();
+    const QChar* from = text;
+    const QChar* end = text + size;
     for (;;) {
         const QChar* comma = from;
         while (comma < end && *comma != QLatin1Char(','))
             ++comma;
-        m_values.append(value(from, int(comma - from)));
+        *out++ = value(from, int(comma - from));
         if (comma == end)
             break;
         from = comma + 1;
     }
-    endRow(time);
 }
 
-void RunValues::appendUtf8(const QDateTime& time, const char* text, int size)
+void RunValues::readUtf8(const char* text, int size, double* out)
 {
     // A "," byte is always a comma in UTF-8. An entry of ASCII alone reads
     // from its bytes; any other goes through its UTF-16 text, so that every
     // blank QChar knows counts around the mark.
     const char* from = text;
     const char* end = text + size;
-    // Sized once for the row, then written in place.
-    const int at = m_values.size();
-    m_values.resize(at + 1 + int(std::count(from, end, ',')));
-    double* out = m_values.data() + at;
     for (;;) {
         const char* comma = from;
         bool ascii = true;
@@ -181,20 +196,33 @@ void RunValues::appendUtf8(const QDateTime& time, const char* text, int size)
             break;
         from = comma + 1;
     }
-    endRow(time);
+}
+
+void RunValues::append(const QDateTime& time, const QString& text)
+{
+    const int width = 1 + int(text.count(QLatin1Char(',')));
+    readText(text.constData(), text.size(), appendRow(time, width));
+}
+
+void RunValues::appendUtf8(const QDateTime& time, const char* text, int size)
+{
+    const int width = 1 + int(std::count(text, text + size, ','));
+    readUtf8(text, size, appendRow(time, width));
 }
 
 void RunValues::append(const QDateTime& time, const QStringList& entries)
 {
+    double* out = appendRow(time, entries.size());
     for (const QString& entry : entries)
-        m_values.append(value(entry.constData(), entry.size()));
-    endRow(time);
+        *out++ = value(entry.constData(), entry.size());
 }
 
 void RunValues::append(const QDateTime& time, const QVector<double>& values)
 {
-    m_values.append(values);
-    endRow(time);
+    if (!values.isEmpty())
+        std::memcpy(appendRow(time, values.size()), values.constData(), size_t(values.size()) * sizeof(double));
+    else
+        appendRow(time, 0);
 }
 
 RunValues RunValues::fromRecords(const QList<Tool::Struct_ParametersData>& rows)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 // The samples of a run as numbers: per row its time and its values, row
 // after row in one block, for the readers that only need numbers (the report
 // page, the report writers). A day of 300 channels is 26 million values: as
@@ -26,12 +28,15 @@ public:
     static constexpr qint64 MaxValues = 200'000'000;
 
     int size() const { return m_times.size(); }
-    int valueCount() const { return m_values.size(); }
+    int valueCount() const { return m_valueCount; }
     bool isEmpty() const { return m_times.isEmpty(); }
     const QDateTime& time(int row) const { return m_times.at(row); }
     // Values of the row; a row may hold more or fewer than the run's channels.
     int width(int row) const { return m_ends.at(row) - (row > 0 ? m_ends.at(row - 1) : 0); }
-    const double* values(int row) const { return m_values.constData() + (row > 0 ? m_ends.at(row - 1) : 0); }
+    const double* values(int row) const
+    {
+        return m_block ? m_block->data.get() + (row > 0 ? m_ends.at(row - 1) : 0) : nullptr;
+    }
 
     void reserve(int rows, int valuesPerRow);
     void clear();
@@ -58,9 +63,30 @@ public:
     static double toDouble(const QString& text) { return toDouble(text.constData(), text.size()); }
 
 private:
-    void endRow(const QDateTime& time);
+    friend class RunValuesReader;
+
+    // The values of every row, end to end. The block is not zeroed when
+    // taken: every value is written once, by whoever reads its row, so a
+    // run's fresh memory is first touched where it is filled.
+    struct Block
+    {
+        std::unique_ptr<double[]> data;
+        qint64 capacity = 0;
+    };
+
+    // One stored row's entries into out, which has room for one value more
+    // than the text has ","s.
+    static void readText(const QChar* text, int size, double* out);
+    static void readUtf8(const char* text, int size, double* out);
+    // Room for a row of width values at the end, written by the caller. The
+    // room stays where it is until the block grows (valueCapacity()).
+    double* appendRow(const QDateTime& time, int width);
+    qint64 valueCapacity() const { return m_block && m_block.use_count() == 1 ? m_block->capacity : 0; }
+    void reallocate(qint64 capacity);
 
     QVector<QDateTime> m_times;
-    QVector<int> m_ends;  // end of each row in m_values
-    QVector<double> m_values;
+    QVector<int> m_ends;  // end of each row in the block
+    // Copies share the block; a change to a shared one copies it first.
+    std::shared_ptr<Block> m_block;
+    int m_valueCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "RecordRows.h"
 #include "RunValues.h"
+#include "RunValuesReader.h"
 #include "SqlStatement.h"
 
 #include <QCoreApplication>
@@ -659,9 +660,11 @@ bool Tool::getParametersValues(RunValues& rows, const QString& name, bool* tooLa
     ok = ok && SqlStatement(QStringLiteral("select Time, \"Values\" from ParametersData") + where, values).exec(query);
     // The values are read from SQLite's own UTF-8 text: a day of 300 channels
     // is 180 MB of it, read once, and a UTF-16 copy of it cost as much as
-    // taking the numbers out.
+    // taking the numbers out. The numbers are taken out by worker threads
+    // while this thread goes on stepping.
     auto* statement = ok ? static_cast<sqlite3_stmt*>(query.result()->handle().value<void*>()) : nullptr;
     if (ok) {
+        RunValuesReader reader(read);
         while (query.next()) {
             const QDateTime time = RecordRows::time(query.value(0).toString());
             // A row holds at most one value more than it has characters.
@@ -669,19 +672,20 @@ bool Tool::getParametersValues(RunValues& rows, const QString& name, bool* tooLa
                 const int bytes = sqlite3_column_bytes(statement, 1);
                 if ((over = read.valueCount() + qint64(bytes) + 1 > limit))
                     break;
-                read.appendUtf8(time, reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), bytes);
+                reader.appendUtf8(time, reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), bytes);
             } else {
                 const QString text = query.value(1).toString();
                 if ((over = read.valueCount() + qint64(text.size()) + 1 > limit))
                     break;
-                read.append(time, text);
+                reader.append(time, text);
             }
             if (read.size() == 1) {
                 if ((over = qint64(count) * read.width(0) > limit))
                     break;
-                read.reserve(count, read.width(0));
+                reader.reserve(count, read.width(0));
             }
         }
+        reader.finish();
         ok = !over && !query.lastError().isValid();
     }
     if (tooLarge)
