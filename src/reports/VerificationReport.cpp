@@ -1,7 +1,9 @@
 #include "VerificationReport.h"
 
 #include "ChartView.h"
+#include "Cores.h"
 #include "ExitHook.h"
+#include "OrderedBlocks.h"
 #include "PasswordCheck.h"
 #include "Prompt.h"
 #include "QWaiting.h"
@@ -304,39 +306,56 @@ void VerificationReport::fillChart()
     // filling hundreds of columns row by row touches a memory page per
     // channel and row. The chart keeps each channel's column, a NaN where an
     // open probe gave no reading, and the one time column all share.
+    // Blocks are filled by worker threads, each channel by one thread from
+    // the first row counted to the last, so its figures are summed in the
+    // same order as by one thread; this thread hands the finished blocks to
+    // the chart.
     const int block = 16;
+    const int blocks = (n + block - 1) / block;
     const double noPoint = std::numeric_limits<double>::quiet_NaN();
-    for (int first = 0; first < n; first += block) {
+    QVector<QVector<double>> columns(n);
+    QVector<double>* column = columns.data();
+    double* low = minimum.data();
+    double* high = maximum.data();
+    double* total = sum.data();
+    int* count = readings.data();
+    const RunValues& rows = ProjectRows;
+    const int* counts = counted.constData();
+    const int length = counted.size();
+    auto fillBlock = [&](int b) {
+        const int first = b * block;
         const int last = std::min(n, first + block);
-        QVector<QVector<double>> columns(last - first);
-        QVector<double*> column(last - first);
+        double* out[block];
         for (int i = first; i < last; ++i) {
-            columns[i - first].resize(counted.size());
-            column[i - first] = columns[i - first].data();
+            column[i].resize(length);
+            out[i - first] = column[i].data();
         }
-        for (int k = 0; k < counted.size(); ++k) {
-            const double* values = ProjectRows.values(counted.at(k));
+        for (int k = 0; k < length; ++k) {
+            const double* values = rows.values(counts[k]);
             for (int i = first; i < last; ++i) {
                 if (RunValues::isMark(values[i])) {
-                    column[i - first][k] = noPoint;
+                    out[i - first][k] = noPoint;
                     continue;
                 }
                 const double v = values[i] - offsets.at(i);
-                if (readings[i]++ == 0) {
-                    minimum[i] = maximum[i] = v;
+                if (count[i]++ == 0) {
+                    low[i] = high[i] = v;
                 } else {
-                    if (v < minimum.at(i))
-                        minimum[i] = v;
-                    if (v > maximum.at(i))
-                        maximum[i] = v;
+                    if (v < low[i])
+                        low[i] = v;
+                    if (v > high[i])
+                        high[i] = v;
                 }
-                sum[i] += v;
-                column[i - first][k] = v;
+                total[i] += v;
+                out[i - first][k] = v;
             }
         }
-        for (int i = first; i < last; ++i)
-            Chart->ReplaceSeries(i, times, std::move(columns[i - first]));
-    }
+    };
+    auto handOver = [&](int b) {
+        for (int i = b * block; i < std::min(n, (b + 1) * block); ++i)
+            Chart->ReplaceSeries(i, times, std::move(column[i]));
+    };
+    OrderedBlocks::run(blocks, Cores::usable() - 1, fillBlock, handOver);
 
     const QDateTime start = QDateTime::fromString(Project.Start, kTimeFormat);
     const QDateTime end = QDateTime::fromString(Project.End, kTimeFormat);
