@@ -8,7 +8,9 @@
 // consecutive samples of one series, kept up to date as samples are added,
 // so that the extremes of any run of samples are found in a few dozen steps
 // whatever the series' length. Samples are found by index; NaN samples (open
-// probes) are no sample.
+// probes) are no sample. A block keeps its two values beside their indexes:
+// a query then reads the samples themselves only at the ends of its run,
+// and not once per block, scattered over the whole history.
 //
 // A chart reduces a series to the lowest and the highest sample of every
 // pixel column with one query per column: a redraw then costs the plot's
@@ -34,10 +36,16 @@ public:
 private:
     struct Block
     {
-        qint32 minAt;
+        double min;
+        double max;
+        qint32 minAt;  // -1: only NaN samples
         qint32 maxAt;
     };
-    static void merge(const SampleArray& values, Range& into, int minAt, int maxAt);
+    // Extremes found so far, earlier blocks or samples first: a later one
+    // replaces them only when strictly lower or higher, so a tie keeps the
+    // earlier sample.
+    static void take(Block& into, const Block& later);
+    static void takeSample(Block& into, double value, int at);
 
     // m_levels[k] holds the blocks of kBlock << k samples.
     QVector<QVector<Block>> m_levels;
