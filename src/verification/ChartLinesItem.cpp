@@ -1,6 +1,8 @@
 #include "ChartLinesItem.h"
 
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 #include <QStyleOptionGraphicsItem>
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
@@ -16,6 +18,9 @@ namespace {
 // Drawn where the chart draws its own series: above the grid and the
 // axes, below the legend and the marker lines.
 constexpr qreal kLinesZ = 4.5;
+// Threads that paint one strip of a whole plot each, and the narrowest strip.
+constexpr int kMostStrips = 8;
+constexpr int kStripWidth = 64;
 
 // The range of an axis the series is attached to, in the units of its
 // points (milliseconds since the epoch for a time axis).
@@ -104,30 +109,39 @@ QRectF ChartLinesItem::boundingRect() const
     return m_area.adjusted(-2, -2, 2, 2);
 }
 
-void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+QVector<ChartLinesItem::Job> ChartLinesItem::jobs() const
 {
-    if (m_area.width() <= 0 || m_area.height() <= 0)
-        return;
-    // A redraw after a few samples repaints a strip at the end of the plot.
-    const QRectF exposed = option->exposedRect.adjusted(-3, 0, 3, 0);
-    painter->save();
-    // The points one beyond each edge of the window lie outside the plot.
-    painter->setClipRect(m_area);
-    for (const Line& line : qAsConst(m_lines)) {
+    QVector<Job> jobs;
+    for (const Line& line : m_lines) {
         QXYSeries* series = line.series.data();
-        const int n = line.points.size();
-        if (!series || n < 2 || series->chart() != m_chart || !series->isVisible())
+        if (!series || line.points.size() < 2 || series->chart() != m_chart || !series->isVisible())
             continue;
-        double xmin, xmax, ymin, ymax;
-        if (!axisRange(series, Qt::Horizontal, xmin, xmax) || !axisRange(series, Qt::Vertical, ymin, ymax))
+        Job job;
+        if (!axisRange(series, Qt::Horizontal, job.xmin, job.xmax)
+            || !axisRange(series, Qt::Vertical, job.ymin, job.ymax))
             continue;
+        job.points = line.points;
+        job.pen = series->pen();
+        jobs.append(job);
+    }
+    return jobs;
+}
+
+// The lines within [left, right] of the plot, clipped to `clip`.
+void ChartLinesItem::paintLines(QPainter* painter, const QVector<Job>& jobs, const QRectF& area, double left,
+                                double right, const QRectF& clip)
+{
+    QVector<QLineF> segments;
+    painter->setClipRect(clip);
+    for (const Job& job : jobs) {
+        const int n = job.points.size();
         // The chart's own mapping of a value to the plot.
-        const double xScale = m_area.width() / (xmax - xmin);
-        const double yScale = m_area.height() / (ymax - ymin);
+        const double xScale = area.width() / (job.xmax - job.xmin);
+        const double yScale = area.height() / (job.ymax - job.ymin);
         // Only the segments that reach into the part of the plot painted now.
-        const double from = xmin + (exposed.left() - m_area.left()) / xScale;
-        const double to = xmin + (exposed.right() - m_area.left()) / xScale;
-        const QPointF* p = line.points.constData();
+        const double from = job.xmin + (left - area.left()) / xScale;
+        const double to = job.xmin + (right - area.left()) / xScale;
+        const QPointF* p = job.points.constData();
         int a = int(std::lower_bound(p, p + n, from, [](const QPointF& q, double x) { return q.x() < x; }) - p);
         int b = int(std::upper_bound(p, p + n, to, [](double x, const QPointF& q) { return x < q.x(); }) - p);
         a = std::max(0, a - 1);
@@ -137,15 +151,81 @@ void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
         // Segment by segment, as the chart draws a solid line: a polyline
         // of a pen wider than a pixel is joined at every point, which costs
         // many times more with thousands of points.
-        m_segments.resize(b - a);
-        QPointF previous(m_area.left() + (p[a].x() - xmin) * xScale, m_area.bottom() - (p[a].y() - ymin) * yScale);
+        segments.resize(b - a);
+        QPointF previous(area.left() + (p[a].x() - job.xmin) * xScale, area.bottom() - (p[a].y() - job.ymin) * yScale);
         for (int i = a + 1; i <= b; ++i) {
-            const QPointF next(m_area.left() + (p[i].x() - xmin) * xScale, m_area.bottom() - (p[i].y() - ymin) * yScale);
-            m_segments[i - a - 1] = QLineF(previous, next);
+            const QPointF next(area.left() + (p[i].x() - job.xmin) * xScale,
+                               area.bottom() - (p[i].y() - job.ymin) * yScale);
+            segments[i - a - 1] = QLineF(previous, next);
             previous = next;
         }
-        painter->setPen(series->pen());
-        painter->drawLines(m_segments.constData(), m_segments.size());
+        painter->setPen(job.pen);
+        painter->drawLines(segments.constData(), segments.size());
     }
+}
+
+void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    if (m_area.width() <= 0 || m_area.height() <= 0)
+        return;
+    const QVector<Job> todo = jobs();
+    if (todo.isEmpty())
+        return;
+    // A redraw after a few samples repaints a strip at the end of the plot.
+    const QRectF exposed = option->exposedRect.adjusted(-3, 0, 3, 0) & boundingRect();
+    // The points one beyond each edge of the window lie outside the plot.
+    const QRectF clip = m_area;
+    const QTransform device = painter->deviceTransform();
+    const int strips = std::min(kMostStrips, QThread::idealThreadCount());
+    const bool shifted = device.type() <= QTransform::TxTranslate && painter->device()->devicePixelRatioF() == 1.0;
+    painter->save();
+    if (strips < 2 || !shifted || exposed.width() < strips * kStripWidth) {
+        paintLines(painter, todo, m_area, exposed.left(), exposed.right(), clip);
+        painter->restore();
+        return;
+    }
+    // Hundreds of lines across the whole plot, after an axis moved: each of
+    // a few threads paints every line within one vertical strip into an
+    // image of its own, pixel for pixel where the painter would have put it,
+    // and the strips are put side by side.
+    const QRect pixels = device.mapRect(exposed).toAlignedRect();
+    // The images are kept from one paint to the next: fresh memory costs
+    // more than the painting of a strip.
+    m_strips.resize(strips);
+    QImage* images = m_strips.data();
+    QVector<QRect> parts(strips);
+    for (int k = 0; k < strips; ++k) {
+        const int x0 = pixels.left() + pixels.width() * k / strips;
+        const int x1 = pixels.left() + pixels.width() * (k + 1) / strips;
+        parts[k] = QRect(x0, pixels.top(), x1 - x0, pixels.height());
+    }
+    const QPainter::RenderHints hints = painter->renderHints();
+    const QTransform toDevice = device;
+    const QTransform toLogical = device.inverted();
+    const QRectF area = m_area;
+    auto paintStrip = [&](int k) {
+        const QRect part = parts.at(k);
+        QImage& image = images[k];
+        if (image.size() != part.size())
+            image = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter strip(&image);
+        strip.setRenderHints(hints);
+        strip.setTransform(toDevice * QTransform::fromTranslate(-part.left(), -part.top()));
+        const QRectF logical = toLogical.mapRect(QRectF(part));
+        paintLines(&strip, todo, area, logical.left() - 3, logical.right() + 3, clip & logical);
+        strip.end();
+    };
+    if (!m_pool) {
+        m_pool.reset(new QThreadPool);
+        m_pool->setMaxThreadCount(kMostStrips - 1);
+    }
+    for (int k = 1; k < strips; ++k)
+        m_pool->start(QRunnable::create([&paintStrip, k] { paintStrip(k); }));
+    paintStrip(0);
+    m_pool->waitForDone();
+    // The painter only shifts, so each image lands pixel for pixel.
+    for (int k = 0; k < strips; ++k)
+        painter->drawImage(toLogical.map(QPointF(parts.at(k).topLeft())), images[k]);
     painter->restore();
 }

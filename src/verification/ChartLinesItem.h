@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QGraphicsItem>
+#include <QImage>
 #include <QLineF>
+#include <QPen>
+#include <QThreadPool>
 #include <QPointF>
 #include <QPointer>
 #include <QVector>
+
+#include <memory>
 
 namespace QtCharts {
 class QChart;
@@ -43,10 +48,21 @@ private:
         QPointer<QtCharts::QXYSeries> series;
         QVector<QPointF> points;
     };
+    // A line to paint, with what its series gives it, read on the GUI thread.
+    struct Job
+    {
+        QVector<QPointF> points;
+        QPen pen;
+        double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    };
+    QVector<Job> jobs() const;
+    static void paintLines(QPainter* painter, const QVector<Job>& jobs, const QRectF& area, double left,
+                           double right, const QRectF& clip);
 
     QtCharts::QChart* m_chart;
     QVector<Line> m_lines;
     QRectF m_area;
-    // The segments of one line on the plot, kept between paints.
-    QVector<QLineF> m_segments;
+    // Threads of the item's own for painting a whole plot in strips.
+    std::unique_ptr<QThreadPool> m_pool;
+    QVector<QImage> m_strips;
 };

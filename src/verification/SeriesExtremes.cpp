@@ -6,11 +6,14 @@
 namespace {
 constexpr int kShift = 5;
 constexpr int kBlock = 1 << kShift;
+constexpr int kEight = 8;
+constexpr quint8 kNoSample = 0xff;
 }
 
 void SeriesExtremes::clear()
 {
     m_levels.clear();
+    m_eights.clear();
     m_counted = 0;
 }
 
@@ -57,6 +60,12 @@ void SeriesExtremes::update(const SampleArray& values)
         clear();
     if (m_levels.isEmpty())
         m_levels.resize(1);
+    for (int at = m_eights.size() * kEight; at + kEight <= size; at += kEight) {
+        Block eight{0, 0, -1, -1};
+        for (int i = at; i < at + kEight; ++i)
+            takeSample(eight, values.at(i), i);
+        m_eights.append(eight.minAt < 0 ? kNoSample : quint8((eight.minAt - at) | ((eight.maxAt - at) << 4)));
+    }
     int done = m_levels.at(0).size() * kBlock;
     while (done + kBlock <= size) {
         Block block{0, 0, -1, -1};
@@ -94,6 +103,17 @@ SeriesExtremes::Range SeriesExtremes::find(const SampleArray& values, int first,
             level = k;
         }
         if (level < 0) {
+            const int eight = i / kEight;
+            if (i % kEight == 0 && i + kEight <= last && eight < m_eights.size()) {
+                const quint8 at = m_eights.at(eight);
+                if (at != kNoSample) {
+                    // The lowest first: a tie with what was found keeps the earlier.
+                    takeSample(found, values.at(i + (at & 15)), i + (at & 15));
+                    takeSample(found, values.at(i + (at >> 4)), i + (at >> 4));
+                }
+                i += kEight;
+                continue;
+            }
             takeSample(found, values.at(i), i);
             ++i;
             continue;

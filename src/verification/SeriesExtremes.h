@@ -4,7 +4,8 @@
 
 #include <QVector>
 
-// The lowest and the highest sample of every block of 32, 64, 128, ...
+// The lowest and the highest sample of every 8 samples and of every block of
+// 32, 64, 128, ...
 // consecutive samples of one series, kept up to date as samples are added,
 // so that the extremes of any run of samples are found in a few dozen steps
 // whatever the series' length. Samples are found by index; NaN samples (open
@@ -49,5 +50,9 @@ private:
 
     // m_levels[k] holds the blocks of kBlock << k samples.
     QVector<QVector<Block>> m_levels;
+    // Per 8 samples where their lowest (low 4 bits) and highest (high 4
+    // bits) sample lies, 0xff when all 8 are NaN: a byte that spares a query
+    // most of the samples it would read at the ends of its run.
+    QVector<quint8> m_eights;
     int m_counted = 0;
 };
