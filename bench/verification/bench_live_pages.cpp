@@ -2,8 +2,9 @@
 // costs the GUI thread: one live chart page and one live statistics page,
 // shown, fed 86,400 samples with the chart's redraw timer running. At each
 // checkpoint it also times one redraw of each page after one new sample, and
-// one redraw of the chart whose axes moved, which the per-sample figure
-// leaves out because the redraws run on a wall-clock timer.
+// the next redraw of the chart in which a new sample moves the time axis,
+// which the per-sample figure leaves out because the redraws run on a
+// wall-clock timer. A chart redraw counts until the plot is painted.
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_live_pages [samples]
 // (BENCH_CHANNELS and BENCH_ROWS change the size; samples overrides BENCH_ROWS)
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
+#include <QtCharts/QDateTimeAxis>
 
 #include <cmath>
 #include <cstdio>
@@ -75,11 +77,22 @@ int main(int argc, char** argv)
     values.reserve(channels);
     QElapsedTimer window, redraw;
     qint64 redrawNs = 0;  // timed redraws inside the window
+    ChartView* view = chart->chartView();
+    // Painted as the screen would be: the scene gathers what changed and
+    // the viewport paints that part (the view's own repaint() leaves out
+    // the viewport, where the chart is).
+    auto redrawChart = [&] {
+        view->RefreshSeries();
+        app.processEvents();
+        app.processEvents();
+    };
     std::printf("samples  GUI cost per sample (mean of the 1,000 samples up to it)  one redraw: chart + "
-                "statistics  chart redraw with the axes moved\n");
-    double firstCost = 0, lastCost = 0, movedMs = 0;
+                "statistics  chart redraw in which the time axis moves\n");
+    double firstCost = 0, lastCost = 0;
+    double perSample = 0, chartMs = 0, statisticsMs = 0;
+    int reported = 0;  // checkpoint whose figures wait for the axis to move
     auto isCheckpoint = [&](int s) { return (checkpoints.contains(s) || s == samples) && s >= 1000; };
-    for (int s = 1; s <= samples; ++s) {
+    for (int s = 1; s <= samples || reported > 0; ++s) {
         // A window of 1,000 samples ends at each checkpoint (and at the last).
         for (int checkpoint : checkpoints + QList<int>{samples}) {
             if (s == checkpoint - 999) {
@@ -95,19 +108,31 @@ int main(int argc, char** argv)
         const QDateTime time = start.addSecs(s - 1);
         chart->AddChartData(time, values);
         statistics->AddStatisticsData(time, values);
-        const bool atCheckpoint = isCheckpoint(s);
-        double chartMs = 0, statisticsMs = 0;
-        if (isCheckpoint(s + 1)) {
-            // The samples come faster than the timer's ticks here, so this
-            // redraw meets many new samples: the time axis moves and every
-            // series goes on the chart again, as a run makes it about every
-            // half pixel of time (every 34 s at the end of a day on this
-            // plot). Kept out of the per-sample figure.
-            const qint64 before = window.nsecsElapsed();
+        if (reported > 0) {
+            // After a checkpoint the run goes on at one sample a redraw, as
+            // the timer meets a run of one sample a second, until a sample
+            // passes the end of the time axis: that redraw maps and draws
+            // every series again, which the live timer makes about every
+            // half pixel of time (every 34 s at the end of a day on this plot).
+            const bool moves = time.toMSecsSinceEpoch() > view->timeAxis()->max().toMSecsSinceEpoch();
             redraw.start();
-            chart->chartView()->RefreshSeries();
-            chart->chartView()->repaint();
-            movedMs = milliseconds(redraw);
+            redrawChart();
+            const double ms = milliseconds(redraw);
+            if (moves) {
+                std::printf("%7d  %8.1f us  %8.1f + %6.1f ms  %8.1f ms (sample %d)\n", reported, perSample, chartMs,
+                            statisticsMs, ms, s);
+                std::fflush(stdout);
+                reported = 0;
+            }
+            continue;
+        }
+        const bool atCheckpoint = isCheckpoint(s);
+        if (isCheckpoint(s + 1)) {
+            // The samples come faster than the timer's ticks here: the
+            // redraw the timer would have made, so that the next one meets
+            // one new sample. Kept out of the per-sample figure.
+            const qint64 before = window.nsecsElapsed();
+            redrawChart();
             redrawNs += window.nsecsElapsed() - before;
         }
         if (atCheckpoint) {
@@ -117,8 +142,7 @@ int main(int argc, char** argv)
             // per-sample figure.
             const qint64 before = window.nsecsElapsed();
             redraw.start();
-            chart->chartView()->RefreshSeries();
-            chart->chartView()->repaint();
+            redrawChart();
             chartMs = milliseconds(redraw);
             statistics->grab();
             statisticsMs = milliseconds(redraw);
@@ -126,10 +150,8 @@ int main(int argc, char** argv)
         }
         app.processEvents();
         if (atCheckpoint) {
-            const double perSample = (window.nsecsElapsed() - redrawNs) / 1000.0 / 1000.0;
-            std::printf("%7d  %8.1f us  %8.1f + %6.1f ms  %8.1f ms\n", s, perSample, chartMs, statisticsMs,
-                        movedMs);
-            std::fflush(stdout);
+            perSample = (window.nsecsElapsed() - redrawNs) / 1000.0 / 1000.0;
+            reported = s;
             if (s == 1000)
                 firstCost = perSample;
             lastCost = perSample;
@@ -138,18 +160,16 @@ int main(int argc, char** argv)
 
     // One redraw of the chart with every series dirty: reduce every series
     // to the plot width and paint.
-    chart->AddChartData(start.addSecs(samples), values);
-    statistics->AddStatisticsData(start.addSecs(samples), values);
     QElapsedTimer refresh;
     refresh.start();
-    chart->chartView()->RefreshSeries();
-    chart->chartView()->repaint();
+    view->SetTimeRange(view->windowStart(), view->windowEnd());
+    redrawChart();
     const double refreshMs = refresh.nsecsElapsed() / 1e6;
 
     std::printf("one refresh (reduce and paint %d series): %.1f ms\n", channels, refreshMs);
     if (firstCost > 0)
         std::printf("cost at the end / cost at 1,000: %.2f (goal <= 1.5)\n", lastCost / firstCost);
-    std::printf("memory: %ld MB before the pages, peak %ld MB, now %ld MB (goal: pages <= 200 MB)\n",
+    std::printf("memory: %ld MB before the pages, peak %ld MB, now %ld MB (goal: pages <= 200 MB at 40 channels, <= 500 MB at 300 channels or 7 days)\n",
                 startKb / 1024, processMemoryKb("VmHWM:") / 1024, processMemoryKb("VmRSS:") / 1024);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ChartView.h"
 #include "ChartAxisTicks.h"
 
+#include "ChartLinesItem.h"
 #include "ChartTaggingLine.h"
 #include "nLineSeries.h"
 
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPen>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
@@ -18,6 +21,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -30,6 +34,8 @@ constexpr int kLiveRefreshMs = 500;
 constexpr int kMaxTaggingLines = 6;
 // How far a dropped point may lie from the line drawn instead, in pixels.
 constexpr double kHiddenPixels = 0.5;
+// Series a thread takes at least when a redraw reduces them side by side.
+constexpr int kSeriesPerThread = 16;
 
 // Drops the points whose removal moves the drawn line by less than kHiddenPixels:
 // a point stays unless the straight line between the points kept on either
@@ -116,7 +122,11 @@ ChartView::ChartView(QWidget* parent)
     m_liveTimer = new QTimer(this);
     m_liveTimer->setInterval(kLiveRefreshMs);
     connect(m_liveTimer, &QTimer::timeout, this, &ChartView::liveTick);
-    connect(chart(), &QChart::plotAreaChanged, this, [this] { viewChanged(); });
+    connect(chart(), &QChart::plotAreaChanged, this, [this] {
+        if (m_liveLines)
+            m_liveLines->plotAreaChanged();
+        viewChanged();
+    });
     // Every redraw changes the outline of every series; an index of the
     // scene's items would be rebuilt each time for the few items it holds.
     scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -213,6 +223,13 @@ void ChartView::SetSeries(QStringList names, QString leftUnit, QString rightUnit
     chart()->setMargins(QMargins(2, 2, 2, 2));
     chart()->legend()->hide();
     SetAxes(leftUnit, rightUnit);
+    if (!m_liveLines) {
+        m_liveLines = new ChartLinesItem(chart());
+        // The item maps its points with the axes when it paints.
+        connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, [this] { m_liveLines->update(); });
+        connect(m_leftAxis, &QValueAxis::rangeChanged, this, [this] { m_liveLines->update(); });
+        connect(m_rightAxis, &QValueAxis::rangeChanged, this, [this] { m_liveLines->update(); });
+    }
     addAllSeries(names);
     for (int i = 0; i < names.size(); ++i)
         attach(m_series[i], m_axisFlags.at(i));
@@ -305,7 +322,11 @@ void ChartView::addAllSeries(const QStringList& names)
     for (int i = 0; i < names.size(); ++i) {
         m_series[i] = createSeries(i, names.at(i));
         chart()->addSeries(m_series[i]);
+        if (m_liveLines)
+            connect(m_series[i], &QXYSeries::penChanged, this, [this] { m_liveLines->update(); });
     }
+    if (m_liveLines)
+        m_liveLines->setSeries(QVector<QXYSeries*>(m_series.cbegin(), m_series.cend()));
 }
 
 // The legend's own preferred width, taken while its markers are not laid out
@@ -373,6 +394,21 @@ QVector<QPointF> ChartView::seriesPoints(int index) const
     return points;
 }
 
+QVector<QPointF> ChartView::drawnPoints(int index) const
+{
+    if (!validIndex(index))
+        return QVector<QPointF>();
+    return m_liveLines ? m_liveLines->points(index) : m_series.at(index)->pointsVector();
+}
+
+void ChartView::draw(int index, QVector<QPointF> points)
+{
+    if (m_liveLines)
+        m_liveLines->setPoints(index, std::move(points));
+    else
+        m_series.at(index)->replace(points);
+}
+
 const SampleArray& ChartView::xValues(int index) const
 {
     return m_own.at(index) ? m_xs[size_t(index)] : m_live.times();
@@ -394,6 +430,8 @@ void ChartView::RemoveSeries(int index)
         return;
     chart()->removeSeries(m_series.at(index));
     m_shown[index] = false;
+    if (m_liveLines)
+        m_liveLines->update();
 }
 
 void ChartView::AddSeries(int index)
@@ -405,6 +443,8 @@ void ChartView::AddSeries(int index)
     attach(m_series.at(index), m_axisFlags.value(index, true));
     m_shown[index] = true;
     reduce(index);
+    if (m_liveLines)
+        m_liveLines->update();
 }
 
 void ChartView::RemoveAllSeries()
@@ -415,6 +455,8 @@ void ChartView::RemoveAllSeries()
         delete series;
     }
     m_series.clear();
+    if (m_liveLines)
+        m_liveLines->setSeries({});
     m_live.reset(0);
     m_xs.clear();
     m_ys.clear();
@@ -721,10 +763,12 @@ void ChartView::RefreshSeries()
     // again, so live samples move the axes here, with the redraw, and not
     // once per sample.
     applyPendingAxes();
+    QVector<int> dirty;
     for (int i = 0; i < m_series.size(); ++i) {
         if (m_dirty.at(i))
-            reduce(i);
+            dirty.append(i);
     }
+    reduceMany(dirty);
 }
 
 // Whole seconds that fit in half a pixel of the time axis ending at the
@@ -795,28 +839,65 @@ void ChartView::viewChanged()
 
 void ChartView::reduceAll()
 {
+    QVector<int> indexes;
+    indexes.reserve(m_series.size());
     for (int i = 0; i < m_series.size(); ++i)
-        reduce(i);
+        indexes.append(i);
+    reduceMany(indexes);
+}
+
+// A redraw in which an axis moved reduces every series again: on a live
+// chart of hundreds of channels the series are reduced side by side, on
+// threads of the view's own that the redraw waits for. They only read the
+// samples and write each its own summary and result; the chart itself is
+// read before and changed after, on this thread.
+void ChartView::reduceMany(const QVector<int>& indexes)
+{
+    const int workers = std::min(QThread::idealThreadCount(), indexes.size() / kSeriesPerThread);
+    if (!m_liveLines || workers < 2 || !m_timeAxis) {
+        for (int i : indexes)
+            reduce(i);
+        return;
+    }
+    const Frame frame = currentFrame();
+    // The live series share their times, so their pixel columns are worked
+    // out once for all.
+    const SampleArray& times = m_live.times();
+    const int n = times.size();
+    columnBounds(times, std::min(n, times.lowerBound(frame.xmin)), std::min(n, times.upperBound(frame.xmax)),
+                 frame.xmin, frame.xmax, frame.columns);
+    QVector<int> todo;
+    for (int i : indexes) {
+        if (validIndex(i) && m_shown.at(i))
+            todo.append(i);
+    }
+    QVector<Reduction> results(todo.size());
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int k = next++; k < todo.size(); k = next++)
+            results[k] = reduced(todo.at(k), frame, false);
+    };
+    if (!m_pool) {
+        m_pool = new QThreadPool(this);
+        m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    }
+    m_extremes.detach();
+    m_reduced.detach();
+    for (int w = 1; w < workers; ++w)
+        m_pool->start(QRunnable::create(work));
+    work();
+    m_pool->waitForDone();
+    for (int k = 0; k < todo.size(); ++k)
+        apply(todo.at(k), std::move(results[k]));
 }
 
 // First index of each pixel column in xs[lo, hi), the column of a time
 // being int((x - xmin) * scale) as the reduction counts it, and hi at the
 // end.
-const QVector<int>& ChartView::columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
-                                            int columns)
+void ChartView::workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns,
+                              QVector<int>& starts)
 {
-    Bounds& b = m_bounds;
-    if (b.xs == &xs && b.size == xs.size() && b.lo == lo && b.hi == hi && b.xmin == xmin && b.xmax == xmax
-        && b.columns == columns)
-        return b.starts;
-    b.xs = &xs;
-    b.size = xs.size();
-    b.lo = lo;
-    b.hi = hi;
-    b.xmin = xmin;
-    b.xmax = xmax;
-    b.columns = columns;
-    b.starts.resize(columns + 1);
+    starts.resize(columns + 1);
     const double scale = columns / (xmax - xmin);
     auto columnOf = [&](double x) { return std::min(columns - 1, int((x - xmin) * scale)); };
     int from = lo;
@@ -832,24 +913,76 @@ const QVector<int>& ChartView::columnBounds(const SampleArray& xs, int lo, int h
                 count = step;
             }
         }
-        b.starts[c] = from;
+        starts[c] = from;
     }
-    b.starts[columns] = hi;
+    starts[columns] = hi;
+}
+
+bool ChartView::Bounds::fits(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns) const
+{
+    return this->xs == &xs && size == xs.size() && this->lo == lo && this->hi == hi && this->xmin == xmin
+           && this->xmax == xmax && this->columns == columns;
+}
+
+const QVector<int>& ChartView::columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
+                                            int columns)
+{
+    Bounds& b = m_bounds;
+    if (b.fits(xs, lo, hi, xmin, xmax, columns))
+        return b.starts;
+    b.xs = &xs;
+    b.size = xs.size();
+    b.lo = lo;
+    b.hi = hi;
+    b.xmin = xmin;
+    b.xmax = xmax;
+    b.columns = columns;
+    workOutBounds(xs, lo, hi, xmin, xmax, columns, b.starts);
     return b.starts;
+}
+
+ChartView::Frame ChartView::currentFrame() const
+{
+    Frame f;
+    f.xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
+    f.xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
+    const QRectF plot = chart()->plotArea();
+    f.plotWidth = plot.width();
+    f.plotHeight = plot.height();
+    // A column of two pixels: the chart outlines every point it holds on each
+    // change of view, and that cost limits the redraw.
+    f.columns = std::max(1, int(f.plotWidth >= 2 ? f.plotWidth : std::max(width(), 640)) / 2);
+    f.rightShown = isRightAxisShown();
+    f.leftMin = m_leftAxis->min();
+    f.leftMax = m_leftAxis->max();
+    f.rightMin = m_rightAxis->min();
+    f.rightMax = m_rightAxis->max();
+    return f;
 }
 
 void ChartView::reduce(int index)
 {
-    if (!validIndex(index) || !m_shown.at(index) || !m_timeAxis) {
+    if (!validIndex(index) || !m_shown.at(index) || !m_timeAxis)
         return;
-    }
-    m_dirty[index] = true;
-    nLineSeries* series = m_series.at(index);
+    apply(index, reduced(index, currentFrame(), true));
+}
+
+void ChartView::apply(int index, Reduction&& result)
+{
+    if (result.draw)
+        draw(index, std::move(result.points));
+    if (result.stamp)
+        m_seriesGeneration[index] = m_viewGeneration;
+    m_dirty[index] = false;
+}
+
+ChartView::Reduction ChartView::reduced(int index, const Frame& frame, bool cacheBounds)
+{
+    Reduction result;
     if (!m_sorted.at(index)) {
         // Points out of time order are drawn as given.
-        series->replace(seriesPoints(index));
-        m_dirty[index] = false;
-        return;
+        result.points = seriesPoints(index);
+        return result;
     }
     const SampleArray& xs = xValues(index);
     const SampleArray& ys = yValues(index);
@@ -865,12 +998,10 @@ void ChartView::reduce(int index)
         return i;
     };
 
-    const double xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
-    const double xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
-    const double plotWidth = chart()->plotArea().width();
-    // A column of two pixels: the chart outlines every point it holds on each
-    // change of view, and that cost limits the redraw.
-    const int columns = std::max(1, int(plotWidth >= 2 ? plotWidth : std::max(width(), 640)) / 2);
+    const double xmin = frame.xmin;
+    const double xmax = frame.xmax;
+    const double plotWidth = frame.plotWidth;
+    const int columns = frame.columns;
 
     const int lo = std::min(n, xs.lowerBound(xmin));
     const int hi = std::min(n, xs.upperBound(xmax));
@@ -879,12 +1010,9 @@ void ChartView::reduce(int index)
     const int after = nextValid(hi);
     const int first = before >= 0 ? before : nextValid(0);
     const int last = after < n ? after : previousValid(n - 1);
-    QVector<QPointF> shown;
-    if (first >= n || last < 0) {
-        series->replace(shown);
-        m_dirty[index] = false;
-        return;
-    }
+    QVector<QPointF>& shown = result.points;
+    if (first >= n || last < 0)
+        return result;
     int emitted = -1;
     auto emitPoint = [&](int i) {
         if (i > emitted && i >= 0 && i < n) {
@@ -909,7 +1037,16 @@ void ChartView::reduce(int index)
     } else {
         SeriesExtremes& extremes = m_extremes[index];
         extremes.update(ys);
-        const QVector<int>& starts = columnBounds(xs, lo, hi, xmin, xmax, columns);
+        // Side by side, a reduction only reads the shared columns, or works
+        // out its own when its times are not the shared ones.
+        QVector<int> ownStarts;
+        const QVector<int>* starts = &ownStarts;
+        if (cacheBounds)
+            starts = &columnBounds(xs, lo, hi, xmin, xmax, columns);
+        else if (m_bounds.fits(xs, lo, hi, xmin, xmax, columns))
+            starts = &m_bounds.starts;
+        else
+            workOutBounds(xs, lo, hi, xmin, xmax, columns, ownStarts);
         // While the axes stay, new samples change the last column or add
         // columns after it: the columns before it are taken as they were.
         Reduced& kept = m_reduced[index];
@@ -931,14 +1068,16 @@ void ChartView::reduce(int index)
         }
         kept.resumeColumn = -1;
         for (int c = column; c < columns; ++c) {
-            if (starts.at(c) == starts.at(c + 1))
+            const int from = starts->at(c);
+            const int to = starts->at(c + 1);
+            if (from == to)
                 continue;
-            if (starts.at(c + 1) == hi && kept.resumeColumn < 0) {
+            if (to == hi && kept.resumeColumn < 0) {
                 kept.resumeColumn = c;
                 kept.resumeAt = shown.size();
                 kept.emittedBefore = emitted;
             }
-            const SeriesExtremes::Range r = extremes.find(ys, starts.at(c), starts.at(c + 1));
+            const SeriesExtremes::Range r = extremes.find(ys, from, to);
             if (r.minAt < 0)
                 continue;
             emitPoint(std::min(r.minAt, r.maxAt));
@@ -955,24 +1094,26 @@ void ChartView::reduce(int index)
             emitPoint(lastInside);
         emitPoint(last);
     }
-    QValueAxis* valueAxis = m_axisFlags.value(index, true) || !isRightAxisShown() ? m_leftAxis : m_rightAxis;
-    const bool scaled = xmax > xmin && valueAxis->max() > valueAxis->min();
+    const bool right = !m_axisFlags.value(index, true) && frame.rightShown;
+    const double vmin = right ? frame.rightMin : frame.leftMin;
+    const double vmax = right ? frame.rightMax : frame.leftMax;
+    const bool scaled = xmax > xmin && vmax > vmin;
     const double xScale = scaled ? plotWidth / (xmax - xmin) : 0;
-    const double yScale = scaled ? chart()->plotArea().height() / (valueAxis->max() - valueAxis->min()) : 0;
+    const double yScale = scaled ? frame.plotHeight / (vmax - vmin) : 0;
+    result.stamp = true;
     // New samples that bring no point of the reduced line half a pixel off
     // the line on the chart leave the series as it is, on a chart whose axes
     // did not move since.
     if (scaled && m_seriesGeneration.at(index) == m_viewGeneration
-        && pointsOnLine(shown, 0, series->pointsVector(), xScale, yScale)) {
-        m_dirty[index] = false;
-        return;
+        && pointsOnLine(shown, 0, drawnPoints(index), xScale, yScale)) {
+        result.draw = false;
+        result.stamp = false;
+        return result;
     }
     // Points closer than four pixels apart on average are thinned out: the
     // chart outlines every point it holds again on each move of an axis,
     // which a live chart of many channels makes every few seconds.
     if (shown.size() > plotWidth / 4 && scaled)
         dropHiddenPoints(shown, xScale, yScale);
-    series->replace(shown);
-    m_seriesGeneration[index] = m_viewGeneration;
-    m_dirty[index] = false;
+    return result;
 }

@@ -16,9 +16,11 @@
 
 #include <vector>
 
+class ChartLinesItem;
 class ChartTaggingLine;
 class nLineSeries;
 class QLabel;
+class QThreadPool;
 class QTimer;
 
 namespace QtCharts {
@@ -44,7 +46,9 @@ class QValueAxis;
 // run's length. The chart outlines every point of a series again on any
 // change of it or of its axes, so a live chart's time axis runs up to half a
 // pixel past the newest sample and, until a sample passes it, a redraw puts
-// on the chart only the series whose line moved by half a pixel or more.
+// on the chart only the series whose line moved by half a pixel or more; and
+// a live chart draws its lines with an item of its own, which only maps the
+// points again when an axis moves.
 // Live samples mark the series and the axes dirty and a timer redraws a
 // visible chart; zooming, panning, a new time window, a resize and showing a
 // series reduce again at once.
@@ -93,6 +97,8 @@ public:
     bool isSeriesShown(int index) const;
     // Every point of a series, including the ones the chart does not draw.
     QVector<QPointF> seriesPoints(int index) const;
+    // The points the chart draws of a series, in time order.
+    QVector<QPointF> drawnPoints(int index) const;
     // The live samples as given to AppendData, a NaN for each missing value.
     const SampleColumns& liveSamples() const { return m_live; }
     QtCharts::QDateTimeAxis* timeAxis() const { return m_timeAxis; }
@@ -136,9 +142,32 @@ private:
     void setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps);
     const SampleArray& xValues(int index) const;
     const SampleArray& yValues(int index) const;
+    static void workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns,
+                              QVector<int>& starts);
     const QVector<int>& columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
                                      int columns);
+    // What a reduction needs of the chart, read on the GUI thread.
+    struct Frame
+    {
+        double xmin = 0, xmax = 0, plotWidth = 0, plotHeight = 0;
+        int columns = 1;
+        bool rightShown = false;
+        double leftMin = 0, leftMax = 0, rightMin = 0, rightMax = 0;
+    };
+    // A series' reduced points, and whether they go on the chart and count
+    // as reduced for the present view.
+    struct Reduction
+    {
+        QVector<QPointF> points;
+        bool draw = true;
+        bool stamp = false;
+    };
+    Frame currentFrame() const;
     void reduce(int index);
+    void reduceMany(const QVector<int>& indexes);
+    Reduction reduced(int index, const Frame& frame, bool cacheBounds);
+    void apply(int index, Reduction&& result);
+    void draw(int index, QVector<QPointF> points);
     void reduceAll();
     void viewChanged();
     qint64 timeLead() const;
@@ -168,6 +197,8 @@ private:
     QtCharts::QValueAxis* m_rightAxis = nullptr;
     QtCharts::QDateTimeAxis* m_timeAxis = nullptr;
     QVector<nLineSeries*> m_series;
+    // Live charts draw their lines themselves (see ChartLinesItem).
+    ChartLinesItem* m_liveLines = nullptr;
     int m_timeTicks = 5;
     int m_legendWidth = 0;
     int m_legendHeight = 0;
@@ -215,7 +246,10 @@ private:
         int size = -1, lo = 0, hi = 0, columns = 0;
         double xmin = 0, xmax = 0;
         QVector<int> starts;
+        bool fits(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns) const;
     } m_bounds;
+    // Threads of the view's own for reducing many live series at once.
+    QThreadPool* m_pool = nullptr;
     QVector<bool> m_sorted;
     QVector<bool> m_shown;
     QVector<bool> m_dirty;

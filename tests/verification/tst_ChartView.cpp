@@ -7,6 +7,7 @@
 
 #include <QGraphicsLineItem>
 #include <QLabel>
+#include <QScreen>
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegend>
@@ -64,9 +65,9 @@ QPair<double, double> lineExtent(const QVector<QPointF>& line, double xa, double
 // Every pixel column of two pixels (as the view divides the plot) whose
 // samples reach further than half a pixel beyond the drawn line; empty
 // when the line shows every column's lowest and highest sample.
-QString columnsMissed(ChartView* view, const QVector<QPointF>& samples)
+QString columnsMissed(ChartView* view, const QVector<QPointF>& samples, int series = 0)
 {
-    const QVector<QPointF> line = view->series(0)->pointsVector();
+    const QVector<QPointF> line = view->drawnPoints(series);
     const double xmin = double(view->timeAxis()->min().toMSecsSinceEpoch());
     const double xmax = double(view->timeAxis()->max().toMSecsSinceEpoch());
     const QRectF plot = view->chart()->plotArea();
@@ -133,6 +134,7 @@ private slots:
     void summaryKeepsPeaks();
     void liveRedrawsFollowSamples();
     void liveOpenProbes();
+    void liveScreenOfManyChannels();
     void reportPicture();
 };
 
@@ -548,7 +550,7 @@ void tst_ChartView::reportCycleManySeries()
     QCOMPARE(view->seriesCount(), 320);
     QVERIFY(!view->isRightAxisShown());
     view->ReplaceSeries(319, QVector<QPointF>{{double(kStart.toMSecsSinceEpoch()), 50.0}});
-    QCOMPARE(view->series(319)->count(), 1);
+    QCOMPARE(view->drawnPoints(319).size(), 1);
     QCOMPARE(view->series(319)->Number, 319);
     view->RemoveSeries(5);
     QCOMPARE(view->chart()->series().size(), 319);
@@ -581,7 +583,7 @@ void tst_ChartView::reducedCopyKeepsExtremes()
     points[70001].setY(50.0);
     view->ReplaceSeries(0, points);
     view->SetTimeRange(kStart, kStart.addSecs(86399));
-    const QVector<QPointF> shown = view->series(0)->pointsVector();
+    const QVector<QPointF> shown = view->drawnPoints(0);
     QVERIFY(shown.size() <= int(view->chart()->plotArea().width()) + 4);
     QVERIFY(shown.size() > 100);
     QVERIFY(containsPoint(shown, points.at(50000)));
@@ -601,7 +603,7 @@ void tst_ChartView::zoomShowsFullResolution()
     view->ReplaceSeries(0, points);
     view->SetTimeRange(kStart.addSecs(1000), kStart.addSecs(1099));
     // The hundred samples of the window and one beyond each edge.
-    QCOMPARE(view->series(0)->pointsVector(), points.mid(999, 102));
+    QCOMPARE(view->drawnPoints(0), points.mid(999, 102));
 }
 
 void tst_ChartView::columnsDrawLikePoints_data()
@@ -647,14 +649,14 @@ void tst_ChartView::columnsDrawLikePoints()
     QVector<double> other = values;
     view->ReplaceSeries(2, times, other);
     view->SetTimeRange(kStart.addSecs(from), kStart.addSecs(from + seconds));
-    const QVector<QPointF> drawn = view->series(0)->pointsVector();
+    const QVector<QPointF> drawn = view->drawnPoints(0);
     QVERIFY(!drawn.isEmpty());
-    QCOMPARE(view->series(1)->pointsVector(), drawn);
-    QCOMPARE(view->series(2)->pointsVector(), drawn);
+    QCOMPARE(view->drawnPoints(1), drawn);
+    QCOMPARE(view->drawnPoints(2), drawn);
     QCOMPARE(view->seriesPoints(1), points);
     // Zoomed by the wheel and back home, the two stay alike.
     sendWheel(view->viewport(), view->chart()->plotArea().center().toPoint(), 120);
-    QCOMPARE(view->series(1)->pointsVector(), view->series(0)->pointsVector());
+    QCOMPARE(view->drawnPoints(1), view->drawnPoints(0));
 }
 
 void tst_ChartView::hiddenSeriesKeepsCollecting()
@@ -668,13 +670,13 @@ void tst_ChartView::hiddenSeriesKeepsCollecting()
     for (int i = 1; i <= 30; ++i)
         view->AppendData(kStart.addSecs(i), {121, 122.0 + i});
     // The live timer puts the samples on the chart of a visible view.
-    QTRY_COMPARE(view->series(0)->count(), 31);
+    QTRY_COMPARE(view->drawnPoints(0).size(), 31);
     // The hidden series still holds what it showed when it was taken off.
-    QCOMPARE(view->series(1)->count(), 1);
+    QCOMPARE(view->drawnPoints(1).size(), 1);
     view->AddSeries(1);
     QCOMPARE(view->chart()->series().size(), 2);
-    QCOMPARE(view->series(1)->count(), 31);
-    QCOMPARE(view->series(1)->at(30), QPointF(double(kStart.addSecs(30).toMSecsSinceEpoch()), 152.0));
+    QCOMPARE(view->drawnPoints(1).size(), 31);
+    QCOMPARE(view->drawnPoints(1).at(30), QPointF(double(kStart.addSecs(30).toMSecsSinceEpoch()), 152.0));
     QCOMPARE(view->series(1)->attachedAxes().size(), 2);
 }
 
@@ -713,7 +715,7 @@ void tst_ChartView::summaryKeepsPeaks()
     view->SetAxisRange(90, 150, 0, 1);
     view->SetTimeRange(kStart.addSecs(from), kStart.addSecs(to));
 
-    const QVector<QPointF> line = view->series(0)->pointsVector();
+    const QVector<QPointF> line = view->drawnPoints(0);
     QVERIFY(line.size() > 1);
     for (const QPointF& p : line) {
         const int i = int((p.x() - t0) / 1000.0);
@@ -751,7 +753,7 @@ void tst_ChartView::liveRedrawsFollowSamples()
             view->InitRange(kStart, {v});
         view->RefreshSeries();
         if (i == 5990)
-            QVERIFY(containsPoint(view->series(0)->pointsVector(), samples.at(5990)));
+            QVERIFY(containsPoint(view->drawnPoints(0), samples.at(5990)));
     }
     const qint64 end = kStart.addSecs(5999).toMSecsSinceEpoch();
     const qint64 max = view->timeAxis()->max().toMSecsSinceEpoch();
@@ -760,7 +762,7 @@ void tst_ChartView::liveRedrawsFollowSamples()
     const QString missed = columnsMissed(view.get(), samples);
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
     // The line reaches the newest sample within half a pixel.
-    const QPointF last = view->series(0)->pointsVector().last();
+    const QPointF last = view->drawnPoints(0).last();
     QVERIFY((end - last.x()) * view->chart()->plotArea().width() / double(max - t0) < 0.5);
     QCOMPARE(view->seriesPoints(0), samples);
 }
@@ -780,14 +782,69 @@ void tst_ChartView::liveOpenProbes()
     const double t0 = double(kStart.toMSecsSinceEpoch());
     QCOMPARE(view->seriesPoints(0), (QVector<QPointF>{{t0 + 1000, 121.5}, {t0 + 2000, 122.0}}));
     QCOMPARE(view->seriesPoints(1), (QVector<QPointF>{{t0, 120.0}}));
-    QCOMPARE(view->series(0)->pointsVector(), view->seriesPoints(0));
-    QCOMPARE(view->series(1)->pointsVector(), view->seriesPoints(1));
+    QCOMPARE(view->drawnPoints(0), view->seriesPoints(0));
+    QCOMPARE(view->drawnPoints(1), view->seriesPoints(1));
     const SampleColumns& live = view->liveSamples();
     QCOMPARE(live.rows(), 3);
     QVERIFY(std::isnan(live.value(0, 0)));
     QVERIFY(std::isnan(live.value(2, 1)));
     QCOMPARE(live.value(1, 0), 121.5);
     QCOMPARE(live.times().at(2), t0 + 2000);
+}
+
+// Forty channels of a long run, reduced side by side when the time axis
+// moves, on a screen that repaints only the end of the plot while the axis
+// stays: each line keeps every column's extremes and its late peak, and what
+// the screen shows after redraws of one sample each is what painting the
+// chart whole shows.
+void tst_ChartView::liveScreenOfManyChannels()
+{
+    const int channels = 40;
+    const int count = 20000;
+    auto view = liveView(QVector<bool>(channels, true).toList());
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const double t0 = double(kStart.toMSecsSinceEpoch());
+    QVector<QVector<QPointF>> samples(channels);
+    // Each line's peak, the last ones among the newest samples.
+    auto peakOf = [&](int i) { return count - 400 + 10 * i; };
+    for (int s = 0; s < count; ++s) {
+        QList<double> values;
+        for (int i = 0; i < channels; ++i) {
+            // Lines apart from each other, each with a peak of its own.
+            const double v = s == peakOf(i) ? 60.0 + i : 20.0 + i + 0.4 * std::sin(s / (20.0 + i));
+            values << v;
+            samples[i].append(QPointF(t0 + s * 1000.0, v));
+        }
+        view->AppendData(kStart.addSecs(s), values);
+        if (s == 0)
+            view->InitRange(kStart, values);
+        // The last samples come one a redraw, as in a run.
+        if (s == 0 || s >= count - 500) {
+            view->RefreshSeries();
+            QCoreApplication::processEvents();
+        }
+    }
+    QCoreApplication::processEvents();
+    // The newest redraws left the axis where it was: they painted a strip.
+    QVERIFY(view->timeAxis()->max().toMSecsSinceEpoch() > t0 + (count - 1) * 1000.0);
+    for (int i = 0; i < channels; ++i) {
+        const QString missed = columnsMissed(view.get(), samples.at(i), i);
+        QVERIFY2(missed.isEmpty(), qPrintable(QString::number(i) + QLatin1Char(' ') + missed));
+        QVERIFY2(containsPoint(view->drawnPoints(i), samples.at(i).at(peakOf(i))), qPrintable(QString::number(i)));
+    }
+    const QImage screen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), whole.size());
+    int differ = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x)
+            differ += screen.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+    }
+    if (differ > 0) {
+        screen.save(QStringLiteral("live-screen.png"));
+        whole.save(QStringLiteral("live-whole.png"));
+    }
+    QCOMPARE(differ, 0);
 }
 
 void tst_ChartView::reportPicture()

@@ -172,9 +172,9 @@ void tst_LivePages::hiddenSeriesShownAgain()
     QTRY_COMPARE(page.dataModel()->rowCount(), 20);
     QCOMPARE(row(page.dataModel(), 19).at(1), QStringLiteral("139.00"));
     emit legend->cellClicked(0, 0);
-    nLineSeries* series = page.chartView()->series(0);
-    QCOMPARE(series->count(), 20);
-    QCOMPARE(series->at(19).y(), 139.0);
+    const QVector<QPointF> drawn = page.chartView()->drawnPoints(0);
+    QCOMPARE(drawn.size(), 20);
+    QCOMPARE(drawn.at(19).y(), 139.0);
 }
 
 void tst_LivePages::livePagePicture()

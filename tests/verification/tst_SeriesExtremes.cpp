@@ -2,6 +2,7 @@
 
 #include "SeriesExtremes.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -36,6 +37,7 @@ private slots:
     void find_data();
     void find();
     void growingSeries();
+    void everyRangeAsAScan();
 };
 
 void tst_SeriesExtremes::find_data()
@@ -93,6 +95,39 @@ void tst_SeriesExtremes::growingSeries()
     range = extremes.find(values, 0, 200);
     QCOMPARE(range.minAt, 70);
     QCOMPARE(range.maxAt, 5);
+}
+
+// Every range of a series of few distinct values (so ties are everywhere),
+// runs of open probes and a length that ends inside a block: the extremes
+// are those a scan from left to right finds.
+void tst_SeriesExtremes::everyRangeAsAScan()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    SampleArray values;
+    for (int i = 0; i < 203; ++i) {
+        const bool open = (i >= 40 && i < 52) || (i >= 96 && i < 104) || i % 13 == 0;
+        values.append(open ? nan : double((i * 7) % 5));
+    }
+    SeriesExtremes extremes;
+    extremes.update(values);
+    for (int first = 0; first <= values.size(); ++first) {
+        for (int last = first; last <= values.size() + 2; ++last) {
+            int minAt = -1, maxAt = -1;
+            for (int i = first; i < std::min(last, values.size()); ++i) {
+                const double v = values.at(i);
+                if (std::isnan(v))
+                    continue;
+                if (minAt < 0 || v < values.at(minAt))
+                    minAt = i;
+                if (maxAt < 0 || v > values.at(maxAt))
+                    maxAt = i;
+            }
+            const SeriesExtremes::Range range = extremes.find(values, first, last);
+            if (range.minAt != minAt || range.maxAt != maxAt)
+                QFAIL(qPrintable(QStringLiteral("[%1, %2): %3 %4, a scan finds %5 %6")
+                                     .arg(first).arg(last).arg(range.minAt).arg(range.maxAt).arg(minAt).arg(maxAt)));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_SeriesExtremes)
