@@ -666,7 +666,13 @@ bool Tool::getParametersValues(RunValues& rows, const QString& name, bool* tooLa
     if (ok) {
         RunValuesReader reader(read);
         while (query.next()) {
-            const QDateTime time = RecordRows::time(query.value(0).toString());
+            // The time from its UTF-8 bytes too: through QVariant, SQLite
+            // first turns it into UTF-16 for every row.
+            const QString timeText = statement && sqlite3_column_type(statement, 0) == SQLITE_TEXT
+                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                    sqlite3_column_bytes(statement, 0))
+                : query.value(0).toString();
+            const QDateTime time = RecordRows::time(timeText);
             // A row holds at most one value more than it has characters.
             if (statement && sqlite3_column_type(statement, 1) == SQLITE_TEXT) {
                 const int bytes = sqlite3_column_bytes(statement, 1);
