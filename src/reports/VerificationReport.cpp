@@ -302,6 +302,16 @@ void VerificationReport::fillChart()
     }
     if (counted.size() < ProjectRows.size())
         qDebug() << "report page: rows shorter than" << n << "channels left out:" << ProjectRows.size() - counted.size();
+    // The run's time range first: the chart then reduces each series to the
+    // range as it is handed over, while the workers fill the next blocks,
+    // rather than all of them again once every block is in.
+    const QDateTime start = QDateTime::fromString(Project.Start, kTimeFormat);
+    const QDateTime end = QDateTime::fromString(Project.End, kTimeFormat);
+    ui->dateTimeEdit_DisplayRange1->setDateTime(start);
+    ui->dateTimeEdit_TimeTagging->setDateTime(start);
+    ui->dateTimeEdit_DisplayRange2->setDateTime(end);
+    Chart->SetTimeRange(start, end);
+
     // Values and statistics in one pass over a block of channels at a time:
     // filling hundreds of columns row by row touches a memory page per
     // channel and row. The chart keeps each channel's column, a NaN where an
@@ -355,14 +365,12 @@ void VerificationReport::fillChart()
         for (int i = b * block; i < std::min(n, (b + 1) * block); ++i)
             Chart->ReplaceSeries(i, times, std::move(column[i]));
     };
-    OrderedBlocks::run(blocks, Cores::usable() - 1, fillBlock, handOver);
-
-    const QDateTime start = QDateTime::fromString(Project.Start, kTimeFormat);
-    const QDateTime end = QDateTime::fromString(Project.End, kTimeFormat);
-    ui->dateTimeEdit_DisplayRange1->setDateTime(start);
-    ui->dateTimeEdit_TimeTagging->setDateTime(start);
-    ui->dateTimeEdit_DisplayRange2->setDateTime(end);
-    Chart->SetTimeRange(start, end);
+    // A worker's columns are fresh memory of its own, while one thread
+    // refilling reuses what the columns it hands over free: below some 64 MB
+    // of columns (a day of 40 channels is 28 MB) that costs more than the
+    // workers save.
+    const bool large = qint64(n) * length * qint64(sizeof(double)) >= (qint64(64) << 20);
+    OrderedBlocks::run(blocks, large ? Cores::usable() - 1 : 0, fillBlock, handOver);
 
     const QList<bool> flags = Chart->GetAxisFlags();
     if (flags.size() == n) {
