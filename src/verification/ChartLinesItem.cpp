@@ -25,10 +25,15 @@ constexpr int kStripWidth = 64;
 constexpr int kStripPoints = 100000;
 
 // The range of an axis the series is attached to, in the units of its
-// points (milliseconds since the epoch for a time axis).
+// points (milliseconds since the epoch for a time axis); a series without
+// one of that direction goes by the chart's first, as its reduction does.
 bool axisRange(QXYSeries* series, Qt::Orientation orientation, double& min, double& max)
 {
-    const QList<QAbstractAxis*> axes = series->attachedAxes();
+    QList<QAbstractAxis*> axes = series->attachedAxes();
+    if (std::none_of(axes.cbegin(), axes.cend(),
+                     [&](const QAbstractAxis* axis) { return axis->orientation() == orientation; })
+        && series->chart())
+        axes = series->chart()->axes(orientation);
     for (const QAbstractAxis* axis : axes) {
         if (axis->orientation() != orientation)
             continue;
