@@ -21,12 +21,19 @@ constexpr qreal kLinesZ = 4.5;
 // Threads that paint one strip of a whole plot each, and the narrowest strip.
 constexpr int kMostStrips = 8;
 constexpr int kStripWidth = 64;
+// Fewer points than this are painted sooner by one painter than by threads.
+constexpr int kStripPoints = 100000;
 
 // The range of an axis the series is attached to, in the units of its
-// points (milliseconds since the epoch for a time axis).
+// points (milliseconds since the epoch for a time axis); a series without
+// one of that direction goes by the chart's first, as its reduction does.
 bool axisRange(QXYSeries* series, Qt::Orientation orientation, double& min, double& max)
 {
-    const QList<QAbstractAxis*> axes = series->attachedAxes();
+    QList<QAbstractAxis*> axes = series->attachedAxes();
+    if (std::none_of(axes.cbegin(), axes.cend(),
+                     [&](const QAbstractAxis* axis) { return axis->orientation() == orientation; })
+        && series->chart())
+        axes = series->chart()->axes(orientation);
     for (const QAbstractAxis* axis : axes) {
         if (axis->orientation() != orientation)
             continue;
@@ -179,7 +186,10 @@ void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     const int strips = std::min(kMostStrips, QThread::idealThreadCount());
     const bool shifted = device.type() <= QTransform::TxTranslate && painter->device()->devicePixelRatioF() == 1.0;
     painter->save();
-    if (strips < 2 || !shifted || exposed.width() < strips * kStripWidth) {
+    int points = 0;
+    for (const Job& job : todo)
+        points += job.points.size();
+    if (strips < 2 || !shifted || exposed.width() < strips * kStripWidth || points < kStripPoints) {
         paintLines(painter, todo, m_area, exposed.left(), exposed.right(), clip);
         painter->restore();
         return;

@@ -68,9 +68,17 @@ void SeriesExtremes::update(const SampleArray& values)
     }
     int done = m_levels.at(0).size() * kBlock;
     while (done + kBlock <= size) {
+        // A block from its four eights, each the lowest first as a query
+        // takes them: the same extremes as every sample in order would give.
         Block block{0, 0, -1, -1};
-        for (int i = done; i < done + kBlock; ++i)
-            takeSample(block, values.at(i), i);
+        for (int eight = done / kEight; eight < (done + kBlock) / kEight; ++eight) {
+            const quint8 at = m_eights.at(eight);
+            if (at == kNoSample)
+                continue;
+            const int base = eight * kEight;
+            takeSample(block, values.at(base + (at & 15)), base + (at & 15));
+            takeSample(block, values.at(base + (at >> 4)), base + (at >> 4));
+        }
         m_levels[0].append(block);
         done += kBlock;
         // Two blocks of one level make one of the next.

@@ -792,26 +792,26 @@ void tst_ChartView::liveOpenProbes()
     QCOMPARE(live.times().at(2), t0 + 2000);
 }
 
-// Forty channels of a long run, reduced side by side when the time axis
-// moves, on a screen that repaints only the end of the plot while the axis
-// stays: each line keeps every column's extremes and its late peak, and what
-// the screen shows after redraws of one sample each is what painting the
-// chart whole shows.
+// A hundred and seventy noisy channels of a long run, reduced side by side
+// when the time axis moves and painted whole by several threads, on a screen
+// that repaints only the end of the plot while the axis stays: each line
+// keeps every column's extremes and its late peak, and what the screen shows
+// after redraws of one sample each is what painting the chart whole shows.
 void tst_ChartView::liveScreenOfManyChannels()
 {
-    const int channels = 40;
+    const int channels = 170;
     const int count = 20000;
     auto view = liveView(QVector<bool>(channels, true).toList());
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     const double t0 = double(kStart.toMSecsSinceEpoch());
     QVector<QVector<QPointF>> samples(channels);
     // Each line's peak, the last ones among the newest samples.
-    auto peakOf = [&](int i) { return count - 400 + 10 * i; };
+    auto peakOf = [&](int i) { return count - 400 + 2 * i; };
     for (int s = 0; s < count; ++s) {
         QList<double> values;
         for (int i = 0; i < channels; ++i) {
-            // Lines apart from each other, each with a peak of its own.
-            const double v = s == peakOf(i) ? 60.0 + i : 20.0 + i + 0.4 * std::sin(s / (20.0 + i));
+            // Lines apart from each other, each a band of noise with a peak.
+            const double v = s == peakOf(i) ? 140.0 + i % 10 : 20.0 + 0.5 * i + 0.3 * ((s * 7 + i) % 4);
             values << v;
             samples[i].append(QPointF(t0 + s * 1000.0, v));
         }
@@ -827,11 +827,15 @@ void tst_ChartView::liveScreenOfManyChannels()
     QCoreApplication::processEvents();
     // The newest redraws left the axis where it was: they painted a strip.
     QVERIFY(view->timeAxis()->max().toMSecsSinceEpoch() > t0 + (count - 1) * 1000.0);
+    int drawn = 0;
     for (int i = 0; i < channels; ++i) {
         const QString missed = columnsMissed(view.get(), samples.at(i), i);
         QVERIFY2(missed.isEmpty(), qPrintable(QString::number(i) + QLatin1Char(' ') + missed));
         QVERIFY2(containsPoint(view->drawnPoints(i), samples.at(i).at(peakOf(i))), qPrintable(QString::number(i)));
+        drawn += view->drawnPoints(i).size();
     }
+    // Enough points that a whole plot is painted by threads.
+    QVERIFY2(drawn > 100000, qPrintable(QString::number(drawn)));
     const QImage screen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(screen.size(), whole.size());

@@ -98,15 +98,19 @@ void tst_SeriesExtremes::growingSeries()
 }
 
 // Every range of a series of few distinct values (so ties are everywhere),
+// with highs and lows at the ends and in the middle of eights and blocks,
 // runs of open probes and a length that ends inside a block: the extremes
 // are those a scan from left to right finds.
 void tst_SeriesExtremes::everyRangeAsAScan()
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QList<int> highs{31, 62, 127, 160, 190};
+    const QList<int> lows{24, 95, 158, 159, 201};
     SampleArray values;
     for (int i = 0; i < 203; ++i) {
         const bool open = (i >= 40 && i < 52) || (i >= 96 && i < 104) || i % 13 == 0;
-        values.append(open ? nan : double((i * 7) % 5));
+        const double v = highs.contains(i) ? 9.0 : lows.contains(i) ? -3.0 : double((i * 7) % 5);
+        values.append(open ? nan : v);
     }
     SeriesExtremes extremes;
     extremes.update(values);
