@@ -3,6 +3,7 @@
 #include "Cores.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
