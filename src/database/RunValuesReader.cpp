@@ -17,13 +17,13 @@ int commas(const char* text, int size)
 {
     int total = 0;
     while (size > 0) {
-        const int part = std::min(size, 255);
+        const int run = std::min(size, 255);
         unsigned char count = 0;
-        for (int i = 0; i < part; ++i)
+        for (int i = 0; i < run; ++i)
             count += text[i] == ',' ? 1 : 0;
         total += count;
-        text += part;
-        size -= part;
+        text += run;
+        size -= run;
     }
     return total;
 }
