@@ -1,7 +1,8 @@
 #include "ChartLinesItem.h"
 
+#include "Cores.h"
+
 #include <QPainter>
-#include <QThread>
 #include <QThreadPool>
 #include <QStyleOptionGraphicsItem>
 #include <QtCharts/QChart>
@@ -183,7 +184,7 @@ void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     // The points one beyond each edge of the window lie outside the plot.
     const QRectF clip = m_area;
     const QTransform device = painter->deviceTransform();
-    const int strips = std::min(kMostStrips, QThread::idealThreadCount());
+    const int strips = std::min(kMostStrips, Cores::usable());
     const bool shifted = device.type() <= QTransform::TxTranslate && painter->device()->devicePixelRatioF() == 1.0;
     painter->save();
     int points = 0;

@@ -3,6 +3,7 @@
 
 #include "ChartLinesItem.h"
 #include "ChartTaggingLine.h"
+#include "Cores.h"
 #include "nLineSeries.h"
 
 #include <QCursor>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPen>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
@@ -853,7 +853,7 @@ void ChartView::reduceAll()
 // read before and changed after, on this thread.
 void ChartView::reduceMany(const QVector<int>& indexes)
 {
-    const int workers = std::min(QThread::idealThreadCount(), indexes.size() / kSeriesPerThread);
+    const int workers = std::min(Cores::usable(), indexes.size() / kSeriesPerThread);
     if (!m_liveLines || workers < 2 || !m_timeAxis) {
         for (int i : indexes)
             reduce(i);
@@ -879,7 +879,7 @@ void ChartView::reduceMany(const QVector<int>& indexes)
     };
     if (!m_pool) {
         m_pool = new QThreadPool(this);
-        m_pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        m_pool->setMaxThreadCount(std::max(1, Cores::usable() - 1));
     }
     m_extremes.detach();
     m_reduced.detach();
