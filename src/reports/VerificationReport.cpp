@@ -362,8 +362,13 @@ void VerificationReport::fillChart()
         }
     };
     auto handOver = [&](int b) {
-        for (int i = b * block; i < std::min(n, (b + 1) * block); ++i)
-            Chart->ReplaceSeries(i, times, std::move(column[i]));
+        QVector<int> indexes;
+        QVector<QVector<double>> values;
+        for (int i = b * block; i < std::min(n, (b + 1) * block); ++i) {
+            indexes.append(i);
+            values.append(std::move(column[i]));
+        }
+        Chart->ReplaceSeries(indexes, times, std::move(values));
     };
     // A worker's columns are fresh memory of its own, while one thread
     // refilling reuses what the columns it hands over free: below some 64 MB

@@ -36,6 +36,7 @@ constexpr int kMaxTaggingLines = 6;
 constexpr double kHiddenPixels = 0.5;
 // Series a thread takes at least when a redraw reduces them side by side.
 constexpr int kSeriesPerThread = 16;
+constexpr int kReportSeriesPerThread = 4;
 
 // Drops the points whose removal moves the drawn line by less than kHiddenPixels:
 // a point stays unless the straight line between the points kept on either
@@ -488,7 +489,7 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
     setOwnSamples(index, SampleArray::ofPoints(points, false), SampleArray::ofPoints(points, true), false);
 }
 
-void ChartView::setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps)
+void ChartView::setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps, bool reduceNow)
 {
     if (m_bounds.xs == &m_xs[size_t(index)])
         m_bounds = Bounds();
@@ -499,7 +500,8 @@ void ChartView::setOwnSamples(int index, SampleArray xs, SampleArray ys, bool ga
     m_extremes[index].clear();
     m_seriesGeneration[index] = 0;
     m_reduced[index] = Reduced();
-    reduce(index);
+    if (reduceNow)
+        reduce(index);
 }
 
 void ChartView::ReplaceSeries(int index, QVector<double> times, QVector<double> values)
@@ -520,6 +522,27 @@ void ChartView::ReplaceSeries(int index, QVector<double> times, QVector<double> 
     }
     m_sorted[index] = true;
     setOwnSamples(index, SampleArray::ofValues(times), SampleArray::ofValues(values), true);
+}
+
+void ChartView::ReplaceSeries(QVector<int> indexes, QVector<double> times, QVector<QVector<double>> values)
+{
+    const int count = std::min(indexes.size(), values.size());
+    if (!std::is_sorted(times.cbegin(), times.cend())) {
+        for (int k = 0; k < count; ++k)
+            ReplaceSeries(indexes.at(k), times, values.at(k));
+        return;
+    }
+    QVector<int> replaced;
+    for (int k = 0; k < count; ++k) {
+        const int index = indexes.at(k);
+        if (!validIndex(index))
+            continue;
+        values[k].resize(times.size());
+        m_sorted[index] = true;
+        setOwnSamples(index, SampleArray::ofValues(times), SampleArray::ofValues(values.at(k)), true, false);
+        replaced.append(index);
+    }
+    reduceMany(replaced);
 }
 
 QList<bool> ChartView::GetAxisFlags()
@@ -853,29 +876,41 @@ void ChartView::reduceAll()
 // read before and changed after, on this thread.
 void ChartView::reduceMany(const QVector<int>& indexes)
 {
-    const int workers = std::min(Cores::usable(), indexes.size() / kSeriesPerThread);
-    if (!m_liveLines || workers < 2 || !m_timeAxis) {
+    // A report series is reduced for a whole run at once, its summary made
+    // first: a few of them are worth a thread.
+    const int perThread = m_liveLines ? kSeriesPerThread : kReportSeriesPerThread;
+    const int workers = std::min(Cores::usable(), indexes.size() / perThread);
+    if (workers < 2 || !m_timeAxis) {
         for (int i : indexes)
             reduce(i);
         return;
     }
     const Frame frame = currentFrame();
-    // The live series share their times, so their pixel columns are worked
-    // out once for all.
-    const SampleArray& times = m_live.times();
-    const int n = times.size();
-    columnBounds(times, std::min(n, times.lowerBound(frame.xmin)), std::min(n, times.upperBound(frame.xmax)),
-                 frame.xmin, frame.xmax, frame.columns);
+    if (m_liveLines) {
+        // The live series share their times, so their pixel columns are
+        // worked out once for all.
+        const SampleArray& times = m_live.times();
+        const int n = times.size();
+        columnBounds(times, std::min(n, times.lowerBound(frame.xmin)), std::min(n, times.upperBound(frame.xmax)),
+                     frame.xmin, frame.xmax, frame.columns);
+    }
     QVector<int> todo;
     for (int i : indexes) {
         if (validIndex(i) && m_shown.at(i))
             todo.append(i);
     }
+    // What the chart draws of a series now, read here: a series of the
+    // chart's own belongs to this thread.
+    QVector<QVector<QPointF>> drawn(todo.size());
+    for (int k = 0; k < todo.size(); ++k) {
+        if (m_seriesGeneration.at(todo.at(k)) == m_viewGeneration)
+            drawn[k] = drawnPoints(todo.at(k));
+    }
     QVector<Reduction> results(todo.size());
     std::atomic<int> next{0};
     auto work = [&] {
         for (int k = next++; k < todo.size(); k = next++)
-            results[k] = reduced(todo.at(k), frame, false);
+            results[k] = reduced(todo.at(k), frame, false, &drawn.at(k));
     };
     if (!m_pool) {
         m_pool = new QThreadPool(this);
@@ -976,7 +1011,8 @@ void ChartView::apply(int index, Reduction&& result)
     m_dirty[index] = false;
 }
 
-ChartView::Reduction ChartView::reduced(int index, const Frame& frame, bool cacheBounds)
+ChartView::Reduction ChartView::reduced(int index, const Frame& frame, bool cacheBounds,
+                                        const QVector<QPointF>* drawn)
 {
     Reduction result;
     if (!m_sorted.at(index)) {
@@ -1105,7 +1141,7 @@ ChartView::Reduction ChartView::reduced(int index, const Frame& frame, bool cach
     // the line on the chart leave the series as it is, on a chart whose axes
     // did not move since.
     if (scaled && m_seriesGeneration.at(index) == m_viewGeneration
-        && pointsOnLine(shown, 0, drawnPoints(index), xScale, yScale)) {
+        && pointsOnLine(shown, 0, drawn ? *drawn : drawnPoints(index), xScale, yScale)) {
         result.draw = false;
         result.stamp = false;
         return result;

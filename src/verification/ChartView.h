@@ -77,6 +77,8 @@ public:
     // a copy, and its values at those times, a NaN where it has no point.
     // Drawn exactly as the points (time, value) without the NaNs would be.
     void ReplaceSeries(int index, QVector<double> times, QVector<double> values);
+    // Several such series over one time column, reduced side by side.
+    void ReplaceSeries(QVector<int> indexes, QVector<double> times, QVector<QVector<double>> values);
     QList<bool> GetAxisFlags();
     void SetStatistics(QList<SeriesStatistics> statistics);
 
@@ -139,7 +141,7 @@ private:
     void roundTicks(QtCharts::QValueAxis* axis);
     static QString axisTitle(const QString& unit);
     // A series' samples held by the view itself, reduced at once.
-    void setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps);
+    void setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps, bool reduceNow = true);
     const SampleArray& xValues(int index) const;
     const SampleArray& yValues(int index) const;
     static void workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns,
@@ -165,7 +167,9 @@ private:
     Frame currentFrame() const;
     void reduce(int index);
     void reduceMany(const QVector<int>& indexes);
-    Reduction reduced(int index, const Frame& frame, bool cacheBounds);
+    // Thread-safe for distinct series while this thread waits, given what
+    // the chart draws of the series now.
+    Reduction reduced(int index, const Frame& frame, bool cacheBounds, const QVector<QPointF>* drawn = nullptr);
     void apply(int index, Reduction&& result);
     void draw(int index, QVector<QPointF> points);
     void reduceAll();

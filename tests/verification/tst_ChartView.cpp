@@ -622,12 +622,14 @@ void tst_ChartView::columnsDrawLikePoints_data()
 }
 
 // A series given as one shared time column and its values with NaN gaps
-// is drawn as the same series given as points without the gaps.
+// is drawn as the same series given as points without the gaps, also when
+// many such series are given at once and reduced side by side.
 void tst_ChartView::columnsDrawLikePoints()
 {
     QFETCH(int, from);
     QFETCH(int, seconds);
-    auto view = reportView(3, QString());
+    const int series = 12;
+    auto view = reportView(series, QString());
     QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     const QVector<QPointF> day = dayOfSamples(86400, 121.0);
     QVector<double> times, values;
@@ -643,20 +645,35 @@ void tst_ChartView::columnsDrawLikePoints()
         if (!open)
             points << QPointF(day.at(i).x(), y);
     }
+    view->SetTimeRange(kStart.addSecs(from), kStart.addSecs(from + seconds));
     view->ReplaceSeries(0, points);
     view->ReplaceSeries(1, times, values);
-    // The same times shared by another series.
-    QVector<double> other = values;
-    view->ReplaceSeries(2, times, other);
-    view->SetTimeRange(kStart.addSecs(from), kStart.addSecs(from + seconds));
+    // The same times shared by the other series, handed over together, each
+    // a thousand above the one before so that none can stand for another.
+    QVector<int> indexes;
+    QVector<QVector<double>> lifted;
+    for (int i = 2; i < series; ++i) {
+        indexes << i;
+        lifted << values;
+        for (double& v : lifted.last())
+            v += 1000.0 * i;
+    }
+    view->ReplaceSeries(indexes, times, lifted);
+    auto lift = [](QVector<QPointF> line, int i) {
+        for (QPointF& p : line)
+            p.ry() += i < 2 ? 0.0 : 1000.0 * i;
+        return line;
+    };
     const QVector<QPointF> drawn = view->drawnPoints(0);
     QVERIFY(!drawn.isEmpty());
-    QCOMPARE(view->drawnPoints(1), drawn);
-    QCOMPARE(view->drawnPoints(2), drawn);
+    for (int i = 1; i < series; ++i)
+        QVERIFY2(view->drawnPoints(i) == lift(drawn, i), qPrintable(QString::number(i)));
     QCOMPARE(view->seriesPoints(1), points);
-    // Zoomed by the wheel and back home, the two stay alike.
+    QCOMPARE(view->seriesPoints(series - 1), lift(points, series - 1));
+    // Zoomed by the wheel, all stay alike.
     sendWheel(view->viewport(), view->chart()->plotArea().center().toPoint(), 120);
-    QCOMPARE(view->drawnPoints(1), view->drawnPoints(0));
+    for (int i = 1; i < series; ++i)
+        QVERIFY2(view->drawnPoints(i) == lift(view->drawnPoints(0), i), qPrintable(QString::number(i)));
 }
 
 void tst_ChartView::hiddenSeriesKeepsCollecting()
