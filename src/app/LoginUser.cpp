@@ -39,6 +39,10 @@ void LoginUser::Login_Clicked()
         return;
     m_busy = true;
     const QString password = ui->lineEdit_UserPassword->text().trimmed();
+    if (!m_lockMode) {
+        checkBeforeAction(password);
+        return;
+    }
     // The stored row decides, not the copy kept since the login: a password
     // changed or an account locked or removed meanwhile counts at once.
     QString refusal;
@@ -65,11 +69,41 @@ void LoginUser::Login_Clicked()
     ++m_wrong;
     // A refused account counts as a wrong entry, so the lock screen still
     // ends the program after the third.
-    Prompt::instance().warning(this, m_warning,
-                               refusal.isEmpty()
-                                   ? tr("密码错误,再输错") + QString::number(3 - m_wrong) + tr("次软件将会退出!")
-                                   : refusal);
+    Prompt::instance().warning(this, m_warning, refusal.isEmpty() ? triesLeftText(3 - m_wrong) : refusal);
     m_busy = false;
+}
+
+// Before an action the wrong entries count in the account, as every other
+// password asked again does: a cancelled dialog or a new one starts where
+// the last left off, so the password cannot be guessed without end, and the
+// third wrong entry locks the account and ends the session.
+void LoginUser::checkBeforeAction(const QString& password)
+{
+    const QString name = m_context->CurrentUser.Name;
+    const PasswordCheck::Result check =
+        PasswordCheck::check(name, password, name, tr("用户登录"), tr("用户验证"));
+    if (check.sessionEnded)
+        return;
+    if (check.accepted()) {
+        QList<Tool::Struct_UesrManagement> users;
+        if (Tool::getUesrManagement(users, name) && !users.isEmpty())
+            m_context->CurrentUser.Password = users.first().Password;
+        m_verified = true;
+        accept();
+        return;
+    }
+    QString refusal = check.message;
+    if (check.outcome == PasswordCheck::Outcome::Wrong && check.triesLeft > 0)
+        refusal = triesLeftText(check.triesLeft);
+    else if (check.outcome == PasswordCheck::Outcome::Missing)
+        refusal = tr("用户名错误!");
+    Prompt::instance().warning(this, m_warning, refusal);
+    m_busy = false;
+}
+
+QString LoginUser::triesLeftText(int left) const
+{
+    return tr("密码错误,再输错") + QString::number(left) + tr("次软件将会退出!");
 }
 
 void LoginUser::Cancle_Clicked()

@@ -11,7 +11,9 @@ class LoginUser;
 
 // Asks the logged-in user for his password again: before a protected action
 // (check mode) or to leave the idle lock (lock mode). The third wrong
-// password ends the program.
+// password ends the program: on the lock screen the third in this dialog,
+// before an action the third in a row counted in the account, which it
+// also locks.
 class LoginUser : public QDialog
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ protected:
 
 private:
     bool mayLeave();
+    void checkBeforeAction(const QString& password);
+    QString triesLeftText(int left) const;
 
     Ui::LoginUser* ui;
     SystemContext* m_context = nullptr;

@@ -232,9 +232,7 @@ void UserModify::pt_Save_clicked()
             if (!Tool::appendAuditLog(operatorName, tr("用户管理"), entry))
                 return false;
         }
-        if (imageBefore != r.Image || signingEnds)
-            StoredSignatures::clearOwnedBy(imageBefore);
-        return true;
+        return (imageBefore == r.Image && !signingEnds) || StoredSignatures::clearOwnedBy(imageBefore);
     });
     if (!saved) {
         prompt.warning(this, m_warning, tr("修改数据失败!"));

@@ -25,6 +25,7 @@ private slots:
     void leaving_data();
     void leaving();
     void lockCancelConfirmedEndsTheProgram();
+    void checkCountsInTheAccount();
     void clickWhileCheckingIsIgnored();
 
 private:
@@ -144,13 +145,23 @@ void tst_LoginUser::rightPasswordAccepts()
 void tst_LoginUser::thirdWrongPasswordEndsTheProgram_data()
 {
     QTest::addColumn<bool>("lockMode");
-    QTest::newRow("check") << false;
-    QTest::newRow("lock") << true;
+    QTest::addColumn<QStringList>("audit");
+    QTest::addColumn<QString>("state");
+    // Before an action the entries count in the account: each is audited,
+    // the third locks it.
+    const QString refusal = QStringLiteral("用户登录|拒绝用户验证（用户赵六：密码错误）");
+    QTest::newRow("check") << false
+                           << QStringList{refusal, refusal, refusal, "用户登录|密码3次错误锁定用户：赵六",
+                                          "用户退出|用户验证密码错误退出软件"}
+                           << "锁定";
+    QTest::newRow("lock") << true << QStringList{"用户退出|用户验证密码错误退出软件"} << "正常";
 }
 
 void tst_LoginUser::thirdWrongPasswordEndsTheProgram()
 {
     QFETCH(bool, lockMode);
+    QFETCH(QStringList, audit);
+    QFETCH(QString, state);
     ScriptedPrompt prompt;
     FakeExitHook exitHook;
     LoginUser dialog;
@@ -162,8 +173,10 @@ void tst_LoginUser::thirdWrongPasswordEndsTheProgram()
     QCOMPARE(prompt.messages(),
              (QStringList{"密码错误,再输错2次软件将会退出!", "密码错误,再输错1次软件将会退出!"}));
     QCOMPARE(exitHook.codes, QList<int>{0});
-    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|用户验证密码错误退出软件"});
-    QCOMPARE(TestDatabase::audit().first().Operator, QStringLiteral("赵六"));
+    QCOMPARE(TestDatabase::auditLines(), audit);
+    for (const Tool::Struct_AuditLog& entry : TestDatabase::audit())
+        QCOMPARE(entry.Operator, QStringLiteral("赵六"));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).State, state);
 }
 
 void tst_LoginUser::leaving_data()
@@ -194,6 +207,7 @@ void tst_LoginUser::leaving()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     type(dialog, QStringLiteral("wrong"));
     prompt.clear();
+    const int entries = TestDatabase::audit().size();
     if (way == 0)
         dialog.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
     else if (way == 1)
@@ -203,7 +217,7 @@ void tst_LoginUser::leaving()
     QCOMPARE(dialog.isVisible(), stays);
     QCOMPARE(prompt.messages(), messages);
     QVERIFY(exitHook.codes.isEmpty());
-    QVERIFY(TestDatabase::audit().isEmpty());
+    QCOMPARE(TestDatabase::audit().size(), entries);
     if (!stays)
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     // A refused way out keeps the count of wrong entries.
@@ -224,6 +238,32 @@ void tst_LoginUser::lockCancelConfirmedEndsTheProgram()
     dialog.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
     QCOMPARE(exitHook.codes, QList<int>{0});
     QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|锁屏验证退出软件"});
+}
+
+// Before an action, leaving the dialog or opening a new one does not start
+// the count again: the wrong entries stand in the account until the right
+// password clears them.
+void tst_LoginUser::checkCountsInTheAccount()
+{
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    {
+        LoginUser first;
+        first.SetSystemContext(&m_context, false);
+        type(first, QStringLiteral("wrong"));
+        first.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+        QCOMPARE(first.result(), int(QDialog::Rejected));
+    }
+    LoginUser second;
+    second.SetSystemContext(&m_context, false);
+    type(second, QStringLiteral("wrong again"));
+    QCOMPARE(prompt.messages(),
+             (QStringList{"密码错误,再输错2次软件将会退出!", "密码错误,再输错1次软件将会退出!"}));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).ErrorsNumber, QStringLiteral("2"));
+    type(second, QStringLiteral("secret"));
+    QCOMPARE(second.result(), int(QDialog::Accepted));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).ErrorsNumber, QStringLiteral("0"));
+    QVERIFY(exitHook.codes.isEmpty());
 }
 
 // A second click on 确定 while the warning of the first is still open (a

@@ -1,5 +1,6 @@
 #include "PasswordCheck.h"
 
+#include "ExitHook.h"
 #include "StoredSignatures.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kLocked = QStringLiteral("锁定");
+constexpr int kAllowedWrong = 3;
 }
 
 PasswordCheck::Outcome PasswordCheck::accountRefusal(const Tool::Struct_UesrManagement& user)
@@ -56,17 +58,14 @@ QString PasswordCheck::reason(Outcome outcome)
 }
 
 bool PasswordCheck::countFailure(const Tool::Struct_UesrManagement& user, const QString& typedBy,
-                                 const QString& category, const QString& lockContent, bool& locked)
+                                 const QString& category, const QString& lockContent, bool& locked, int& errors)
 {
-    const int errors = user.ErrorsNumber.toInt();
-    locked = errors >= 2;
+    errors = user.ErrorsNumber.toInt() + 1;
+    locked = errors >= kAllowedWrong;
     if (!locked)
-        return Tool::modifyUesrManagementErrorsNumber(user.Name, QString::number(errors + 1), QString());
-    if (!Tool::modifyUesrManagementErrorsNumber(user.Name, QStringLiteral("0"), kLocked)
-        || !Tool::appendAuditLog(typedBy, category, lockContent))
-        return false;
-    StoredSignatures::clearOwnedBy(user.Image);
-    return true;
+        return Tool::modifyUesrManagementErrorsNumber(user.Name, QString::number(errors), QString());
+    return Tool::modifyUesrManagementErrorsNumber(user.Name, QStringLiteral("0"), kLocked)
+        && Tool::appendAuditLog(typedBy, category, lockContent) && StoredSignatures::clearOwnedBy(user.Image);
 }
 
 bool PasswordCheck::recordFailure(const QString& name, const QString& typedBy, const QString& category,
@@ -76,9 +75,11 @@ bool PasswordCheck::recordFailure(const QString& name, const QString& typedBy, c
     if (!Tool::getUesrManagement(users, name) || users.isEmpty())
         return false;
     bool locked = false;
+    int errors = 0;
     // The count, the lock, its audit entry and the end of the account's
     // signatures stand or fall together.
-    if (!Tool::runInTransaction([&] { return countFailure(users.first(), typedBy, category, lockContent, locked); })) {
+    if (!Tool::runInTransaction(
+            [&] { return countFailure(users.first(), typedBy, category, lockContent, locked, errors); })) {
         qDebug() << "修改数据失败！";
         return false;
     }
@@ -112,15 +113,31 @@ PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& p
         return result;
     }
     bool locked = false;
+    int errors = 0;
     const bool stored = Tool::runInTransaction([&] {
         return Tool::appendAuditLog(typedBy, category, refusal)
-            && countFailure(users.first(), typedBy, category, tr("密码3次错误锁定用户：") + name, locked);
+            && countFailure(users.first(), typedBy, category, tr("密码3次错误锁定用户：") + name, locked, errors);
     });
-    if (!stored)
+    if (!stored) {
         qDebug() << "修改数据失败！";
-    if (stored && locked) {
-        result.outcome = Outcome::LockedNow;
-        result.message = message(result.outcome);
+        return result;
+    }
+    if (!locked) {
+        result.triesLeft = kAllowedWrong - errors;
+        result.message = tr("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
+        return result;
+    }
+    result.outcome = Outcome::LockedNow;
+    result.message = message(result.outcome);
+    if (name == typedBy) {
+        endSession(typedBy);
+        result.sessionEnded = true;
     }
     return result;
+}
+
+void PasswordCheck::endSession(const QString& name)
+{
+    Tool::writeAuditLog(name, tr("用户退出"), tr("用户验证密码错误退出软件"));
+    ExitHook::exitProgram(0);
 }

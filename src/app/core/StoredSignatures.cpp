@@ -3,10 +3,10 @@
 #include "PasswordCheck.h"
 #include "Tool.h"
 
-void StoredSignatures::clearOwnedBy(const QString& image)
+bool StoredSignatures::clearOwnedBy(const QString& image)
 {
     if (image.isEmpty() || image == none())
-        return;
+        return true;
     const struct
     {
         const char* text;
@@ -14,13 +14,17 @@ void StoredSignatures::clearOwnedBy(const QString& image)
     } rows[] = {{VerifierKey, VerifierTimeKey}, {ReviewerKey, ReviewerTimeKey}};
     for (const auto& row : rows) {
         QString value;
-        if (!Tool::getSystemSet(QLatin1String(row.text), value) || value != image)
+        if (!Tool::getSystemSet(QLatin1String(row.text), value))
+            return false;
+        if (value != image)
             continue;
-        Tool::modifySystemSet(QLatin1String(row.text), none());
         QString time;
-        Tool::getSystemSet(QLatin1String(row.time), time);  // creates the row of an older database
-        Tool::modifySystemSet(QLatin1String(row.time), QString());
+        // The read creates the time row of an older database before it is written.
+        if (!Tool::modifySystemSet(QLatin1String(row.text), none()) || !Tool::getSystemSet(QLatin1String(row.time), time)
+            || !Tool::modifySystemSet(QLatin1String(row.time), QString()))
+            return false;
     }
+    return true;
 }
 
 bool StoredSignatures::signerValid(const QString& image)

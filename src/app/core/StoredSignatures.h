@@ -20,7 +20,10 @@ public:
     static QString none() { return QStringLiteral("空"); }
 
     // Clears each stored signature whose text is image (and its time).
-    static void clearOwnedBy(const QString& image);
+    // False when a row could not be read or written: called inside the
+    // transaction of the change that ends the signature, it must fail that
+    // change rather than leave a signature nobody may give any more.
+    static bool clearOwnedBy(const QString& image);
     // True when exactly one account owns the text and it is neither locked
     // nor expired.
     static bool signerValid(const QString& image);
