@@ -60,6 +60,11 @@ void UserQuery::audit(const QString& content)
     Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户管理"), content);
 }
 
+bool UserQuery::appendAudit(const QString& content)
+{
+    return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("用户管理"), content);
+}
+
 void UserQuery::fill(const QList<Tool::Struct_UesrManagement>& users)
 {
     QTableWidget* table = ui->tableWidget_List;
@@ -151,27 +156,33 @@ void UserQuery::DeleteSelected()
         != QMessageBox::Yes)
         return;
 
+    // The deletions and the one entry naming them commit together: a
+    // deletion nobody can trace is no deletion. A user removed meanwhile is
+    // no deletion of ours: say it failed, and delete the others. A removed
+    // account's signature leaves the reports with it.
     QStringList deleted;
-    for (const QString& name : names) {
-        // A user removed meanwhile is no deletion of ours: say it failed.
-        // A removed account's signature leaves the reports with it.
-        QList<Tool::Struct_UesrManagement> users;
-        const bool removed = Tool::getUesrManagement(users, name) && !users.isEmpty()
-                             && Tool::runInTransaction([&] {
-                                    if (!Tool::deleteUesrManagement(name) || Tool::changedRows() == 0)
-                                        return false;
-                                    StoredSignatures::clearOwnedBy(users.first().Image);
-                                    return true;
-                                });
-        if (!removed) {
-            prompt.warning(this, m_warning, tr("删除数据库失败!"));
-            continue;
+    int failed = 0;
+    const bool committed = Tool::runInTransaction([&] {
+        for (const QString& name : names) {
+            QList<Tool::Struct_UesrManagement> users;
+            if (!Tool::getUesrManagement(users, name) || users.isEmpty() || !Tool::deleteUesrManagement(name)
+                || Tool::changedRows() == 0) {
+                ++failed;
+                continue;
+            }
+            if (!StoredSignatures::clearOwnedBy(users.first().Image))
+                return false;
+            deleted << name;
         }
-        deleted << name;
+        return deleted.isEmpty() || appendAudit(tr("删除用户：") + deleted.join(QStringLiteral(",")));
+    });
+    if (!committed) {
+        deleted.clear();
+        failed = 1;  // nothing was deleted: one word says so
     }
+    for (int i = 0; i < failed; ++i)
+        prompt.warning(this, m_warning, tr("删除数据库失败!"));
     RefreshTable();
-    if (!deleted.isEmpty())
-        audit(tr("删除用户：") + deleted.join(QStringLiteral(",")));
 }
 
 void UserQuery::ModifySelected()

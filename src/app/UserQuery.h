@@ -31,6 +31,8 @@ public slots:
 private:
     void fill(const QList<Tool::Struct_UesrManagement>& users);
     void audit(const QString& content);
+    // For a change's own transaction: false when the entry was not stored.
+    bool appendAudit(const QString& content);
 
     Ui::UserQuery* ui;
     SystemContext* m_context = nullptr;

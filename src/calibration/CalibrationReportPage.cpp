@@ -188,21 +188,27 @@ void CalibrationReportPage::deleteProject()
     if (!prompt.getText(this, tr("密码"), tr("删除 ") + name + tr(" 请输入用户密码："), QLineEdit::Password, password))
         return;
     const PasswordCheck::Result check = PasswordCheck::check(user.Name, password, user.Name, tr("报告管理"), what);
+    if (check.sessionEnded)
+        return;
     if (!check.accepted()) {
         prompt.information(this, m_warning, check.message);
         return;
     }
     const QString p = prefix();
     const bool posterior = m_posterior;
+    // The calibration, its rows and the entry that says so go together: a
+    // deletion nobody can trace is no deletion. A calibration removed
+    // meanwhile is no deletion of ours.
     const bool deleted = Tool::runInTransaction([&] {
         const bool record = posterior ? Tool::deletePosterioriCalibration(name) : Tool::deletePriorCalibration(name);
-        return record && Tool::deleteCalibrationData(p, name);
+        if (!record || Tool::changedRows() == 0)
+            return false;
+        return Tool::deleteCalibrationData(p, name) && Tool::appendAuditLog(user.Name, tr("报告管理"), what);
     });
     if (!deleted) {
         prompt.information(this, m_warning, tr("删除数据失败!"));
         return;
     }
-    audit(what);
     listProjects(QString());
     ui->plainTextEdit_Data->clear();
     m_current.Name.clear();

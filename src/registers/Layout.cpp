@@ -133,12 +133,16 @@ void Layout::pt_Delete_clicked()
         == QMessageBox::No)
         return;
     const QString deleted = m_name;
-    if (!Tool::deleteLayout(deleted)) {
+    // The deletion and its entry commit together; a layout removed
+    // meanwhile is no deletion of ours.
+    const bool removed = Tool::changeAudited([&deleted] { return Tool::deleteLayout(deleted); },
+                                             m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"),
+                                             tr("删除布点图：") + deleted);
+    if (!removed) {
         Prompt::instance().information(this, tr("警告"), tr("删除数据失败!"));
         return;
     }
     RefreshTable();
-    audit(tr("删除布点图：") + deleted);
 }
 
 void Layout::resizeEvent(QResizeEvent* event)

@@ -537,19 +537,24 @@ void VerificationReport::deleteProject()
         return;
     const PasswordCheck::Result check = PasswordCheck::check(Context->CurrentUser.Name, password, operatorName(),
                                                              tr("报告管理"), tr("删除验证报告：") + name);
+    if (check.sessionEnded)
+        return;
     if (!check.accepted()) {
         Prompt::instance().information(this, m_warning, check.message);
         return;
     }
-    // Both tables or neither: a run without its rows, or rows without their
-    // run, would be a half-deleted record.
-    const bool deleted = Tool::runInTransaction(
-        [&name] { return Tool::deleteParameters(name) && Tool::deleteParametersData(name); });
-    if (!deleted) {
+    // Both tables and the entry that says so, or none: a run without its
+    // rows, rows without their run, or a deletion nobody can trace would be
+    // half a record. A run removed meanwhile is no deletion of ours.
+    const QString user = operatorName();
+    const bool deleted = Tool::runInTransaction([&] {
+        if (!Tool::deleteParameters(name) || Tool::changedRows() == 0)
+            return false;
+        return Tool::deleteParametersData(name)
+            && Tool::appendAuditLog(user, tr("报告管理"), tr("删除验证报告：") + name);
+    });
+    if (!deleted)
         Prompt::instance().information(this, m_warning, tr("删除数据失败!"));
-    } else {
-        Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("删除验证报告：") + name);
-    }
     queryProjectList(QString());
 }
 

@@ -1,5 +1,6 @@
 #include "Fakes.h"
 #include "ModalDriver.h"
+#include "PasswordCheck.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -47,6 +49,10 @@ private slots:
     void deleteRefusals_data();
     void deleteRefusals();
     void deleteTwo();
+    void deletionNeedsItsTrace_data();
+    void deletionNeedsItsTrace();
+    void signatureClearFailureFailsTheChange_data();
+    void signatureClearFailureFailsTheChange();
 
 private:
     Tool::Struct_UesrManagement login(const QString& name);
@@ -706,6 +712,98 @@ void tst_UserPages::deleteTwo()
 
     page.ModifySelected();
     QCOMPARE(m_prompt.messages().last(), QStringLiteral("请选中用户!"));
+}
+
+namespace {
+const char* kRefuseVerifierClear = "CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = "
+                                   "'ReportSet_Verifier' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+}
+
+// Users, the end of their signatures and the entry naming them commit
+// together: what cannot be traced or cleared is not deleted, and the user
+// is told.
+void tst_UserPages::deletionNeedsItsTrace_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("audit entry refused")
+        << "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+    QTest::newRow("signature not cleared") << kRefuseVerifierClear;
+}
+
+void tst_UserPages::deletionNeedsItsTrace()
+{
+    QFETCH(QString, trigger);
+    QString verifier;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), QStringLiteral("op1-sign")));
+    login(QStringLiteral("管理员二"));
+    UserQuery page;
+    page.SetSystemContext(&m_context);
+    const int entries = TestDatabase::audit().size();
+    QSqlQuery sql;
+    QVERIFY(sql.exec(trigger));
+    mark(page, QStringLiteral("操作员一"));
+    mark(page, QStringLiteral("操作员二"));
+    m_prompt.answers.enqueue(QMessageBox::Yes);
+    page.DeleteSelected();
+    QCOMPARE(m_prompt.messages(), (QStringList{"是否删除选中的用户?", "删除数据库失败!"}));
+    QCOMPARE(names(page).size(), 6);
+    QCOMPARE(TestDatabase::stored(QStringLiteral("操作员一")).Image, QStringLiteral("op1-sign"));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("操作员二")).Name, QStringLiteral("操作员二"));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QCOMPARE(verifier, QStringLiteral("op1-sign"));
+    QCOMPARE(TestDatabase::audit().size(), entries);
+}
+
+// Ending a signature is part of the change that ends it: when the report's
+// signature row cannot be cleared, the change fails whole.
+void tst_UserPages::signatureClearFailureFailsTheChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("signature changed") << "signature";
+    QTest::newRow("account locked by a third wrong password") << "lock";
+}
+
+void tst_UserPages::signatureClearFailureFailsTheChange()
+{
+    QFETCH(QString, change);
+    const QString owner = change == QLatin1String("lock") ? QStringLiteral("操作员一") : QStringLiteral("Admin");
+    const QString image = TestDatabase::stored(owner).Image;
+    QString verifier;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), image));
+    login(QStringLiteral("管理员二"));
+    FakeExitHook exitHook;
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QString::fromLatin1(kRefuseVerifierClear)));
+    int entries = TestDatabase::audit().size();
+    if (change == QLatin1String("signature")) {
+        UserModify dialog;
+        dialog.SetSystemContext(&m_context, TestDatabase::stored(owner));
+        dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Autograph"))->setText(QStringLiteral("new-sign"));
+        dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+        QCOMPARE(m_prompt.messages(), QStringList{"修改数据失败!"});
+        QVERIFY(dialog.result() != QDialog::Accepted);
+    } else {
+        // The signer's password asked by another user: two wrong entries
+        // count; the third cannot lock without ending the signature.
+        for (const char* typed : {"x1", "x2"})
+            PasswordCheck::check(owner, QLatin1String(typed), m_context.CurrentUser.Name, QStringLiteral("报告管理"),
+                                 QStringLiteral("设置验证人：op1-sign"));
+        QCOMPARE(TestDatabase::stored(owner).ErrorsNumber, QStringLiteral("2"));
+        entries = TestDatabase::audit().size();
+        const PasswordCheck::Result third = PasswordCheck::check(
+            owner, QStringLiteral("x3"), m_context.CurrentUser.Name, QStringLiteral("报告管理"),
+            QStringLiteral("设置验证人：op1-sign"));
+        QVERIFY(third.outcome != PasswordCheck::Outcome::LockedNow);
+        QCOMPARE(TestDatabase::stored(owner).ErrorsNumber, QStringLiteral("2"));
+        QCOMPARE(TestDatabase::stored(owner).State, QStringLiteral("正常"));
+    }
+    QCOMPARE(TestDatabase::stored(owner).Image, image);
+    QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
+    QCOMPARE(verifier, image);
+    QCOMPARE(TestDatabase::audit().size(), entries);
+    QVERIFY(exitHook.codes.isEmpty());
 }
 
 QTEST_MAIN(tst_UserPages)

@@ -1,5 +1,6 @@
 #include "CalibrationFixture.h"
 #include "CalibrationSession.h"
+#include "Fakes.h"
 #include "Fonts.h"
 #include "ModalDriver.h"
 #include "PosterioriCalibrationReport.h"
@@ -69,6 +70,7 @@ private slots:
     void contextMenu();
     void deletion_data();
     void deletion();
+    void deletionFailsWhole_data();
     void deletionFailsWhole();
     void deletionPasswordCountsAndLocks();
     void electronicSignatureExport();
@@ -248,7 +250,7 @@ void tst_CalibrationReportPages::deletion_data()
     QTest::newRow("posterior page needs its own right") << true << "DeletePosteriori" << kPassword
                                                         << "此用户无权限删除数据!" << false;
     QTest::newRow("prior page") << false << "DeletePrior" << kPassword << "此用户无权限删除数据!" << false;
-    QTest::newRow("wrong password") << false << "" << "wrong" << "密码错误!" << false;
+    QTest::newRow("wrong password") << false << "" << "wrong" << "密码错误，再输错2次将锁定该用户！" << false;
     QTest::newRow("cancelled") << false << "" << QString() << "" << false;
     QTest::newRow("deleted") << false << "" << kPassword << "" << true;
     QTest::newRow("deleted on the posterior page") << true << "" << kPassword << "" << true;
@@ -293,12 +295,22 @@ void tst_CalibrationReportPages::deletion()
     }
 }
 
+void tst_CalibrationReportPages::deletionFailsWhole_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("rows kept") << "CREATE TRIGGER keep BEFORE DELETE ON PriorData BEGIN SELECT RAISE(ABORT, 'kept'); END";
+    // A deletion whose entry cannot be written would leave no trace.
+    QTest::newRow("audit entry refused")
+        << "CREATE TRIGGER keep BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+}
+
 void tst_CalibrationReportPages::deletionFailsWhole()
 {
+    QFETCH(QString, trigger);
     page(false);
     m_page->tw_cellDoubleClicked(0, 0);
     QSqlQuery q;
-    QVERIFY(q.exec("CREATE TRIGGER keep BEFORE DELETE ON PriorData BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    QVERIFY(q.exec(trigger));
     m_prompt.texts.enqueue(kPassword);
     const int auditBefore = TestDatabase::audit().size();
     m_page->onGrpMenuTriggered(action("删除项目"));
@@ -306,6 +318,7 @@ void tst_CalibrationReportPages::deletionFailsWhole()
     QCOMPARE(rowCount("PriorCalibration", "D'1"), 1);  // the record went back with its rows
     QCOMPARE(rowCount("PriorData", "D'1"), 6);
     QCOMPARE(TestDatabase::audit().size(), auditBefore);
+    QVERIFY(names().contains("D'1"));
 }
 
 // The password asked before a deletion counts in the user's row as a login
@@ -317,16 +330,21 @@ void tst_CalibrationReportPages::deletionPasswordCountsAndLocks()
     const QString name = m_page->currentProject().Name;
     const int auditBefore = TestDatabase::audit().size();
     const QStringList counts{"1", "2", "0"};
+    FakeExitHook exitHook;
     for (int i = 0; i < 3; ++i) {
         m_prompt.texts.enqueue(QStringLiteral("wrong%1").arg(i));
         m_page->onGrpMenuTriggered(action("删除项目"));
         QCOMPARE(TestDatabase::stored("Admin").ErrorsNumber, counts.at(i));
     }
-    QCOMPARE(m_prompt.messages(), (QStringList{"密码错误!", "密码错误!", "密码3次错误，用户已被锁定!"}));
+    // The user locked his own account: his session ends with it.
+    QCOMPARE(m_prompt.messages(),
+             (QStringList{"密码错误，再输错2次将锁定该用户！", "密码错误，再输错1次将锁定该用户！"}));
+    QCOMPARE(exitHook.codes, QList<int>{0});
     QCOMPARE(TestDatabase::stored("Admin").State, QStringLiteral("锁定"));
     const QString refusal = "报告管理|拒绝删除验前校准项目：" + name + "（用户Admin：密码错误）";
     QCOMPARE(TestDatabase::auditLines().mid(auditBefore),
-             (QStringList{refusal, refusal, refusal, "报告管理|密码3次错误锁定用户：Admin"}));
+             (QStringList{refusal, refusal, refusal, "报告管理|密码3次错误锁定用户：Admin",
+                          "用户退出|用户验证密码错误退出软件"}));
     QCOMPARE(rowCount("PriorCalibration", name), 1);
 
     // Locked, even the right password deletes nothing.

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -214,34 +215,39 @@ void tst_Layout::deletion_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<QList<int>>("answers");
-    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("fault");  // "closed": no database; "audit": its entry refused
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("audits");
     QTest::addColumn<QString>("shownName");
-    QTest::newRow("answered no") << 2 << QList<int>{QMessageBox::No} << false << QStringList{"乙是否删除?"}
+    QTest::newRow("answered no") << 2 << QList<int>{QMessageBox::No} << "" << QStringList{"乙是否删除?"}
                                  << QStringList{"甲", "乙"} << QStringList{} << "乙";
-    QTest::newRow("answered yes") << 2 << QList<int>{QMessageBox::Yes} << false << QStringList{"乙是否删除?"}
+    QTest::newRow("answered yes") << 2 << QList<int>{QMessageBox::Yes} << "" << QStringList{"乙是否删除?"}
                                   << QStringList{"甲"} << QStringList{"布点图管理|删除布点图：乙"} << "乙";
     QTest::newRow("twice: the last remaining next")
-        << 2 << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << false << QStringList{"乙是否删除?", "甲是否删除?"}
+        << 2 << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << "" << QStringList{"乙是否删除?", "甲是否删除?"}
         << QStringList{} << QStringList{"布点图管理|删除布点图：乙", "布点图管理|删除布点图：甲"} << "乙";
     QTest::newRow("the only one, then again")
-        << 1 << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << false
+        << 1 << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << ""
         << QStringList{"甲是否删除?", "请先选择需要删除的文件!"} << QStringList{}
         << QStringList{"布点图管理|删除布点图：甲"} << "甲";
-    QTest::newRow("nothing stored") << 0 << QList<int>{QMessageBox::Yes} << false
+    QTest::newRow("nothing stored") << 0 << QList<int>{QMessageBox::Yes} << ""
                                     << QStringList{"请先选择需要删除的文件!"} << QStringList{} << QStringList{} << "";
-    QTest::newRow("database gone") << 1 << QList<int>{QMessageBox::Yes} << true
+    QTest::newRow("database gone") << 1 << QList<int>{QMessageBox::Yes} << "closed"
                                    << QStringList{"甲是否删除?", "删除数据失败!"} << QStringList{"甲"} << QStringList{}
                                    << "甲";
+    // A deletion whose entry cannot be written would leave no trace.
+    QTest::newRow("audit entry refused") << 1 << QList<int>{QMessageBox::Yes} << "audit"
+                                         << QStringList{"甲是否删除?", "删除数据失败!"} << QStringList{"甲"}
+                                         << QStringList{} << "甲";
 }
 
 void tst_Layout::deletion()
 {
     QFETCH(int, stored);
     QFETCH(QList<int>, answers);
-    QFETCH(bool, closed);
+    QFETCH(QString, fault);
+    const bool closed = fault == QLatin1String("closed");
     QFETCH(QStringList, messages);
     QFETCH(QStringList, left);
     QFETCH(QStringList, audits);
@@ -250,6 +256,9 @@ void tst_Layout::deletion()
     for (int i = 0; i < stored; ++i)
         store(names.at(i), Qt::red);
     Layout* p = page();
+    if (fault == QLatin1String("audit"))
+        QVERIFY(QSqlQuery().exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
     for (int answer : answers) {
         m_prompt.answers.enqueue(QMessageBox::StandardButton(answer));
         withDatabaseClosed(closed, [&] { p->pt_Delete_clicked(); });

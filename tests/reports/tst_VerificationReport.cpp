@@ -115,6 +115,7 @@ private slots:
     void markers();
     void deletionRefusals_data();
     void deletionRefusals();
+    void deletionIsAllOrNothing_data();
     void deletionIsAllOrNothing();
     void deletionPassword_data();
     void deletionPassword();
@@ -418,7 +419,7 @@ void tst_VerificationReport::deletionRefusals_data()
     QTest::addColumn<bool>("tick");
     QTest::addColumn<QString>("message");
     QTest::newRow("no right") << false << kPassword << true << "此用户无权限删除数据!";
-    QTest::newRow("wrong password") << true << "nope" << true << "密码错误!";
+    QTest::newRow("wrong password") << true << "nope" << true << "密码错误，再输错2次将锁定该用户！";
     QTest::newRow("cancelled") << true << QString() << true << "";
     QTest::newRow("nothing ticked") << true << kPassword << false << "请先选择需要删除的项目!";
 }
@@ -450,16 +451,26 @@ void tst_VerificationReport::deletionRefusals()
     QCOMPARE(m_prompt.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_page->projects().size(), 5);
     // Only the refused password is audited.
-    QCOMPARE(TestDatabase::audit().size(), audit + (message == QStringLiteral("密码错误!") ? 1 : 0));
+    QCOMPARE(TestDatabase::audit().size(), audit + (message.startsWith(QStringLiteral("密码错误")) ? 1 : 0));
+}
+
+void tst_VerificationReport::deletionIsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("rows kept")
+        << "CREATE TRIGGER keep_rows BEFORE DELETE ON ParametersData BEGIN SELECT RAISE(ABORT, 'kept'); END";
+    // A deletion whose entry cannot be written would leave no trace.
+    QTest::newRow("audit entry refused")
+        << "CREATE TRIGGER keep_rows BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
 }
 
 void tst_VerificationReport::deletionIsAllOrNothing()
 {
+    QFETCH(QString, trigger);
     auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
     click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Checked);
     QSqlQuery sql;
-    QVERIFY(sql.exec(QStringLiteral(
-        "CREATE TRIGGER keep_rows BEFORE DELETE ON ParametersData BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    QVERIFY(sql.exec(trigger));
     const int audit = TestDatabase::audit().size();
     m_prompt.texts.enqueue(kPassword);
     m_page->deleteProject();
@@ -471,6 +482,7 @@ void tst_VerificationReport::deletionIsAllOrNothing()
     QList<Tool::Struct_ParametersData> rows;
     QVERIFY(Tool::getParametersData(rows, QStringLiteral("A01")));
     QCOMPARE(rows.size(), 4);
+    QVERIFY(projectItem(tree, QStringLiteral("A01")));
     QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER keep_rows")));
 
     // Without the trigger both go, and the deletion is audited.
@@ -508,12 +520,14 @@ void tst_VerificationReport::deletionPassword_data()
     const QString done = QStringLiteral("报告管理|删除验证报告：待删");
     QTest::newRow("right") << "正常" << QStringList{kPassword} << true << QStringList{} << "0" << "正常"
                            << QStringList{done};
-    QTest::newRow("wrong, then right") << "正常" << QStringList{"x1", kPassword} << true << QStringList{"密码错误!"}
+    const QString left2 = QStringLiteral("密码错误，再输错2次将锁定该用户！");
+    const QString left1 = QStringLiteral("密码错误，再输错1次将锁定该用户！");
+    QTest::newRow("wrong, then right") << "正常" << QStringList{"x1", kPassword} << true << QStringList{left2}
                                        << "0" << "正常" << QStringList{wrong, done};
+    // The deleting user locked his own account: the session ends with it.
     QTest::newRow("wrong three times")
-        << "正常" << QStringList{"x1", "x2", "x3"} << false
-        << QStringList{"密码错误!", "密码错误!", "密码3次错误，用户已被锁定!"} << "0" << "锁定"
-        << QStringList{wrong, wrong, wrong, "报告管理|密码3次错误锁定用户：报告员"};
+        << "正常" << QStringList{"x1", "x2", "x3"} << false << QStringList{left2, left1} << "0" << "锁定"
+        << QStringList{wrong, wrong, wrong, "报告管理|密码3次错误锁定用户：报告员", "用户退出|用户验证密码错误退出软件"};
     QTest::newRow("locked") << "锁定" << QStringList{kPassword} << false << QStringList{"用户已被锁定!"} << "0"
                             << "锁定"
                             << QStringList{"报告管理|拒绝删除验证报告：待删（用户报告员：用户已被锁定）"};
@@ -541,6 +555,7 @@ void tst_VerificationReport::deletionPassword()
     m_page->queryProjectList(QString());
     auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
     const int before = TestDatabase::audit().size();
+    FakeExitHook exitHook;
     for (const QString& password : passwords) {
         click(tree, projectItem(tree, QStringLiteral("待删")), Qt::Checked);
         tree->setCurrentItem(projectItem(tree, QStringLiteral("A01")));  // the row right-clicked
@@ -560,6 +575,7 @@ void tst_VerificationReport::deletionPassword()
     const Tool::Struct_UesrManagement after = TestDatabase::stored(QStringLiteral("报告员"));
     QCOMPARE(after.ErrorsNumber, errors);
     QCOMPARE(after.State, state);
+    QCOMPARE(exitHook.codes, audit.last().startsWith(QStringLiteral("用户退出")) ? QList<int>{0} : QList<int>());
     QCOMPARE(TestDatabase::auditLines().mid(before), audit);
     for (const Tool::Struct_AuditLog& entry : TestDatabase::audit().mid(before))
         QCOMPARE(entry.Operator, QStringLiteral("报告员"));
