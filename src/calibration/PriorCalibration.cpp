@@ -190,8 +190,8 @@ void PriorCalibration::pt_StartUp_clicked()
     }
     if (!m_collection || !m_session.problem().isEmpty() || !m_instrumentProblem.isEmpty())
         return;
-    // Rows a crashed run left under this name would enter the corrections.
-    Tool::runInTransaction([&] { return Tool::deleteCalibrationData(m_session.prefix(), m_session.name()); });
+    if (!removeLeftRows())
+        return;
     m_handshake.reset();
     m_handshake.manualReference = ui->lineEdit_CriteriaTemp->text().toDouble();
     m_rowStoreFailed = false;
@@ -234,6 +234,25 @@ void PriorCalibration::pt_StartUp_clicked()
     ui->pushButton_StartUp->setText(tr("停止"));
     m_thread->start();
     Audit(tr("开始校准：") + m_session.name());
+}
+
+// Rows a crashed run left under this name would enter the corrections, so
+// they go before the run starts; what goes is audited with the removal, and
+// a run whose old rows cannot go does not start.
+bool PriorCalibration::removeLeftRows()
+{
+    const QString name = m_session.name();
+    const bool removed = Tool::runInTransaction([&] {
+        if (!Tool::deleteCalibrationData(m_session.prefix(), name))
+            return false;
+        const int rows = Tool::changedRows();
+        return rows == 0
+            || Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(),
+                                    tr("删除遗留校准数据：%1（%2行）").arg(name).arg(rows));
+    });
+    if (!removed)
+        Prompt::instance().information(this, m_warning, tr("遗留的校准数据无法删除，校准未启动!"));
+    return removed;
 }
 
 void PriorCalibration::Finished_slots(bool opened)

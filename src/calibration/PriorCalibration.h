@@ -70,6 +70,7 @@ private:
     QString Category() const;
     bool RefuseWhileRunning();
     void stopForExit();
+    bool removeLeftRows();
 
     std::unique_ptr<Ui::PriorCalibration> ui;
     SystemContext* m_context = nullptr;

@@ -71,6 +71,8 @@ private slots:
     void closingRefusedWhileRunning();
     void timingPinned();
     void storedRunExported();
+    void leftRowsGoAudited_data();
+    void leftRowsGoAudited();
 
 private:
     void startInstruments();
@@ -489,6 +491,46 @@ void tst_CalibrationRun::storedRunExported()
     QVERIFY2(m.hasMatch(), qPrintable(pdf.right(1500)));
     for (const QString& value : m.captured(1).split(' ', Qt::SkipEmptyParts))
         QVERIFY2(qAbs(value.toDouble()) <= kReferenceNoise + 0.011, qPrintable(value));
+}
+
+void tst_CalibrationRun::leftRowsGoAudited_data()
+{
+    QTest::addColumn<bool>("auditRefused");
+    QTest::newRow("removed, audited") << false;
+    QTest::newRow("audit entry refused") << true;
+}
+
+// Rows an earlier run left under the session's name would enter the
+// corrections: the start removes them and says so in the same transaction;
+// when it cannot say so, nothing is removed and the run does not start.
+void tst_CalibrationRun::leftRowsGoAudited()
+{
+    QFETCH(bool, auditRefused);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(Tool::addCalibrationData(QStringLiteral("Prior"),
+                                         {QStringLiteral("RUN"), QStringLiteral("0"), QStringLiteral("0"),
+                                          QStringLiteral("校准前指标"), QStringLiteral("2026-01-01 00:00:0%1").arg(i),
+                                          QStringLiteral("25.0"), QStringLiteral("25.1,25.2,25.3,25.4")}));
+    QSqlQuery sql;
+    if (auditRefused)
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE "
+                                        "'删除遗留%' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    auto d = startRun();
+    const QStringList audit = TestDatabase::auditLines();
+    if (auditRefused) {
+        QCOMPARE(m_prompt.messages(), QStringList{"遗留的校准数据无法删除，校准未启动!"});
+        QVERIFY(finished(*d));
+        QCOMPARE(d->findChild<QPushButton*>("pushButton_StartUp")->text(), QStringLiteral("启动"));
+        QCOMPARE(rowCount(QStringLiteral("PriorData"), QStringLiteral("RUN")), 3);
+        QVERIFY(!audit.join(QLatin1Char('\n')).contains(QStringLiteral("开始校准")));
+        return;
+    }
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(rowCount(QStringLiteral("PriorData"), QStringLiteral("RUN")), 0);
+    QCOMPARE(audit.mid(audit.size() - 2),
+             (QStringList{"验前校准|删除遗留校准数据：RUN（3行）", "验前校准|开始校准：RUN"}));
+    d->findChild<QPushButton*>("pushButton_StartUp")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
 }
 
 QTEST_MAIN(tst_CalibrationRun)
