@@ -75,7 +75,11 @@ void VerificationReportSet::SetSystemContext(SystemContext* context, ReportSetti
         ui->comboBox_Mode->setEnabled(loaded.Autograph);
     ui->checkBox_Device->setEnabled(m_verificationMode);
 
-    if (context && context->CurrentUser.Image.isEmpty()) {
+    // Only a user with a signature of his own sets the signatures; one
+    // without is told where he gets one, or he could not find out.
+    const bool withoutSignature = context && context->CurrentUser.Image.isEmpty();
+    ui->label_NoSignature->setVisible(withoutSignature);
+    if (withoutSignature) {
         ui->checkBox_Autograph->setEnabled(false);
         ui->comboBox_Mode->setEnabled(false);
         ui->comboBox_Verifier->setEnabled(false);
@@ -145,8 +149,10 @@ void VerificationReportSet::confirmSignature(const QString& text, QString& field
             list->setCurrentIndex(index);
     };
     QList<Tool::Struct_UesrManagement> owners;
-    if (!Tool::getUesrManagementAutograph(owners, text))
+    if (!Tool::getUesrManagementAutograph(owners, text)) {
+        putBack();
         return;
+    }
     // The signature names one account; a text without an owner, or held by
     // two accounts of an older database, names nobody.
     if (owners.size() != 1) {
@@ -158,12 +164,18 @@ void VerificationReportSet::confirmSignature(const QString& text, QString& field
         return;
     }
     QString password;
-    if (!Prompt::instance().getText(this, tr("密码"), tr("请输入用户密码："), QLineEdit::Password, password))
+    // Whatever is not taken, the list shows what the record holds: what it
+    // shows is what the report prints.
+    if (!Prompt::instance().getText(this, tr("密码"), tr("请输入用户密码："), QLineEdit::Password, password)) {
+        putBack();
         return;
+    }
     // The password of the user whose signature goes on the report, counted
     // and locked in his own row like a login.
     const PasswordCheck::Result result =
         PasswordCheck::check(owners.first().Name, password, operatorName(), tr("报告管理"), auditText + text);
+    if (result.sessionEnded)
+        return;
     if (!result.accepted()) {
         Prompt::instance().information(this, tr("提示"), result.message);
         // A lock just made ends this signer's place in the record too.

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -149,6 +150,10 @@ void tst_VerificationReportSet::enabling()
     QCOMPARE(combo(&dialog, "comboBox_Verifier")->isEnabled(), listsEnabled);
     QCOMPARE(combo(&dialog, "comboBox_Reviewer")->isEnabled(), listsEnabled);
     QCOMPARE(box(&dialog, "checkBox_Autograph")->isEnabled(), user != QStringLiteral("丙"));
+    // Disabled for want of a signature, the controls say where one is got.
+    auto* reason = dialog.findChild<QLabel*>(QStringLiteral("label_NoSignature"));
+    QCOMPARE(reason->isVisibleTo(&dialog), user == QStringLiteral("丙"));
+    QCOMPARE(reason->text(), QStringLiteral("当前用户没有电子签名，请在用户管理中设置"));
     QCOMPARE(combo(&dialog, "comboBox_Mode")->currentText(), mode.isEmpty() ? QStringLiteral("全部手签") : mode);
     QCOMPARE(combo(&dialog, "comboBox_Verifier")->currentText(), QStringLiteral("签名乙"));
     QCOMPARE(box(&dialog, "checkBox_Time")->isChecked(), true);
@@ -196,14 +201,16 @@ void tst_VerificationReportSet::signatures_data()
     QTest::newRow("verifier, owner's password") << "comboBox_Verifier" << "签名乙" << "pw-b" << "签名乙" << "签名乙"
                                                 << QStringList{} << "设置验证人：签名乙";
     QTest::newRow("verifier, logged-in user's password")
-        << "comboBox_Verifier" << "签名乙" << "pw-a" << "空" << "空" << QStringList{"密码错误!"}
+        << "comboBox_Verifier" << "签名乙" << "pw-a" << "空" << "空" << QStringList{"密码错误，再输错2次将锁定该用户！"}
         << "拒绝设置验证人：签名乙（用户乙：密码错误）";
-    QTest::newRow("verifier, cancelled") << "comboBox_Verifier" << "签名乙" << QString() << "空" << "签名乙"
+    // What the list shows is what the report prints.
+    QTest::newRow("verifier, cancelled") << "comboBox_Verifier" << "签名乙" << QString() << "空" << "空"
                                          << QStringList{} << "";
     QTest::newRow("reviewer, owner's password") << "comboBox_Reviewer" << "签名甲" << "pw-a" << "签名甲" << "签名甲"
                                                 << QStringList{} << "设置核验人：签名甲";
     QTest::newRow("reviewer, wrong") << "comboBox_Reviewer" << "签名甲" << "nope" << "空" << "空"
-                                     << QStringList{"密码错误!"} << "拒绝设置核验人：签名甲（用户甲：密码错误）";
+                                     << QStringList{"密码错误，再输错2次将锁定该用户！"}
+                                     << "拒绝设置核验人：签名甲（用户甲：密码错误）";
     QTest::newRow("none needs no password") << "comboBox_Verifier" << "空" << "unused" << "空" << "空" << QStringList{}
                                             << "设置验证人：空";
 }
@@ -274,7 +281,9 @@ void tst_VerificationReportSet::signerAccounts_data()
     const QString wrongV = QStringLiteral("报告管理|拒绝设置验证人：签名丁（用户丁：密码错误）");
     const QString wrongR = QStringLiteral("报告管理|拒绝设置核验人：签名丁（用户丁：密码错误）");
     const QString lock = QStringLiteral("报告管理|密码3次错误锁定用户：丁");
-    const QStringList threeWrong{"密码错误!", "密码错误!", "密码3次错误，用户已被锁定!"};
+    const QString left2 = QStringLiteral("密码错误，再输错2次将锁定该用户！");
+    const QString left1 = QStringLiteral("密码错误，再输错1次将锁定该用户！");
+    const QStringList threeWrong{left2, left1, "密码3次错误，用户已被锁定!"};
     for (const QString& list : {QStringLiteral("comboBox_Verifier"), QStringLiteral("comboBox_Reviewer")}) {
         const bool verifier = list == QStringLiteral("comboBox_Verifier");
         const QString place = verifier ? QStringLiteral("设置验证人：") : QStringLiteral("设置核验人：");
@@ -284,7 +293,7 @@ void tst_VerificationReportSet::signerAccounts_data()
             << list << "正常" << QStringList{"pw-d"} << QStringList{} << true << "0" << "正常"
             << QStringList{"报告管理|" + place + "签名丁"};
         QTest::newRow(tag + "wrong twice, then right")
-            << list << "正常" << QStringList{"x1", "x2", "pw-d"} << QStringList{"密码错误!", "密码错误!"} << true
+            << list << "正常" << QStringList{"x1", "x2", "pw-d"} << QStringList{left2, left1} << true
             << "0" << "正常" << QStringList{wrong, wrong, "报告管理|" + place + "签名丁"};
         QTest::newRow(tag + "wrong three times")
             << list << "正常" << QStringList{"x1", "x2", "x3"} << threeWrong << false << "0" << "锁定"
