@@ -2427,6 +2427,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>用户名错误!</source>
         <translation>Wrong user name!</translation>
     </message>
+    <message>
+        <source>用户登录</source>
+        <translation>User login</translation>
+    </message>
 </context>
 <context>
     <name>Message</name>
@@ -3569,6 +3573,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>退出程序，终止校准</source>
         <translation>Calibration ended: program left</translation>
+    </message>
+    <message>
+        <source>删除遗留校准数据：%1（%2行）</source>
+        <translation>Deleted the rows an earlier run left: %1 (%2 rows)</translation>
+    </message>
+    <message>
+        <source>遗留的校准数据无法删除，校准未启动!</source>
+        <translation>The rows an earlier run left cannot be deleted; the calibration did not start!</translation>
     </message>
 </context>
 <context>
@@ -6274,6 +6286,10 @@ Enter the user&apos;s password:</translation>
         <translation>Use for calibration reports</translation>
     </message>
     <message>
+        <source>当前用户没有电子签名，请在用户管理中设置</source>
+        <translation>The current user has no electronic signature; set one in user management</translation>
+    </message>
+    <message>
         <source>签名方式：</source>
         <translation>Signature: </translation>
     </message>
@@ -6621,6 +6637,18 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>密码3次错误锁定用户：</source>
         <translation>Locked after 3 wrong passwords: </translation>
+    </message>
+    <message>
+        <source>密码错误，再输错%1次将锁定该用户！</source>
+        <translation>Wrong password. %1 more wrong entries lock the user!</translation>
+    </message>
+    <message>
+        <source>用户退出</source>
+        <translation>User exit</translation>
+    </message>
+    <message>
+        <source>用户验证密码错误退出软件</source>
+        <translation>Program ended after wrong passwords in the user check</translation>
     </message>
 </context>
 <context>
