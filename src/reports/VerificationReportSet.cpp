@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 VerificationReportSet::VerificationReportSet(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::VerificationReportSet)
@@ -61,12 +63,14 @@ void VerificationReportSet::SetSystemContext(SystemContext* context, ReportSetti
     const bool electronic = loaded.AutographMode == QStringLiteral("电子签名");
     ui->comboBox_Verifier->setEnabled(electronic);
     ui->comboBox_Reviewer->setEnabled(electronic);
-    const int verifier = ui->comboBox_Verifier->findText(loaded.Verifier);
-    if (verifier >= 0)
-        ui->comboBox_Verifier->setCurrentIndex(verifier);
-    const int reviewer = ui->comboBox_Reviewer->findText(loaded.Reviewer);
-    if (reviewer >= 0)
-        ui->comboBox_Reviewer->setCurrentIndex(reviewer);
+    // A signature the lists do not hold (never chosen, or its owner gone)
+    // prints as nobody: the lists say so instead of naming their first
+    // signer.
+    for (const auto& place : {std::make_pair(ui->comboBox_Verifier, loaded.Verifier),
+                              std::make_pair(ui->comboBox_Reviewer, loaded.Reviewer)}) {
+        const int index = place.first->findText(place.second);
+        place.first->setCurrentIndex(index >= 0 ? index : place.first->findText(StoredSignatures::none()));
+    }
     ui->checkBox_Time->setChecked(loaded.Time);
     ui->checkBox_Logo->setChecked(loaded.Logo);
     if (m_verificationMode)

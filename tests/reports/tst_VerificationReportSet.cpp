@@ -41,6 +41,8 @@ private slots:
     void enabling_data();
     void enabling();
     void calibrationModeTiesModeToItsBox();
+    void listsShowWhatPrints_data();
+    void listsShowWhatPrints();
     void signatures_data();
     void signatures();
     void modeChoiceIsStoredWordAndAudited();
@@ -186,6 +188,30 @@ void tst_VerificationReportSet::calibrationModeTiesModeToItsBox()
     verification.SetSystemContext(&m_context, &settings, true);
     box(&verification, "checkBox_Autograph")->click();
     QVERIFY(combo(&verification, "comboBox_Mode")->isEnabled());
+}
+
+void tst_VerificationReportSet::listsShowWhatPrints_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("chosen") << "签名乙" << "签名乙";
+    QTest::newRow("never chosen") << "" << "空";
+    QTest::newRow("owner gone") << "签名旧" << "空";
+}
+
+// A signature the lists cannot show prints as nobody, and the lists say so.
+void tst_VerificationReportSet::listsShowWhatPrints()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    ReportSettings settings;
+    settings.AutographMode = QStringLiteral("电子签名");
+    settings.Verifier = settings.Reviewer = stored;
+    VerificationReportSet dialog;
+    dialog.SetSystemContext(&m_context, &settings, true);
+    QCOMPARE(combo(&dialog, "comboBox_Verifier")->currentText(), shown);
+    QCOMPARE(combo(&dialog, "comboBox_Reviewer")->currentText(), shown);
+    QCOMPARE(settings.Verifier, stored);
 }
 
 void tst_VerificationReportSet::signatures_data()
