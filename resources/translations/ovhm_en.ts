@@ -1699,22 +1699,6 @@
         <translation>User left the program:</translation>
     </message>
     <message>
-        <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>
-        <translation>The password in HMQR5800_ADMIN_PASSWORD does not meet the rules!</translation>
-    </message>
-    <message>
-        <source>创建默认用户失败！</source>
-        <translation>Cannot create the default user!</translation>
-    </message>
-    <message>
-        <source>用户管理</source>
-        <translation>User management</translation>
-    </message>
-    <message>
-        <source>添加用户：</source>
-        <translation>Add user: </translation>
-    </message>
-    <message>
         <source>HMQR5800 开发组 版权所有 </source>
         <translation>© HMQR5800 team </translation>
     </message>
@@ -1841,50 +1825,6 @@
     <message>
         <source>没有可以打开帮助文件的程序：</source>
         <translation>No program can open the help file: </translation>
-    </message>
-    <message>
-        <source>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</source>
-        <translation>The program is already running in this folder and cannot be started again! Please use the window that is open.</translation>
-    </message>
-    <message>
-        <source>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</source>
-        <translation>The database file HM-773XB.db3 is empty and is not a database of this program. Restore the file from a backup, or move it away and start again to create a new database.</translation>
-    </message>
-    <message>
-        <source>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</source>
-        <translation>The database key file HMQR5800.ini does not exist. An existing database opens only with the key it was created with: put the original HMQR5800.ini back, or give that key in the environment variable HMQR5800_DB_KEY.</translation>
-    </message>
-    <message>
-        <source>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</source>
-        <translation>The database key file HMQR5800.ini cannot be read (%1). Check the file, or give the key in the environment variable HMQR5800_DB_KEY.</translation>
-    </message>
-    <message>
-        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
-        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
-    </message>
-    <message>
-        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
-        <translation>The new database key cannot be stored (%1). Check that the working folder is writable.</translation>
-    </message>
-    <message>
-        <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>
-        <translation>The key in the environment variable HMQR5800_DB_KEY does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program.</translation>
-    </message>
-    <message>
-        <source>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</source>
-        <translation>The key in HMQR5800.ini does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program. Put back the HMQR5800.ini the database was created with, or give its key in the environment variable HMQR5800_DB_KEY.</translation>
-    </message>
-    <message>
-        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
-        <translation>The database file HM-773XB.db3 cannot be created (%1). Check that the working folder is writable and has free space.</translation>
-    </message>
-    <message>
-        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</source>
-        <translation>Resetting the default user Admin from HMQR5800_ADMIN_PASSWORD failed!</translation>
-    </message>
-    <message>
-        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
-        <translation>Password of the default user reset from HMQR5800_ADMIN_PASSWORD and account unlocked: </translation>
     </message>
     <message>
         <source>导入</source>
@@ -4318,6 +4258,77 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>分段时间错误!</source>
         <translation>The segment times are out of order!</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</source>
+        <translation>The program is already running in this folder and cannot be started again! Please use the window that is open.</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>Cannot open the database!</translation>
+    </message>
+    <message>
+        <source>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</source>
+        <translation>The database file HM-773XB.db3 is empty and is not a database of this program. Restore the file from a backup, or move it away and start again to create a new database.</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</source>
+        <translation>The database key file HMQR5800.ini does not exist. An existing database opens only with the key it was created with: put the original HMQR5800.ini back, or give that key in the environment variable HMQR5800_DB_KEY.</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</source>
+        <translation>The database key file HMQR5800.ini cannot be read (%1). Check the file, or give the key in the environment variable HMQR5800_DB_KEY.</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
+        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
+    </message>
+    <message>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
+        <translation>The new database key cannot be stored (%1). Check that the working folder is writable.</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>
+        <translation>The key in the environment variable HMQR5800_DB_KEY does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program.</translation>
+    </message>
+    <message>
+        <source>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</source>
+        <translation>The key in HMQR5800.ini does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program. Put back the HMQR5800.ini the database was created with, or give its key in the environment variable HMQR5800_DB_KEY.</translation>
+    </message>
+    <message>
+        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
+        <translation>The database file HM-773XB.db3 cannot be created (%1). Check that the working folder is writable and has free space.</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>
+        <translation>The password in HMQR5800_ADMIN_PASSWORD does not meet the rules!</translation>
+    </message>
+    <message>
+        <source>创建默认用户失败！</source>
+        <translation>Cannot create the default user!</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>User management</translation>
+    </message>
+    <message>
+        <source>添加用户：</source>
+        <translation>Add user: </translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</source>
+        <translation>Resetting the default user Admin from HMQR5800_ADMIN_PASSWORD failed!</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
+        <translation>Password of the default user reset from HMQR5800_ADMIN_PASSWORD and account unlocked: </translation>
     </message>
 </context>
 <context>

@@ -1699,22 +1699,6 @@
         <translation>用户退出软件:</translation>
     </message>
     <message>
-        <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>
-        <translation>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</translation>
-    </message>
-    <message>
-        <source>创建默认用户失败！</source>
-        <translation>创建默认用户失败！</translation>
-    </message>
-    <message>
-        <source>用户管理</source>
-        <translation>用户管理</translation>
-    </message>
-    <message>
-        <source>添加用户：</source>
-        <translation>添加用户：</translation>
-    </message>
-    <message>
         <source>HMQR5800 开发组 版权所有 </source>
         <translation>HMQR5800 开发组 版权所有 </translation>
     </message>
@@ -1841,50 +1825,6 @@
     <message>
         <source>没有可以打开帮助文件的程序：</source>
         <translation>没有可以打开帮助文件的程序：</translation>
-    </message>
-    <message>
-        <source>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</source>
-        <translation>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</translation>
-    </message>
-    <message>
-        <source>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</source>
-        <translation>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</translation>
-    </message>
-    <message>
-        <source>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</source>
-        <translation>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</translation>
-    </message>
-    <message>
-        <source>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</source>
-        <translation>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</translation>
-    </message>
-    <message>
-        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
-        <translation>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</translation>
-    </message>
-    <message>
-        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
-        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</translation>
-    </message>
-    <message>
-        <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>
-        <translation>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</translation>
-    </message>
-    <message>
-        <source>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</source>
-        <translation>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</translation>
-    </message>
-    <message>
-        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
-        <translation>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</translation>
-    </message>
-    <message>
-        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</source>
-        <translation>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</translation>
-    </message>
-    <message>
-        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
-        <translation>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</translation>
     </message>
     <message>
         <source>导入</source>
@@ -4353,6 +4293,77 @@
     <message>
         <source>分段时间错误!</source>
         <translation>分段时间错误!</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>警告</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</source>
+        <translation>程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。</translation>
+    </message>
+    <message>
+        <source>打开数据库失败！</source>
+        <translation>打开数据库失败！</translation>
+    </message>
+    <message>
+        <source>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</source>
+        <translation>数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，或把它移走后重新启动以创建新的数据库。</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</source>
+        <translation>数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</source>
+        <translation>数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
+        <translation>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</translation>
+    </message>
+    <message>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
+        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>
+        <translation>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</translation>
+    </message>
+    <message>
+        <source>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</source>
+        <translation>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</translation>
+    </message>
+    <message>
+        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
+        <translation>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</translation>
+    </message>
+    <message>
+        <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>
+        <translation>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</translation>
+    </message>
+    <message>
+        <source>创建默认用户失败！</source>
+        <translation>创建默认用户失败！</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>用户管理</translation>
+    </message>
+    <message>
+        <source>添加用户：</source>
+        <translation>添加用户：</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</source>
+        <translation>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！</translation>
+    </message>
+    <message>
+        <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
+        <translation>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</translation>
     </message>
 </context>
 <context>

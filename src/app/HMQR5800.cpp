@@ -5,12 +5,9 @@
 #include "ChannelConfig.h"
 #include "ChannelConfirm.h"
 #include "ChannelSet.h"
-#include "CipherDriver.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
-#include "ExitHook.h"
-#include "FirstRun.h"
 #include "HelpLauncher.h"
 #include "IdleSource.h"
 #include "Layout.h"
@@ -22,7 +19,6 @@
 #include "ParametersImport.h"
 #include "ParametersMode.h"
 #include "ParametersOnLine.h"
-#include "PasswordRule.h"
 #include "PosterioriCalibrationReport.h"
 #include "PosterioriIndex.h"
 #include "PriorCalibration.h"
@@ -30,6 +26,7 @@
 #include "PriorIndex.h"
 #include "Pictures.h"
 #include "Prompt.h"
+#include "StartUp.h"
 #include "SystemContext.h"
 #include "SystemSet.h"
 #include "TempCriteria.h"
@@ -44,13 +41,9 @@
 #include "ui_HMQR5800.h"
 
 #include <QCloseEvent>
-#include <QDate>
+#include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLockFile>
 #include <QMap>
 #include <QSplashScreen>
 #include <QStatusBar>
@@ -63,8 +56,6 @@ constexpr int kClockPeriod = 1000;
 constexpr int kBackupPeriod = 300000;
 constexpr int kLockPeriod = 10000;
 constexpr int kSplashMs = 2000;
-constexpr int kFailureExitCode = 1;
-const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
 
 template <typename Page>
 QWidget* buildPage(HMQR5800& window, void (HMQR5800::*add)(QWidget*), SystemContext* context)
@@ -86,17 +77,6 @@ bool testIdle(QWidget* page)
         return p->IsTestIdle();
     return true;
 }
-
-const char* const kInstanceLockFile = "HMQR5800.lock";
-
-// The password an installer or an administrator passed in the environment,
-// taken out of it at once so that no program started from this one sees it.
-QString takeAdministratorPassword()
-{
-    QString password = qEnvironmentVariable(kAdminPasswordVariable);
-    qunsetenv(kAdminPasswordVariable);
-    return password;
-}
 }
 
 HMQR5800::HMQR5800(QWidget* parent)
@@ -106,20 +86,11 @@ HMQR5800::HMQR5800(QWidget* parent)
     Pictures::init();
     ui->setupUi(this);
     connectRibbon();
-    m_adminPassword = takeAdministratorPassword();
-
-    // Two programs on one database file would each write into a file the
-    // other may replace by a restore; the second start is refused.
-    m_instanceLock.reset(new QLockFile(QLatin1String(kInstanceLockFile)));
-    m_instanceLock->setStaleLockTime(0);  // a running program's lock never ages; a dead one's is taken over
-    if (!m_instanceLock->tryLock(0)) {
-        qCritical() << "程序已在此目录中运行，拒绝再次启动：" << QDir::currentPath();
-        m_instanceLock.reset();
-        Prompt::instance().warning(this, tr("警告"),
-                                   tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
-        ExitHook::exitProgram(kFailureExitCode);
+    // Each step of the start that fails has said why and ended the program;
+    // only a replaced exit hook comes back, and the window then stays empty.
+    m_startUp.reset(new StartUp(this));
+    if (!m_startUp->claimWorkingDirectory())
         return;
-    }
 
     QSplashScreen splash(QPixmap(QStringLiteral(":/HMQR5800/Image/Open.png")));
     splash.show();
@@ -128,23 +99,15 @@ HMQR5800::HMQR5800(QWidget* parent)
 
     m_context = new SystemContext();
 
-    QString reason;
-    if (!openDatabase(reason)) {
-        Prompt::instance().warning(this, tr("警告"), tr("打开数据库失败！") + QLatin1Char('\n') + reason);
-        ExitHook::exitProgram(kFailureExitCode);
+    if (!m_startUp->openDatabase())
         return;
-    }
     LoadSystemSet();
     Translations::install(m_translator, m_qtTranslator, m_context->SystemLanguage);
     ui->retranslateUi(this);
     splash.hide();
 
-    if (m_databaseCreated && !createAdministrator())
+    if (!m_startUp->settleAdministrator())
         return;
-    if (!m_databaseCreated && !m_adminPassword.isEmpty())
-        recoverAdministrator();
-    m_adminPassword.fill(QLatin1Char('\0'));
-    m_adminPassword.clear();
 
     Login login;
     login.SetSystemContext(m_context);
@@ -178,236 +141,11 @@ HMQR5800::~HMQR5800()
     delete ui;
 }
 
-// Says which of the ways a start can fail happened, in reason, with what to
-// do about it; each also has its own log line. A database that exists is
-// never created over and never gets a new key beside it.
-bool HMQR5800::openDatabase(QString& reason)
-{
-    CipherDriver::registerDriver();
-    const QString file = DatabaseBackup::workingFile();
-    const QFileInfo info(file);
-    if (info.exists() && info.size() == 0) {
-        qCritical() << "数据库文件为空，不是数据库：" << file;
-        reason = tr("数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，"
-                    "或把它移走后重新启动以创建新的数据库。");
-        return false;
-    }
-    const DatabaseKey::Loaded key = DatabaseKey::load(!info.exists());
-    switch (key.problem) {
-    case DatabaseKey::Problem::None:
-        break;
-    case DatabaseKey::Problem::FileMissing:
-        qCritical() << "数据库密钥文件不存在，不为已有的数据库新建密钥：" << DatabaseKey::FileName;
-        reason = tr("数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的"
-                    "HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供该密钥。");
-        return false;
-    case DatabaseKey::Problem::FileUnreadable:
-        qCritical() << "数据库密钥文件无法读取：" << DatabaseKey::FileName << key.detail;
-        reason = tr("数据库密钥文件HMQR5800.ini无法读取（%1）。请检查该文件，或在环境变量HMQR5800_DB_KEY中提供密钥。")
-                     .arg(key.detail);
-        return false;
-    case DatabaseKey::Problem::FileExposed:
-        qCritical() << "数据库密钥文件可被其他用户读取且不属于本程序的用户：" << DatabaseKey::FileName << key.detail;
-        reason = tr("数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。"
-                    "请让该文件属于本程序的用户并只允许其读写（权限600）。")
-                     .arg(key.detail);
-        return false;
-    case DatabaseKey::Problem::FileNotWritten:
-        qCritical() << "数据库密钥无法保存：" << key.detail;
-        reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限。").arg(key.detail);
-        return false;
-    }
-    if (info.exists()) {
-        QString error;
-        if (DatabaseFile::open(file, key.key, QString(), &error))
-            return true;
-        if (key.source == DatabaseKey::Source::Environment) {
-            qCritical() << "环境变量HMQR5800_DB_KEY中的密钥打不开数据库：" << file << error;
-            reason = tr("环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。");
-        } else {
-            qCritical() << "HMQR5800.ini中的密钥打不开数据库：" << file << error;
-            reason = tr("HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。"
-                        "请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。");
-        }
-        return false;
-    }
-    // A new file takes the working name only once it holds the default
-    // account: a first start that is killed before would otherwise leave a
-    // database without a user, which no later start could log in to.
-    const QString fresh = newDatabaseFile();
-    QFile::remove(fresh);
-    QString error;
-    if (!DatabaseFile::create(fresh, key.key, &error) || !DatabaseFile::open(fresh, key.key, QString(), &error)) {
-        qCritical() << "无法创建数据库：" << fresh << error;
-        QFile::remove(fresh);
-        reason = tr("无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。").arg(error);
-        return false;
-    }
-    m_databaseCreated = true;
-    return true;
-}
-
-QString HMQR5800::newDatabaseFile()
-{
-    return DatabaseBackup::workingFile() + QStringLiteral(".first");
-}
-
-// A new database holds no user; the default account gets its password from
-// the installer's environment or from the first-run dialog. Only then does
-// the new file become the working database; leaving the dialog removes it,
-// so that the next start asks again.
-bool HMQR5800::createAdministrator()
-{
-    QString password = m_adminPassword;
-    if (!password.isEmpty() && !PasswordRule::acceptable(password)) {
-        Prompt::instance().warning(this, tr("警告"), tr("环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"));
-        password.clear();
-    }
-    QString problem;
-    QString answer;
-    if (password.isEmpty()) {
-        FirstRun dialog;
-        if (dialog.exec() == QDialog::Accepted) {
-            password = dialog.password();
-            problem = dialog.problem();
-            answer = dialog.answer();
-        }
-    }
-    const QString fresh = newDatabaseFile();
-    if (password.isEmpty()) {  // the dialog was left: nothing failed, the next start asks again
-        DatabaseFile::close();
-        QFile::remove(fresh);
-        ExitHook::exitProgram(0);
-        return false;
-    }
-    if (!Tool::addUesrManagement(FirstRun::administrator(password, problem, answer))) {
-        qCritical() << "默认用户Admin无法保存：" << fresh;
-        DatabaseFile::close();
-        QFile::remove(fresh);
-        Prompt::instance().warning(this, tr("警告"), tr("创建默认用户失败！"));
-        ExitHook::exitProgram(kFailureExitCode);
-        return false;
-    }
-    Tool::writeAuditLog(QStringLiteral("Admin"), tr("用户管理"), tr("添加用户：") + QStringLiteral("Admin"));
-    DatabaseFile::close();
-    const QString file = DatabaseBackup::workingFile();
-    if (!QFile::rename(fresh, file) || !DatabaseFile::open(file, DatabaseKey::value())) {
-        qCritical() << "新建的数据库无法改名或打开：" << file;
-        QFile::remove(fresh);
-        Prompt::instance().warning(this, tr("警告"), tr("打开数据库失败！"));
-        ExitHook::exitProgram(kFailureExitCode);
-        return false;
-    }
-    return true;
-}
-
-// Whoever holds the database key can always get back in: a start with
-// HMQR5800_ADMIN_PASSWORD set gives "Admin" that password when it does not
-// open the account already, or when the account is locked or expired, and
-// says so in the audit trail. A start whose password already opens the
-// account changes nothing.
-void HMQR5800::recoverAdministrator()
-{
-    const QString admin = QStringLiteral("Admin");
-    if (!PasswordRule::acceptable(m_adminPassword)) {
-        Prompt::instance().warning(this, tr("警告"), tr("环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"));
-        return;
-    }
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, admin) || users.isEmpty()) {
-        qWarning() << "没有默认用户Admin，无法按环境变量重置密码";
-        return;
-    }
-    Tool::Struct_UesrManagement user = users.first();
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const bool locked = user.State != QStringLiteral("正常");
-    const bool expired = !expiry.isValid() || expiry < now;
-    if (!locked && !expired && Tool::verifyPassword(m_adminPassword, user.Password))
-        return;
-    user.Password = m_adminPassword;
-    user.PasswordTime = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    user.State = QStringLiteral("正常");
-    user.ErrorsNumber = QStringLiteral("0");
-    if (expired)
-        user.ExpirationDate = now.addYears(10).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!Tool::modifyUesrManagement(user) || Tool::changedRows() == 0) {
-        qCritical() << "按环境变量重置默认用户Admin失败";
-        Prompt::instance().warning(this, tr("警告"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！"));
-        return;
-    }
-    qWarning() << "已按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin的密码并解锁";
-    Tool::writeAuditLog(admin, tr("用户管理"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：") + admin);
-}
-
+// Reading the settings is part of the start; the window keeps its name for
+// its callers.
 void HMQR5800::LoadSystemSet()
 {
-    SystemContext& c = *m_context;
-    QString text;
-    bool flag = false;
-    auto readText = [&](const char* key) { return Tool::getSystemSet(QString::fromLatin1(key), text); };
-    auto readFlag = [&](const char* key) { return Tool::getSystemSetBool(QString::fromLatin1(key), flag); };
-
-    if (!readText("DataAccuracy")) return;
-    c.DataAccuracy = text.toInt();
-    if (!readText("LockScreenTime")) return;
-    c.LockScreenTime = text.toInt();
-    if (!readText("SystemLanguage")) return;
-    c.SystemLanguage = text;
-    if (!readText("CorporateName")) return;
-    c.CorporateName = text;
-    if (!readFlag("UserVerification")) return;
-    c.UserVerification = flag;
-    if (!readFlag("AutoBackup")) return;
-    c.AutoBackup = flag;
-    if (!readText("BackupCycle")) return;
-    c.BackupCycle = text.toInt();
-    if (!readText("BackupPath")) return;
-    c.BackupPath = text;
-    if (!readText("BackupTime")) return;
-    c.BackupTime = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-
-    FieldConnection field;
-    if (!readText("Field_Mode")) return;
-    field.Mode = text;
-    if (!readText("Field_COM")) return;
-    field.COM = text;
-    if (!readText("Field_BaudRate")) return;
-    field.BaudRate = text.toInt();
-    if (!readFlag("Field_TempState")) return;
-    field.TempState = flag;
-    if (!readText("Field_SetTemp")) return;
-    field.SetTemp = text.toDouble();
-    if (!readText("Field_TempUnit")) return;
-    field.TempUnit = text;
-    if (!readText("Field_StabilityAccuracy")) return;
-    field.StabilityAccuracy = text.toDouble();
-    if (!readText("Field_StabilityTime")) return;
-    field.StabilityTime = text.toInt();
-    c.FieldDevice = field;
-
-    CriteriaConnection criteria;
-    if (!readText("Criteria_Type")) return;
-    criteria.Type = text;
-    if (!readText("Criteria_COM")) return;
-    criteria.COM = text;
-    if (!readText("Criteria_BaudRate")) return;
-    criteria.BaudRate = text.toInt();
-    if (!readText("Criteria_Range")) return;
-    criteria.Range = text;
-    if (!readText("Criteria_Wire")) return;
-    criteria.Wire = text;
-    const std::pair<const char*, double CriteriaConnection::*> coefficients[] = {
-        {"Criteria_R0", &CriteriaConnection::R0}, {"Criteria_A4", &CriteriaConnection::A4},
-        {"Criteria_B4", &CriteriaConnection::B4}, {"Criteria_A", &CriteriaConnection::A},
-        {"Criteria_B", &CriteriaConnection::B},   {"Criteria_C", &CriteriaConnection::C},
-        {"Criteria_D", &CriteriaConnection::D}};
-    for (const auto& coefficient : coefficients) {
-        if (!readText(coefficient.first))
-            return;
-        criteria.*(coefficient.second) = text.toDouble();
-    }
-    c.CriteriaDevice = criteria;
+    StartUp::loadSettings(*m_context);
 }
 
 void HMQR5800::InitStatusBar()
@@ -448,21 +186,10 @@ void HMQR5800::retranslateStatusBar()
         m_titleLabel->setText(pageTitle(m_page));
 }
 
+// Like the settings, the log clean-up lives with the start.
 void HMQR5800::CleanLogFiles()
 {
-    const QDate today = QDate::currentDate();
-    const QDir dir(QStringLiteral("."));
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.log")},
-                                                  QDir::Files | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& file : files) {
-        const QString base = file.completeBaseName();
-        if (!base.startsWith(QStringLiteral("log_")))
-            continue;
-        const QDate date = QDate::fromString(base.mid(4), QStringLiteral("yyyy-MM-dd"));
-        const qint64 age = date.isValid() ? date.daysTo(today) : 0;
-        if (age > 31)
-            QFile::remove(QStringLiteral("./") + file.fileName());
-    }
+    StartUp::cleanLogFiles();
 }
 
 void HMQR5800::TimeUpdate_slots()

@@ -12,18 +12,19 @@
 
 class QCloseEvent;
 class QLabel;
-class QLockFile;
 class QTimer;
 class QWidget;
+class StartUp;
 struct SystemContext;
 
 namespace Ui {
 class HMQR5800Class;
 }
 
-// The main window: start-up, login, ribbon, page switcher, timers and the
-// end of the program. It only switches pages and runs dialog chains; the
-// pages do the work.
+// The main window: it runs the start (StartUp) and the login, then the
+// ribbon, the page switcher, the dialog chains, the status bar with its clock,
+// the backup and lock timers, and the end of the program. It only switches
+// pages and runs dialog chains; the pages do the work.
 class HMQR5800 : public QMainWindow
 {
     Q_OBJECT
@@ -83,10 +84,6 @@ private:
     static const QMap<int, PageBuilder>& pageBuilders();
     void addPage(QWidget* page);
 
-    bool openDatabase(QString& reason);
-    static QString newDatabaseFile();
-    bool createAdministrator();
-    void recoverAdministrator();
     void retranslateStatusBar();
     bool permitted(Right right);
     bool calibrationReady();
@@ -98,8 +95,7 @@ private:
     SystemContext* m_context = nullptr;
     QTranslator m_translator;
     QTranslator m_qtTranslator;  // Qt's own buttons and dialogs
-    std::unique_ptr<QLockFile> m_instanceLock;
-    QString m_adminPassword;
+    std::unique_ptr<StartUp> m_startUp;  // holds the working directory while the window lives
     int m_page = 100;
     QPointer<QWidget> m_pageWidget;
     QTimer* m_clockTimer = nullptr;
@@ -109,6 +105,5 @@ private:
     QLabel* m_clockLabel = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QLabel* m_userLabel = nullptr;
-    bool m_databaseCreated = false;
     bool m_backupFolderMissing = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StoredWords.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -365,16 +367,19 @@ public:
     static bool verifyPassword(const QString& plain, const QString& stored);
     static bool isPasswordHash(const QString& stored);
 
-    // Stored words and value lists; no database, no state.
-    static QString TranslateText(const QString& word);
-    static QString UntranslateText(const QString& text);
-    static QStringList TranslateList(const QStringList& words);
-    static QStringList CollectionModels();
-    static QStringList CriteriaModels();
-    static QStringList FieldModels();
-    static QString UnitQuantity(const QString& unit);
-    static QStringList ChartUnits(const QStringList& units);
-    static QStringList SerialPortNames();
-    static QStringList DoubleListToText(int decimals, const QList<double>& values);
-    static QList<double> TextListToDouble(const QStringList& texts);
+    // Stored words and value lists; no database, no state (StoredWords).
+    static QString TranslateText(const QString& word) { return StoredWords::TranslateText(word); }
+    static QString UntranslateText(const QString& text) { return StoredWords::UntranslateText(text); }
+    static QStringList TranslateList(const QStringList& words) { return StoredWords::TranslateList(words); }
+    static QStringList CollectionModels() { return StoredWords::CollectionModels(); }
+    static QStringList CriteriaModels() { return StoredWords::CriteriaModels(); }
+    static QStringList FieldModels() { return StoredWords::FieldModels(); }
+    static QString UnitQuantity(const QString& unit) { return StoredWords::UnitQuantity(unit); }
+    static QStringList ChartUnits(const QStringList& units) { return StoredWords::ChartUnits(units); }
+    static QStringList SerialPortNames() { return StoredWords::SerialPortNames(); }
+    static QStringList DoubleListToText(int decimals, const QList<double>& values)
+    {
+        return StoredWords::DoubleListToText(decimals, values);
+    }
+    static QList<double> TextListToDouble(const QStringList& texts) { return StoredWords::TextListToDouble(texts); }
 };

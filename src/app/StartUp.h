@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+class QWidget;
+struct SystemContext;
+
+// The start of the program up to the login, apart from any window: one
+// program per working directory, the database key, the database (opened,
+// or created on a first start), the default account "Admin" (made on a first
+// start, recovered by whoever holds the key) and the settings read into the
+// context. A step that fails says why in a message box and ends the program
+// through the exit hook; it then returns false, and the caller returns at
+// once, because a replaced exit hook comes back.
+class StartUp
+{
+    Q_DECLARE_TR_FUNCTIONS(StartUp)
+
+public:
+    // Takes HMQR5800_ADMIN_PASSWORD out of the environment at once, so that
+    // no program started from this one sees it. Message boxes are shown on
+    // parent.
+    explicit StartUp(QWidget* parent = nullptr);
+    ~StartUp();
+    StartUp(const StartUp&) = delete;
+    StartUp& operator=(const StartUp&) = delete;
+
+    // Holds the working directory for as long as this object lives; refused
+    // while another program holds it.
+    bool claimWorkingDirectory();
+    // Opens the working database with its key, or creates a new one under a
+    // name of its own when there is none yet.
+    bool openDatabase();
+    bool databaseCreated() const { return m_databaseCreated; }
+    // A new database gets the default account (password from the
+    // environment or the first-run dialog) and only then the working name;
+    // an existing one gets "Admin" recovered when the environment held a
+    // password. The password is wiped afterwards.
+    bool settleAdministrator();
+
+    // Reads the 29 settings rows into the context, in their order; the first
+    // read that fails ends it.
+    static void loadSettings(SystemContext& context);
+    // Removes the daily log files older than 31 days.
+    static void cleanLogFiles();
+
+private:
+    bool openOrCreate(QString& reason);
+    static QString newDatabaseFile();
+    bool createAdministrator();
+    void recoverAdministrator();
+
+    QWidget* m_parent;
+    std::unique_ptr<QLockFile> m_instanceLock;
+    QString m_adminPassword;
+    bool m_databaseCreated = false;
+};

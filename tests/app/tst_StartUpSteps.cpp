@@ -1,0 +1,330 @@
+#include "DatabaseBackup.h"
+#include "DatabaseFile.h"
+#include "DatabaseKey.h"
+#include "Fakes.h"
+#include "FirstRun.h"
+#include "ModalDriver.h"
+#include "ScriptedPrompt.h"
+#include "StartUp.h"
+#include "SystemContext.h"
+#include "TestDatabase.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+const char* const kAdminVariable = "HMQR5800_ADMIN_PASSWORD";
+const char* const kKeyVariable = "HMQR5800_DB_KEY";
+const QString kKey = QStringLiteral("the-right-key");
+
+void writeKeyFile(const QString& key)
+{
+    QFile::remove(DatabaseKey::FileName);
+    QSettings settings(DatabaseKey::FileName, QSettings::IniFormat);
+    settings.setValue(DatabaseKey::SettingsKey, key);
+    settings.sync();
+    QFile::setPermissions(DatabaseKey::FileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+QString freshFile()
+{
+    return DatabaseBackup::workingFile() + QStringLiteral(".first");
+}
+
+} // namespace
+
+// The start of the program up to the login, run without a main window: the
+// key, the database, the default account and its recovery, the settings.
+class tst_StartUpSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstStartMakesDatabaseAndKey();
+    void firstStartLeftInTheDialog();
+    void existingDatabaseOpens_data();
+    void existingDatabaseOpens();
+    void openingRefused_data();
+    void openingRefused();
+    void administratorReset_data();
+    void administratorReset();
+    void oneProgramPerDirectory();
+
+private:
+    ScriptedPrompt m_prompt;
+    FakeExitHook m_exit;
+};
+
+void tst_StartUpSteps::init()
+{
+    DatabaseFile::close();
+    QFile::remove(DatabaseBackup::workingFile());
+    QFile::remove(freshFile());
+    writeKeyFile(kKey);
+    DatabaseKey::forget();
+    m_prompt.clear();
+    m_exit.codes.clear();
+    qunsetenv(kAdminVariable);
+    qunsetenv(kKeyVariable);
+}
+
+void tst_StartUpSteps::cleanup()
+{
+    DatabaseFile::close();
+}
+
+// An empty working directory and an installer's password: a key file that
+// only its owner may read, a database that takes the working name once it
+// holds "Admin", and the settings a first start needs.
+void tst_StartUpSteps::firstStartMakesDatabaseAndKey()
+{
+    QVERIFY(QFile::remove(DatabaseKey::FileName));
+    qputenv(kAdminVariable, "fromenv1");
+    StartUp start;
+    QVERIFY(!qEnvironmentVariableIsSet(kAdminVariable));
+    QVERIFY(start.claimWorkingDirectory());
+
+    QVERIFY(start.openDatabase());
+    QVERIFY(start.databaseCreated());
+    QCOMPARE(QFile::permissions(DatabaseKey::FileName),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const QString key = QSettings(DatabaseKey::FileName, QSettings::IniFormat).value(DatabaseKey::SettingsKey).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(key).hasMatch(), qPrintable(key));
+    QVERIFY(QFile::exists(freshFile()));
+    QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
+
+    QVERIFY(start.settleAdministrator());
+    QVERIFY(!QFile::exists(freshFile()));
+    QVERIFY(QFile::exists(DatabaseBackup::workingFile()));
+    const Tool::Struct_UesrManagement admin = TestDatabase::stored(QStringLiteral("Admin"));
+    QCOMPARE(admin.Rights, QStringLiteral("管理员"));
+    QVERIFY(Tool::isPasswordHash(admin.Password));
+    QVERIFY(Tool::verifyPassword(QStringLiteral("fromenv1"), admin.Password));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户管理|添加用户：Admin"});
+
+    SystemContext context;
+    StartUp::loadSettings(context);
+    QVERIFY(context.LockScreenTime > 0);
+    QVERIFY(context.BackupCycle > 0);
+    QCOMPARE(context.SystemLanguage, QStringLiteral("中文"));
+    QVERIFY(m_prompt.messages().isEmpty());
+    QVERIFY(m_exit.codes.isEmpty());
+
+    // The next start opens that file with the key that was written.
+    DatabaseFile::close();
+    DatabaseKey::forget();
+    StartUp next;
+    QVERIFY(next.openDatabase());
+    QVERIFY(!next.databaseCreated());
+    QCOMPARE(TestDatabase::stored(QStringLiteral("Admin")).Password, admin.Password);
+}
+
+// Leaving the first-run dialog is the user's choice: no failure, and no
+// file that a later start would take for a database without a user.
+void tst_StartUpSteps::firstStartLeftInTheDialog()
+{
+    ModalDriver<FirstRun> firstRun([](FirstRun* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+    });
+    StartUp start;
+    QVERIFY(start.openDatabase());
+    QVERIFY(!start.settleAdministrator());
+    QCOMPARE(firstRun.handled(), 1);
+    QCOMPARE(m_exit.codes, QList<int>{0});
+    QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
+    QVERIFY(!QFile::exists(freshFile()));
+}
+
+void tst_StartUpSteps::existingDatabaseOpens_data()
+{
+    QTest::addColumn<QString>("fileKey");         // empty: no key file
+    QTest::addColumn<QByteArray>("environmentKey");
+    QTest::newRow("key in the file") << kKey << QByteArray();
+    QTest::newRow("key in the environment, no key file") << QString() << kKey.toUtf8();
+    QTest::newRow("environment before the file") << QStringLiteral("another-key") << kKey.toUtf8();
+}
+
+// A database that exists opens with its key wherever the key comes from;
+// no key file is made or changed beside it, and its settings reach the
+// context.
+void tst_StartUpSteps::existingDatabaseOpens()
+{
+    QFETCH(QString, fileKey);
+    QFETCH(QByteArray, environmentKey);
+    const QString database = DatabaseBackup::workingFile();
+    QVERIFY(DatabaseFile::create(database, kKey));
+    QVERIFY(DatabaseFile::open(database, kKey));
+    QString text;
+    for (const char* key : {"CorporateName", "Criteria_D"})
+        QVERIFY(Tool::getSystemSet(QLatin1String(key), text));  // makes the row when a new file has none
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("青岛验证")));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("Criteria_D"), QStringLiteral("0.25")));
+    DatabaseFile::close();
+    if (fileKey.isEmpty())
+        QVERIFY(QFile::remove(DatabaseKey::FileName));
+    else
+        writeKeyFile(fileKey);
+    if (!environmentKey.isEmpty())
+        qputenv(kKeyVariable, environmentKey);
+    const QByteArray keyFileBefore = contents(QLatin1String(DatabaseKey::FileName));
+
+    StartUp start;
+    QVERIFY(start.openDatabase());
+    QVERIFY(!start.databaseCreated());
+    QVERIFY(!qEnvironmentVariableIsSet(kKeyVariable));
+    QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyFileBefore);
+    QVERIFY(!QFile::exists(freshFile()));
+    SystemContext context;
+    StartUp::loadSettings(context);
+    QCOMPARE(context.CorporateName, QStringLiteral("青岛验证"));
+    QCOMPARE(context.CriteriaDevice.D, 0.25);
+    // Without a password in the environment the accounts stay as they are.
+    QVERIFY(start.settleAdministrator());
+    QVERIFY(TestDatabase::audit().isEmpty());
+    QVERIFY(m_prompt.messages().isEmpty());
+    QVERIFY(m_exit.codes.isEmpty());
+}
+
+void tst_StartUpSteps::openingRefused_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong key in the file")
+        << "wrong file key"
+        << "HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。"
+           "请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。";
+    QTest::newRow("wrong key in the environment")
+        << "wrong environment key"
+        << "环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。";
+    QTest::newRow("key file missing beside a database")
+        << "no key file"
+        << "数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，"
+           "或在环境变量HMQR5800_DB_KEY中提供该密钥。";
+    QTest::newRow("empty database file") << "empty database"
+                                         << "数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，"
+                                            "或把它移走后重新启动以创建新的数据库。";
+}
+
+// A database that does not open is never created over and never gets a new
+// key: the start says why and ends with a failure status.
+void tst_StartUpSteps::openingRefused()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, reason);
+    const QString database = DatabaseBackup::workingFile();
+    if (situation == QLatin1String("empty database")) {
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(DatabaseFile::create(database, kKey));
+    }
+    if (situation == QLatin1String("wrong file key"))
+        writeKeyFile(QStringLiteral("another-key"));
+    else if (situation == QLatin1String("wrong environment key"))
+        qputenv(kKeyVariable, "another-key");
+    else if (situation == QLatin1String("no key file"))
+        QVERIFY(QFile::remove(DatabaseKey::FileName));
+    const QByteArray databaseBefore = contents(database);
+    const QByteArray keyFileBefore = contents(QLatin1String(DatabaseKey::FileName));
+
+    StartUp start;
+    QVERIFY(!start.openDatabase());
+    QCOMPARE(m_prompt.messages(), QStringList{QStringLiteral("打开数据库失败！\n") + reason});
+    QCOMPARE(m_exit.codes, QList<int>{1});
+    QVERIFY(!start.databaseCreated());
+    QCOMPARE(contents(database), databaseBefore);
+    QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyFileBefore);
+    QVERIFY(!QFile::exists(freshFile()));
+}
+
+void tst_StartUpSteps::administratorReset_data()
+{
+    QTest::addColumn<QString>("account");  // how Admin stands before the start
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("opens");    // the password that opens Admin afterwards
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("locked") << "locked" << QByteArray("rescue1") << "rescue1" << true << QStringList();
+    QTest::newRow("password forgotten") << "normal" << QByteArray("rescue1") << "rescue1" << true << QStringList();
+    QTest::newRow("expired") << "expired" << QByteArray("rescue1") << "rescue1" << true << QStringList();
+    QTest::newRow("variable opens the account already")
+        << "normal" << QByteArray("adminpw") << "adminpw" << false << QStringList();
+    QTest::newRow("variable breaks the password rule")
+        << "locked" << QByteArray("far too long 1") << "adminpw" << false
+        << QStringList{"环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"};
+}
+
+// Whoever holds the database key gets back in as "Admin" by passing a
+// password in the environment; the reset is audited, and a start whose
+// password already opens the account changes nothing.
+void tst_StartUpSteps::administratorReset()
+{
+    QFETCH(QString, account);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, opens);
+    QFETCH(bool, reset);
+    QFETCH(QStringList, messages);
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("Admin"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("Admin"), QStringLiteral("adminpw")));
+    }));
+    Tool::Struct_UesrManagement admin = TestDatabase::stored(QStringLiteral("Admin"));
+    if (account == QLatin1String("locked")) {
+        admin.State = QStringLiteral("锁定");
+        admin.ErrorsNumber = QStringLiteral("3");
+    } else if (account == QLatin1String("expired")) {
+        admin.ExpirationDate = QStringLiteral("2020-01-01 00:00:00");
+    }
+    QVERIFY(Tool::modifyUesrManagement(admin));
+    const Tool::Struct_UesrManagement before = TestDatabase::stored(QStringLiteral("Admin"));
+    DatabaseFile::close();
+    qputenv(kAdminVariable, variable);
+
+    StartUp start;
+    QVERIFY(start.openDatabase());
+    QVERIFY(start.settleAdministrator());
+    QCOMPARE(m_prompt.messages(), messages);
+    QVERIFY(m_exit.codes.isEmpty());
+    const Tool::Struct_UesrManagement after = TestDatabase::stored(QStringLiteral("Admin"));
+    QVERIFY(Tool::verifyPassword(opens, after.Password));
+    const QStringList resetEntry{QStringLiteral("用户管理|按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：Admin")};
+    QCOMPARE(TestDatabase::auditLines(), reset ? resetEntry : QStringList());
+    if (reset) {
+        QCOMPARE(after.State, QStringLiteral("正常"));
+        QCOMPARE(after.ErrorsNumber, QStringLiteral("0"));
+        QVERIFY(QDateTime::fromString(after.ExpirationDate, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                > QDateTime::currentDateTime());
+    } else {
+        QCOMPARE(after.Password, before.Password);
+        QCOMPARE(after.State, before.State);
+        QCOMPARE(after.ErrorsNumber, before.ErrorsNumber);
+    }
+}
+
+// One program per working directory, held for as long as its start lives.
+void tst_StartUpSteps::oneProgramPerDirectory()
+{
+    {
+        StartUp first;
+        QVERIFY(first.claimWorkingDirectory());
+        StartUp second;
+        QVERIFY(!second.claimWorkingDirectory());
+        QCOMPARE(m_prompt.messages(), QStringList{"程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"});
+        QCOMPARE(m_exit.codes, QList<int>{1});
+    }
+    StartUp after;
+    QVERIFY(after.claimWorkingDirectory());
+}
+
+QTEST_MAIN(tst_StartUpSteps)
+#include "tst_StartUpSteps.moc"
