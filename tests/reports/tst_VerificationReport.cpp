@@ -812,7 +812,7 @@ void tst_VerificationReport::pageDestroyedWhileReportRuns()
     m_page = nullptr;
     QCoreApplication::processEvents();
     // Finished before the cancel arrived, or cancelled: never a temporary file.
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(left.isEmpty() || left == QStringList{"late.xlsx"}, qPrintable(left.join(',')));
     QCOMPARE(m_prompt.messages(), QStringList());
 }
@@ -856,20 +856,20 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     auto worker = std::make_unique<ReportWorker>(job);
     QSignalSpy finished(worker.get(), &ReportWorker::finished_signals);
     worker->start();
-    // The workbook's temporary file shows that the worker is writing; the
-    // PDF's is unnamed (O_TMPFILE) until it replaces the target, so that
-    // worker goes as soon as it runs.
+    // The workbook's temporary folder shows that the worker is writing; the
+    // PDF worker goes as soon as it runs.
+    const QDir::Filters anything = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
     if (format == QStringLiteral("Excel")) {
         QElapsedTimer waited;
         waited.start();
-        while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
-               && waited.elapsed() < 20000)
+        while (QDir(dir.path()).entryList(anything).isEmpty() && worker->isRunning() && waited.elapsed() < 20000)
             QThread::msleep(1);
-        QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QDir(dir.path()).entryList(anything).isEmpty());
     }
     QVERIFY2(worker->isRunning(), qPrintable(finished.isEmpty() ? QString() : finished.first().first().toString()));
     worker.reset();
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    // Nothing is left but the report, when it was finished.
+    const QStringList left = QDir(dir.path()).entryList(anything);
     QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
     if (left.isEmpty())
         return;
@@ -946,7 +946,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     QVERIFY(worker.wait(20000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
-    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
     // Through the page: the stopper joins a running worker before the end.
     FakeExitHook exitHook;
@@ -962,7 +962,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     ExitHook::exitProgram(0);
     QCOMPARE(exitHook.codes, QList<int>{0});
     QVERIFY(!m_page->isReportRunning());
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
 }
 
