@@ -86,11 +86,15 @@ bool ReplaceFile::open(bool streamed)
     m_fd = ::open(QFile::encodeName(m_tempPath).constData(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat made {};
-    if (m_fd < 0 || (replacesFile && ::fchmod(m_fd, old.st_mode & 0777) != 0) || ::fstat(m_fd, &made) != 0) {
+    if (m_fd < 0 || ::fstat(m_fd, &made) != 0) {
         m_error = systemError();
         cancel();
         return false;
     }
+    // File systems without modes (FAT on a memory stick) refuse the change;
+    // the report is written all the same.
+    if (replacesFile && (made.st_mode & 0777) != (old.st_mode & 0777) && ::fchmod(m_fd, old.st_mode & 0777) != 0)
+        qWarning() << "mode of" << m_target << "not carried over:" << systemError();
     m_device = made.st_dev;
     m_inode = made.st_ino;
     if (!streamed)
