@@ -2185,6 +2185,26 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</source>
         <translation>Line %2 of file &quot;%1&quot; is longer than %3 characters: this is not an instrument log, nothing was imported!</translation>
     </message>
+    <message>
+        <source>校验位不符，该行被改动过或已损坏</source>
+        <translation>its check digits do not match: the line was altered or is damaged</translation>
+    </message>
+    <message>
+        <source>格式不对，不是仪器记录的一行</source>
+        <translation>it is not in the form of a line the instrument writes</translation>
+    </message>
+    <message>
+        <source>读数“%1”不是数值</source>
+        <translation>the reading &quot;%1&quot; is not a number</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行（%3）被拒绝：%4。</source>
+        <translation>Line %2 (%3) of file &quot;%1&quot; was refused: %4.</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行被拒绝：%3。</source>
+        <translation>Line %2 of file &quot;%1&quot; was refused: %3.</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -6686,6 +6706,14 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>%1 是只读文件。</source>
         <translation>%1 is a read-only file.</translation>
+    </message>
+    <message>
+        <source>文件夹%1不可写。</source>
+        <translation>The folder %1 is not writable.</translation>
+    </message>
+    <message>
+        <source>临时文件%1在写入期间被替换，未保存。</source>
+        <translation>The temporary file %1 was replaced while it was being written; nothing was saved.</translation>
     </message>
 </context>
 <context>

@@ -2185,6 +2185,26 @@
         <source>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</source>
         <translation>文件“%1”第%2行超过%3个字符，不是仪器的记录文件，未能导入！</translation>
     </message>
+    <message>
+        <source>校验位不符，该行被改动过或已损坏</source>
+        <translation>校验位不符，该行被改动过或已损坏</translation>
+    </message>
+    <message>
+        <source>格式不对，不是仪器记录的一行</source>
+        <translation>格式不对，不是仪器记录的一行</translation>
+    </message>
+    <message>
+        <source>读数“%1”不是数值</source>
+        <translation>读数“%1”不是数值</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行（%3）被拒绝：%4。</source>
+        <translation>文件“%1”第%2行（%3）被拒绝：%4。</translation>
+    </message>
+    <message>
+        <source>文件“%1”第%2行被拒绝：%3。</source>
+        <translation>文件“%1”第%2行被拒绝：%3。</translation>
+    </message>
 </context>
 <context>
     <name>Login</name>
@@ -6658,6 +6678,14 @@
     <message>
         <source>%1 是只读文件。</source>
         <translation>%1 是只读文件。</translation>
+    </message>
+    <message>
+        <source>文件夹%1不可写。</source>
+        <translation>文件夹%1不可写。</translation>
+    </message>
+    <message>
+        <source>临时文件%1在写入期间被替换，未保存。</source>
+        <translation>临时文件%1在写入期间被替换，未保存。</translation>
     </message>
 </context>
 <context>

@@ -25,11 +25,18 @@ public:
 
     // Puts restored (a whole database file in the working folder) in place of
     // the working file, keeping the old one as kept. The old file gets its
-    // second name by a hard link and the restored one takes the working name
-    // by one rename over it, so at every moment the working file is either
-    // the old database or the restored one. Fails, changing nothing, when
-    // kept exists or a step fails.
+    // second name by a hard link, or, on a file system without hard links
+    // (FAT, exFAT, some network shares), by a copy flushed to the disk under
+    // a temporary name and then renamed; the restored one, flushed too, takes
+    // the working name by one rename over it. So at every moment the working
+    // file is either the old database or the restored one. Fails, leaving the
+    // working file as it was, when kept exists or a step fails.
     static bool replaceWorking(const QString& restored, const QString& kept);
+
+    // What makes the hard link (link(2) unless a test puts a failing one in,
+    // standing for a file system without hard links); nullptr restores it.
+    using LinkStep = int (*)(const char* from, const char* to);
+    static void setLinkStep(LinkStep step);
 
     // The steps of replaceWorking, after which a test can stop the process.
     enum class Step { OldKept, Replaced };

@@ -200,24 +200,28 @@ void VerificationReport::openProject()
     const int index = ui->treeWidget_Device->indexOfTopLevelItem(item);
     if (index < 0 || index >= Projects.size())
         return;
-    ChannelChecked.clear();
-    for (int c = 0; c < item->childCount(); ++c)
-        ChannelChecked << (item->child(c)->checkState(0) == Qt::Checked);
-    Project = Projects.at(index);
-    ProjectRows.clear();
+    // The run is read aside: one that cannot be read, is refused or holds no
+    // rows leaves the page on the run it shows, its summary, chart, rows and
+    // export settings alike (a report made then is of the run on show).
+    const Tool::Struct_Parameters& chosen = Projects.at(index);
+    RunValues rows;
     bool tooLarge = false;
-    if (!Tool::getParametersValues(ProjectRows, Project.Name, &tooLarge)) {
-        ProjectRows.clear();
+    if (!Tool::getParametersValues(rows, chosen.Name, &tooLarge, m_valueLimit)) {
         Prompt::instance().information(this, m_warning,
                                        tooLarge ? tr("该项目的数据过多（超过%1个数值），无法打开！")
-                                                      .arg(RunValues::MaxValues)
+                                                      .arg(m_valueLimit < 0 ? RunValues::MaxValues : m_valueLimit)
                                                 : tr("读取数据失败！"));
         return;
     }
-    if (ProjectRows.isEmpty()) {
+    if (rows.isEmpty()) {
         Prompt::instance().information(this, m_hint, tr("当前项目没有采集的数据!"));
         return;
     }
+    ChannelChecked.clear();
+    for (int c = 0; c < item->childCount(); ++c)
+        ChannelChecked << (item->child(c)->checkState(0) == Qt::Checked);
+    Project = chosen;
+    ProjectRows = std::move(rows);
     showProjectInfo();
     initChart();
     fillChart();

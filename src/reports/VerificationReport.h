@@ -51,6 +51,9 @@ public:
     const QList<Tool::Struct_Parameters>& projects() const { return Projects; }
     const Tool::Struct_Parameters& project() const { return Project; }
     bool isReportRunning() const;
+    // The most values a run may hold to be opened: RunValues::MaxValues
+    // unless a test asks for fewer (-1).
+    void setValueLimit(qint64 values) { m_valueLimit = values; }
     QWaiting* waiting() const { return Waiting; }
 
 signals:
@@ -98,4 +101,5 @@ private:
     ReportExportSettings ExportSet;
     QPointer<ReportWorker> m_worker;
     int m_stopper = 0;
+    qint64 m_valueLimit = -1;
 };

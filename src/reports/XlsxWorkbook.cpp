@@ -29,7 +29,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
         fail(QStringLiteral("cannot write %1: %2").arg(m_path, m_file.errorString()));
         return;
     }
-    m_tempPath = m_file.tempPath();
+    m_tempPath = m_file.writePath();
 
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -40,6 +41,9 @@ QString LoggedRunStore::failureText(Failure failure) const
     case Failure::Mismatch: {
         const QString device = m_failedDevice >= 0 ? QString::number(m_run.devices.value(m_failedDevice).Number)
                                                    : QString();
+        // A row turned down is what to mend, whatever step it left empty.
+        if (m_refusal.fault != Collection::CsvFault::None)
+            return tr("采集数据不匹配，未能保存数据！") + QLatin1Char('\n') + refusalText();
         if (m_failedDevice >= 0 && !m_logFirst.isValid())
             return tr("采集数据不匹配，未能保存数据！\n设备%1的日志中没有可读的记录。").arg(device);
         if (m_logFirst.isValid() && (m_run.end < m_logFirst || m_run.start > m_logLast))
@@ -63,6 +67,30 @@ QString LoggedRunStore::failureText(Failure failure) const
             .arg(MaxLineLength);
     }
     return QString();
+}
+
+QString LoggedRunStore::refusalText() const
+{
+    QString why;
+    switch (m_refusal.fault) {
+    case Collection::CsvFault::None:
+        return QString();
+    case Collection::CsvFault::CheckDigits:
+        why = tr("校验位不符，该行被改动过或已损坏");
+        break;
+    case Collection::CsvFault::Malformed:
+        why = tr("格式不对，不是仪器记录的一行");
+        break;
+    case Collection::CsvFault::NotNumber:
+        why = tr("读数“%1”不是数值").arg(m_refusal.field.left(40));
+        break;
+    }
+    const QString file = QFileInfo(m_paths.value(m_failedDevice)).fileName();
+    static const QRegularExpression stamp(QStringLiteral("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+    const QRegularExpressionMatch time = stamp.match(QString::fromUtf8(m_refusal.row));
+    if (time.hasMatch())
+        return tr("文件“%1”第%2行（%3）被拒绝：%4。").arg(file).arg(m_refusedLine).arg(time.captured(), why);
+    return tr("文件“%1”第%2行被拒绝：%3。").arg(file).arg(m_refusedLine).arg(why);
 }
 
 LoggedRunStore::LoggedRunStore(const Run& run)
@@ -120,6 +148,9 @@ qint64 LoggedRunStore::overlongLine(const QString& path)
         return 0;
     qint64 line = 1;
     qint64 length = 0;
+    // CR LF counts as one line end, LF and a lone CR as one each; the CR
+    // may be the last byte of one piece and its LF the first of the next.
+    bool afterCr = false;
     QByteArray piece;
     for (;;) {
         piece = file.read(256 * 1024);
@@ -127,16 +158,38 @@ qint64 LoggedRunStore::overlongLine(const QString& path)
             return 0;
         for (const char c : qAsConst(piece)) {
             if (c == '\n' || c == '\r') {
-                // CR LF counts as one line end; a lone CR ends a line too.
-                if (c == '\n' || length > 0)
+                if (c == '\r' || !afterCr)
                     ++line;
+                afterCr = c == '\r';
                 length = 0;
                 continue;
             }
+            afterCr = false;
             if (++length > MaxLineLength)
                 return line;
         }
     }
+}
+
+qint64 LoggedRunStore::lineAt(const QString& path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 line = 1;
+    bool afterCr = false;
+    while (offset > 0) {
+        const QByteArray piece = file.read(qMin<qint64>(offset, 256 * 1024));
+        if (piece.isEmpty())
+            break;
+        offset -= piece.size();
+        for (const char c : piece) {
+            if ((c == '\n' && !afterCr) || c == '\r')
+                ++line;
+            afterCr = c == '\r';
+        }
+    }
+    return line;
 }
 
 bool LoggedRunStore::checkReadings(QStringList& readings, const QString& path, const QDateTime& step)
@@ -167,6 +220,8 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QSt
     m_failedFile.clear();
     m_failedText.clear();
     m_failedLine = 0;
+    m_refusal = Collection::CsvRefusal();
+    m_refusedLine = 0;
     m_paths = paths;
     // Checked before any driver reads a line whole into memory.
     for (int i = 0; i < deviceCount(); ++i) {
@@ -212,6 +267,11 @@ void LoggedRunStore::readLogSpan(int device)
 {
     m_failedDevice = device;
     Collection* c = collector(device);
+    // The row that ended the search, if one was turned down; the reading on
+    // may turn down more, but the first is what left the step empty.
+    m_refusal = c->CsvRefusedRow();
+    if (m_refusal.fault != Collection::CsvFault::None)
+        m_refusedLine = lineAt(m_paths.value(device), m_refusal.offset);
     QStringList ignored;
     c->GetCSVData(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), ignored);
     m_logFirst = c->CsvFirstRow();

@@ -99,8 +99,15 @@ public:
 
     // The first line of the file longer than MaxLineLength (from 1), 0 when
     // there is none; read in pieces, so a file of one endless line costs no
-    // more memory than a short one.
+    // more memory than a short one. Lines end in LF, CR LF or CR alone.
     static qint64 overlongLine(const QString& path);
+    // The number (from 1) of the line that begins at byte `offset`, counted
+    // as overlongLine counts.
+    static qint64 lineAt(const QString& path, qint64 offset);
+    // After Mismatch: the row a driver turned down in the failing log (fault
+    // None when no row was turned down, only a time missing).
+    const Collection::CsvRefusal& refusedRow() const { return m_refusal; }
+    qint64 refusedLine() const { return m_refusedLine; }
 
 private:
     bool openLogs(const QStringList& paths);
@@ -121,4 +128,8 @@ private:
     int m_failedDevice = -1;
     QDateTime m_logFirst;
     QDateTime m_logLast;
+    Collection::CsvRefusal m_refusal;
+    qint64 m_refusedLine = 0;
+    // The line after the message's first, naming the refused row and why.
+    QString refusalText() const;
 };

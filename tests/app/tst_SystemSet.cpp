@@ -19,7 +19,17 @@
 #include <QtTest>
 
 #include <sys/wait.h>
+#include <cerrno>
 #include <unistd.h>
+
+namespace {
+// link(2) on FAT, exFAT and shares without hard links.
+int refuseLink(const char*, const char*)
+{
+    errno = EPERM;
+    return -1;
+}
+}
 
 class tst_SystemSet : public QObject
 {
@@ -90,6 +100,7 @@ void tst_SystemSet::init()
 void tst_SystemSet::cleanup()
 {
     m_page.reset();
+    DatabaseBackup::setLinkStep(nullptr);
 }
 
 void tst_SystemSet::openPage()
@@ -326,12 +337,16 @@ void tst_SystemSet::restore_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("message");
-    QTest::newRow("another key") << "0000111122223333" << QString() << "数据库识别失败！";
-    QTest::newRow("no AppName") << QString() << "delete from SystemSet where Name = 'AppName'" << "数据库识别失败！";
+    QTest::addColumn<bool>("hardLinks"); // whether the file system makes them
+    QTest::newRow("another key") << "0000111122223333" << QString() << "数据库识别失败！" << true;
+    QTest::newRow("no AppName") << QString() << "delete from SystemSet where Name = 'AppName'" << "数据库识别失败！"
+                                << true;
     QTest::newRow("another AppName") << QString() << "update SystemSet set Data = 'OTHER' where Name = 'AppName'"
-                                     << "不是当前软件数据库！";
+                                     << "不是当前软件数据库！" << true;
     QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
-                             << "恢复成功！";
+                             << "恢复成功！" << true;
+    QTest::newRow("success on a file system without hard links")
+        << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'" << "恢复成功！" << false;
 }
 
 void tst_SystemSet::restore()
@@ -339,8 +354,11 @@ void tst_SystemSet::restore()
     QFETCH(QString, key);
     QFETCH(QString, statement);
     QFETCH(QString, message);
+    QFETCH(bool, hardLinks);
     const QString candidate = makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")),
                                             key.isEmpty() ? TestDatabase::key() : key, statement);
+    if (!hardLinks)
+        DatabaseBackup::setLinkStep(&refuseLink);
     QVERIFY(!candidate.isEmpty());
     Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
     openPage();
@@ -359,6 +377,7 @@ void tst_SystemSet::restore()
     }
     QCOMPARE(m_exit.codes, success ? QList<int>{0} : QList<int>());
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
+    QCOMPARE(QDir().entryList({QStringLiteral("*.part")}), QStringList());
     QVERIFY(QFile::exists(candidate));
     if (success)  // the program would end here; the next start opens the restored file
         QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
@@ -460,8 +479,14 @@ void tst_SystemSet::restoreStoppedBetweenSteps_data()
 {
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("company");  // what the working file holds afterwards
-    QTest::newRow("stopped once the old file is kept") << int(DatabaseBackup::Step::OldKept) << "甲公司";
-    QTest::newRow("stopped once the restored file is in") << int(DatabaseBackup::Step::Replaced) << "乙公司";
+    QTest::addColumn<bool>("hardLinks");
+    for (const bool links : {true, false}) {
+        const char* fs = links ? "" : ", no hard links";
+        QTest::addRow("stopped once the old file is kept%s", fs) << int(DatabaseBackup::Step::OldKept) << "甲公司"
+                                                                  << links;
+        QTest::addRow("stopped once the restored file is in%s", fs) << int(DatabaseBackup::Step::Replaced)
+                                                                     << "乙公司" << links;
+    }
 }
 
 // A restore whose process ends between its steps leaves a working file, the
@@ -472,6 +497,7 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
 {
     QFETCH(int, step);
     QFETCH(QString, company);
+    QFETCH(bool, hardLinks);
     const QString candidate =
         makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
                       QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
@@ -483,6 +509,8 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
     QVERIFY(restoring >= 0);
     if (restoring == 0) {
         DatabaseFile::open(working, TestDatabase::key());
+        if (!hardLinks)
+            DatabaseBackup::setLinkStep(&refuseLink);
         DatabaseBackup::setStepHook([step](DatabaseBackup::Step reached) {
             if (int(reached) == step)
                 _exit(7);

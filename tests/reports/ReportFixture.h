@@ -172,7 +172,7 @@ void checkFailedWrite(const QTemporaryDir& dir, const QString& path, const QStri
     } else {
         QVERIFY(!QFile::exists(path));
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), what == QLatin1String("missing") ? 0 : 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), what == QLatin1String("missing") ? 0 : 1);
 }
 
 // A link named like the report that points at another file (the database):
@@ -193,7 +193,7 @@ void checkLinkReplaced(const QTemporaryDir& dir, const QString& suffix, Write wr
     QVERIFY(QFileInfo(path).size() > 1000);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("SQLite format 3"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
 }
 
 }

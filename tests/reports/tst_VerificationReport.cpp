@@ -112,6 +112,8 @@ private slots:
     void tickRules();
     void opening();
     void openingWithoutRows();
+    void failedOpeningKeepsTheRunShown_data();
+    void failedOpeningKeepsTheRunShown();
     void markers();
     void deletionRefusals_data();
     void deletionRefusals();
@@ -374,8 +376,8 @@ void tst_VerificationReport::openingWithoutRows()
     QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
     QVERIFY(!child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
 
-    // After a run with rows, an opening without rows keeps the button; a
-    // report of the run without rows is refused before the export dialog.
+    // After a run with rows, an opening without rows keeps the page on the
+    // run it shows: the report made then is of that run.
     auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
     openTicked(QStringLiteral("A01"));
     click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Unchecked);
@@ -383,11 +385,69 @@ void tst_VerificationReport::openingWithoutRows()
     QVERIFY(child<QPushButton>(m_page, "pushButton_CalibrationReport")->isEnabled());
     QCOMPARE(child<QPlainTextEdit>(m_page, "plainTextEdit_Data")->toPlainText().section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("项目名称:A01"));
+    QCOMPARE(m_page->project().Name, QStringLiteral("A01"));
     m_prompt.clear();
     ModalDriver<VerificationReportExport> exporter([](VerificationReportExport* dialog) { dialog->close(); });
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
-    QCOMPARE(m_prompt.messages(), QStringList{"当前项目没有采集的数据!"});
-    QCOMPARE(exporter.handled(), 0);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(exporter.handled(), 1);
+}
+
+void tst_VerificationReport::failedOpeningKeepsTheRunShown_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read fails") << "read" << "读取数据失败！";
+    // 炉10 holds 600 values, A01 10.
+    QTest::newRow("run too large") << "large" << "该项目的数据过多（超过100个数值），无法打开！";
+    QTest::newRow("run without rows") << "empty" << "当前项目没有采集的数据!";
+}
+
+// A run that cannot be opened leaves the page on the run it shows: its
+// name, summary, chart, channels and export settings stay together.
+void tst_VerificationReport::failedOpeningKeepsTheRunShown()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    openTicked(QStringLiteral("A01"));
+    const QString summary = child<QPlainTextEdit>(m_page, "plainTextEdit_Data")->toPlainText();
+    const QVector<QPointF> points = m_page->chart()->seriesPoints(0);
+    const QStringList audit = TestDatabase::auditLines();
+    QCOMPARE(points.size(), 3);
+    click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Unchecked);
+    m_prompt.clear();
+
+    m_page->setValueLimit(fault == QLatin1String("large") ? 100 : -1);
+    // The rows' table out of reach makes every read of them fail.
+    struct TableAway
+    {
+        bool away;
+        explicit TableAway(bool on) : away(on)
+        {
+            if (away)
+                QSqlQuery().exec(QStringLiteral("alter table ParametersData rename to ParametersDataAway"));
+        }
+        ~TableAway()
+        {
+            if (away)
+                QSqlQuery().exec(QStringLiteral("alter table ParametersDataAway rename to ParametersData"));
+        }
+    } table(fault == QLatin1String("read"));
+    if (fault == QLatin1String("empty"))
+        openTicked(QStringLiteral("010"));
+    else
+        openTicked(QStringLiteral("炉10"), {0, 8});
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+
+    QCOMPARE(m_page->project().Name, QStringLiteral("A01"));
+    QCOMPARE(child<QPlainTextEdit>(m_page, "plainTextEdit_Data")->toPlainText(), summary);
+    QCOMPARE(m_page->chart()->chart()->title(), QStringLiteral("A01"));
+    QCOMPARE(m_page->chart()->seriesPoints(0), points);
+    QCOMPARE(m_page->chart()->GetAxisFlags(), (QList<bool>{true, true, true}));
+    QCOMPARE(m_page->exportSettings().Unit1Channels, 3);
+    QCOMPARE(m_page->exportSettings().RangeStart, kStart);
+    QCOMPARE(TestDatabase::auditLines(), audit);  // nothing was viewed
 }
 
 void tst_VerificationReport::markers()
@@ -768,7 +828,7 @@ void tst_VerificationReport::pageDestroyedWhileReportRuns()
     m_page = nullptr;
     QCoreApplication::processEvents();
     // Finished before the cancel arrived, or cancelled: never a temporary file.
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(left.isEmpty() || left == QStringList{"late.xlsx"}, qPrintable(left.join(',')));
     QCOMPARE(m_prompt.messages(), QStringList());
 }
@@ -812,20 +872,20 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     auto worker = std::make_unique<ReportWorker>(job);
     QSignalSpy finished(worker.get(), &ReportWorker::finished_signals);
     worker->start();
-    // The workbook's temporary file shows that the worker is writing; the
-    // PDF's is unnamed (O_TMPFILE) until it replaces the target, so that
-    // worker goes as soon as it runs.
+    // The workbook's temporary folder shows that the worker is writing; the
+    // PDF worker goes as soon as it runs.
+    const QDir::Filters anything = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
     if (format == QStringLiteral("Excel")) {
         QElapsedTimer waited;
         waited.start();
-        while (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty() && worker->isRunning()
-               && waited.elapsed() < 20000)
+        while (QDir(dir.path()).entryList(anything).isEmpty() && worker->isRunning() && waited.elapsed() < 20000)
             QThread::msleep(1);
-        QVERIFY(!QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(!QDir(dir.path()).entryList(anything).isEmpty());
     }
     QVERIFY2(worker->isRunning(), qPrintable(finished.isEmpty() ? QString() : finished.first().first().toString()));
     worker.reset();
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    // Nothing is left but the report, when it was finished.
+    const QStringList left = QDir(dir.path()).entryList(anything);
     QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
     if (left.isEmpty())
         return;
@@ -902,7 +962,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     QVERIFY(worker.wait(20000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
-    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
     // Through the page: the stopper joins a running worker before the end.
     FakeExitHook exitHook;
@@ -918,7 +978,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     ExitHook::exitProgram(0);
     QCOMPARE(exitHook.codes, QList<int>{0});
     QVERIFY(!m_page->isReportRunning());
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     QVERIFY2(left.isEmpty() || left == QStringList{QFileInfo(job.Export.Path).fileName()}, qPrintable(left.join(',')));
 }
 

@@ -321,7 +321,7 @@ void tst_VerificationReportExcel::refusedWriteFailsTheWorkbook()
         QVERIFY(!book.writeText(6, 1, QStringLiteral("six"), plain));
         QVERIFY(!book.save());
     }
-    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void tst_VerificationReportExcel::sheetNames_data()

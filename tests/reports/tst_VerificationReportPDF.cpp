@@ -317,7 +317,7 @@ void tst_VerificationReportPDF::cancelledReportLeavesNoFile()
     QTemporaryDir dir;
     std::atomic_bool cancel{true};
     QVERIFY(!write(dir.filePath(QStringLiteral("cancelled.pdf")), report(3, 40, pages({})), nullptr, &cancel));
-    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void tst_VerificationReportPDF::pageCountGuard_data()
@@ -350,7 +350,7 @@ void tst_VerificationReportPDF::pageCountGuard()
             QVERIFY(frame.newPage());
         QCOMPARE(frame.finish(true), complete);
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"report.pdf"});
     if (complete) {
         QCOMPARE(ReportFiles::pdfPages(path), 2);
         QCOMPARE(ReportFiles::pdfTexts(path).value(1).contains(QStringLiteral("2/2")), true);

@@ -109,6 +109,10 @@ private slots:
     void deviceChannelsCarryTheConfiguration();
     void hostileReadingsAndLines_data();
     void hostileReadingsAndLines();
+    void longLineIsNamedByItsNumber_data();
+    void longLineIsNamedByItsNumber();
+    void alteredRowIsNamed_data();
+    void alteredRowIsNamed();
 
 private:
     QString file(const QString& name) { return QDir::current().filePath(name); }
@@ -384,6 +388,130 @@ void tst_LoggedRunStore::hostileReadingsAndLines()
     QCOMPARE(kept.size(), 5);
     QCOMPARE(kept.at(2).Values, (QStringList{stored, "104.5"}));
     QCOMPARE(kept.at(3).Values, (QStringList{"103.75", "104.75"}));
+}
+
+void tst_LoggedRunStore::longLineIsNamedByItsNumber_data()
+{
+    QTest::addColumn<QByteArray>("head"); // the lines before the long one
+    QTest::addColumn<qint64>("line");      // its number, as an editor counts
+    const QByteArray row("2026-05-04 10:00:00,103.5");
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const QByteArray e(end);
+        const QByteArray name = e == "\n" ? "LF" : e == "\r" ? "CR" : "CR LF";
+        QTest::addRow("%s, long line third", name.constData()) << row + e + row + e << qint64(3);
+        QTest::addRow("%s, long line first", name.constData()) << QByteArray() << qint64(1);
+        QTest::addRow("%s, blank lines count", name.constData()) << row + e + e + e + row + e << qint64(5);
+        // The reader takes 256 KiB pieces: the last line end of the head
+        // straddles the first piece's end.
+        QByteArray wide;
+        for (int i = 0; i < 4; ++i)
+            wide += QByteArray(60000, 'x') + e;
+        wide += QByteArray(256 * 1024 - 1 - wide.size(), 'y') + e;
+        QTest::addRow("%s, line end across the pieces read", name.constData()) << wide << qint64(6);
+    }
+}
+
+// In a file with CR LF ends the message named about twice the real line.
+void tst_LoggedRunStore::longLineIsNamedByItsNumber()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, line);
+    const QString a = write(file("a.csv"), head + QByteArray(LoggedRunStore::MaxLineLength + 1, '7') + "\r\nrest\r\n");
+    QCOMPARE(LoggedRunStore::overlongLine(a), line);
+    LoggedRunStore store(makeRun({{"7731B-HT", {{3, 0}}}}, 1, 40, 10));
+    QCOMPARE(store.save({a}), Failure::LongLine);
+    QCOMPARE(store.failureText(Failure::LongLine),
+             QStringLiteral("文件“a.csv”第%1行超过65536个字符，不是仪器的记录文件，未能导入！").arg(line));
+}
+
+void tst_LoggedRunStore::alteredRowIsNamed_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("modelName");
+    QTest::addColumn<QList<int>>("channels"); // in the log; the run reads the first two
+    QTest::addColumn<bool>("crlf");
+    // How the row of 10:00:20 (line 4) was altered: its first reading made
+    // "abc", with its check digits left or made to fit ("fixed"), its time
+    // spoilt, or the row cut after its time.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("message");
+    const QString head = QStringLiteral("采集数据不匹配，未能保存数据！\n文件“a.csv”第4行");
+    const QString digits = head + QStringLiteral("（2026-05-04 10:00:20）被拒绝：校验位不符，该行被改动过或已损坏。");
+    const QString malformed = QStringLiteral("被拒绝：格式不对，不是仪器记录的一行。");
+    const QString bad = QStringLiteral("文件“a.csv”中时间为2026-05-04 10:00:20的一行有读数“abc”，不是有效数值，未能导入！");
+    const QList<int> low{1, 2};
+    const QList<int> high{101, 102};
+    // The 7731B-TC writes eight channels at least, the 1586A three.
+    const QList<int> tc{101, 102, 103, 104, 105, 106, 107, 108};
+    const QList<int> fluke{101, 102, 103};
+    QTest::newRow("7731B-VS, reading altered") << int(Model::VS) << "7731B-VS" << low << false << "abc"
+                                               << Failure::Mismatch << digits;
+    QTest::newRow("7731B-VS, CR LF, reading altered") << int(Model::VS) << "7731B-VS" << low << true << "abc"
+                                                      << Failure::Mismatch << digits;
+    QTest::newRow("7731B-VS, reading altered, digits fixed")
+        << int(Model::VS) << "7731B-VS" << low << false << "abc fixed" << Failure::BadReading << bad;
+    QTest::newRow("7731B-VS, time spoilt, digits fixed")
+        << int(Model::VS) << "7731B-VS" << low << false << "time fixed" << Failure::Mismatch << head + malformed;
+    QTest::newRow("7731B-TC, CR LF, reading altered") << int(Model::TC) << "7731B-TC" << tc << true << "abc"
+                                                      << Failure::Mismatch << digits;
+    QTest::newRow("7731B-TC, time spoilt, digits fixed")
+        << int(Model::TC) << "7731B-TC" << tc << false << "time fixed" << Failure::Mismatch << head + malformed;
+    QTest::newRow("7732B, reading altered") << int(Model::B7732) << "7732B" << high << false << "abc"
+                                            << Failure::Mismatch << digits;
+    QTest::newRow("7732B, reading altered, digits fixed")
+        << int(Model::B7732) << "7732B" << high << false << "abc fixed" << Failure::Mismatch
+        << head + QStringLiteral("（2026-05-04 10:00:20）被拒绝：读数“abc”不是数值。");
+    QTest::newRow("7731B-HT, row cut") << int(Model::HT) << "7731B-HT" << low << false << "cut" << Failure::Mismatch
+                                       << head + QStringLiteral("（2026-05-04 10:00:20）") + malformed;
+    QTest::newRow("Fluke 1586A, CR LF, row cut") << int(Model::F1586A) << "Fluke 1586A" << fluke << true << "cut"
+                                                 << Failure::Mismatch
+                                                 << head + QStringLiteral("（2026-05-04 10:00:20）") + malformed;
+    QTest::newRow("Fluke 1586A, time spoilt") << int(Model::F1586A) << "Fluke 1586A" << fluke << false << "time"
+                                              << Failure::Mismatch << head + malformed;
+}
+
+// A log whose row was altered is refused with the file, the line and why,
+// not with the time of some later step.
+void tst_LoggedRunStore::alteredRowIsNamed()
+{
+    QFETCH(int, model);
+    QFETCH(QString, modelName);
+    QFETCH(QList<int>, channels);
+    QFETCH(bool, crlf);
+    QFETCH(QString, change);
+    QFETCH(Failure, failure);
+    QFETCH(QString, message);
+    const Model m = Model(model);
+    const QByteArray eol = crlf ? "\r\n" : "\n";
+    QList<QByteArray> lines = log({m, Start, 5, 10, channels}, crlf).split('\n');
+    const bool numbered = m == Model::VS || m == Model::HT || m == Model::F1586A;
+    const bool checked = m == Model::VS || m == Model::TC || m == Model::B7732;
+    QByteArray& row = lines[3];
+    QVERIFY(row.contains("10:00:20"));
+    row.replace("\r", "");
+    QList<QByteArray> fields = row.split(',');
+    const int time = numbered ? 1 : 0;
+    if (change.startsWith("abc"))
+        fields[time + 1] = "abc";
+    else if (change.startsWith("time"))
+        fields[time] = "2026-05-04 1x:00:20";
+    else
+        fields = fields.mid(0, time + 1);
+    row = fields.join(',');
+    if (checked && change.endsWith("fixed")) {
+        row.chop(2);
+        row += checkDigits(row, m != Model::VS);
+    }
+    if (crlf)
+        row += '\r';
+    const QString a = write(file("a.csv"), lines.join('\n'));
+
+    LoggedRunStore::Run run = makeRun({{modelName, {{channels[0], 0}, {channels[1], 0}}}}, 1, 40, 10);
+    LoggedRunStore store(run);
+    QCOMPARE(store.save({a}), failure);
+    QCOMPARE(store.failureText(failure), message);
+    QCOMPARE(count("ParametersData"), 0);
 }
 
 QTEST_MAIN(tst_LoggedRunStore)

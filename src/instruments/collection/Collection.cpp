@@ -26,6 +26,17 @@ bool Collection::CloseCSV()
 void Collection::resetCsvSpan()
 {
     m_csvFirstRow = m_csvLastRow = QDateTime();
+    m_csvRefusal = CsvRefusal();
+}
+
+void Collection::refuseCsvRow(CsvFault fault, qint64 offset, const QByteArray& row, const QString& field)
+{
+    // A blank line is no row anyone altered; the log simply ends there.
+    if (m_csvRefusal.fault != CsvFault::None || row.trimmed().isEmpty())
+        return;
+    // A row is a few kilobytes at most (longer lines are refused before any
+    // driver reads them); the message shows only its head anyway.
+    m_csvRefusal = {fault, offset, row.left(4096), field};
 }
 
 void Collection::noteCsvRow(const QDateTime& time)

@@ -106,6 +106,23 @@ public:
     QDateTime CsvFirstRow() const { return m_csvFirstRow; }
     QDateTime CsvLastRow() const { return m_csvLastRow; }
 
+    // The first row GetCSVData turned down since the last resetCsvSpan, so a
+    // user can be told which line of the log to mend and why.
+    enum class CsvFault {
+        None,
+        CheckDigits, // the check digits do not match the row
+        Malformed,   // too few fields, or no time stamp where one belongs
+        NotNumber,   // a reading the driver takes as a number is none
+    };
+    struct CsvRefusal
+    {
+        CsvFault fault = CsvFault::None;
+        qint64 offset = -1; // of the row's first byte in the file
+        QByteArray row;     // as read, line end included
+        QString field;      // the reading, for NotNumber
+    };
+    const CsvRefusal& CsvRefusedRow() const { return m_csvRefusal; }
+
     // IEEE-754 single as 8 lowercase hex digits, lowest byte first.
     static QString FloatToHex(float value);
     // Inverse of FloatToHex; blanks are ignored, fewer than 8 digits give 0.
@@ -120,6 +137,8 @@ protected:
     ToolCommHost& host() { return *m_host; }
     // Each GetCSVData notes every row time it reads.
     void noteCsvRow(const QDateTime& time);
+    // Each GetCSVData notes a row it turns down; only the first is kept.
+    void refuseCsvRow(CsvFault fault, qint64 offset, const QByteArray& row, const QString& field = QString());
 
     QFile CsvFile;
     QList<bool> CsvColumnFlags;
@@ -128,4 +147,5 @@ private:
     std::unique_ptr<ToolCommHost> m_host;
     QDateTime m_csvFirstRow;
     QDateTime m_csvLastRow;
+    CsvRefusal m_csvRefusal;
 };

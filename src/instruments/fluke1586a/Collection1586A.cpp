@@ -255,6 +255,7 @@ bool Collection1586A::OpenCSV(QString path, QList<Collection::Channel> channels)
         numbers << c.Number;
     CsvColumnFlags.clear();
     m_csvAhead.clear();
+    m_csvAheadOffsets.clear();
     if (CsvFile.isOpen())
         CsvFile.close();
     CsvFile.setFileName(path);
@@ -279,25 +280,29 @@ bool Collection1586A::GetCSVData(QDateTime time, QStringList& values)
         if (i == m_csvAhead.size()) {
             if (CsvFile.atEnd())
                 break;
+            m_csvAheadOffsets << CsvFile.pos();
             QString line = QString::fromUtf8(CsvFile.readLine());
             line.remove(QLatin1Char('\n'));
             line.remove(QLatin1Char('\r'));
             m_csvAhead << line;
         }
         const QStringList fields = m_csvAhead.at(i).split(QLatin1Char(','));
-        if (fields.size() < CsvColumnFlags.size())
+        const QDateTime stamp =
+            fields.size() < CsvColumnFlags.size() ? QDateTime() : Fluke1586ALogFormat::recordTime(fields);
+        if (!stamp.isValid()) {
+            refuseCsvRow(CsvFault::Malformed, m_csvAheadOffsets.at(i), m_csvAhead.at(i).toUtf8());
             return false;
-        const QDateTime stamp = Fluke1586ALogFormat::recordTime(fields);
-        if (!stamp.isValid())
-            return false;
+        }
         noteCsvRow(stamp);
         const qint64 late = time.msecsTo(stamp);
         if (late > Fluke1586ALogFormat::MatchWindowMs)
             break;
         if (late < -Fluke1586ALogFormat::MatchWindowMs) {
             // Too early for this time and so for every later one.
-            if (best < 0)
-                m_csvAhead.removeAt(i--);
+            if (best < 0) {
+                m_csvAhead.removeAt(i);
+                m_csvAheadOffsets.removeAt(i--);
+            }
             continue;
         }
         if (best >= 0 && qAbs(late) >= bestDistance)
@@ -309,6 +314,7 @@ bool Collection1586A::GetCSVData(QDateTime time, QStringList& values)
         return false;
     // Records before the one taken are passed over.
     m_csvAhead.erase(m_csvAhead.begin(), m_csvAhead.begin() + best);
+    m_csvAheadOffsets.erase(m_csvAheadOffsets.begin(), m_csvAheadOffsets.begin() + best);
     values = Fluke1586ALogFormat::selectedValues(m_csvAhead.first().split(QLatin1Char(',')), CsvColumnFlags);
     return true;
 }

@@ -70,4 +70,5 @@ private:
     // Log lines read but not yet passed over: the record last handed out and
     // any read beyond it.
     QStringList m_csvAhead;
+    QList<qint64> m_csvAheadOffsets; // of each row read ahead, in the file
 };

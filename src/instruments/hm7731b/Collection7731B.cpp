@@ -223,14 +223,18 @@ bool Collection7731B::GetCSVData(QDateTime time, QStringList& values)
     while (CsvFile.isOpen() && !CsvFile.atEnd()) {
         const qint64 rowStart = CsvFile.pos();
         const QByteArray line = CsvFile.readLine();
-        if (!LogLine::checkOk(line, LogLine::Case::Upper))
+        if (!LogLine::checkOk(line, LogLine::Case::Upper)) {
+            refuseCsvRow(CsvFault::CheckDigits, rowStart, line);
             return false;
+        }
         const QStringList fields = QString::fromUtf8(line).trimmed().split(QLatin1Char(','));
-        if (fields.size() < CsvColumnFlags.size())
+        const QDateTime rowTime = fields.size() < CsvColumnFlags.size()
+            ? QDateTime()
+            : QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!rowTime.isValid()) {
+            refuseCsvRow(CsvFault::Malformed, rowStart, line);
             return false;
-        const QDateTime rowTime = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        if (!rowTime.isValid())
-            return false;
+        }
         noteCsvRow(rowTime);
         QStringList rowValues;
         for (int i = 0; i < CsvColumnFlags.size(); ++i)

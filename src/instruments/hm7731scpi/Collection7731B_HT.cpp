@@ -82,22 +82,30 @@ bool Collection7731B_HT::GetCSVData(QDateTime time, QStringList& values)
 {
     values.clear();
     QByteArray line;
-    while (nextCsvRow(line)) {
+    qint64 rowStart = 0;
+    while (nextCsvRow(line, rowStart)) {
         QByteArray body = line;
         while (body.endsWith('\n') || body.endsWith('\r'))
             body.chop(1);
         const QStringList fields = QString::fromUtf8(body).split(QLatin1Char(','));
+        // The last line of a log holds the maxima ("Max,..."): the end of
+        // the rows, not a row turned down.
+        const bool maxima = fields.value(0) == QLatin1String("Max");
         if (fields.size() < CsvColumnFlags.size()) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("通道数量失败:") + QString::number(fields.size());
+            if (!maxima)
+                refuseCsvRow(CsvFault::Malformed, rowStart, line);
             return false;
         }
         const QDateTime rowTime = LogLine::stamp(fields.value(1), false);
         noteCsvRow(rowTime);
         if (!rowTime.isValid()) {
-            if (fields.value(0) == QLatin1String("Max"))
+            if (maxima) {
                 qCDebug(lcInstruments).noquote() << QStringLiteral("数据提前结束：") + fields.value(0);
-            else
+            } else {
                 qCDebug(lcInstruments).noquote() << QStringLiteral("时间格式错误：") + fields.value(1);
+                refuseCsvRow(CsvFault::Malformed, rowStart, line);
+            }
             return false;
         }
         const qint64 diffMs = time.msecsTo(rowTime);
@@ -110,7 +118,7 @@ bool Collection7731B_HT::GetCSVData(QDateTime time, QStringList& values)
         // A row a second or more after the asked time is the sample of a
         // later call; consuming it here would lose it.
         if (diffMs > 0) {
-            keepCsvRow(line);
+            keepCsvRow(line, rowStart);
             qCDebug(lcInstruments).noquote() << QStringLiteral("未查到指定时间:") + fields.value(1);
             return false;
         }

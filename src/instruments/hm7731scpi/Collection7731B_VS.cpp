@@ -131,20 +131,24 @@ bool Collection7731B_VS::GetCSVData(QDateTime time, QStringList& values)
 {
     values.clear();
     QByteArray line;
-    while (nextCsvRow(line)) {
+    qint64 rowStart = 0;
+    while (nextCsvRow(line, rowStart)) {
         if (!SignJudge(line)) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("SignJudge失败:") + QString::fromUtf8(line);
+            refuseCsvRow(CsvFault::CheckDigits, rowStart, line);
             return false;
         }
         const QStringList fields = QString::fromUtf8(line).trimmed().split(QLatin1Char(','));
         if (fields.size() < CsvColumnFlags.size()) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("通道数量失败:") + QString::number(fields.size());
+            refuseCsvRow(CsvFault::Malformed, rowStart, line);
             return false;
         }
-        const QDateTime rowTime = LogLine::stamp(fields[1], true);
+        const QDateTime rowTime = LogLine::stamp(fields.value(1), true);
         noteCsvRow(rowTime);
         if (!rowTime.isValid()) {
-            qCDebug(lcInstruments).noquote() << QStringLiteral("时间格式错误:") + fields[1];
+            qCDebug(lcInstruments).noquote() << QStringLiteral("时间格式错误:") + fields.value(1);
+            refuseCsvRow(CsvFault::Malformed, rowStart, line);
             return false;
         }
         const qint64 diffMs = time.msecsTo(rowTime);
@@ -157,7 +161,7 @@ bool Collection7731B_VS::GetCSVData(QDateTime time, QStringList& values)
         // A row a second or more after the asked time is the sample of a
         // later call; consuming it here would lose it.
         if (diffMs > 0) {
-            keepCsvRow(line);
+            keepCsvRow(line, rowStart);
             qCDebug(lcInstruments).noquote() << QStringLiteral("未查到指定时间:") + fields[1];
             return false;
         }

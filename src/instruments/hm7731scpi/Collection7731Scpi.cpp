@@ -279,17 +279,19 @@ bool Collection7731Scpi::openCsvHeader(const QString& path, QStringList& titles)
     return true;
 }
 
-bool Collection7731Scpi::nextCsvRow(QByteArray& line)
+bool Collection7731Scpi::nextCsvRow(QByteArray& line, qint64& offset)
 {
     if (!CsvFile.isOpen())
         return false;
     if (!m_keptRow.isEmpty()) {
         line = m_keptRow;
+        offset = m_keptRowOffset;
         m_keptRow.clear();
         return true;
     }
     if (CsvFile.atEnd())
         return false;
+    offset = CsvFile.pos();
     line = CsvFile.readLine();
     return true;
 }

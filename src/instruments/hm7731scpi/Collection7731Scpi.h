@@ -60,10 +60,14 @@ protected:
     // cannot be opened, is empty or is still open from an earlier OpenCSV.
     bool openCsvHeader(const QString& path, QStringList& titles);
     // The next row: one kept back by keepCsvRow, else the next line of the
-    // file. False at the end of the file.
-    bool nextCsvRow(QByteArray& line);
+    // file, with the offset of its first byte. False at the end of the file.
+    bool nextCsvRow(QByteArray& line, qint64& offset);
     // A row later than the asked time belongs to a later call.
-    void keepCsvRow(const QByteArray& line) { m_keptRow = line; }
+    void keepCsvRow(const QByteArray& line, qint64 offset)
+    {
+        m_keptRow = line;
+        m_keptRowOffset = offset;
+    }
 
     QList<Collection::Channel> Channels;
 
@@ -72,4 +76,5 @@ private:
 
     TextLineReader m_reader;
     QByteArray m_keptRow;
+    qint64 m_keptRowOffset = 0;
 };

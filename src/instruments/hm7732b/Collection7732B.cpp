@@ -359,11 +359,13 @@ bool Collection7732B::GetCSVData(QDateTime time, QStringList& values)
         const QByteArray line = CsvFile.readLine();
         if (!SignJudge(line)) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("SignJudge:") + QString::fromUtf8(line);
+            refuseCsvRow(CsvFault::CheckDigits, rowStart, line);
             return false;
         }
         const QStringList fields = QString::fromUtf8(line).trimmed().split(QLatin1Char(','));
         if (fields.size() < CsvColumnFlags.size()) {
             qCDebug(lcInstruments).noquote() << QStringLiteral("CVSChannelState:") + QString::number(fields.size());
+            refuseCsvRow(CsvFault::Malformed, rowStart, line);
             return false;
         }
         const QDateTime rowTime = QDateTime::fromString(fields[0], QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -375,6 +377,8 @@ bool Collection7732B::GetCSVData(QDateTime time, QStringList& values)
             // there, or every call after a gap in the log would fail too.
             if (rowTime.isValid())
                 CsvFile.seek(rowStart);
+            else
+                refuseCsvRow(CsvFault::Malformed, rowStart, line);
             return false;
         }
         if (CsvFirst && ahead < -1)
@@ -394,6 +398,7 @@ bool Collection7732B::GetCSVData(QDateTime time, QStringList& values)
             double v = 0;
             if (!NumberText::extract(fields[i], v)) {
                 qCDebug(lcInstruments).noquote() << QStringLiteral("no number in log value:") << fields[i];
+                refuseCsvRow(CsvFault::NotNumber, rowStart, line, fields[i]);
                 return false;
             }
             out << QString::number(P::scaleByUnit(v, CsvUnits.value(i)), 'g', 6);

@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 
-#include <limits>
 
 bool TextLineReader::writeCommand(const QString& command)
 {
@@ -21,12 +20,11 @@ bool TextLineReader::writeCommand(const QString& command)
 
 void TextLineReader::dropBuffer()
 {
-    ToolComm* comm = m_host.comm();
-    const QByteArray dropped = comm->TakeData(std::numeric_limits<int>::max());
-    comm->TakeOverflow();
-    if (dropped.isEmpty())
+    // The last byte lost decides: after an overflow the last one dropped at
+    // the limit, not the buffer's.
+    char last = 0;
+    if (!m_host.comm()->DropAll(last))
         return;
-    const char last = dropped.back();
     m_skipLeadingLf = last == '\r';
     // The buffer was emptied in the middle of a line (an echo or a late reply
     // still arriving). The rest of it, when it comes, would read as a line of
@@ -93,10 +91,11 @@ bool TextLineReader::readLine(QString& reply)
                 break;
             }
         }
-        // Bytes were lost: nothing in the buffer can be trusted.
-        if (comm->TakeOverflow()) {
+        // Bytes were lost: nothing in the buffer can be trusted. What comes
+        // next is the rest of a line only when the lost bytes ended inside
+        // one; when they ended at a line end, the next line is whole.
+        if (comm->LostBytes() > 0) {
             dropBuffer();
-            m_dropRest = true;
             return fail(Failure::Overflow);
         }
         if (cut.tooLong) {

@@ -44,6 +44,28 @@ void ToolComm::ClearData()
     DataBuffer.clear();
     ReadPos = 0;
     Overflowed = false;
+    Lost = 0;
+}
+
+qint64 ToolComm::LostBytes() const
+{
+    QMutexLocker lock(&DataMutex);
+    return Lost;
+}
+
+bool ToolComm::DropAll(char& last)
+{
+    QMutexLocker lock(&DataMutex);
+    const bool any = Overflowed || ReadPos < DataBuffer.size();
+    if (Overflowed)
+        last = LastLost;
+    else if (any)
+        last = DataBuffer.back();
+    DataBuffer.clear();
+    ReadPos = 0;
+    Overflowed = false;
+    Lost = 0;
+    return any;
 }
 
 QByteArray ToolComm::TakeData(int count)
@@ -78,6 +100,7 @@ bool ToolComm::TakeOverflow()
     QMutexLocker lock(&DataMutex);
     const bool was = Overflowed;
     Overflowed = false;
+    Lost = 0;
     return was;
 }
 
@@ -153,10 +176,14 @@ void ToolComm::deliver(const QByteArray& bytes)
         return;
     }
     QMutexLocker lock(&DataMutex);
-    if (DataBuffer.size() - ReadPos + qint64(bytes.size()) > ReceiveLimits::MaxBufferBytes) {
+    if (bytes.isEmpty())
+        return;
+    if (Overflowed || DataBuffer.size() - ReadPos + qint64(bytes.size()) > ReceiveLimits::MaxBufferBytes) {
         if (!Overflowed)
             qCWarning(lcInstruments) << "receive buffer full, dropping what arrives:" << bytes.size() << "bytes";
         Overflowed = true;
+        Lost += bytes.size();
+        LastLost = bytes.back();
         return;
     }
     if (ReadPos > 0 && ReadPos * 2 > DataBuffer.size()) {

@@ -46,7 +46,16 @@ public:
     bool TakeLine(bool skipLeadingLf, LineCut& cut);
     // Whether bytes were dropped because the buffer held its limit
     // (ReceiveLimits::MaxBufferBytes) since the last call; clears the mark.
+    // Once the limit is reached everything that arrives is dropped until the
+    // mark is taken (or the buffer emptied), so the buffer never holds bytes
+    // from both sides of a gap.
     bool TakeOverflow();
+    // Bytes dropped at the limit since the mark was last cleared.
+    qint64 LostBytes() const;
+    // Empties the buffer and clears the overflow mark. False when nothing was
+    // there to drop; else `last` is the latest byte lost: after an overflow
+    // the last one dropped at the limit, otherwise the buffer's last.
+    bool DropAll(char& last);
     void SetEmitMode(bool on) { EmitMode.store(on, std::memory_order_release); }
 
 #ifdef HM_WITH_BLE
@@ -78,5 +87,7 @@ private:
     QByteArray DataBuffer;
     int ReadPos = 0;
     bool Overflowed = false;
+    qint64 Lost = 0;
+    char LastLost = 0;
     mutable QMutex DataMutex;
 };

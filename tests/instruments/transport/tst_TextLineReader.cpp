@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimServer.h"
+#include "transport/ReceiveLimits.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolComm.h"
 #include "transport/ToolCommHost.h"
@@ -56,6 +57,8 @@ private slots:
     void cleanupTestCase() { Clock::setInstance(nullptr); }
     void reply_data();
     void reply();
+    void lineAfterAnOverflow_data();
+    void lineAfterAnOverflow();
 
 private:
     FastClock m_clock{20};
@@ -112,6 +115,63 @@ void tst_TextLineReader::reply()
     got.clear();
     const bool ok = reply.isEmpty() ? reader.readLine(got) : awaitingRealEvent([&] { return reader.readLine(got); });
     QCOMPARE(ok, !reply.isEmpty());
+    QCOMPARE(got, reply);
+    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+}
+
+void tst_TextLineReader::lineAfterAnOverflow_data()
+{
+    QTest::addColumn<QByteArray>("lost");  // what arrives while the buffer is full
+    QTest::addColumn<QByteArray>("after"); // what the instrument sends next
+    QTest::addColumn<QString>("reply");    // the next line read
+    QTest::newRow("lost bytes ended with CR LF") << QByteArray("12.5\r\n") << QByteArray("21.5\r\n") << "21.5";
+    QTest::newRow("lost bytes ended with LF") << QByteArray("12.5\n") << QByteArray("21.5\n") << "21.5";
+    QTest::newRow("lost bytes ended with CR, its LF follows")
+        << QByteArray("12.5\r") << QByteArray("\n21.5\r\n") << "21.5";
+    QTest::newRow("lost bytes ended with a bare CR") << QByteArray("12.5\r") << QByteArray("21.5\r") << "21.5";
+    QTest::newRow("lost bytes ended inside a line") << QByteArray("12.") << QByteArray("5\r\n21.5\r\n") << "21.5";
+    QTest::newRow("lost bytes ended inside the next line")
+        << QByteArray("12.5\r\n2") << QByteArray("1.5\r\n33.5\r\n") << "33.5";
+}
+
+// When the receive buffer is full what arrives is lost and, once the lines
+// before it are read, the read fails; the rest of a line cut by the loss is skipped, but a line that begins
+// after the lost bytes is whole and must be read.
+void tst_TextLineReader::lineAfterAnOverflow()
+{
+    QFETCH(QByteArray, lost);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, reply);
+    // Lines that fill the buffer to its limit exactly.
+    const QByteArray row = QByteArray(1022, '7') + "\r\n";
+    const int limit = ReceiveLimits::MaxBufferBytes;
+    QVERIFY(limit % row.size() == 0);
+    QTemporaryDir dir;
+    SimServer sim(new ScriptedLines({{"FILL", row.repeated(limit / row.size())}, {"LOST", lost}, {"AFTER", after}}));
+    // Over TCP: 16 MiB pass a pseudo-terminal slowly.
+    QVERIFY(sim.listenTcp());
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(awaitingRealEvent([&] { return host.openWait("网络", "127.0.0.1", sim.tcpPort()); }));
+
+    QVERIFY(host.send("FILL\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(host.comm()->GetData().size(), limit, 30000);
+    // Straight to the transport: the host's send empties the buffer first.
+    emit driver.Write_signals("LOST\r\n");
+    QTRY_COMPARE(host.comm()->LostBytes(), qint64(lost.size()));
+    // The whole lines before the loss are read, then the loss fails the read.
+    QString got;
+    int lines = 0;
+    while (reader.readLine(got) && got.size() == 1022)
+        ++lines;
+    QCOMPARE(lines, limit / row.size());
+    QCOMPARE(reader.lastFailure(), TextLineReader::Failure::Overflow);
+    QCOMPARE(host.comm()->GetData(), QByteArray());
+
+    QVERIFY(host.send("AFTER\r\n"));
+    QTRY_COMPARE(sim.requests(), (QStringList{"FILL", "LOST", "AFTER"}));
+    QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
     QCOMPARE(got, reply);
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
 }
