@@ -266,11 +266,14 @@ void tst_OnlineResume::checkOneGapThenTrueStamps(ParametersOnLine* dialog, int i
 {
     QFETCH(QString, model);
     const QList<Tool::Struct_ParametersData> stored = rows();
+    QStringList stamps;
+    for (const Tool::Struct_ParametersData& row : stored)
+        stamps << row.Time.toString(QStringLiteral("hh:mm:ss"));
     int gapAt = -1;
     int gaps = 0;
     for (int i = 1; i < stored.size(); ++i) {
         const qint64 step = stored.at(i - 1).Time.secsTo(stored.at(i).Time);
-        QCOMPARE(step % interval, 0);
+        QVERIFY2(step % interval == 0, qPrintable(stamps.join(QLatin1Char(' '))));
         if (step > interval) {
             ++gaps;
             gapAt = i;
@@ -279,7 +282,7 @@ void tst_OnlineResume::checkOneGapThenTrueStamps(ParametersOnLine* dialog, int i
     if (model == kFluke)
         QEXPECT_FAIL("Fluke 1586A", "timed scans are stamped by their slot once the triggered acquisition keeps "
                                     "the grid (its own change)", Abort);
-    QCOMPARE(gaps, 1);
+    QVERIFY2(gaps == 1, qPrintable(stamps.join(QLatin1Char(' '))));
     QVERIFY(gapAt >= 2);
     const QDateTime lastBefore = stored.at(gapAt - 1).Time;
     const QDateTime firstAfter = stored.at(gapAt).Time;
