@@ -10,6 +10,7 @@
 #include "ParametersTemp.h"
 #include "Prompt.h"
 #include "QWaiting.h"
+#include "RunInstrumentSetUp.h"
 #include "RunRecordBuilder.h"
 #include "SystemContext.h"
 #include "ui_ParametersOnLine.h"
@@ -177,40 +178,35 @@ bool ParametersOnLine::GetDeviceChannels(int device, QList<Collection::Channel>&
 
 void ParametersOnLine::therad_Set()
 {
+    // Made here, before acquisition replaces the start time with its own.
+    m_setUp = std::make_unique<RunInstrumentSetUp>(
+        RunInstrumentSetUp::Run{m_deviceList, m_configs, m_channels, m_logging, m_start, m_end});
     QString result = tr("设备设置成功！");
     QStringList readings;
     bool ok = true;
     for (int i = 0; i < m_deviceCount && ok; ++i) {
-        const Tool::Struct_AcquisitionDevice& device = m_deviceList.at(i);
-        Collection* driver = m_devices.value(i);
-        if (!driver || !driver->Open(device.SignalMode, device.IP_COM, device.Port_BaudRate)) {
+        // The corrections (or their zeroing) go in before the confirmation
+        // scan: the user confirms the values the run will store.
+        switch (m_setUp->prepare(m_devices.value(i), i)) {
+        case RunInstrumentSetUp::Step::Done:
+            break;
+        case RunInstrumentSetUp::Step::Open:
             result = tr("设备连接失败,请退出重试！");
             ok = false;
             break;
-        }
-        QList<Collection::Channel> channels;
-        GetDeviceChannels(i, channels);
-        if (!driver->SetChannel(m_deviceList.first().ScanRate, channels)) {
+        case RunInstrumentSetUp::Step::Channels:
             result = tr("通道设置失败,请退出重试!");
             ok = false;
             break;
-        }
-        // The corrections (or their zeroing) go in before the confirmation
-        // scan: the user confirms the values the run will store.
-        for (const RunChannel& channel : qAsConst(m_channels)) {
-            if (channel.DeviceIndex != i)
-                continue;
-            const QString number = channel.Number.mid(channel.Number.indexOf(QLatin1Char('-')) + 1);
-            if (!driver->SetChannelOffset(number, -channel.Offset.toDouble())) {
-                result = tr("设置通道偏差失败!");
-                ok = false;
-                break;
-            }
+        case RunInstrumentSetUp::Step::Corrections:
+            result = tr("设置通道偏差失败!");
+            ok = false;
+            break;
         }
         if (!ok)
             break;
         QStringList values;
-        if (!driver->ReadScan(values)) {
+        if (!m_devices.at(i)->ReadScan(values)) {
             result = tr("获取通道数据失败,请退出重试!");
             ok = false;
             break;
@@ -228,7 +224,9 @@ void ParametersOnLine::therad_Set()
         emit MessageBox_signals(m_info, result);
         emit Phase_signals(Phase::Ended);
     }
-    emit SetDialog_signals(readings);
+    // Models corrected in software deliver raw readings; the confirmation
+    // shows them corrected, as the run records them.
+    emit SetDialog_signals(RunInstrumentSetUp::asStored(readings, m_offsets));
 }
 
 void ParametersOnLine::SetDialog_slots(QStringList readings)
@@ -481,14 +479,10 @@ void ParametersOnLine::acquisitionEnded()
 
 bool ParametersOnLine::reopenAll()
 {
-    for (int i = 0; i < m_deviceCount; ++i) {
-        if (m_stop)
-            return false;
-        const Tool::Struct_AcquisitionDevice& device = m_deviceList.at(i);
-        if (!m_devices.at(i)->Open(device.SignalMode, device.IP_COM, device.Port_BaudRate))
-            return false;
-    }
-    return true;
+    // A reconnected instrument may have been switched off and on and have
+    // forgotten its set-up: each is set up again as at the start before the
+    // run reads from it.
+    return m_setUp && m_setUp->reopen(m_devices, m_stop);
 }
 
 void ParametersOnLine::closeAll()

@@ -11,12 +11,14 @@
 #include <QVector>
 
 #include <atomic>
+#include <memory>
 
 struct SystemContext;
 class ParametersChart;
 class ParametersStatistics;
 class QThread;
 class QWaiting;
+class RunInstrumentSetUp;
 
 namespace Ui {
 class ParametersOnLine;
@@ -123,6 +125,8 @@ private:
     QDateTime m_end;
     QDateTime m_last;
     QVector<Collection*> m_devices;
+    // Made by the set-up worker; every reconnection repeats it.
+    std::unique_ptr<RunInstrumentSetUp> m_setUp;
     QList<Tool::Struct_Parameters> m_records;
     QList<Tool::Struct_ChannelConfig> m_configs;
     QList<Tool::Struct_AcquisitionDevice> m_deviceList;

@@ -1,0 +1,89 @@
+#include "RunInstrumentSetUp.h"
+
+#include "RunRecordBuilder.h"
+
+#include <algorithm>
+#include <utility>
+
+RunInstrumentSetUp::RunInstrumentSetUp(Run run)
+    : m_run(std::move(run))
+{
+}
+
+bool RunInstrumentSetUp::scansOnTimer() const
+{
+    return !m_run.devices.isEmpty() && m_run.devices.first().Mode.startsWith(QStringLiteral("Fluke 1586A"));
+}
+
+int RunInstrumentSetUp::interval() const
+{
+    return m_run.devices.isEmpty() ? 1 : std::max(1, m_run.devices.first().ScanInterval);
+}
+
+int RunInstrumentSetUp::scanCount() const
+{
+    const qint64 span = m_run.start.secsTo(m_run.end);
+    return span > 0 ? int(span / interval()) : 0;
+}
+
+RunInstrumentSetUp::Step RunInstrumentSetUp::prepare(Collection* driver, int device) const
+{
+    if (!driver || device < 0 || device >= m_run.devices.size() || device >= m_run.configs.size())
+        return Step::Open;
+    const Tool::Struct_AcquisitionDevice& record = m_run.devices.at(device);
+    if (!driver->Open(record.SignalMode, record.IP_COM, record.Port_BaudRate))
+        return Step::Open;
+    // Every instrument gets the first device's scan rate.
+    if (!driver->SetChannel(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(m_run.configs.at(device))))
+        return Step::Channels;
+    for (const RunChannel& channel : m_run.channels) {
+        if (channel.DeviceIndex != device)
+            continue;
+        const QString number = channel.Number.mid(channel.Number.indexOf(QLatin1Char('-')) + 1);
+        if (!driver->SetChannelOffset(number, -channel.Offset.toDouble()))
+            return Step::Corrections;
+    }
+    return Step::Done;
+}
+
+bool RunInstrumentSetUp::switchOnAcquisition(Collection* driver) const
+{
+    if (scansOnTimer())
+        return driver->SetAutoLog(m_run.logging) && driver->SetScan(interval(), scanCount());
+    // The clocked acquisition does not consult this answer either: a
+    // refused log costs the instrument's own record, not the run's samples.
+    if (m_run.logging)
+        driver->SetAutoLog(true);
+    return true;
+}
+
+bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop) const
+{
+    for (int i = 0; i < drivers.size(); ++i) {
+        if (stop)
+            return false;
+        if (prepare(drivers.at(i), i) != Step::Done || !switchOnAcquisition(drivers.at(i)))
+            return false;
+    }
+    if (!scansOnTimer())
+        return true;
+    // As at the start: the timed scans start once every instrument is ready.
+    for (Collection* driver : drivers) {
+        if (stop || !driver->Start())
+            return false;
+    }
+    return true;
+}
+
+QStringList RunInstrumentSetUp::asStored(const QStringList& readings, const QVector<double>& softwareOffsets)
+{
+    QStringList stored;
+    stored.reserve(readings.size());
+    for (int i = 0; i < readings.size(); ++i) {
+        const double offset = softwareOffsets.value(i);
+        bool number = false;
+        const double value = readings.at(i).toDouble(&number);
+        stored << (number && offset != 0.0 ? QString::number(value - offset, 'f', 6) : readings.at(i));
+    }
+    return stored;
+}

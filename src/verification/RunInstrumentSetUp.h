@@ -1,0 +1,67 @@
+#pragma once
+
+#include "RunChannel.h"
+#include "Tool.h"
+#include "collection/Collection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+
+// How an online run sets its instruments up. Before the channel
+// confirmation each instrument is opened (a 7731B-VS/-HT locks its keys on
+// opening) and given the run's channels and corrections; once acquisition
+// begins, the run switches the instruments' own logging on and, for
+// instruments that scan on their own timer (a Fluke 1586A), sets interval
+// and count and starts the scans. An instrument reconnected during the run
+// may have been switched off and on and have forgotten all of it (a
+// 7731B-VS then scans no channel at all), so a reconnection gives every
+// instrument all of it again before the run reads on.
+class RunInstrumentSetUp
+{
+public:
+    struct Run
+    {
+        QList<Tool::Struct_AcquisitionDevice> devices;
+        QList<Tool::Struct_ChannelConfig> configs; // one per device, the run's channels only
+        QList<RunChannel> channels;
+        bool logging = false;
+        QDateTime start; // as requested
+        QDateTime end;
+    };
+    // The step of prepare() that failed, or Done.
+    enum class Step { Done, Open, Channels, Corrections };
+
+    explicit RunInstrumentSetUp(Run run);
+
+    // Instruments scan on their own timer when the first one is a Fluke 1586A.
+    bool scansOnTimer() const;
+    // Seconds between samples (at least 1).
+    int interval() const;
+    // Scans the instruments are told to make: the requested span divided by
+    // the interval; 0 (no end) scans until stopped.
+    int scanCount() const;
+
+    // Opens instrument `device` and gives it the run's channels and the
+    // corrections of its channels.
+    Step prepare(Collection* driver, int device) const;
+    // After a reconnection during acquisition: opens every instrument in
+    // order and sets it up as the run did (prepare, then logging and the
+    // timed scans), so the next read finds it as before. False at the first
+    // failure, or when `stop` is set before an instrument.
+    bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop) const;
+
+    // The readings of the set-up scan as the run will store them, for the
+    // confirmation: each corrected by the offset that the software applies
+    // to its channel (0 where the instrument corrects itself). A reading
+    // that is no number stays as it came.
+    static QStringList asStored(const QStringList& readings, const QVector<double>& softwareOffsets);
+
+private:
+    bool switchOnAcquisition(Collection* driver) const;
+
+    Run m_run;
+};
