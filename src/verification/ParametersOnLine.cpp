@@ -78,8 +78,7 @@ void ParametersOnLine::shutdown()
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         Tool::UpdataParametersEndTime(record.Name, m_start.isValid() ? m_start.toString(kTimeFormat) : QString(),
                                       m_last.isValid() ? m_last.toString(kTimeFormat) : QString());
-    // The worker's end report will not arrive any more.
-    recordEnding(left);
+    recordEnding(left);  // the worker's end report will not arrive any more
     for (Collection* device : qAsConst(m_devices)) {
         if (device && device->IsOpen()) {
             device->Stop();
@@ -291,10 +290,11 @@ bool ParametersOnLine::DeleteRunRows()
     QStringList names;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         names << record.Name;
-    // A header row that was not there to delete is a failure too.
+    // A stored header row that was not there to delete is a failure too (a
+    // run stopped before its confirmation was never stored).
     m_discarded = Tool::runInTransaction([&] {
         for (const QString& name : qAsConst(names)) {
-            if (!Tool::deleteParameters(name) || Tool::changedRows() < 1 || !Tool::deleteParametersData(name))
+            if (!Tool::deleteParameters(name) || (m_stored && Tool::changedRows() < 1) || !Tool::deleteParametersData(name))
                 return false;
         }
         return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
