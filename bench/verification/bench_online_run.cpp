@@ -336,9 +336,10 @@ int main(int argc, char** argv)
         app.processEvents();
         QList<Tool::Struct_ParametersData> rows;
         Tool::getParametersData(rows, QStringLiteral("项目1"));
-        std::printf("real-time clocked run, 1 channel at 1 s for %d s on the system clock: %d of %d slots stored, "
-                    "%d in gaps, %d not stored\n",
-                    seconds, int(rows.size()), seconds + 1, dialog.missedSamples(), dialog.lostSamples());
+        // The run's slots: one a second from the moment it began to the end.
+        std::printf("real-time clocked run, 1 channel at 1 s for %d s on the system clock: %d samples stored, "
+                    "%d slots in gaps, %d samples not stored\n",
+                    seconds, int(rows.size()), dialog.missedSamples(), dialog.lostSamples());
     }
     Prompt::install(nullptr);
     return 0;

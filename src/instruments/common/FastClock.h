@@ -45,6 +45,26 @@ public:
         m_lateMs.storeRelease(lateMs);
     }
 
+    // Sleeps of exactly these lengths always await a real event, as under an
+    // AwaitRealEvent: for a whole run whose driver calls a test cannot wrap,
+    // where the reply polls (and only they) have lengths of their own.
+    // 0 leaves a slot unused.
+    void setRealEventPolls(int pollMs, int otherPollMs = 0)
+    {
+        m_eventPollMs[0].storeRelease(pollMs);
+        m_eventPollMs[1].storeRelease(otherPollMs);
+    }
+
+    // See AwaitRealEvent.
+    void beginRealEvent()
+    {
+        if (m_realEventWaits.fetchAndAddOrdered(1) == 0) {
+            m_realEventSleeps.storeRelease(0);
+            m_lastSleepMs.storeRelease(0);
+        }
+    }
+    void endRealEvent() { m_realEventWaits.fetchAndAddOrdered(-1); }
+
 private:
     void sleepFor(int ms)
     {
@@ -79,29 +99,6 @@ private:
         m_virtualMs.fetchAndAddOrdered(ms);
     }
 
-public:
-
-    // Sleeps of exactly these lengths always await a real event, as under an
-    // AwaitRealEvent: for a whole run whose driver calls a test cannot wrap,
-    // where the reply polls (and only they) have lengths of their own.
-    // 0 leaves a slot unused.
-    void setRealEventPolls(int pollMs, int otherPollMs = 0)
-    {
-        m_eventPollMs[0].storeRelease(pollMs);
-        m_eventPollMs[1].storeRelease(otherPollMs);
-    }
-
-    // See AwaitRealEvent.
-    void beginRealEvent()
-    {
-        if (m_realEventWaits.fetchAndAddOrdered(1) == 0) {
-            m_realEventSleeps.storeRelease(0);
-            m_lastSleepMs.storeRelease(0);
-        }
-    }
-    void endRealEvent() { m_realEventWaits.fetchAndAddOrdered(-1); }
-
-private:
     int m_divisor;
     QDateTime m_start;
     QAtomicInteger<qint64> m_virtualMs;
