@@ -4,9 +4,12 @@
 // instant in one transaction). Then what storing one instant costs under
 // SQLite's journal modes, against one autocommit insert per project. Then
 // the speed-up of a short clock-driven run of 40 channels against the
-// 7731B-VS simulator on the test clock.
+// 7731B-VS simulator on the test clock. Optionally last, a clocked run of
+// one channel at 1 s on the system clock, in real time: run it on a loaded
+// machine, where the run's wake-ups come late, and it prints how many slots
+// were kept and how many became gaps.
 //
-// Usage: QT_QPA_PLATFORM=offscreen bench_online_run [samples] [simulated-seconds]
+// Usage: QT_QPA_PLATFORM=offscreen bench_online_run [samples] [simulated-seconds] [real-seconds]
 // (runs in a temporary folder, whose disk decides most of the time: the
 // full day takes two to eight minutes, mostly commits; BENCH_CHANNELS and BENCH_ROWS change the size of the first
 // part, samples overrides BENCH_ROWS; the clocked run keeps the simulator's
@@ -296,6 +299,47 @@ int main(int argc, char** argv)
                     "instrument time in %.1f s real (speed-up %.1f)\n",
                     virtualS, realS, virtualS / realS);
         Clock::setInstance(nullptr);
+    }
+
+    // In real time, on the system clock.
+    if (argc > 3 && atoi(argv[3]) > 0) {
+        const int seconds = atoi(argv[3]);
+        SimServer sim(new SimScpi7731(SimScpi7731::vs()));
+        sim.as<SimScpi7731>()->setReading(1, 121.0);
+        sim.listenTcp();
+        TestDatabase::reset();
+        SystemContext context = runContext(QStringLiteral("7731B-VS"), QStringLiteral("127.0.0.1"),
+                                           QString::number(sim.tcpPort()), 1, 1);
+        context.ProjectList = context.ProjectList.mid(0, 1);
+        context.ChannelList.first().ProjectIndex = 0;
+        const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+        const QDateTime begin =
+            QDateTime::fromString(QDateTime::currentDateTime().addSecs(3).toString(format), format);
+        context.Start = begin.toString(format);
+        context.End = begin.addSecs(seconds).toString(format);
+        ParametersOnLine dialog;
+        dialog.SetSystemContext(&context);
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->inherits("ParametersTemp"))
+                    QMetaObject::invokeMethod(w, "pt_OK_clicked");
+            }
+        });
+        confirm.start(10);
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("pushButton_OK"));
+        QElapsedTimer real;
+        real.start();
+        while (!(button->text() == QStringLiteral("结束") && !dialog.isWorking())
+               && real.elapsed() < (seconds + 60) * 1000LL)
+            app.processEvents(QEventLoop::AllEvents, 5);
+        app.processEvents();
+        QList<Tool::Struct_ParametersData> rows;
+        Tool::getParametersData(rows, QStringLiteral("项目1"));
+        // The run's slots: one a second from the moment it began to the end.
+        std::printf("real-time clocked run, 1 channel at 1 s for %d s on the system clock: %d samples stored, "
+                    "%d slots in gaps, %d samples not stored\n",
+                    seconds, int(rows.size()), dialog.missedSamples(), dialog.lostSamples());
     }
     Prompt::install(nullptr);
     return 0;

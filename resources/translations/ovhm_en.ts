@@ -2988,6 +2988,18 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>本次采集数据不完整：</source>
         <translation>The data of this run are incomplete:</translation>
     </message>
+    <message>
+        <source>在线验证数据删除失败：</source>
+        <translation>Online validation could not be discarded: </translation>
+    </message>
+    <message>
+        <source>采集数据删除失败，数据已保留！</source>
+        <translation>The acquired data could not be deleted; they have been kept!</translation>
+    </message>
+    <message>
+        <source>在线数据验证因退出程序终止</source>
+        <translation>Online validation ended because the program was left</translation>
+    </message>
 </context>
 <context>
     <name>ParametersSet</name>

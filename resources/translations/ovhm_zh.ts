@@ -2984,6 +2984,18 @@
         <source>本次采集数据不完整：</source>
         <translation>本次采集数据不完整：</translation>
     </message>
+    <message>
+        <source>在线验证数据删除失败：</source>
+        <translation>在线验证数据删除失败：</translation>
+    </message>
+    <message>
+        <source>采集数据删除失败，数据已保留！</source>
+        <translation>采集数据删除失败，数据已保留！</translation>
+    </message>
+    <message>
+        <source>在线数据验证因退出程序终止</source>
+        <translation>在线数据验证因退出程序终止</translation>
+    </message>
 </context>
 <context>
     <name>ParametersSet</name>

@@ -50,7 +50,6 @@ ParametersOnLine::ParametersOnLine(QWidget* parent)
     connect(this, &ParametersOnLine::Information_signals, ui->lineEdit_Information, &QLineEdit::setText,
             Qt::QueuedConnection);
     connect(this, &ParametersOnLine::Ended_signals, this, &ParametersOnLine::acquisitionEnded, Qt::QueuedConnection);
-    connect(this, &ParametersOnLine::Gap_signals, this, &ParametersOnLine::noteGap, Qt::QueuedConnection);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &ParametersOnLine::pt_OK_clicked);
 }
 
@@ -72,12 +71,15 @@ void ParametersOnLine::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // Neither stopped by the user nor ended: the program is being left.
+    const bool left = !m_stop && m_phase != Phase::Ended;
     m_stop = true;
     m_pause = false;
     joinWorker();
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         Tool::UpdataParametersEndTime(record.Name, m_start.isValid() ? m_start.toString(kTimeFormat) : QString(),
                                       m_last.isValid() ? m_last.toString(kTimeFormat) : QString());
+    recordEnding(left);  // the worker's end report will not arrive any more
     for (Collection* device : qAsConst(m_devices)) {
         if (device && device->IsOpen()) {
             device->Stop();
@@ -256,6 +258,7 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
         Prompt::instance().information(this, m_warning, tr("数据保存失败！"));
         return;
     }
+    m_stored = true;
     if (m_deviceList.first().Mode.startsWith(QStringLiteral("Fluke 1586A")))
         startWorker(&ParametersOnLine::AcquireByTrigger);
     else
@@ -280,20 +283,25 @@ bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& rec
     });
 }
 
-void ParametersOnLine::DeleteRunRows()
+bool ParametersOnLine::DeleteRunRows()
 {
     QStringList names;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         names << record.Name;
-    Tool::runInTransaction([&] {
+    // A stored header row that was not there to delete is a failure too (a
+    // run stopped before its confirmation was never stored).
+    m_discarded = Tool::runInTransaction([&] {
         for (const QString& name : qAsConst(names)) {
-            if (!Tool::deleteParameters(name) || !Tool::deleteParametersData(name))
+            if (!Tool::deleteParameters(name) || (m_stored && Tool::changedRows() < 1) || !Tool::deleteParametersData(name))
                 return false;
         }
         return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
                                     tr("在线验证数据获取失败：") + names.join(','));
     });
-    m_discarded = true;
+    if (!m_discarded)
+        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
+                            tr("在线验证数据删除失败：") + names.join(','));
+    return m_discarded;
 }
 
 void ParametersOnLine::MessageBox_slots(QString title, QString text)
@@ -312,11 +320,14 @@ void ParametersOnLine::askToSave()
                                                  {tr("保存"), tr("不保存"), tr("取消")});
     if (answer != 0 && answer != 1)
         return;
-    if (answer == 1)
-        DeleteRunRows();
+    // A run whose deletion failed stays a stored run and ends as one, its
+    // later samples stored too.
+    const bool kept = answer == 0 || !DeleteRunRows();
     m_stop = true;
     ui->lineEdit_Information->setText(tr("提前终止采集。"));
     Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证手动终止"));
+    if (answer == 1 && kept)
+        Prompt::instance().warning(this, m_warning, tr("采集数据删除失败，数据已保留！"));
 }
 
 void ParametersOnLine::setPhase(Phase phase)
@@ -437,24 +448,15 @@ void ParametersOnLine::storeFailed(const QDateTime& time)
                                   "未保存的采样在采集结束时列出。"));
 }
 
-void ParametersOnLine::noteGap(QDateTime from, QDateTime to, int count)
-{
-    if (count > 0)
-        m_gaps << Gap{from, to, count};
-}
-
 int ParametersOnLine::missedSamples() const
 {
-    int missed = 0;
-    for (const Gap& gap : m_gaps)
-        missed += gap.count;
-    return missed;
+    return m_grid.missed();
 }
 
 QStringList ParametersOnLine::missingReport() const
 {
     QStringList lines;
-    for (const Gap& gap : m_gaps)
+    for (const SampleGrid::Gap& gap : m_grid.gaps())
         lines << tr("%1 至 %2 未采集到数据，缺%3个采样")
                      .arg(gap.from.toString(kTimeFormat), gap.to.toString(kTimeFormat))
                      .arg(gap.count);
@@ -463,16 +465,27 @@ QStringList ParametersOnLine::missingReport() const
     return lines;
 }
 
-void ParametersOnLine::acquisitionEnded()
+QStringList ParametersOnLine::recordEnding(bool left)
 {
     // A discarded run left nothing whose completeness could matter.
+    if (!m_stored || m_discarded || m_endRecorded)
+        return {};
+    m_endRecorded = true;
     const QStringList missing = missingReport();
-    if (missing.isEmpty() || m_discarded)
-        return;
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
-                        tr("采集数据不完整：") + missing.join(QStringLiteral("；")));
-    Prompt::instance().warning(this, m_warning,
-                               tr("本次采集数据不完整：") + QLatin1Char('\n') + missing.join(QLatin1Char('\n')));
+    if (!missing.isEmpty())
+        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
+                            tr("采集数据不完整：") + missing.join(QStringLiteral("；")));
+    if (left)
+        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证因退出程序终止"));
+    return missing;
+}
+
+void ParametersOnLine::acquisitionEnded()
+{
+    const QStringList missing = recordEnding(false);
+    if (!missing.isEmpty())
+        Prompt::instance().warning(this, m_warning,
+                                   tr("本次采集数据不完整：") + QLatin1Char('\n') + missing.join(QLatin1Char('\n')));
 }
 
 // ---- workers ---------------------------------------------------------------
@@ -527,7 +540,7 @@ bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
     return true;
 }
 
-bool ParametersOnLine::RecoverClocked(QStringList& values)
+bool ParametersOnLine::RecoverClocked(QStringList& values, QDateTime& readAt)
 {
     values.clear();
     if (m_stop)
@@ -537,7 +550,11 @@ bool ParametersOnLine::RecoverClocked(QStringList& values)
         return false;
     runClock().sleepMs(500);
     QString error;
-    if (reopenAll() && TriggerAndFetch(values, error))
+    auto read = [&] {
+        readAt = runClock().now();
+        return TriggerAndFetch(values, error);
+    };
+    if (reopenAll() && read())
         return true;
     for (;;) {
         closeAll();
@@ -549,7 +566,7 @@ bool ParametersOnLine::RecoverClocked(QStringList& values)
         const bool reopened = reopenAll();
         if (reopened)
             emit Phase_signals(Phase::Running);
-        if (reopened && TriggerAndFetch(values, error))
+        if (reopened && read())
             return true;
         if (m_stop)
             return false;
@@ -577,49 +594,29 @@ void ParametersOnLine::AcquireByClock()
         for (Collection* device : qAsConst(m_devices))
             device->SetAutoLog(true);
     }
-    // Stamps lie on the grid of the first one (the moment its read ended).
-    // Before the first sample the grid is that of the due times.
-    QDateTime first;
-    auto slot = [&](int k) { return (first.isValid() ? first : m_start).addSecs(qint64(k) * interval); };
+    m_grid.reset(m_start, interval, count);
     emit Information_signals(tr("采集中..."));
     QString error;
     QStringList values;
-    bool recovered = false;
-    for (int i = 0; i < count; ++i) {
-        const QDateTime due = m_start.addSecs(qint64(i) * interval);
+    QDateTime stamp;
+    while (!m_grid.ended()) {
+        const QDateTime due = m_grid.time(m_grid.next());
         while (runClock().now() < due && !m_stop)
             runClock().sleepMs(1);
         if (m_stop)
             break;
-        // A slot whose time passed before its read could begin (an outage, a
-        // read slower than the interval) stays a gap: stamping it now would
-        // date the reading earlier than it was taken.
-        const QDateTime readAt = runClock().now();
-        if ((first.isValid() || recovered) && slot(i) < readAt) {
-            const qint64 lateMs = slot(i).msecsTo(readAt);
-            const qint64 step = qint64(interval) * 1000;
-            const int next = int(std::min<qint64>(qint64(i) + (lateMs + step - 1) / step, kUntilStopped));
-            const int last = std::min(next, count);
-            emit Gap_signals(slot(i), slot(last - 1), last - i);
-            recovered = false;
-            i = next - 1;
-            continue;
-        }
-        recovered = false;
-        if (!TriggerAndFetch(values, error)) {
-            if (!RecoverClocked(values) || m_stop)
-                break;
-            // The read that proved the link again is not a sample of this
-            // slot: the next sample is read at the next slot the clock allows.
-            recovered = true;
-            --i;
-            continue;
-        }
+        // The sample takes the slot in which its read began, however late
+        // the wake-up came; the slots that passed before (an outage, a read
+        // slower than the interval) stay a gap. After a recovery the read
+        // that proved the link again is the sample, in the slot it began in.
+        QDateTime readAt = runClock().now();
+        if (!TriggerAndFetch(values, error) && (!RecoverClocked(values, readAt) || m_stop))
+            break;
         if (m_stop)
             break;
-        if (!first.isValid())
-            first = runClock().now().addSecs(-qint64(i) * interval);
-        emit DataHandle_signals(slot(i), values);
+        if (!m_grid.place(m_grid.slotAt(readAt), stamp))
+            break;
+        emit DataHandle_signals(stamp, values);
     }
     for (Collection* device : qAsConst(m_devices)) {
         if (m_logging)
@@ -634,7 +631,7 @@ void ParametersOnLine::AcquireByClock()
     emit Ended_signals();
 }
 
-bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
+bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error, ScanFound* found)
 {
     const int limit = m_interval * 2 + 120;
     bool result = true;
@@ -643,11 +640,14 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
             return result;
         runClock().sleepMs(500);
         int count = 0;
+        const QDateTime asked = runClock().now();
         if (!m_devices.at(device)->GetPointCount(count)) {
             error = tr("获取触发次数失败!");
             return false;
         }
         if (count > 0) {
+            if (found)
+                *found = ScanFound{asked, count};
             if (m_stop)
                 return true;
             values.clear();
@@ -664,7 +664,7 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     }
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row)
+void ParametersOnLine::RecoverTriggered(QStringList& row, ScanFound& found)
 {
     row.clear();
     if (m_stop)
@@ -678,7 +678,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row)
         row.clear();
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
-            if (!ReadTriggeredScan(i, part, error))
+            if (!ReadTriggeredScan(i, part, error, i == 0 ? &found : nullptr))
                 return false;
             if (m_stop)
                 return false;
@@ -729,6 +729,8 @@ void ParametersOnLine::AcquireByTrigger()
         while (runClock().now().toSecsSinceEpoch() < m_start.toSecsSinceEpoch() && !m_stop)
             runClock().sleepMs(1000);
     }
+    // Taken before the scans start, so that none lies before the grid.
+    const QDateTime started = runClock().now();
     for (int i = 0; i < m_deviceCount && ok && !m_stop; ++i) {
         if (!m_devices.at(i)->Start()) {
             error = tr("开始扫描失败!");
@@ -748,16 +750,20 @@ void ParametersOnLine::AcquireByTrigger()
     }
     if (count == 0)
         count = kUntilStopped;
-    m_start = runClock().now();
-    QDateTime stamp = m_start;
+    m_start = started;
+    // A scan is dated at the end of the interval in which the instrument
+    // took it (the first one interval after the start).
+    m_grid.reset(m_start, interval, count, SampleGrid::Stamp::IntervalEnd);
     emit Information_signals(tr("采集中..."));
     QStringList row;
-    for (int k = 0; k < count; ++k) {
+    QDateTime stamp;
+    while (!m_grid.ended()) {
         row.clear();
+        ScanFound found;  // filled by a recovery only
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row);
+                RecoverTriggered(row, found);
                 break;
             }
             row << part;
@@ -766,7 +772,12 @@ void ParametersOnLine::AcquireByTrigger()
         }
         if (m_stop)
             break;
-        stamp = stamp.addSecs(interval);
+        // While the link holds, the instrument's memory hands its scans over
+        // one after the other, however late they are read; after a
+        // reconnection (it may have been switched off and on) the clock
+        // places the scan.
+        if (!m_grid.place(found.asked.isValid() ? m_grid.scanSlot(found.asked, found.held) : m_grid.next(), stamp))
+            break;
         emit DataHandle_signals(stamp, row);
     }
     if (m_stop) {

@@ -2,6 +2,7 @@
 
 #include "collection/Collection.h"
 #include "RunChannel.h"
+#include "SampleGrid.h"
 #include "Tool.h"
 
 #include <QDateTime>
@@ -62,8 +63,6 @@ signals:
     void Phase_signals(ParametersOnLine::Phase phase);
     void Information_signals(QString text);
     void Ended_signals();
-    // Sample slots from `from` to `to` (both included) passed without a reading.
-    void Gap_signals(QDateTime from, QDateTime to, int count);
 
 public slots:
     void SaveAuditLog_slots(QString content);
@@ -76,7 +75,8 @@ public slots:
 private:
     void BuildRunRecords();
     bool StoreRunRecords(const QList<Tool::Struct_Parameters>& records);
-    void DeleteRunRows();
+    // True when the run's rows and the entry that records it committed.
+    bool DeleteRunRows();
     bool GetDeviceChannels(int device, QList<Collection::Channel>& channels);
     void askToSave();
     void setPhase(Phase phase);
@@ -84,21 +84,33 @@ private:
     void joinWorker();
     void shutdown();
     void acquisitionEnded();
-    void noteGap(QDateTime from, QDateTime to, int count);
     void storeFailed(const QDateTime& time);
     // The gaps and failed stores of the run, one line each; empty when none.
     QStringList missingReport() const;
+    // Writes the entries that close a stored run, once: its gaps and failed
+    // stores and, when the program was left while it ran, that. Returns the
+    // lines of its gaps and failed stores.
+    QStringList recordEnding(bool left);
 
     // Worker bodies and their helpers; they touch no widget.
     void therad_Set();
     void AcquireByClock();
     void AcquireByTrigger();
     bool TriggerAndFetch(QStringList& values, QString& error);
-    bool ReadTriggeredScan(int device, QStringList& values, QString& error);
+    // Where a scan found in an instrument's memory lies: the moment the
+    // memory was asked, and how many scans it held (the one read is the
+    // oldest of them).
+    struct ScanFound
+    {
+        QDateTime asked;
+        int held = 1;
+    };
+    bool ReadTriggeredScan(int device, QStringList& values, QString& error, ScanFound* found = nullptr);
     // Reopens the instruments until a read succeeds (first on its own, then
     // with the user's help); false when the run was stopped meanwhile.
-    bool RecoverClocked(QStringList& values);
-    void RecoverTriggered(QStringList& values);
+    // readAt: when the read that succeeded began.
+    bool RecoverClocked(QStringList& values, QDateTime& readAt);
+    void RecoverTriggered(QStringList& values, ScanFound& found);
     bool reopenAll();
     void closeAll();
     bool waitWhilePaused();
@@ -133,18 +145,16 @@ private:
     QList<RunChannel> m_channels;
 
     QThread* m_worker = nullptr;
+    // The run's records are stored: it has an ending to record.
+    bool m_stored = false;
+    bool m_endRecorded = false;
     bool m_discarded = false;
     bool m_shutDown = false;
     int m_lost = 0;
     bool m_storeFailureShown = false;
     QStringList m_openChannels;
-    struct Gap
-    {
-        QDateTime from;
-        QDateTime to;
-        int count;
-    };
-    QList<Gap> m_gaps;
+    // Placed by the acquisition worker; its gaps are read here.
+    SampleGrid m_grid;
     int m_stopper = -1;
     QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;

@@ -59,12 +59,17 @@ private slots:
     void outageSkipsSlotsOnTheGrid();
     void stampsAfterAnOutage_data();
     void stampsAfterAnOutage();
+    void lateWakeUpsKeepTheirSlot_data();
+    void lateWakeUpsKeepTheirSlot();
+    void triggeredStampsAfterARestart();
     void fullDiskToldOnceAndCounted();
     void instantStoredForAllProjectsOrNone();
     void openProbeLosesOneChannel();
     void stopDuringPause();
     void stopWithOrWithoutSaving_data();
     void stopWithOrWithoutSaving();
+    void refusedDiscardKeepsTheRun_data();
+    void refusedDiscardKeepsTheRun();
     void setUpFailures_data();
     void setUpFailures();
     void setUpFailureOutlastsALanguageSwitch_data();
@@ -77,6 +82,7 @@ private slots:
     void tabsPerProject_data();
     void tabsPerProject();
     void leavingTheProgramEndsTheRunCleanly();
+    void leavingTheProgramRecordsTheEnding();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -100,6 +106,7 @@ private:
 void tst_OnlineRun::init()
 {
     Clock::setInstance(&m_clock);
+    m_clock.wakeLateAt(m_clock.now(), 0);  // none left over from a failed test
     QVERIFY(TestDatabase::reset());
     m_prompt.clear();
     m_context = SystemContext();
@@ -206,6 +213,21 @@ void tst_OnlineRun::oneChannel(const SimLink& link)
     m_context.ChannelList = {runChannel(0, 0, "1", "0")};
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
+}
+
+namespace {
+// Every time stamp the run's worker hands over, with its milliseconds (the
+// database keeps whole seconds). Lives shorter than the list it fills, so
+// that no late delivery reaches it.
+struct StampLog
+{
+    StampLog(ParametersOnLine* dialog, QList<QDateTime>& stamps)
+    {
+        QObject::connect(dialog, &ParametersOnLine::DataHandle_signals, &receiver,
+                         [&stamps](QDateTime time, QStringList) { stamps << time; }, Qt::QueuedConnection);
+    }
+    QObject receiver;
+};
 }
 
 static void setPeriod(SystemContext& context, const QDateTime& start, int seconds)
@@ -415,12 +437,13 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() > before.size(), 30000);
     const Tool::Struct_ParametersData next = rows("甲").at(before.size());
     QCOMPARE(next.Values.first().toDouble(), 122.0);
-    // The slots that passed during the outage stay a gap; the next sample is
-    // read at the first slot after the resumption, on the grid of the first
-    // sample and not earlier than the reading.
-    QVERIFY(lastStamp.secsTo(next.Time) >= 110);
+    // The slots that passed during the outage stay a gap (the nine from the
+    // failed read on); the read that proved the link again is the next
+    // sample, on the grid in the slot in which it began.
+    QVERIFY(lastStamp.secsTo(next.Time) >= 100);
     QCOMPARE(lastStamp.secsTo(next.Time) % 10, 0);
-    QVERIFY(next.Time.secsTo(again.as<SimScpi7731>()->scanTimes().last()) <= 1);
+    const qint64 readAfter = next.Time.secsTo(again.as<SimScpi7731>()->scanTimes().first());
+    QVERIFY2(readAfter >= 0 && readAfter <= 10, qPrintable(QString::number(readAfter)));
     QTRY_COMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
     m_prompt.onMessage = nullptr;
     m_prompt.choices.enqueue(QStringLiteral("保存"));
@@ -492,15 +515,15 @@ void tst_OnlineRun::stampsAfterAnOutage()
     runUntilEnd(dialog.get());
     answered += live->as<SimScpi7731>()->scanTimes();
 
-    // Each stored stamp is the time of a scan the instrument answered, in
-    // order: within the second the reading was taken, never seconds before.
+    // Each stored stamp is the start of the interval in which a scan the
+    // instrument answered began, in order (the stored second cut off).
     const QList<Tool::Struct_ParametersData> stored = rows("甲");
     int scan = 0;
     for (const Tool::Struct_ParametersData& row : stored) {
         while (scan < answered.size() && answered.at(scan) < row.Time.addSecs(-1))
             ++scan;
         QVERIFY2(scan < answered.size(), qPrintable(row.Time.toString(kTime)));
-        QVERIFY2(answered.at(scan) < row.Time.addSecs(2),
+        QVERIFY2(answered.at(scan) < row.Time.addSecs(interval + 1),
                  qPrintable(row.Time.toString(kTime) + " read " + answered.at(scan).toString("hh:mm:ss.zzz")));
         ++scan;
     }
@@ -518,7 +541,7 @@ void tst_OnlineRun::stampsAfterAnOutage()
     QVERIFY(gapAt >= 3);
     const QDateTime lastBefore = stored.at(gapAt - 1).Time;
     const QDateTime firstAfter = stored.at(gapAt).Time;
-    QVERIFY(firstAfter >= QDateTime::fromString(resumed.toString(kTime), kTime));
+    QVERIFY(firstAfter > resumed.addSecs(-interval));
     QVERIFY(lastBefore.secsTo(firstAfter) >= 20);
     const int missing = int(lastBefore.secsTo(firstAfter) / interval - 1);
     QCOMPARE(dialog->missedSamples(), missing);
@@ -540,6 +563,177 @@ void tst_OnlineRun::stampsAfterAnOutage()
         QVERIFY(label && label->text().contains(line));
         QVERIFY(box.grab().toImage().save(QStringLiteral("end-of-run-after-outage.png")));
     }
+}
+
+void tst_OnlineRun::lateWakeUpsKeepTheirSlot_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<double>("late");  // in intervals
+    QTest::addColumn<int>("gaps");
+    QTest::newRow("on time") << "7731B-VS" << 0.0 << 0;
+    QTest::newRow("half an interval late") << "7731B-VS" << 0.5 << 0;
+    QTest::newRow("one and a half intervals late") << "7731B-VS" << 1.5 << 1;
+    // The instrument scans on its own timer and keeps what it took.
+    QTest::newRow("scanning instrument read late") << "Fluke 1586A" << 1.5 << 0;
+}
+
+// A busy machine: the wake-up for the fourth slot comes late. The clock's
+// time passes meanwhile, as on the machine's own clock.
+void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
+{
+    QFETCH(QString, model);
+    QFETCH(double, late);
+    QFETCH(int, gaps);
+    const int interval = 10;
+    const bool fluke = model.startsWith("Fluke");
+    Instrument a;
+    if (fluke) {
+        a.sim = std::make_unique<SimServer>(new Sim1586A);
+        a.link = openSimLink(*a.sim, "pty", m_dir);
+    } else {
+        a = vs({{1, 121.0}});
+    }
+    QVERIFY(!a.link.mode.isEmpty());
+    const QString number = fluke ? "101" : "1";
+    m_context.DeviceList = {deviceAt(1, model, "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", model, {number})};
+    m_context.ChannelList = {runChannel(0, 0, number, "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    const QDateTime startAt = soon();
+    // 7 slots by the clock; 6 scans of the instrument.
+    setPeriod(m_context, startAt, 60);
+    m_clock.wakeLateAt(startAt.addSecs(3 * interval).addMSecs(fluke ? -5000 : 0), int(late * interval * 1000));
+    QList<QDateTime> stamps;
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    StampLog log(dialog.get(), stamps);
+    runUntilEnd(dialog.get());
+    const int slotCount = fluke ? 6 : 7;
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QCOMPARE(stored.size(), slotCount - gaps);
+    QCOMPARE(dialog->missedSamples(), gaps);
+    QTRY_COMPARE(stamps.size(), stored.size());
+    for (int i = 1; i < stamps.size(); ++i) {
+        const qint64 step = stamps.at(i - 1).msecsTo(stamps.at(i));
+        QCOMPARE(step % (interval * 1000), 0);
+        QCOMPARE(step > interval * 1000, gaps > 0 && i == 3);
+    }
+    if (fluke) {
+        // Every scan the instrument took, in order.
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(stored.at(i).Values.first().toDouble(), Sim1586A::channelValue(101, i + 1));
+    } else {
+        // Each stamp is the start of the interval in which its read began.
+        const QList<QDateTime> answered = a.sim->as<SimScpi7731>()->scanTimes();
+        for (const QDateTime& stamp : qAsConst(stamps)) {
+            const bool read = std::any_of(answered.cbegin(), answered.cend(), [&](const QDateTime& at) {
+                return stamp <= at && at < stamp.addSecs(interval);
+            });
+            QVERIFY2(read, qPrintable(stamp.toString("hh:mm:ss.zzz")));
+        }
+    }
+    const QStringList audit = TestDatabase::auditLines();
+    if (gaps == 0) {
+        QVERIFY(!audit.join('\n').contains("采集数据不完整"));
+        QVERIFY(!m_prompt.messages().join('\n').contains("采集数据不完整"));
+    } else {
+        const QString slot = stamps.at(2).addSecs(interval).toString(kTime);
+        const QString line = QStringLiteral("%1 至 %1 未采集到数据，缺1个采样").arg(slot);
+        QVERIFY2(audit.contains("数据验证|采集数据不完整：" + line), qPrintable(audit.join('\n')));
+        QVERIFY(m_prompt.messages().contains(QStringLiteral("本次采集数据不完整：\n") + line));
+    }
+}
+
+// A Fluke 1586A falls silent and is switched off and on; its scans resume
+// on its own timer. The scans lost meanwhile are one gap, and every later
+// sample is dated by when the instrument took it.
+void tst_OnlineRun::triggeredStampsAfterARestart()
+{
+    const int interval = 5;
+    Instrument f;
+    f.sim = std::make_unique<SimServer>(new Sim1586A);
+    f.link = openSimLink(*f.sim, "tcp", m_dir);
+    QVERIFY(!f.link.mode.isEmpty());
+    const quint16 port = f.sim->tcpPort();
+    m_context.DeviceList = {deviceAt(1, "Fluke 1586A", "cfgF", f.link, interval)};
+    m_context.ConfigList = {numbered("cfgF", "Fluke 1586A", {"101"})};
+    m_context.ChannelList = {runChannel(0, 0, "101", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), 0);  // until stopped
+    QList<QDateTime> stamps;
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    StampLog log(dialog.get(), stamps);
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
+
+    SimFaults silent;
+    silent.silent = true;
+    f.sim->setFaults(silent);
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    f.sim.reset();
+    const QDateTime paused = Clock::instance().now();
+    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(40), 60000);
+    // Switched on again with the scan it had, the instrument scans on.
+    SimServer again(new Sim1586A);
+    QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
+    QDateTime initFrom, initTo;
+    {
+        QTcpSocket panel;
+        panel.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(panel.waitForConnected(5000));
+        initFrom = Clock::instance().now();
+        panel.write(QStringLiteral("ROUT:CHAN:STAT ON,(@101)\r\nTRIG:TIM %1\r\nTRIG:COUN 0\r\nINIT\r\n*IDN?\r\n")
+                        .arg(interval)
+                        .toLatin1());
+        QVERIFY(panel.waitForReadyRead(5000));
+        initTo = Clock::instance().now();
+    }
+    // A few scans wait in its memory when the user resumes.
+    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= initTo.addSecs(3 * interval), 60000);
+    const int before = rows("甲").size();
+    m_prompt.choices.enqueue(QStringLiteral("继续"));
+    dialog->pt_OK_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
+    m_prompt.choices.enqueue(QStringLiteral("保存"));
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QTRY_COMPARE(stamps.size(), stored.size());
+    int gapAt = -1;
+    for (int i = 1; i < stamps.size(); ++i) {
+        const qint64 step = stamps.at(i - 1).msecsTo(stamps.at(i));
+        QCOMPARE(step % (interval * 1000), 0);
+        if (step > interval * 1000) {
+            QCOMPARE(gapAt, -1);
+            gapAt = i;
+        }
+    }
+    QCOMPARE(gapAt, before);
+    // Scan k of the restarted instrument was taken k intervals after its
+    // start; the sample is dated at the end of the interval in which the
+    // run found it in memory: after the scan, and less than two intervals.
+    for (int i = gapAt; i < stored.size(); ++i) {
+        const int k = qRound((stored.at(i).Values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+        const QDateTime earliest = initFrom.addSecs(qint64(k) * interval);
+        const QDateTime latest = initTo.addSecs(qint64(k) * interval);
+        const QString what = stamps.at(i).toString("hh:mm:ss.zzz") + " scan " + QString::number(k) + " at "
+                             + earliest.toString("hh:mm:ss.zzz");
+        QVERIFY2(stamps.at(i) > earliest.addMSecs(-500), qPrintable(what));
+        QVERIFY2(stamps.at(i) < latest.addSecs(2 * interval), qPrintable(what));
+    }
+    const QDateTime lastBefore = stored.at(gapAt - 1).Time;
+    const QDateTime firstAfter = stored.at(gapAt).Time;
+    const int missing = int(lastBefore.secsTo(firstAfter) / interval - 1);
+    QVERIFY(missing >= 40 / interval);
+    QCOMPARE(dialog->missedSamples(), missing);
+    const QString line = QStringLiteral("%1 至 %2 未采集到数据，缺%3个采样")
+                             .arg(lastBefore.addSecs(interval).toString(kTime),
+                                  firstAfter.addSecs(-interval).toString(kTime))
+                             .arg(missing);
+    QVERIFY2(TestDatabase::auditLines().contains("数据验证|采集数据不完整：" + line),
+             qPrintable(TestDatabase::auditLines().join('\n')));
+    QVERIFY(m_prompt.messages().contains(QStringLiteral("本次采集数据不完整：\n") + line));
 }
 
 void tst_OnlineRun::fullDiskToldOnceAndCounted()
@@ -705,6 +899,48 @@ void tst_OnlineRun::stopWithOrWithoutSaving()
     QVERIFY(!audit.contains("数据验证|采集结束"));
     dialog->pt_OK_clicked();
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+void tst_OnlineRun::refusedDiscardKeepsTheRun_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("samples refused") << "ParametersData";
+    QTest::newRow("run record refused") << "Parameters";
+}
+
+// "不保存" whose deletion does not commit: the user is told, the run stays
+// stored and ends as such, and the trail says what happened.
+void tst_OnlineRun::refusedDiscardKeepsTheRun()
+{
+    QFETCH(QString, table);
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 0);  // until stopped
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 2, 30000);
+    QSqlQuery refuse;
+    QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'database is locked'); END")
+                            .arg(table)));
+    m_prompt.choices.enqueue(QStringLiteral("不保存"));
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    QVERIFY2(m_prompt.messages().contains("采集数据删除失败，数据已保留！"), qPrintable(m_prompt.messages().join('\n')));
+    const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains("数据验证|在线验证数据删除失败：甲"));
+    QVERIFY(!audit.contains("数据验证|在线验证数据获取失败：甲"));
+    QVERIFY(audit.contains("数据验证|在线数据验证手动终止"));
+    // Samples still on their way are stored with the run.
+    QCoreApplication::processEvents();
+    const QList<Tool::Struct_ParametersData> kept = rows("甲");
+    QVERIFY(kept.size() >= 2);
+    QTRY_COMPARE(dialog->chartPages().first()->dataModel()->rowCount(), kept.size());
+    QCOMPARE(rows("甲").size(), kept.size());
+    dialog.reset();
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, kept.last().Time.toString(kTime));
 }
 
 void tst_OnlineRun::setUpFailures_data()
@@ -952,6 +1188,48 @@ void tst_OnlineRun::leavingTheProgramEndsTheRunCleanly()
     QVERIFY(Tool::getParameters(runs, "甲"));
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.first().End, rows("甲").last().Time.toString(kTime));
+}
+
+// Leaving the program while a run with a gap and unstored samples goes on
+// records its ending as the stop button would, and that it was left.
+void tst_OnlineRun::leavingTheProgramRecordsTheEnding()
+{
+    const int interval = 10;
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    const QDateTime startAt = soon();
+    setPeriod(m_context, startAt, 0);  // until stopped
+    // The third slot passes while the machine is busy; from the fourth
+    // sample on the disk is full.
+    m_clock.wakeLateAt(startAt.addSecs(2 * interval), 15000);
+    QSqlQuery full;
+    QVERIFY(full.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON ParametersData "
+                                     "WHEN (SELECT count(*) FROM ParametersData) >= 3 "
+                                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->lostSamples() >= 1 && dialog->missedSamples() == 1, 60000);
+    m_prompt.clear();
+    FakeExitHook exit;
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QCOMPARE(stored.size(), 3);
+    const QString gap = stored.at(1).Time.addSecs(interval).toString(kTime);
+    const QString entry = QStringLiteral("数据验证|采集数据不完整：%1 至 %1 未采集到数据，缺1个采样；%2个采样未能保存")
+                              .arg(gap)
+                              .arg(dialog->lostSamples());
+    QStringList audit = TestDatabase::auditLines();
+    QVERIFY2(audit.contains(entry), qPrintable(audit.join('\n')));
+    QVERIFY(audit.contains("数据验证|在线数据验证因退出程序终止"));
+    QVERIFY(!audit.contains("数据验证|在线数据验证手动终止"));
+    // Nothing is asked while the program goes; the worker's own end report,
+    // still queued, records nothing twice.
+    QTest::qWait(200);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    audit = TestDatabase::auditLines();
+    QCOMPARE(audit.filter("采集数据不完整").size(), 1);
+    QCOMPARE(audit.filter("在线数据验证因退出程序终止").size(), 1);
 }
 
 QTEST_MAIN(tst_OnlineRun)

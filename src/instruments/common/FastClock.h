@@ -21,6 +21,53 @@ public:
     {
         if (ms <= 0)
             return;
+        // Decided before the sleep: the sleep that reaches the moment wakes late.
+        int late = 0;
+        if (m_lateMs.loadAcquire() > 0 && m_virtualMs.loadAcquire() + ms >= m_lateAtMs.loadAcquire())
+            late = m_lateMs.fetchAndStoreOrdered(0);
+        sleepFor(ms);
+        if (late > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(qint64(late) * 1000 / m_divisor));
+            m_virtualMs.fetchAndAddOrdered(late);
+        }
+    }
+    qint64 monotonicMs() const override { return m_virtualMs.loadAcquire(); }
+    QDateTime now() const override { return m_start.addMSecs(m_virtualMs.loadAcquire()); }
+    int divisor() const { return m_divisor; }
+
+    // A wake-up that comes late, as on a busy machine where the thread waits
+    // to run again: the first sleep that reaches `at` ends `lateMs` later
+    // than asked, and the clock's time has passed meanwhile. Once; a new
+    // call replaces one still pending.
+    void wakeLateAt(const QDateTime& at, int lateMs)
+    {
+        m_lateAtMs.storeRelease(m_start.msecsTo(at));
+        m_lateMs.storeRelease(lateMs);
+    }
+
+    // Sleeps of exactly these lengths always await a real event, as under an
+    // AwaitRealEvent: for a whole run whose driver calls a test cannot wrap,
+    // where the reply polls (and only they) have lengths of their own.
+    // 0 leaves a slot unused.
+    void setRealEventPolls(int pollMs, int otherPollMs = 0)
+    {
+        m_eventPollMs[0].storeRelease(pollMs);
+        m_eventPollMs[1].storeRelease(otherPollMs);
+    }
+
+    // See AwaitRealEvent.
+    void beginRealEvent()
+    {
+        if (m_realEventWaits.fetchAndAddOrdered(1) == 0) {
+            m_realEventSleeps.storeRelease(0);
+            m_lastSleepMs.storeRelease(0);
+        }
+    }
+    void endRealEvent() { m_realEventWaits.fetchAndAddOrdered(-1); }
+
+private:
+    void sleepFor(int ms)
+    {
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
         const bool realEvent = m_realEventWaits.loadAcquire() > 0 || ms == m_eventPollMs[0].loadAcquire()
@@ -51,31 +98,7 @@ public:
         std::this_thread::sleep_for(std::chrono::microseconds(realUs));
         m_virtualMs.fetchAndAddOrdered(ms);
     }
-    qint64 monotonicMs() const override { return m_virtualMs.loadAcquire(); }
-    QDateTime now() const override { return m_start.addMSecs(m_virtualMs.loadAcquire()); }
-    int divisor() const { return m_divisor; }
 
-    // Sleeps of exactly these lengths always await a real event, as under an
-    // AwaitRealEvent: for a whole run whose driver calls a test cannot wrap,
-    // where the reply polls (and only they) have lengths of their own.
-    // 0 leaves a slot unused.
-    void setRealEventPolls(int pollMs, int otherPollMs = 0)
-    {
-        m_eventPollMs[0].storeRelease(pollMs);
-        m_eventPollMs[1].storeRelease(otherPollMs);
-    }
-
-    // See AwaitRealEvent.
-    void beginRealEvent()
-    {
-        if (m_realEventWaits.fetchAndAddOrdered(1) == 0) {
-            m_realEventSleeps.storeRelease(0);
-            m_lastSleepMs.storeRelease(0);
-        }
-    }
-    void endRealEvent() { m_realEventWaits.fetchAndAddOrdered(-1); }
-
-private:
     int m_divisor;
     QDateTime m_start;
     QAtomicInteger<qint64> m_virtualMs;
@@ -84,6 +107,8 @@ private:
     QAtomicInteger<int> m_lastSleepMs{0};
     QAtomicInteger<qint64> m_debtUs{0};
     QAtomicInteger<int> m_eventPollMs[2] = {{0}, {0}};
+    QAtomicInteger<qint64> m_lateAtMs{0};
+    QAtomicInteger<int> m_lateMs{0};
 };
 
 // For a driver call that must see a real event happen in another thread: a

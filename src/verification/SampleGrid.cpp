@@ -1,0 +1,71 @@
+#include "SampleGrid.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+
+void SampleGrid::reset(const QDateTime& origin, int intervalSeconds, qint64 slotCount, Stamp stamp)
+{
+    QMutexLocker lock(&m_mutex);
+    m_slots = slotCount;
+    m_origin = origin;
+    m_intervalMs = qint64(std::max(1, intervalSeconds)) * 1000;
+    m_stamp = stamp;
+    m_next = 0;
+    m_gaps.clear();
+}
+
+QDateTime SampleGrid::time(qint64 slot) const
+{
+    const qint64 k = m_stamp == Stamp::IntervalEnd ? slot + 1 : slot;
+    return m_origin.addMSecs(k * m_intervalMs);
+}
+
+qint64 SampleGrid::slotAt(const QDateTime& moment) const
+{
+    const qint64 ms = m_origin.msecsTo(moment);
+    // Rounded down also before the origin, where division truncates upwards.
+    return ms >= 0 ? ms / m_intervalMs : -((-ms + m_intervalMs - 1) / m_intervalMs);
+}
+
+qint64 SampleGrid::scanSlot(const QDateTime& asked, int held) const
+{
+    return std::max(m_next, slotAt(asked) - (std::max(1, held) - 1));
+}
+
+bool SampleGrid::place(qint64 slot, QDateTime& stamp)
+{
+    if (slot >= m_slots) {
+        skipTo(m_slots);
+        return false;
+    }
+    skipTo(slot);
+    stamp = time(m_next);
+    ++m_next;
+    return true;
+}
+
+void SampleGrid::skipTo(qint64 slot)
+{
+    if (slot <= m_next)
+        return;
+    const int count = int(std::min<qint64>(slot - m_next, 2147483647));
+    QMutexLocker lock(&m_mutex);
+    m_gaps << Gap{time(m_next), time(slot - 1), count};
+    m_next = slot;
+}
+
+QList<SampleGrid::Gap> SampleGrid::gaps() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_gaps;
+}
+
+int SampleGrid::missed() const
+{
+    QMutexLocker lock(&m_mutex);
+    qint64 missed = 0;
+    for (const Gap& gap : m_gaps)
+        missed += gap.count;
+    return int(std::min<qint64>(missed, 2147483647));
+}

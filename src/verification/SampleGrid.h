@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+
+// The time grid of a run's samples: slot k lies k intervals after the run's
+// start. A sample takes the slot in whose interval its reading was taken,
+// however late in it (a busy machine wakes late); a slot whose whole
+// interval passed without one stays empty, and runs of empty slots are kept
+// as gaps. The acquisition worker places the samples; the dialog reads the
+// gaps, also while the worker runs.
+class SampleGrid
+{
+public:
+    // Where in its interval a slot's time stamp lies: at its start for a read
+    // the computer begins, at its end for a scan an instrument took on its own
+    // timer during the interval.
+    enum class Stamp { IntervalStart, IntervalEnd };
+    struct Gap
+    {
+        QDateTime from;
+        QDateTime to;
+        int count;
+    };
+
+    // Starts a new grid of `slotCount` slots (no slot taken, no gap).
+    void reset(const QDateTime& origin, int intervalSeconds, qint64 slotCount, Stamp stamp = Stamp::IntervalStart);
+
+    // The time stamp of a slot.
+    QDateTime time(qint64 slot) const;
+    // The slot in whose interval `moment` lies (negative before the origin).
+    qint64 slotAt(const QDateTime& moment) const;
+    // The first slot neither taken nor given up.
+    qint64 next() const { return m_next; }
+    // Every slot is taken or given up.
+    bool ended() const { return m_next >= m_slots; }
+    // The slot of a scan read from an instrument's memory after the link was
+    // made again: the newest of the `held` scans it held was taken in the
+    // interval in which it was asked, the one read is the oldest of them.
+    // Never a slot already passed.
+    qint64 scanSlot(const QDateTime& asked, int held) const;
+
+    // Takes a slot for a sample and gives its stamp; the slots passed over
+    // since the last one become a gap. A slot already taken or given up is
+    // not taken again: the next free one is taken instead. False for a slot
+    // past the last: every slot left is then given up.
+    bool place(qint64 slot, QDateTime& stamp);
+
+    QList<Gap> gaps() const;
+    // Slots given up so far.
+    int missed() const;
+
+private:
+    // Gives up the slots from next() up to `slot` (excluded) as a gap.
+    void skipTo(qint64 slot);
+
+    mutable QMutex m_mutex;
+    QDateTime m_origin;
+    qint64 m_intervalMs = 1000;
+    Stamp m_stamp = Stamp::IntervalStart;
+    qint64 m_next = 0;
+    qint64 m_slots = 0;
+    QList<Gap> m_gaps;
+};
