@@ -279,9 +279,6 @@ void tst_OnlineResume::checkOneGapThenTrueStamps(ParametersOnLine* dialog, int i
             gapAt = i;
         }
     }
-    if (model == kFluke)
-        QEXPECT_FAIL("Fluke 1586A", "timed scans are stamped by their slot once the triggered acquisition keeps "
-                                    "the grid (its own change)", Abort);
     QVERIFY2(gaps == 1, qPrintable(stamps.join(QLatin1Char(' '))));
     QVERIFY(gapAt >= 2);
     const QDateTime lastBefore = stored.at(gapAt - 1).Time;

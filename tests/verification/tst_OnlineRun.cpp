@@ -673,26 +673,17 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     f.sim.reset();
     const QDateTime paused = Clock::instance().now();
     QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(40), 60000);
-    // Switched on again with the scan it had, the instrument scans on.
+    // Switched on again, fresh: the run sets it up and starts its scan anew
+    // once the user resumes, so its memory holds no scan from before.
     SimServer again(new Sim1586A);
     QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
-    QDateTime initFrom, initTo;
-    {
-        QTcpSocket panel;
-        panel.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(panel.waitForConnected(5000));
-        initFrom = Clock::instance().now();
-        panel.write(QStringLiteral("ROUT:CHAN:STAT ON,(@101)\r\nTRIG:TIM %1\r\nTRIG:COUN 0\r\nINIT\r\n*IDN?\r\n")
-                        .arg(interval)
-                        .toLatin1());
-        QVERIFY(panel.waitForReadyRead(5000));
-        initTo = Clock::instance().now();
-    }
-    // A few scans wait in its memory when the user resumes.
-    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= initTo.addSecs(3 * interval), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(50), 60000);
     const int before = rows("甲").size();
+    const QDateTime initFrom = Clock::instance().now();
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() > before, 60000);
+    const QDateTime initTo = Clock::instance().now();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
     m_prompt.choices.enqueue(QStringLiteral("保存"));
     dialog->pt_OK_clicked();
@@ -710,9 +701,10 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
         }
     }
     QCOMPARE(gapAt, before);
-    // Scan k of the restarted instrument was taken k intervals after its
-    // start; the sample is dated at the end of the interval in which the
-    // run found it in memory: after the scan, and less than two intervals.
+    // Scan k of the restarted instrument was taken k intervals after the
+    // run started it again (between "继续" and the first row seen); the
+    // sample is dated at the end of the interval in which the run found it
+    // in memory: after the scan, and less than two intervals.
     for (int i = gapAt; i < stored.size(); ++i) {
         const int k = qRound((stored.at(i).Values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
         const QDateTime earliest = initFrom.addSecs(qint64(k) * interval);
