@@ -1,6 +1,6 @@
 #include "RunValuesReader.h"
 
-#include "Cores.h"
+#include "ThreadBudget.h"
 
 #include <algorithm>
 #include <system_error>
@@ -49,7 +49,7 @@ RunValuesReader::~RunValuesReader()
 
 int RunValuesReader::defaultWorkers()
 {
-    return std::clamp(Cores::usable() - 1, 0, 3);
+    return ThreadBudget::helpers(ThreadBudget::kUncounted, 1, 3);
 }
 
 void RunValuesReader::reserve(int rows, int valuesPerRow)
