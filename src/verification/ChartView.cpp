@@ -733,8 +733,8 @@ void ChartView::reduceMany(const QVector<int>& indexes)
     }
     // The live series share their times, so their pixel columns are worked
     // out once for all.
-    QVector<SeriesReduction::Result> results =
-        m_reduction.reduceMany(todo, inputs, currentFrame(), threads, m_liveLines ? &m_samples.live().times() : nullptr);
+    const SampleArray* shared = m_liveLines ? &m_samples.live().times() : nullptr;
+    QVector<SeriesReduction::Result> results = m_reduction.reduceMany(todo, inputs, currentFrame(), threads, shared);
     for (int k = 0; k < todo.size(); ++k)
         apply(todo.at(k), std::move(results[k]));
 }
