@@ -31,19 +31,18 @@ class QValueAxis;
 // report mode, a hover label with the statistics of the series under the
 // cursor.
 //
-// A 24-hour run holds 86,400 points per channel, and the live chart up to
-// 300 channels. Handing each point to a line series already on a chart costs
-// time that grows with the series, so the view keeps every point in arrays of
-// its own (live: one time array and one value array per channel, which the
-// live table reads too) and puts on the chart only a copy reduced to the
-// visible time window (SeriesReduction), one replace() per series, so a
-// redraw costs the plot's width and not the run's length. The chart
-// outlines every point of a series again on any
-// change of it or of its axes, so a live chart's time axis runs up to half a
-// pixel past the newest sample and, until a sample passes it, a redraw puts
-// on the chart only the series whose line moved by half a pixel or more; and
-// a live chart draws its lines with an item of its own, which only maps the
-// points again when an axis moves.
+// A 24-hour run holds 86,400 points per channel, and the live chart up to 300
+// channels. Handing each point to a line series already on a chart costs time
+// that grows with the series, so the view keeps every point in arrays of its
+// own (ChartSamples; live: one time array and one value array per channel,
+// which the live table reads too) and puts on the chart only a copy reduced to
+// the visible time window (SeriesReduction), one replace() per series, so a
+// redraw costs the plot's width and not the run's length. The chart outlines
+// every point of a series again on any change of it or of its axes, so a live
+// chart's time axis runs up to half a pixel past the newest sample and, until
+// a sample passes it, a redraw puts on the chart only the series whose line
+// moved by half a pixel or more; and a live chart draws its lines with an item
+// of its own, which only maps the points again when an axis moves.
 // Live samples mark the series and the axes dirty and a timer redraws a
 // visible chart; zooming, panning, a new time window, a resize and showing a
 // series reduce again at once.

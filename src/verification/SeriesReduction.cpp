@@ -178,8 +178,8 @@ QVector<SeriesReduction::Result> SeriesReduction::reduceMany(const QVector<int>&
 // First index of each pixel column in xs[lo, hi), the column of a time
 // being int((x - xmin) * scale) as the reduction counts it, and hi at the
 // end.
-void SeriesReduction::workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns,
-                              QVector<int>& starts)
+void SeriesReduction::workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
+                                    int columns, QVector<int>& starts)
 {
     starts.resize(columns + 1);
     const double scale = columns / (xmax - xmin);
@@ -202,14 +202,15 @@ void SeriesReduction::workOutBounds(const SampleArray& xs, int lo, int hi, doubl
     starts[columns] = hi;
 }
 
-bool SeriesReduction::Bounds::fits(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns) const
+bool SeriesReduction::Bounds::fits(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
+                                   int columns) const
 {
     return this->xs == &xs && size == xs.size() && this->lo == lo && this->hi == hi && this->xmin == xmin
            && this->xmax == xmax && this->columns == columns;
 }
 
-const QVector<int>& SeriesReduction::columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
-                                            int columns)
+const QVector<int>& SeriesReduction::columnBounds(const SampleArray& xs, int lo, int hi, double xmin,
+                                                  double xmax, int columns)
 {
     Bounds& b = m_bounds;
     if (b.fits(xs, lo, hi, xmin, xmax, columns))
