@@ -1,6 +1,6 @@
 #include "RunValuesReader.h"
 
-#include "Cores.h"
+#include "ThreadBudget.h"
 
 #include <algorithm>
 #include <system_error>
@@ -44,12 +44,15 @@ RunValuesReader::RunValuesReader(RunValues& rows, int workers)
 
 RunValuesReader::~RunValuesReader()
 {
+    // Every row handed over is read, as by finish(): the block is not
+    // zeroed, so a row left in a batch would hold whatever memory was there.
+    submit();
     stop();
 }
 
 int RunValuesReader::defaultWorkers()
 {
-    return std::clamp(Cores::usable() - 1, 0, 3);
+    return ThreadBudget::helpers(ThreadBudget::kUncounted, 1, 3);
 }
 
 void RunValuesReader::reserve(int rows, int valuesPerRow)
@@ -160,10 +163,18 @@ void RunValuesReader::work()
         m_queue.pop_front();
         ++m_reading;
         lock.unlock();
+        size_t r = 0;
         try {
-            for (const Row& row : batch->rows)
+            for (; r < batch->rows.size(); ++r) {
+                const Row& row = batch->rows[r];
                 RunValues::readUtf8(batch->bytes.data() + row.begin, row.size, row.out);
+            }
         } catch (...) {
+            // The rows left unread hold 0, not what the memory held before.
+            for (; r < batch->rows.size(); ++r) {
+                const Row& row = batch->rows[r];
+                std::fill_n(row.out, 1 + commas(batch->bytes.data() + row.begin, row.size), 0.0);
+            }
             lock.lock();
             if (!m_error)
                 m_error = std::current_exception();

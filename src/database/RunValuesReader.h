@@ -17,8 +17,9 @@
 // batch and worker threads read finished batches into the rows' places,
 // with the same parser as RunValues::appendUtf8 and so the same numbers.
 // The workers never touch the database; they live from the constructor to
-// finish() or the destructor, whichever comes first. With no worker (one
-// core) every row is read at once on the calling thread.
+// finish() or the destructor, whichever comes first, and either reads every
+// row handed over first. With no worker (one core) every row is read at
+// once on the calling thread.
 class RunValuesReader
 {
 public:
@@ -41,7 +42,8 @@ public:
     void append(const QDateTime& time, const QString& text);
     // Every row handed over is in its place and the workers have ended. A
     // worker's failure (out of memory) is thrown here, as the row's own
-    // read would have thrown it.
+    // read would have thrown it, and the rows it left unread hold 0. The
+    // destructor does the same but throws nothing.
     void finish();
 
 private:

@@ -1,5 +1,7 @@
 #include "OrderedBlocks.h"
 
+#include "ThreadBudget.h"
+
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -96,4 +98,9 @@ void OrderedBlocks::run(int blocks, int workers, const std::function<void(int)>&
         thread.join();
     if (error)
         std::rethrow_exception(error);
+}
+
+int OrderedBlocks::workersFor(int blocks)
+{
+    return ThreadBudget::helpers(blocks);
 }

@@ -16,4 +16,8 @@ class OrderedBlocks
 public:
     static void run(int blocks, int workers, const std::function<void(int)>& fill,
                     const std::function<void(int)>& handOver);
+    // The workers a run of `blocks` blocks gets on this process's cores: one
+    // a core beside the calling thread, which hands over, and no more than
+    // there are blocks.
+    static int workersFor(int blocks);
 };

@@ -1,7 +1,6 @@
 #include "VerificationReport.h"
 
 #include "ChartView.h"
-#include "Cores.h"
 #include "ExitHook.h"
 #include "OrderedBlocks.h"
 #include "PasswordCheck.h"
@@ -379,7 +378,7 @@ void VerificationReport::fillChart()
     // of columns (a day of 40 channels is 28 MB) that costs more than the
     // workers save.
     const bool large = qint64(n) * length * qint64(sizeof(double)) >= (qint64(64) << 20);
-    OrderedBlocks::run(blocks, large ? Cores::usable() - 1 : 0, fillBlock, handOver);
+    OrderedBlocks::run(blocks, large ? OrderedBlocks::workersFor(blocks) : 0, fillBlock, handOver);
 
     const QList<bool> flags = Chart->GetAxisFlags();
     if (flags.size() == n) {

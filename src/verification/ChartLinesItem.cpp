@@ -1,13 +1,11 @@
 #include "ChartLinesItem.h"
 
-#include "Cores.h"
+#include "SeriesReduction.h"
+#include "ThreadBudget.h"
 
 #include <QPainter>
-#include <QThreadPool>
 #include <QStyleOptionGraphicsItem>
 #include <QtCharts/QChart>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 
 #include <algorithm>
@@ -24,33 +22,6 @@ constexpr int kMostStrips = 8;
 constexpr int kStripWidth = 64;
 // Fewer points than this are painted sooner by one painter than by threads.
 constexpr int kStripPoints = 100000;
-
-// The range of an axis the series is attached to, in the units of its
-// points (milliseconds since the epoch for a time axis); a series without
-// one of that direction goes by the chart's first, as its reduction does.
-bool axisRange(QXYSeries* series, Qt::Orientation orientation, double& min, double& max)
-{
-    QList<QAbstractAxis*> axes = series->attachedAxes();
-    if (std::none_of(axes.cbegin(), axes.cend(),
-                     [&](const QAbstractAxis* axis) { return axis->orientation() == orientation; })
-        && series->chart())
-        axes = series->chart()->axes(orientation);
-    for (const QAbstractAxis* axis : axes) {
-        if (axis->orientation() != orientation)
-            continue;
-        if (const auto* time = qobject_cast<const QDateTimeAxis*>(axis)) {
-            min = double(time->min().toMSecsSinceEpoch());
-            max = double(time->max().toMSecsSinceEpoch());
-            return max > min;
-        }
-        if (const auto* value = qobject_cast<const QValueAxis*>(axis)) {
-            min = value->min();
-            max = value->max();
-            return max > min;
-        }
-    }
-    return false;
-}
 }
 
 ChartLinesItem::ChartLinesItem(QChart* chart)
@@ -90,7 +61,7 @@ void ChartLinesItem::setPoints(int index, QVector<QPointF> points)
     held = std::move(points);
     QXYSeries* series = m_lines.at(index).series.data();
     double xmin, xmax;
-    if (same == 0 || !series || !axisRange(series, Qt::Horizontal, xmin, xmax)) {
+    if (same == 0 || !series || !SeriesReduction::axisRange(series, Qt::Horizontal, xmin, xmax)) {
         update();
         return;
     }
@@ -125,8 +96,8 @@ QVector<ChartLinesItem::Job> ChartLinesItem::jobs() const
         if (!series || line.points.size() < 2 || series->chart() != m_chart || !series->isVisible())
             continue;
         Job job;
-        if (!axisRange(series, Qt::Horizontal, job.xmin, job.xmax)
-            || !axisRange(series, Qt::Vertical, job.ymin, job.ymax))
+        if (!SeriesReduction::axisRange(series, Qt::Horizontal, job.xmin, job.xmax)
+            || !SeriesReduction::axisRange(series, Qt::Vertical, job.ymin, job.ymax))
             continue;
         job.points = line.points;
         job.pen = series->pen();
@@ -184,7 +155,7 @@ void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
     // The points one beyond each edge of the window lie outside the plot.
     const QRectF clip = m_area;
     const QTransform device = painter->deviceTransform();
-    const int strips = std::min(kMostStrips, Cores::usable());
+    const int strips = ThreadBudget::threads(ThreadBudget::kUncounted, 1, kMostStrips);
     const bool shifted = device.type() <= QTransform::TxTranslate && painter->device()->devicePixelRatioF() == 1.0;
     painter->save();
     int points = 0;
@@ -227,14 +198,7 @@ void ChartLinesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
         paintLines(&strip, todo, area, logical.left() - 3, logical.right() + 3, clip & logical);
         strip.end();
     };
-    if (!m_pool) {
-        m_pool.reset(new QThreadPool);
-        m_pool->setMaxThreadCount(kMostStrips - 1);
-    }
-    for (int k = 1; k < strips; ++k)
-        m_pool->start(QRunnable::create([&paintStrip, k] { paintStrip(k); }));
-    paintStrip(0);
-    m_pool->waitForDone();
+    m_pool.run(strips, paintStrip);
     // The painter only shifts, so each image lands pixel for pixel.
     for (int k = 0; k < strips; ++k)
         painter->drawImage(toLogical.map(QPointF(parts.at(k).topLeft())), images[k]);

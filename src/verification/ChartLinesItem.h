@@ -1,15 +1,14 @@
 #pragma once
 
+#include "WorkerPool.h"
+
 #include <QGraphicsItem>
 #include <QImage>
 #include <QLineF>
 #include <QPen>
-#include <QThreadPool>
 #include <QPointF>
 #include <QPointer>
 #include <QVector>
-
-#include <memory>
 
 namespace QtCharts {
 class QChart;
@@ -63,6 +62,6 @@ private:
     QVector<Line> m_lines;
     QRectF m_area;
     // Threads of the item's own for painting a whole plot in strips.
-    std::unique_ptr<QThreadPool> m_pool;
+    WorkerPool m_pool;
     QVector<QImage> m_strips;
 };

@@ -3,7 +3,7 @@
 
 #include "ChartLinesItem.h"
 #include "ChartTaggingLine.h"
-#include "Cores.h"
+#include "ThreadBudget.h"
 #include "nLineSeries.h"
 
 #include <QCursor>
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPen>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtCharts/QChart>
@@ -21,10 +20,8 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 using namespace QtCharts;
 
@@ -32,86 +29,10 @@ namespace {
 // The live timer: a visible chart shows new samples within half a second.
 constexpr int kLiveRefreshMs = 500;
 constexpr int kMaxTaggingLines = 6;
-// How far a dropped point may lie from the line drawn instead, in pixels.
-constexpr double kHiddenPixels = 0.5;
 // Series a thread takes at least when a redraw reduces them side by side.
 constexpr int kSeriesPerThread = 16;
 constexpr int kReportSeriesPerThread = 4;
 
-// Drops the points whose removal moves the drawn line by less than kHiddenPixels:
-// a point stays unless the straight line between the points kept on either
-// side of it passes within that distance (measured vertically, so at least
-// as close across the line). The first and the last point stay. xScale and
-// yScale are pixels per unit; x must not decrease.
-void dropHiddenPoints(QVector<QPointF>& points, double xScale, double yScale)
-{
-    const int n = points.size();
-    if (n < 3)
-        return;
-    const double inf = std::numeric_limits<double>::infinity();
-    int kept = 1;
-    int anchor = 0;
-    // Slopes from the anchor whose line passes close enough to every point
-    // after it considered so far.
-    double low = -inf, high = inf;
-    for (int j = 1; j < n; ++j) {
-        double dx = (points.at(j).x() - points.at(anchor).x()) * xScale;
-        double dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
-        const bool fits = dx > 0 && dy / dx >= low && dy / dx <= high;
-        if (!fits && j - 1 > anchor) {
-            // The point before j ends the straight stretch and starts the next.
-            anchor = j - 1;
-            points[kept++] = points.at(anchor);
-            low = -inf;
-            high = inf;
-            dx = (points.at(j).x() - points.at(anchor).x()) * xScale;
-            dy = (points.at(j).y() - points.at(anchor).y()) * yScale;
-        }
-        if (dx > 0) {
-            low = std::max(low, (dy - kHiddenPixels) / dx);
-            high = std::min(high, (dy + kHiddenPixels) / dx);
-        } else if (std::abs(dy) > kHiddenPixels) {
-            // Straight above or below the anchor: no later line passes near it.
-            low = inf;
-            high = -inf;
-        }
-    }
-    points[kept++] = points.at(n - 1);
-    points.resize(kept);
-}
-
-// Whether every point of `points` from index `from` on lies less than
-// kHiddenPixels above or below `line` at its time (or, past the line's last
-// point, less than that from it either way).
-bool pointsOnLine(const QVector<QPointF>& points, int from, const QVector<QPointF>& line, double xScale,
-                  double yScale)
-{
-    if (line.isEmpty())
-        return from >= points.size();
-    int segment = std::max(0, from - 1);
-    for (int i = from; i < points.size(); ++i) {
-        const QPointF& p = points.at(i);
-        while (segment + 1 < line.size() && line.at(segment + 1).x() < p.x())
-            ++segment;
-        double y;
-        if (p.x() <= line.first().x()) {
-            if ((line.first().x() - p.x()) * xScale >= kHiddenPixels)
-                return false;
-            y = line.first().y();
-        } else if (segment + 1 >= line.size()) {
-            if ((p.x() - line.last().x()) * xScale >= kHiddenPixels)
-                return false;
-            y = line.last().y();
-        } else {
-            const QPointF& a = line.at(segment);
-            const QPointF& b = line.at(segment + 1);
-            y = b.x() > a.x() ? a.y() + (b.y() - a.y()) * (p.x() - a.x()) / (b.x() - a.x()) : b.y();
-        }
-        if (std::abs(p.y() - y) * yScale >= kHiddenPixels)
-            return false;
-    }
-    return true;
-}
 }
 
 ChartView::ChartView(QWidget* parent)
@@ -306,18 +227,8 @@ void ChartView::addAllSeries(const QStringList& names)
 {
     SetSeriesColors(names.size());
     m_series.resize(names.size());
-    m_live.reset(names.size());
-    m_xs.clear();
-    m_ys.clear();
-    m_xs.resize(size_t(names.size()));
-    m_ys.resize(size_t(names.size()));
-    m_own = QVector<bool>(names.size(), m_reportMode);
-    m_gaps = QVector<bool>(names.size(), false);
-    m_extremes = QVector<SeriesExtremes>(names.size());
-    m_seriesGeneration = QVector<quint64>(names.size(), 0);
-    m_reduced = QVector<Reduced>(names.size());
-    m_bounds = Bounds();
-    m_sorted = QVector<bool>(names.size(), true);
+    m_samples.reset(names.size(), m_reportMode);
+    m_reduction.reset(names.size());
     m_shown = QVector<bool>(names.size(), true);
     m_dirty = QVector<bool>(names.size(), false);
     for (int i = 0; i < names.size(); ++i) {
@@ -382,17 +293,7 @@ bool ChartView::isSeriesShown(int index) const
 
 QVector<QPointF> ChartView::seriesPoints(int index) const
 {
-    QVector<QPointF> points;
-    if (!validIndex(index))
-        return points;
-    const SampleArray& xs = xValues(index);
-    const SampleArray& ys = yValues(index);
-    points.reserve(ys.size());
-    for (int i = 0; i < ys.size(); ++i) {
-        if (!std::isnan(ys.at(i)))
-            points.append(QPointF(xs.at(i), ys.at(i)));
-    }
-    return points;
+    return validIndex(index) ? m_samples.points(index) : QVector<QPointF>();
 }
 
 QVector<QPointF> ChartView::drawnPoints(int index) const
@@ -408,16 +309,6 @@ void ChartView::draw(int index, QVector<QPointF> points)
         m_liveLines->setPoints(index, std::move(points));
     else
         m_series.at(index)->replace(points);
-}
-
-const SampleArray& ChartView::xValues(int index) const
-{
-    return m_own.at(index) ? m_xs[size_t(index)] : m_live.times();
-}
-
-const SampleArray& ChartView::yValues(int index) const
-{
-    return m_own.at(index) ? m_ys[size_t(index)] : m_live.values(index);
 }
 
 bool ChartView::isRightAxisShown() const
@@ -458,16 +349,8 @@ void ChartView::RemoveAllSeries()
     m_series.clear();
     if (m_liveLines)
         m_liveLines->setSeries({});
-    m_live.reset(0);
-    m_xs.clear();
-    m_ys.clear();
-    m_own.clear();
-    m_gaps.clear();
-    m_extremes.clear();
-    m_seriesGeneration.clear();
-    m_reduced.clear();
-    m_bounds = Bounds();
-    m_sorted.clear();
+    m_samples.reset(0, false);
+    m_reduction.reset(0);
     m_shown.clear();
     m_dirty.clear();
     if (m_hoverLabel)
@@ -483,63 +366,30 @@ void ChartView::ReplaceSeries(int index, QVector<QPointF> points)
 {
     if (!validIndex(index))
         return;
-    m_sorted[index] = std::is_sorted(points.cbegin(), points.cend(),
-                                     [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    // The view reads the points it was given; they are shared, not copied.
-    setOwnSamples(index, SampleArray::ofPoints(points, false), SampleArray::ofPoints(points, true), false);
-}
-
-void ChartView::setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps, bool reduceNow)
-{
-    if (m_bounds.xs == &m_xs[size_t(index)])
-        m_bounds = Bounds();
-    m_xs[size_t(index)] = std::move(xs);
-    m_ys[size_t(index)] = std::move(ys);
-    m_own[index] = true;
-    m_gaps[index] = gaps;
-    m_extremes[index].clear();
-    m_seriesGeneration[index] = 0;
-    m_reduced[index] = Reduced();
-    if (reduceNow)
-        reduce(index);
+    m_samples.setPoints(index, points);
+    m_reduction.forget(index, &m_samples.xs(index));
+    reduce(index);
 }
 
 void ChartView::ReplaceSeries(int index, QVector<double> times, QVector<double> values)
 {
     if (!validIndex(index))
         return;
-    values.resize(times.size());
-    if (!std::is_sorted(times.cbegin(), times.cend())) {
-        // Out of time order the series is drawn as given, and its points
-        // are what tell whether it is.
-        QVector<QPointF> points;
-        for (int i = 0; i < times.size(); ++i) {
-            if (!std::isnan(values.at(i)))
-                points.append(QPointF(times.at(i), values.at(i)));
-        }
-        ReplaceSeries(index, std::move(points));
-        return;
-    }
-    m_sorted[index] = true;
-    setOwnSamples(index, SampleArray::ofValues(times), SampleArray::ofValues(values), true);
+    m_samples.setColumns(index, times, std::move(values));
+    m_reduction.forget(index, &m_samples.xs(index));
+    reduce(index);
 }
 
 void ChartView::ReplaceSeries(QVector<int> indexes, QVector<double> times, QVector<QVector<double>> values)
 {
     const int count = std::min(indexes.size(), values.size());
-    if (!std::is_sorted(times.cbegin(), times.cend())) {
-        for (int k = 0; k < count; ++k)
-            ReplaceSeries(indexes.at(k), times, values.at(k));
-        return;
-    }
     QVector<int> replaced;
     for (int k = 0; k < count; ++k) {
         const int index = indexes.at(k);
         if (!validIndex(index))
             continue;
-        values[k].resize(times.size());
-        m_sorted[index] = true;
-        setOwnSamples(index, SampleArray::ofValues(times), SampleArray::ofValues(values.at(k)), true, false);
+        m_samples.setColumns(index, times, std::move(values[k]));
+        m_reduction.forget(index, &m_samples.xs(index));
         replaced.append(index);
     }
     reduceMany(replaced);
@@ -612,17 +462,7 @@ void ChartView::AppendData(QDateTime time, QList<double> values)
 {
     const double t = double(time.toMSecsSinceEpoch());
     const int count = std::min(values.size(), m_series.size());
-    // A QList<double> holds its values apart; they are copied into one row.
-    m_row.resize(count);
-    for (int i = 0; i < count; ++i)
-        m_row[i] = values.at(i);
-    // Live series share one time array: a time before the last one leaves
-    // every live series to be drawn as given.
-    if (m_live.rows() > 0 && m_live.times().last() > t) {
-        for (int i = 0; i < m_series.size(); ++i)
-            m_sorted[i] = m_sorted.at(i) && m_own.at(i);
-    }
-    m_live.append(t, m_row.constData(), count);
+    m_samples.append(t, values);
     double lmin = m_leftMin, lmax = m_leftMax, rmin = m_rightMin, rmax = m_rightMax;
     for (int i = 0; i < count; ++i) {
         const double v = values.at(i);
@@ -829,7 +669,7 @@ void ChartView::applyPendingAxes()
         m_rightAxis->setRange(m_rightMin, m_rightMax);
     m_batch = false;
     m_timeDirty = m_leftDirty = m_rightDirty = false;
-    ++m_viewGeneration;
+    m_reduction.viewChanged();
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
 }
@@ -839,7 +679,7 @@ void ChartView::blankSeries()
     // A new axis range makes the chart map and outline every point it holds
     // again; emptied first, the series are outlined once, with their new
     // reduced points.
-    ++m_viewGeneration;
+    m_reduction.viewChanged();
     for (int i = 0; i < m_series.size(); ++i) {
         if (m_shown.at(i) && m_series.at(i)->count() > 0) {
             m_series.at(i)->replace(QVector<QPointF>());
@@ -852,7 +692,7 @@ void ChartView::viewChanged()
 {
     // New window or new plot width: every shown series is reduced again,
     // except while a live sample only moves the axes.
-    ++m_viewGeneration;
+    m_reduction.viewChanged();
     for (int i = 0; i < m_dirty.size(); ++i)
         m_dirty[i] = true;
     if (m_batch || (!m_reportMode && !isVisible()))
@@ -870,115 +710,38 @@ void ChartView::reduceAll()
 }
 
 // A redraw in which an axis moved reduces every series again: on a live
-// chart of hundreds of channels the series are reduced side by side, on
-// threads of the view's own that the redraw waits for. They only read the
-// samples and write each its own summary and result; the chart itself is
-// read before and changed after, on this thread.
+// chart of hundreds of channels side by side, on threads of the reduction's
+// own. The chart is read before and changed after, on this thread.
 void ChartView::reduceMany(const QVector<int>& indexes)
 {
     // A report series is reduced for a whole run at once, its summary made
     // first: a few of them are worth a thread.
     const int perThread = m_liveLines ? kSeriesPerThread : kReportSeriesPerThread;
-    const int workers = std::min(Cores::usable(), indexes.size() / perThread);
-    if (workers < 2 || !m_timeAxis) {
+    const int threads = ThreadBudget::threads(indexes.size(), perThread);
+    if (threads < 2 || !m_timeAxis) {
         for (int i : indexes)
             reduce(i);
         return;
     }
-    const Frame frame = currentFrame();
-    if (m_liveLines) {
-        // The live series share their times, so their pixel columns are
-        // worked out once for all.
-        const SampleArray& times = m_live.times();
-        const int n = times.size();
-        columnBounds(times, std::min(n, times.lowerBound(frame.xmin)), std::min(n, times.upperBound(frame.xmax)),
-                     frame.xmin, frame.xmax, frame.columns);
-    }
     QVector<int> todo;
+    QVector<SeriesReduction::Series> inputs;
     for (int i : indexes) {
-        if (validIndex(i) && m_shown.at(i))
+        if (validIndex(i) && m_shown.at(i)) {
             todo.append(i);
+            inputs.append(reductionInput(i));
+        }
     }
-    // What the chart draws of a series now, read here: a series of the
-    // chart's own belongs to this thread.
-    QVector<QVector<QPointF>> drawn(todo.size());
-    for (int k = 0; k < todo.size(); ++k) {
-        if (m_seriesGeneration.at(todo.at(k)) == m_viewGeneration)
-            drawn[k] = drawnPoints(todo.at(k));
-    }
-    QVector<Reduction> results(todo.size());
-    std::atomic<int> next{0};
-    auto work = [&] {
-        for (int k = next++; k < todo.size(); k = next++)
-            results[k] = reduced(todo.at(k), frame, false, &drawn.at(k));
-    };
-    if (!m_pool) {
-        m_pool = new QThreadPool(this);
-        m_pool->setMaxThreadCount(std::max(1, Cores::usable() - 1));
-    }
-    m_extremes.detach();
-    m_reduced.detach();
-    for (int w = 1; w < workers; ++w)
-        m_pool->start(QRunnable::create(work));
-    work();
-    m_pool->waitForDone();
+    // The live series share their times, so their pixel columns are worked
+    // out once for all.
+    const SampleArray* shared = m_liveLines ? &m_samples.live().times() : nullptr;
+    QVector<SeriesReduction::Result> results = m_reduction.reduceMany(todo, inputs, currentFrame(), threads, shared);
     for (int k = 0; k < todo.size(); ++k)
         apply(todo.at(k), std::move(results[k]));
 }
 
-// First index of each pixel column in xs[lo, hi), the column of a time
-// being int((x - xmin) * scale) as the reduction counts it, and hi at the
-// end.
-void ChartView::workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns,
-                              QVector<int>& starts)
+SeriesReduction::Frame ChartView::currentFrame() const
 {
-    starts.resize(columns + 1);
-    const double scale = columns / (xmax - xmin);
-    auto columnOf = [&](double x) { return std::min(columns - 1, int((x - xmin) * scale)); };
-    int from = lo;
-    for (int c = 0; c < columns; ++c) {
-        // First index from `from` on whose column is c or later.
-        int count = hi - from;
-        while (count > 0) {
-            const int step = count / 2;
-            if (columnOf(xs.at(from + step)) < c) {
-                from += step + 1;
-                count -= step + 1;
-            } else {
-                count = step;
-            }
-        }
-        starts[c] = from;
-    }
-    starts[columns] = hi;
-}
-
-bool ChartView::Bounds::fits(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns) const
-{
-    return this->xs == &xs && size == xs.size() && this->lo == lo && this->hi == hi && this->xmin == xmin
-           && this->xmax == xmax && this->columns == columns;
-}
-
-const QVector<int>& ChartView::columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
-                                            int columns)
-{
-    Bounds& b = m_bounds;
-    if (b.fits(xs, lo, hi, xmin, xmax, columns))
-        return b.starts;
-    b.xs = &xs;
-    b.size = xs.size();
-    b.lo = lo;
-    b.hi = hi;
-    b.xmin = xmin;
-    b.xmax = xmax;
-    b.columns = columns;
-    workOutBounds(xs, lo, hi, xmin, xmax, columns, b.starts);
-    return b.starts;
-}
-
-ChartView::Frame ChartView::currentFrame() const
-{
-    Frame f;
+    SeriesReduction::Frame f;
     f.xmin = double(m_timeAxis->min().toMSecsSinceEpoch());
     f.xmax = double(m_timeAxis->max().toMSecsSinceEpoch());
     const QRectF plot = chart()->plotArea();
@@ -987,169 +750,36 @@ ChartView::Frame ChartView::currentFrame() const
     // A column of two pixels: the chart outlines every point it holds on each
     // change of view, and that cost limits the redraw.
     f.columns = std::max(1, int(f.plotWidth >= 2 ? f.plotWidth : std::max(width(), 640)) / 2);
-    f.rightShown = isRightAxisShown();
-    f.leftMin = m_leftAxis->min();
-    f.leftMax = m_leftAxis->max();
-    f.rightMin = m_rightAxis->min();
-    f.rightMax = m_rightAxis->max();
     return f;
+}
+
+SeriesReduction::Series ChartView::reductionInput(int index) const
+{
+    SeriesReduction::Series series;
+    series.xs = &m_samples.xs(index);
+    series.ys = &m_samples.ys(index);
+    series.sorted = m_samples.sorted(index);
+    series.gaps = m_samples.gaps(index);
+    if (!SeriesReduction::axisRange(m_series.at(index), Qt::Vertical, series.ymin, series.ymax))
+        series.ymin = series.ymax = 0;
+    // What the chart draws of a series belongs to this thread.
+    if (m_reduction.isCurrent(index))
+        series.drawn = drawnPoints(index);
+    return series;
 }
 
 void ChartView::reduce(int index)
 {
     if (!validIndex(index) || !m_shown.at(index) || !m_timeAxis)
         return;
-    apply(index, reduced(index, currentFrame(), true));
+    apply(index, m_reduction.reduce(index, reductionInput(index), currentFrame()));
 }
 
-void ChartView::apply(int index, Reduction&& result)
+void ChartView::apply(int index, SeriesReduction::Result&& result)
 {
     if (result.draw)
         draw(index, std::move(result.points));
     if (result.stamp)
-        m_seriesGeneration[index] = m_viewGeneration;
+        m_reduction.stamp(index);
     m_dirty[index] = false;
-}
-
-ChartView::Reduction ChartView::reduced(int index, const Frame& frame, bool cacheBounds,
-                                        const QVector<QPointF>* drawn)
-{
-    Reduction result;
-    if (!m_sorted.at(index)) {
-        // Points out of time order are drawn as given.
-        result.points = seriesPoints(index);
-        return result;
-    }
-    const SampleArray& xs = xValues(index);
-    const SampleArray& ys = yValues(index);
-    const int n = ys.size();
-    auto nextValid = [&](int i) {
-        while (i < n && std::isnan(ys.at(i)))
-            ++i;
-        return i;
-    };
-    auto previousValid = [&](int i) {
-        while (i >= 0 && std::isnan(ys.at(i)))
-            --i;
-        return i;
-    };
-
-    const double xmin = frame.xmin;
-    const double xmax = frame.xmax;
-    const double plotWidth = frame.plotWidth;
-    const int columns = frame.columns;
-
-    const int lo = std::min(n, xs.lowerBound(xmin));
-    const int hi = std::min(n, xs.upperBound(xmax));
-    // One point beyond each edge, so the line runs to the border of the plot.
-    const int before = previousValid(lo - 1);
-    const int after = nextValid(hi);
-    const int first = before >= 0 ? before : nextValid(0);
-    const int last = after < n ? after : previousValid(n - 1);
-    QVector<QPointF>& shown = result.points;
-    if (first >= n || last < 0)
-        return result;
-    int emitted = -1;
-    auto emitPoint = [&](int i) {
-        if (i > emitted && i >= 0 && i < n) {
-            shown.append(QPointF(xs.at(i), ys.at(i)));
-            emitted = i;
-        }
-    };
-    // Every point is drawn when there are no more than two a column.
-    bool all = last - first + 1 <= 2 * columns || xmax <= xmin;
-    if (!all && m_gaps.at(index)) {
-        int points = 0;
-        for (int i = first; i <= last && points <= 2 * columns; ++i)
-            points += std::isnan(ys.at(i)) ? 0 : 1;
-        all = points <= 2 * columns;
-    }
-    if (all) {
-        shown.reserve(last - first + 1);
-        for (int i = first; i <= last; ++i) {
-            if (!std::isnan(ys.at(i)))
-                emitPoint(i);
-        }
-    } else {
-        SeriesExtremes& extremes = m_extremes[index];
-        extremes.update(ys);
-        // Side by side, a reduction only reads the shared columns, or works
-        // out its own when its times are not the shared ones.
-        QVector<int> ownStarts;
-        const QVector<int>* starts = &ownStarts;
-        if (cacheBounds)
-            starts = &columnBounds(xs, lo, hi, xmin, xmax, columns);
-        else if (m_bounds.fits(xs, lo, hi, xmin, xmax, columns))
-            starts = &m_bounds.starts;
-        else
-            workOutBounds(xs, lo, hi, xmin, xmax, columns, ownStarts);
-        // While the axes stay, new samples change the last column or add
-        // columns after it: the columns before it are taken as they were.
-        Reduced& kept = m_reduced[index];
-        int column = 0;
-        if (kept.generation == m_viewGeneration && kept.columns == columns && kept.lo == lo
-            && kept.first == first && kept.size <= n && kept.resumeColumn >= 0) {
-            shown = kept.points;
-            shown.resize(kept.resumeAt);
-            emitted = kept.emittedBefore;
-            column = kept.resumeColumn;
-        } else {
-            shown.reserve(2 * columns + 4);
-            emitPoint(first);
-            // The first and the last sample of the window always stay, so the
-            // line reaches both ends of what was recorded.
-            const int firstInside = nextValid(lo);
-            if (firstInside < hi)
-                emitPoint(firstInside);
-        }
-        kept.resumeColumn = -1;
-        for (int c = column; c < columns; ++c) {
-            const int from = starts->at(c);
-            const int to = starts->at(c + 1);
-            if (from == to)
-                continue;
-            if (to == hi && kept.resumeColumn < 0) {
-                kept.resumeColumn = c;
-                kept.resumeAt = shown.size();
-                kept.emittedBefore = emitted;
-            }
-            const SeriesExtremes::Range r = extremes.find(ys, from, to);
-            if (r.minAt < 0)
-                continue;
-            emitPoint(std::min(r.minAt, r.maxAt));
-            emitPoint(std::max(r.minAt, r.maxAt));
-        }
-        kept.generation = m_viewGeneration;
-        kept.columns = columns;
-        kept.lo = lo;
-        kept.first = first;
-        kept.size = n;
-        kept.points = shown;
-        const int lastInside = previousValid(hi - 1);
-        if (lastInside >= lo)
-            emitPoint(lastInside);
-        emitPoint(last);
-    }
-    const bool right = !m_axisFlags.value(index, true) && frame.rightShown;
-    const double vmin = right ? frame.rightMin : frame.leftMin;
-    const double vmax = right ? frame.rightMax : frame.leftMax;
-    const bool scaled = xmax > xmin && vmax > vmin;
-    const double xScale = scaled ? plotWidth / (xmax - xmin) : 0;
-    const double yScale = scaled ? frame.plotHeight / (vmax - vmin) : 0;
-    result.stamp = true;
-    // New samples that bring no point of the reduced line half a pixel off
-    // the line on the chart leave the series as it is, on a chart whose axes
-    // did not move since.
-    if (scaled && m_seriesGeneration.at(index) == m_viewGeneration
-        && pointsOnLine(shown, 0, drawn ? *drawn : drawnPoints(index), xScale, yScale)) {
-        result.draw = false;
-        result.stamp = false;
-        return result;
-    }
-    // Points closer than four pixels apart on average are thinned out: the
-    // chart outlines every point it holds again on each move of an axis,
-    // which a live chart of many channels makes every few seconds.
-    if (shown.size() > plotWidth / 4 && scaled)
-        dropHiddenPoints(shown, xScale, yScale);
-    return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SampleColumns.h"
-#include "SeriesExtremes.h"
+#include "ChartSamples.h"
+#include "SeriesReduction.h"
 #include "SeriesStatistics.h"
 
 #include <QColor>
@@ -14,13 +14,10 @@
 
 #include <QtCharts/QChartView>
 
-#include <vector>
-
 class ChartLinesItem;
 class ChartTaggingLine;
 class nLineSeries;
 class QLabel;
-class QThreadPool;
 class QTimer;
 
 namespace QtCharts {
@@ -34,21 +31,18 @@ class QValueAxis;
 // report mode, a hover label with the statistics of the series under the
 // cursor.
 //
-// A 24-hour run holds 86,400 points per channel, and the live chart up to
-// 300 channels. Handing each point to a line series already on a chart costs
-// time that grows with the series, so the view keeps every point in arrays of
-// its own (live: one time array and one value array per channel, which the
-// live table reads too) and puts on the chart only a copy reduced to the
-// visible time window: the lowest and the highest point of every pixel
-// column, in time order, one replace() per series. The extremes of a column
-// come from a summary of each series' blocks of samples that grows with the
-// samples (SeriesExtremes), so a redraw costs the plot's width and not the
-// run's length. The chart outlines every point of a series again on any
-// change of it or of its axes, so a live chart's time axis runs up to half a
-// pixel past the newest sample and, until a sample passes it, a redraw puts
-// on the chart only the series whose line moved by half a pixel or more; and
-// a live chart draws its lines with an item of its own, which only maps the
-// points again when an axis moves.
+// A 24-hour run holds 86,400 points per channel, and the live chart up to 300
+// channels. Handing each point to a line series already on a chart costs time
+// that grows with the series, so the view keeps every point in arrays of its
+// own (ChartSamples; live: one time array and one value array per channel,
+// which the live table reads too) and puts on the chart only a copy reduced to
+// the visible time window (SeriesReduction), one replace() per series, so a
+// redraw costs the plot's width and not the run's length. The chart outlines
+// every point of a series again on any change of it or of its axes, so a live
+// chart's time axis runs up to half a pixel past the newest sample and, until
+// a sample passes it, a redraw puts on the chart only the series whose line
+// moved by half a pixel or more; and a live chart draws its lines with an item
+// of its own, which only maps the points again when an axis moves.
 // Live samples mark the series and the axes dirty and a timer redraws a
 // visible chart; zooming, panning, a new time window, a resize and showing a
 // series reduce again at once.
@@ -102,7 +96,7 @@ public:
     // The points the chart draws of a series, in time order.
     QVector<QPointF> drawnPoints(int index) const;
     // The live samples as given to AppendData, a NaN for each missing value.
-    const SampleColumns& liveSamples() const { return m_live; }
+    const SampleColumns& liveSamples() const { return m_samples.live(); }
     QtCharts::QDateTimeAxis* timeAxis() const { return m_timeAxis; }
     QtCharts::QValueAxis* leftAxis() const { return m_leftAxis; }
     QtCharts::QValueAxis* rightAxis() const { return m_rightAxis; }
@@ -140,37 +134,12 @@ private:
     int legendColumnWidth(const QStringList& names) const;
     void roundTicks(QtCharts::QValueAxis* axis);
     static QString axisTitle(const QString& unit);
-    // A series' samples held by the view itself, reduced at once.
-    void setOwnSamples(int index, SampleArray xs, SampleArray ys, bool gaps, bool reduceNow = true);
-    const SampleArray& xValues(int index) const;
-    const SampleArray& yValues(int index) const;
-    static void workOutBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns,
-                              QVector<int>& starts);
-    const QVector<int>& columnBounds(const SampleArray& xs, int lo, int hi, double xmin, double xmax,
-                                     int columns);
-    // What a reduction needs of the chart, read on the GUI thread.
-    struct Frame
-    {
-        double xmin = 0, xmax = 0, plotWidth = 0, plotHeight = 0;
-        int columns = 1;
-        bool rightShown = false;
-        double leftMin = 0, leftMax = 0, rightMin = 0, rightMax = 0;
-    };
-    // A series' reduced points, and whether they go on the chart and count
-    // as reduced for the present view.
-    struct Reduction
-    {
-        QVector<QPointF> points;
-        bool draw = true;
-        bool stamp = false;
-    };
-    Frame currentFrame() const;
+    // What the reduction reads of the chart and of a series, on this thread.
+    SeriesReduction::Frame currentFrame() const;
+    SeriesReduction::Series reductionInput(int index) const;
     void reduce(int index);
     void reduceMany(const QVector<int>& indexes);
-    // Thread-safe for distinct series while this thread waits, given what
-    // the chart draws of the series now.
-    Reduction reduced(int index, const Frame& frame, bool cacheBounds, const QVector<QPointF>* drawn = nullptr);
-    void apply(int index, Reduction&& result);
+    void apply(int index, SeriesReduction::Result&& result);
     void draw(int index, QVector<QPointF> points);
     void reduceAll();
     void viewChanged();
@@ -218,43 +187,8 @@ private:
     QLabel* m_hoverLabel = nullptr;
 
     // Full-resolution points per series and what the chart shows of them.
-    // Report series keep their own times; live series share m_live's.
-    SampleColumns m_live;
-    QVector<double> m_row;
-    std::vector<SampleArray> m_xs;
-    std::vector<SampleArray> m_ys;
-    QVector<bool> m_own;
-    // Series whose NaNs stand for points they do not have (report columns):
-    // the reduction counts only their points when it chooses to draw all.
-    QVector<bool> m_gaps;
-    QVector<SeriesExtremes> m_extremes;
-    // Changes of the axes or the plot area, and the one each series'
-    // points on the chart were reduced for.
-    quint64 m_viewGeneration = 1;
-    QVector<quint64> m_seriesGeneration;
-    // Each series' last reduction before thinning, and where the column of
-    // its last sample began in it.
-    struct Reduced
-    {
-        quint64 generation = 0;
-        int columns = 0, lo = 0, first = 0, size = 0;
-        int resumeColumn = -1, resumeAt = 0, emittedBefore = -1;
-        QVector<QPointF> points;
-    };
-    QVector<Reduced> m_reduced;
-    // Where the pixel columns of the visible window start in the live times,
-    // worked out once per redraw for all live series.
-    struct Bounds
-    {
-        const SampleArray* xs = nullptr;
-        int size = -1, lo = 0, hi = 0, columns = 0;
-        double xmin = 0, xmax = 0;
-        QVector<int> starts;
-        bool fits(const SampleArray& xs, int lo, int hi, double xmin, double xmax, int columns) const;
-    } m_bounds;
-    // Threads of the view's own for reducing many live series at once.
-    QThreadPool* m_pool = nullptr;
-    QVector<bool> m_sorted;
+    ChartSamples m_samples;
+    SeriesReduction m_reduction;
     QVector<bool> m_shown;
     QVector<bool> m_dirty;
     bool m_reportMode = false;

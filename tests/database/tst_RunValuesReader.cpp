@@ -51,7 +51,8 @@ QVector<StoredRow> awkwardRows(int count)
     return rows;
 }
 
-RunValues read(const QVector<StoredRow>& rows, int workers, bool reserveAfterFirst)
+// finish: as a caller should; else the reader is only destroyed.
+RunValues read(const QVector<StoredRow>& rows, int workers, bool reserveAfterFirst, bool finish = true)
 {
     RunValues values;
     RunValuesReader reader(values, workers);
@@ -66,7 +67,8 @@ RunValues read(const QVector<StoredRow>& rows, int workers, bool reserveAfterFir
         if (r == 0 && reserveAfterFirst)
             reader.reserve(rows.size(), values.width(0));
     }
-    reader.finish();
+    if (finish)
+        reader.finish();
     return values;
 }
 
@@ -102,13 +104,17 @@ void tst_RunValuesReader::sameAsInOrder_data()
     QTest::addColumn<int>("workers");
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("reserve");
+    QTest::addColumn<bool>("finish");
     // 3,000 rows are about 2 MB of text: batches of 256 KB end inside it.
-    QTest::newRow("no worker") << 0 << 3000 << true;
-    QTest::newRow("one worker") << 1 << 3000 << true;
-    QTest::newRow("three workers") << 3 << 3000 << true;
-    QTest::newRow("three workers, room grown row by row") << 3 << 3000 << false;
-    QTest::newRow("more workers than batches") << 6 << 40 << true;
-    QTest::newRow("one row") << 3 << 1 << true;
+    QTest::newRow("no worker") << 0 << 3000 << true << true;
+    QTest::newRow("one worker") << 1 << 3000 << true << true;
+    QTest::newRow("three workers") << 3 << 3000 << true << true;
+    QTest::newRow("three workers, room grown row by row") << 3 << 3000 << false << true;
+    QTest::newRow("more workers than batches") << 6 << 40 << true << true;
+    QTest::newRow("one row") << 3 << 1 << true << true;
+    // The reader's end reads the rows of its last batch, finished or not.
+    QTest::newRow("three workers, not finished") << 3 << 3000 << true << false;
+    QTest::newRow("three workers, a few rows not finished") << 3 << 40 << false << false;
 }
 
 // The numbers, widths and times are those of the rows read one after the
@@ -118,9 +124,10 @@ void tst_RunValuesReader::sameAsInOrder()
     QFETCH(int, workers);
     QFETCH(int, rows);
     QFETCH(bool, reserve);
+    QFETCH(bool, finish);
     const QVector<StoredRow> stored = awkwardRows(rows);
     const RunValues expected = readInOrder(stored);
-    const RunValues values = read(stored, workers, reserve);
+    const RunValues values = read(stored, workers, reserve, finish);
     QCOMPARE(values.size(), expected.size());
     QCOMPARE(values.valueCount(), expected.valueCount());
     for (int r = 0; r < values.size(); ++r) {
