@@ -63,14 +63,23 @@ void SourceBench::exerciseOperations(const QString& id, const QStringList& unit,
 
     // Sent with two decimals and confirmed against what was sent.
     server()->clearRequests();
-    QVERIFY(m_field->SetTemperature(37.456, error));
+    {
+        // Meant to succeed at the first exchange: on a loaded machine a
+        // reply that crosses the simulator's thread late must not run out the
+        // fast clock's polls and show up as a second request.
+        AwaitRealEvent realReply;
+        QVERIFY(m_field->SetTemperature(37.456, error));
+    }
     QTRY_COMPARE(server()->requests(), set);
     QCOMPARE(sim()->setpointCelsius(), 37.46);
 
     sim()->placeAt(reading);
     server()->clearRequests();
     double t = 0;
-    QVERIFY(m_field->ReadTemperature(t, error));
+    {
+        AwaitRealEvent realReply;
+        QVERIFY(m_field->ReadTemperature(t, error));
+    }
     QCOMPARE(t, reading);
     QCOMPARE(server()->requests(), QStringList{read});
 
