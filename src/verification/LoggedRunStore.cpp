@@ -13,6 +13,28 @@
 
 #include <cmath>
 
+namespace {
+
+// Line ends as a reader of a log sees them: CR LF is one, a lone LF or CR
+// one each, also where the CR ends one piece of the file and its LF begins
+// the next.
+class LineEnds
+{
+public:
+    // Takes the next byte; true when it ends a line.
+    bool ends(char c)
+    {
+        const bool end = c == '\r' || (c == '\n' && !m_afterCr);
+        m_afterCr = c == '\r';
+        return end;
+    }
+
+private:
+    bool m_afterCr = false;
+};
+
+}
+
 LoggedRunStore::Run LoggedRunStore::fromContext(const SystemContext& context)
 {
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
@@ -148,23 +170,19 @@ qint64 LoggedRunStore::overlongLine(const QString& path)
         return 0;
     qint64 line = 1;
     qint64 length = 0;
-    // CR LF counts as one line end, LF and a lone CR as one each; the CR
-    // may be the last byte of one piece and its LF the first of the next.
-    bool afterCr = false;
+    LineEnds lineEnds;
     QByteArray piece;
     for (;;) {
         piece = file.read(256 * 1024);
         if (piece.isEmpty())
             return 0;
         for (const char c : qAsConst(piece)) {
+            if (lineEnds.ends(c))
+                ++line;
             if (c == '\n' || c == '\r') {
-                if (c == '\r' || !afterCr)
-                    ++line;
-                afterCr = c == '\r';
                 length = 0;
                 continue;
             }
-            afterCr = false;
             if (++length > MaxLineLength)
                 return line;
         }
@@ -177,16 +195,15 @@ qint64 LoggedRunStore::lineAt(const QString& path, qint64 offset)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     qint64 line = 1;
-    bool afterCr = false;
+    LineEnds lineEnds;
     while (offset > 0) {
         const QByteArray piece = file.read(qMin<qint64>(offset, 256 * 1024));
         if (piece.isEmpty())
             break;
         offset -= piece.size();
         for (const char c : piece) {
-            if ((c == '\n' && !afterCr) || c == '\r')
+            if (lineEnds.ends(c))
                 ++line;
-            afterCr = c == '\r';
         }
     }
     return line;
