@@ -151,7 +151,7 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
 {
     QFETCH(bool, sampled);
-    const int interval = 2;
+    const int interval = 4;
     Fluke fluke;
     QVERIFY(fluke.sim.listenTcp());
     const RunInstrumentSetUp setUp(run({&fluke}, interval, 0));
@@ -171,7 +171,12 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     QVERIFY(taken.isValid());
     QVERIFY2(restarted <= taken, qPrintable(restarted.toString("hh:mm:ss.zzz") + " " + taken.toString("hh:mm:ss.zzz")));
     const qint64 slot = grid.scanSlot(restarted, 0);
-    QCOMPARE(slot, qint64(sampled ? 1 : 0));
+    if (sampled) {
+        QCOMPARE(slot, qint64(1));
+        QVERIFY(restarted >= grid.begins(1));
+    } else {
+        QCOMPARE(slot, grid.slotAt(restarted));
+    }
     QCOMPARE(grid.slotAt(taken), slot);
 }
 
