@@ -490,12 +490,12 @@ void ParametersOnLine::acquisitionEnded()
 
 // ---- workers ---------------------------------------------------------------
 
-bool ParametersOnLine::reopenAll()
+bool ParametersOnLine::reopenAll(QDateTime* restarted)
 {
     // A reconnected instrument may have been switched off and on and have
     // forgotten its set-up: each is set up again as at the start before the
     // run reads from it.
-    return m_setUp && m_setUp->reopen(m_devices, m_stop);
+    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_grid, restarted);
 }
 
 void ParametersOnLine::closeAll()
@@ -631,7 +631,7 @@ void ParametersOnLine::AcquireByClock()
     emit Ended_signals();
 }
 
-bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error, ScanFound* found)
+bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
 {
     const int limit = m_interval * 2 + 120;
     bool result = true;
@@ -640,14 +640,11 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
             return result;
         runClock().sleepMs(500);
         int count = 0;
-        const QDateTime asked = runClock().now();
         if (!m_devices.at(device)->GetPointCount(count)) {
             error = tr("获取触发次数失败!");
             return false;
         }
         if (count > 0) {
-            if (found)
-                *found = ScanFound{asked, count};
             if (m_stop)
                 return true;
             values.clear();
@@ -664,7 +661,7 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     }
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row, ScanFound& found)
+void ParametersOnLine::RecoverTriggered(QStringList& row, QDateTime& restarted)
 {
     row.clear();
     if (m_stop)
@@ -678,7 +675,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, ScanFound& found)
         row.clear();
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
-            if (!ReadTriggeredScan(i, part, error, i == 0 ? &found : nullptr))
+            if (!ReadTriggeredScan(i, part, error))
                 return false;
             if (m_stop)
                 return false;
@@ -686,7 +683,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, ScanFound& found)
         }
         return true;
     };
-    if (reopenAll() && readAll())
+    if (reopenAll(&restarted) && readAll())
         return;
     for (;;) {
         if (m_stop)
@@ -697,7 +694,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, ScanFound& found)
         emit MessageBox_signals(m_info, tr("通讯异常，请关机重试！"));
         if (!waitWhilePaused())
             return;
-        const bool reopened = reopenAll();
+        const bool reopened = reopenAll(&restarted);
         if (reopened)
             emit Phase_signals(Phase::Running);
         if (reopened && readAll())
@@ -759,11 +756,11 @@ void ParametersOnLine::AcquireByTrigger()
     QDateTime stamp;
     while (!m_grid.ended()) {
         row.clear();
-        ScanFound found;  // filled by a recovery only
+        QDateTime restarted;  // set by a recovery only
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row, found);
+                RecoverTriggered(row, restarted);
                 break;
             }
             row << part;
@@ -773,10 +770,10 @@ void ParametersOnLine::AcquireByTrigger()
         if (m_stop)
             break;
         // While the link holds, the instrument's memory hands its scans over
-        // one after the other, however late they are read; after a
-        // reconnection (it may have been switched off and on) the clock
-        // places the scan.
-        if (!m_grid.place(found.asked.isValid() ? m_grid.scanSlot(found.asked, found.held) : m_grid.next(), stamp))
+        // one after the other, however late they are read. A reconnection
+        // cleared its memory and started its timer again: the scan read is
+        // the first since, taken when the timer started.
+        if (!m_grid.place(restarted.isValid() ? m_grid.scanSlot(restarted, 0) : m_grid.next(), stamp))
             break;
         emit DataHandle_signals(stamp, row);
     }

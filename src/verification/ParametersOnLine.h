@@ -97,21 +97,15 @@ private:
     void AcquireByClock();
     void AcquireByTrigger();
     bool TriggerAndFetch(QStringList& values, QString& error);
-    // Where a scan found in an instrument's memory lies: the moment the
-    // memory was asked, and how many scans it held (the one read is the
-    // oldest of them).
-    struct ScanFound
-    {
-        QDateTime asked;
-        int held = 1;
-    };
-    bool ReadTriggeredScan(int device, QStringList& values, QString& error, ScanFound* found = nullptr);
+    bool ReadTriggeredScan(int device, QStringList& values, QString& error);
     // Reopens the instruments until a read succeeds (first on its own, then
     // with the user's help); false when the run was stopped meanwhile.
     // readAt: when the read that succeeded began.
     bool RecoverClocked(QStringList& values, QDateTime& readAt);
-    void RecoverTriggered(QStringList& values, ScanFound& found);
-    bool reopenAll();
+    // restarted: when the instruments' timed scans began again; the row
+    // read is the first scan since.
+    void RecoverTriggered(QStringList& values, QDateTime& restarted);
+    bool reopenAll(QDateTime* restarted = nullptr);
     void closeAll();
     bool waitWhilePaused();
 

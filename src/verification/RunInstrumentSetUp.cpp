@@ -1,6 +1,7 @@
 #include "RunInstrumentSetUp.h"
 
 #include "RunRecordBuilder.h"
+#include "common/Clock.h"
 
 #include <algorithm>
 #include <utility>
@@ -46,10 +47,10 @@ RunInstrumentSetUp::Step RunInstrumentSetUp::prepare(Collection* driver, int dev
     return Step::Done;
 }
 
-bool RunInstrumentSetUp::switchOnAcquisition(Collection* driver) const
+bool RunInstrumentSetUp::switchOnAcquisition(Collection* driver, int scans) const
 {
     if (scansOnTimer())
-        return driver->SetAutoLog(m_run.logging) && driver->SetScan(interval(), scanCount());
+        return driver->SetAutoLog(m_run.logging) && driver->SetScan(interval(), scans);
     // The clocked acquisition does not consult this answer either: a
     // refused log costs the instrument's own record, not the run's samples.
     if (m_run.logging)
@@ -57,16 +58,44 @@ bool RunInstrumentSetUp::switchOnAcquisition(Collection* driver) const
     return true;
 }
 
-bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop) const
+int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
 {
+    const int whole = scanCount();
+    if (!grid || whole == 0)
+        return whole;
+    // Counted from the slot the set-up begins in: the scans start in it or
+    // a later one, so a boundary passed meanwhile costs one scan past the
+    // end at most, never one short of it.
+    const qint64 first = std::max(grid->next(), grid->slotAt(Clock::instance().now()));
+    // Past the end the recovery still reads the one scan that proves the link.
+    return int(std::max<qint64>(1, grid->count() - first));
+}
+
+bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
+                                const SampleGrid* grid, QDateTime* restarted) const
+{
+    const int scans = scansLeft(grid);
     for (int i = 0; i < drivers.size(); ++i) {
         if (stop)
             return false;
-        if (prepare(drivers.at(i), i) != Step::Done || !switchOnAcquisition(drivers.at(i)))
+        if (prepare(drivers.at(i), i) != Step::Done || !switchOnAcquisition(drivers.at(i), scans))
             return false;
     }
     if (!scansOnTimer())
         return true;
+    if (grid) {
+        // A slot that holds its sample already gets no second one: scans
+        // begun inside it would each take the slot after their own, for the
+        // rest of the run. They begin with the first free slot instead.
+        const QDateTime free = grid->begins(grid->next());
+        for (QDateTime now = Clock::instance().now(); now < free; now = Clock::instance().now()) {
+            if (stop)
+                return false;
+            Clock::instance().sleepMs(int(std::min<qint64>(100, now.msecsTo(free))));
+        }
+    }
+    if (restarted)
+        *restarted = Clock::instance().now();
     // As at the start: the timed scans start once every instrument is ready.
     for (Collection* driver : drivers) {
         if (stop || !driver->Start())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunChannel.h"
+#include "SampleGrid.h"
 #include "Tool.h"
 #include "collection/Collection.h"
 
@@ -52,7 +53,13 @@ public:
     // order and sets it up as the run did (prepare, then logging and the
     // timed scans), so the next read finds it as before. False at the first
     // failure, or when `stop` is set before an instrument.
-    bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop) const;
+    // Timed scans go on along the run's `grid`: the instruments are told the
+    // scans its slots still hold (a run without end keeps scanning until
+    // stopped), and are started no earlier than its first free slot.
+    // `restarted`: the moment just before the first instrument was started,
+    // from which its scans are dated.
+    bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
+                QDateTime* restarted = nullptr) const;
 
     // The readings of the set-up scan as the run will store them, for the
     // confirmation: each corrected by the offset that the software applies
@@ -61,7 +68,8 @@ public:
     static QStringList asStored(const QStringList& readings, const QVector<double>& softwareOffsets);
 
 private:
-    bool switchOnAcquisition(Collection* driver) const;
+    bool switchOnAcquisition(Collection* driver, int scans) const;
+    int scansLeft(const SampleGrid* grid) const;
 
     Run m_run;
 };

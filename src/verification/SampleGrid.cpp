@@ -28,9 +28,14 @@ qint64 SampleGrid::slotAt(const QDateTime& moment) const
     return ms >= 0 ? ms / m_intervalMs : -((-ms + m_intervalMs - 1) / m_intervalMs);
 }
 
-qint64 SampleGrid::scanSlot(const QDateTime& asked, int held) const
+QDateTime SampleGrid::begins(qint64 slot) const
 {
-    return std::max(m_next, slotAt(asked) - (std::max(1, held) - 1));
+    return m_origin.addMSecs(slot * m_intervalMs);
+}
+
+qint64 SampleGrid::scanSlot(const QDateTime& restarted, qint64 index) const
+{
+    return std::max(m_next, slotAt(restarted) + std::max<qint64>(0, index));
 }
 
 bool SampleGrid::place(qint64 slot, QDateTime& stamp)

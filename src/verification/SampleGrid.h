@@ -35,11 +35,15 @@ public:
     qint64 next() const { return m_next; }
     // Every slot is taken or given up.
     bool ended() const { return m_next >= m_slots; }
-    // The slot of a scan read from an instrument's memory after the link was
-    // made again: the newest of the `held` scans it held was taken in the
-    // interval in which it was asked, the one read is the oldest of them.
-    // Never a slot already passed.
-    qint64 scanSlot(const QDateTime& asked, int held) const;
+    // When slot `slot` begins.
+    QDateTime begins(qint64 slot) const;
+    // Slots in the grid, taken, given up or to come.
+    qint64 count() const { return m_slots; }
+    // The slot of the `index`-th scan (from 0) an instrument took on its
+    // timer since it was started at `restarted`. Not the moment the scan was
+    // found in its memory: that comes up to a poll later, often in the next
+    // interval. Never a slot already passed.
+    qint64 scanSlot(const QDateTime& restarted, qint64 index) const;
 
     // Takes a slot for a sample and gives its stamp; the slots passed over
     // since the last one become a gap. A slot already taken or given up is

@@ -117,6 +117,8 @@ private slots:
     void resumesAfterAFreshRestart();
     void resumesAfterTheSimulatorProcessRestarts_data();
     void resumesAfterTheSimulatorProcessRestarts();
+    void reconnectionRefusedOrStopped_data();
+    void reconnectionRefusedOrStopped();
     void everyModelConfirmsWhatItStores_data();
     void everyModelConfirmsWhatItStores();
 
@@ -391,6 +393,96 @@ void tst_OnlineResume::resumesAfterTheSimulatorProcessRestarts()
     const QDateTime seen = QDateTime::currentDateTime();
     stopAndSave(dialog.get());
     checkOneGapThenTrueStamps(dialog.get(), interval, resumed, seen);
+}
+
+void tst_OnlineResume::reconnectionRefusedOrStopped_data()
+{
+    QTest::addColumn<bool>("stop"); // the user stops while the run reconnects
+    QTest::newRow("second instrument missing: the user is asked") << false;
+    QTest::newRow("stopped while the instruments are set up again") << true;
+}
+
+// Two Fluke 1586A; the second goes away. The reconnection sets the first up
+// again, then fails on the second (or finds the run stopped): no timer is
+// started again on a half-made set-up and no scan of it is stored. The user
+// is asked, and once the second is back the run goes on; a stop ends the run
+// with what was stored before.
+void tst_OnlineResume::reconnectionRefusedOrStopped()
+{
+    QFETCH(bool, stop);
+    const auto got = [](const std::unique_ptr<SimServer>& sim, const QString& line) {
+        for (const QString& request : sim->requests()) {
+            if (request.trimmed() == line)
+                return true;
+        }
+        return false;
+    };
+    const int interval = 2;
+    std::unique_ptr<SimServer> first = simulator(kFluke);
+    std::unique_ptr<SimServer> second = simulator(kFluke);
+    QVERIFY(first && second);
+    const quint16 secondPort = second->tcpPort();
+    QList<Tool::Struct_AcquisitionDevice> devices;
+    QList<Tool::Struct_ChannelConfig> configs;
+    QList<RunChannel> channels;
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("cfg%1").arg(i);
+        configs << config(name, kFluke, {QStringLiteral("℃")});
+        Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, interval);
+        d.Port_BaudRate = QString::number((i == 0 ? first : second)->tcpPort());
+        devices << d;
+        RunChannel channel;
+        channel.DeviceIndex = i;
+        channel.State = QStringLiteral("合格");
+        channel.Offset = QStringLiteral("0");
+        channel.Number = QStringLiteral("%1-101").arg(i + 1);
+        channel.Label = QStringLiteral("%1-CH101").arg(i + 1);
+        channel.Unit = QStringLiteral("℃");
+        channels << channel;
+    }
+    m_context.DeviceList = devices;
+    m_context.ConfigList = configs;
+    m_context.ChannelList = channels;
+    m_context.ProjectList = {project(QStringLiteral("甲"), QStringLiteral("V-1"))};
+    m_context.CalibrationSource = QStringList{QStringLiteral("空"), QStringLiteral("空")};
+    setPeriod(m_context, soon(), 0);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 2, 30000);
+
+    first->clearRequests();
+    second.reset();
+    if (stop) {
+        // The first instrument has its set-up again; the second is being opened.
+        QTRY_VERIFY_WITH_TIMEOUT(got(first, QStringLiteral("DATA:CLE")), 60000);
+        const int stored = rows().size();
+        QCOMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
+        m_prompt.choices.enqueue(QStringLiteral("保存"));
+        dialog->pt_OK_clicked();
+        runUntilEnd(dialog.get());
+        // Ended before the user was asked for help.
+        QVERIFY(!m_prompt.messages().contains(QStringLiteral("通讯异常，请关机重试！")));
+        QCOMPARE(rows().size(), stored);
+        QVERIFY(!got(first, QStringLiteral("INIT")));
+        const QStringList audit = TestDatabase::auditLines();
+        QVERIFY(audit.contains(QStringLiteral("数据验证|在线数据验证手动终止")));
+        QVERIFY(!audit.contains(QStringLiteral("数据验证|采集结束")));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    QVERIFY(m_prompt.messages().contains(QStringLiteral("通讯异常，请关机重试！")));
+    const int stored = rows().size();
+    // Set up again up to the missing one, but not started.
+    QVERIFY(got(first, QStringLiteral("DATA:CLE")));
+    QVERIFY(!got(first, QStringLiteral("INIT")));
+    std::unique_ptr<SimServer> back = simulator(kFluke, secondPort);
+    QVERIFY(back);
+    m_prompt.choices.enqueue(QStringLiteral("继续"));
+    dialog->pt_OK_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= stored + 2, 60000);
+    QVERIFY(got(first, QStringLiteral("INIT")));
+    QVERIFY(got(back, QStringLiteral("INIT")));
+    stopAndSave(dialog.get());
+    QCOMPARE(rows().last().Values, (QStringList{QString::number(kReading, 'f', 4), QString::number(kReading, 'f', 4)}));
 }
 
 void tst_OnlineResume::everyModelConfirmsWhatItStores_data()

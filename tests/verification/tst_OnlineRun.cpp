@@ -61,6 +61,7 @@ private slots:
     void stampsAfterAnOutage();
     void lateWakeUpsKeepTheirSlot_data();
     void lateWakeUpsKeepTheirSlot();
+    void triggeredStampsAfterARestart_data();
     void triggeredStampsAfterARestart();
     void fullDiskToldOnceAndCounted();
     void instantStoredForAllProjectsOrNone();
@@ -644,12 +645,40 @@ void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
     }
 }
 
+// Waits until the run's clock stands `phaseMs` into an interval of the grid
+// from `origin`. While the run waits for the user, its clock moves in steps
+// of 100 ms, so a window of 100 ms holds one of them.
+static bool reachPhase(const QDateTime& origin, int interval, int phaseMs)
+{
+    QElapsedTimer real;
+    real.start();
+    while (real.elapsed() < 60000) {
+        const qint64 into = origin.msecsTo(Clock::instance().now()) % (qint64(interval) * 1000);
+        if (into >= phaseMs && into < phaseMs + 100)
+            return true;
+        QThread::usleep(200);
+    }
+    return false;
+}
+
+void tst_OnlineRun::triggeredStampsAfterARestart_data()
+{
+    // Where in its interval the user resumes; the reconnection starts the
+    // instrument's timer a few hundred ms later.
+    QTest::addColumn<int>("resumeMs");
+    QTest::newRow("timer restarted early in its interval") << 500;
+    // The first poll after the restart finds the scan only after the next
+    // interval began.
+    QTest::newRow("timer restarted late in its interval, scan found in the next") << 9450;
+}
+
 // A Fluke 1586A falls silent and is switched off and on; its scans resume
 // on its own timer. The scans lost meanwhile are one gap, and every later
 // sample is dated by when the instrument took it.
 void tst_OnlineRun::triggeredStampsAfterARestart()
 {
-    const int interval = 5;
+    QFETCH(int, resumeMs);
+    const int interval = 10;
     Instrument f;
     f.sim = std::make_unique<SimServer>(new Sim1586A);
     f.link = openSimLink(*f.sim, "tcp", m_dir);
@@ -679,11 +708,12 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
     QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(50), 60000);
     const int before = rows("甲").size();
-    const QDateTime initFrom = Clock::instance().now();
+    // The grid: the first scan is dated one interval after the start.
+    QVERIFY(!stamps.isEmpty());
+    const QDateTime origin = stamps.first().addSecs(-interval);
+    QVERIFY(reachPhase(origin, interval, resumeMs));
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() > before, 60000);
-    const QDateTime initTo = Clock::instance().now();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
     m_prompt.choices.enqueue(QStringLiteral("保存"));
     dialog->pt_OK_clicked();
@@ -691,28 +721,38 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
 
     const QList<Tool::Struct_ParametersData> stored = rows("甲");
     QTRY_COMPARE(stamps.size(), stored.size());
+    QStringList shown;
+    for (const QDateTime& stamp : qAsConst(stamps))
+        shown << stamp.toString("hh:mm:ss");
+    const QString all = shown.join(' ');
     int gapAt = -1;
     for (int i = 1; i < stamps.size(); ++i) {
         const qint64 step = stamps.at(i - 1).msecsTo(stamps.at(i));
-        QCOMPARE(step % (interval * 1000), 0);
+        QVERIFY2(step % (interval * 1000) == 0, qPrintable(all));
         if (step > interval * 1000) {
-            QCOMPARE(gapAt, -1);
+            QVERIFY2(gapAt == -1, qPrintable(all));
             gapAt = i;
         }
     }
-    QCOMPARE(gapAt, before);
-    // Scan k of the restarted instrument was taken k intervals after the
-    // run started it again (between "继续" and the first row seen); the
-    // sample is dated at the end of the interval in which the run found it
-    // in memory: after the scan, and less than two intervals.
+    QVERIFY2(gapAt == before, qPrintable(all));
+    // Each sample is dated at the end of the interval in which the restarted
+    // instrument took its scan. On this clock a sleep of the run passes at
+    // once: an INIT still on its way when the run's first poll after it
+    // slept took effect up to that poll (500 ms) later, so a scan that
+    // little past an interval's start may be dated one interval earlier:
+    // all of that timer's scans alike.
+    qint64 early = -1;
     for (int i = gapAt; i < stored.size(); ++i) {
         const int k = qRound((stored.at(i).Values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
-        const QDateTime earliest = initFrom.addSecs(qint64(k) * interval);
-        const QDateTime latest = initTo.addSecs(qint64(k) * interval);
-        const QString what = stamps.at(i).toString("hh:mm:ss.zzz") + " scan " + QString::number(k) + " at "
-                             + earliest.toString("hh:mm:ss.zzz");
-        QVERIFY2(stamps.at(i) > earliest.addMSecs(-500), qPrintable(what));
-        QVERIFY2(stamps.at(i) < latest.addSecs(2 * interval), qPrintable(what));
+        const QDateTime taken = again.as<Sim1586A>()->takenAt(k);
+        QVERIFY2(taken.isValid(), qPrintable(QString::number(k)));
+        const qint64 into = origin.msecsTo(taken);
+        const QDateTime due = origin.addSecs((into / (interval * 1000) + 1) * interval);
+        const QString what = stamps.at(i).toString("hh:mm:ss.zzz") + " scan " + QString::number(k) + " taken "
+                             + taken.toString("hh:mm:ss.zzz") + ": " + all;
+        if (early < 0)
+            early = stamps.at(i) != due && into % (interval * 1000) < 500 ? 1 : 0;
+        QVERIFY2(stamps.at(i) == due.addSecs(-early * interval), qPrintable(what));
     }
     const QDateTime lastBefore = stored.at(gapAt - 1).Time;
     const QDateTime firstAfter = stored.at(gapAt).Time;

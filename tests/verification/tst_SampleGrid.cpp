@@ -124,33 +124,40 @@ void tst_SampleGrid::readsPlacedOnTheGrid()
 
 void tst_SampleGrid::scansAfterAReconnection_data()
 {
-    QTest::addColumn<int>("taken");     // slots 0 .. taken-1 hold samples
-    QTest::addColumn<qint64>("askedMs"); // memory asked, ms after the origin
-    QTest::addColumn<int>("held");       // scans the memory held then
+    QTest::addColumn<int>("taken");          // slots 0 .. taken-1 hold samples
+    QTest::addColumn<qint64>("restartedMs"); // timer started again, ms after the origin
+    QTest::addColumn<qint64>("index");       // scans taken since, before this one
     QTest::addColumn<qint64>("slot");
-    // The instrument went on scanning while the link was down: the oldest
-    // scan in its memory follows the last one read.
-    QTest::newRow("memory kept every scan") << 3 << qint64(95000) << 7 << qint64(3);
-    // Switched off and on: its memory starts with the scans after the restart.
-    QTest::newRow("memory lost in a restart") << 3 << qint64(95000) << 2 << qint64(8);
-    QTest::newRow("one scan since the restart") << 3 << qint64(95000) << 1 << qint64(9);
-    // More scans than slots since the last read cannot be: no slot twice.
-    QTest::newRow("more scans than slots") << 3 << qint64(45000) << 9 << qint64(3);
-    QTest::newRow("nothing reported held") << 3 << qint64(45000) << 0 << qint64(4);
+    QTest::addColumn<QString>("stamp");
+    // Started 300 ms before an interval ends, its first scan taken then is
+    // found by a poll 200 ms into the next interval: it is the earlier one's.
+    QTest::newRow("restarted late in slot 9, found in slot 10") << 3 << qint64(99700) << qint64(0) << qint64(9)
+                                                                << "10:01:40";
+    QTest::newRow("the scan after it") << 3 << qint64(99700) << qint64(1) << qint64(10) << "10:01:50";
+    QTest::newRow("restarted early in slot 9") << 3 << qint64(90200) << qint64(0) << qint64(9) << "10:01:40";
+    QTest::newRow("restarted on a boundary") << 3 << qint64(100000) << qint64(0) << qint64(10) << "10:01:50";
+    QTest::newRow("a day of scans since") << 3 << qint64(99700) << qint64(8640) << qint64(8649) << "10:01:40";
+    // A slot that holds its sample already is not taken again.
+    QTest::newRow("restarted inside a slot taken") << 3 << qint64(25000) << qint64(0) << qint64(3) << "10:00:40";
 }
 
 void tst_SampleGrid::scansAfterAReconnection()
 {
     QFETCH(int, taken);
-    QFETCH(qint64, askedMs);
-    QFETCH(int, held);
+    QFETCH(qint64, restartedMs);
+    QFETCH(qint64, index);
     QFETCH(qint64, slot);
+    QFETCH(QString, stamp);
     SampleGrid grid;
-    grid.reset(kOrigin, 10, 100, SampleGrid::Stamp::IntervalEnd);
-    QDateTime stamp;
+    grid.reset(kOrigin, 10, 100000, SampleGrid::Stamp::IntervalEnd);
+    QDateTime placed;
     for (int i = 0; i < taken; ++i)
-        QVERIFY(grid.place(i, stamp));
-    QCOMPARE(grid.scanSlot(kOrigin.addMSecs(askedMs), held), slot);
+        QVERIFY(grid.place(i, placed));
+    QCOMPARE(grid.scanSlot(kOrigin.addMSecs(restartedMs), index), slot);
+    QVERIFY(grid.place(slot, placed));
+    QCOMPARE(text(placed), stamp);
+    // The slots between are one gap.
+    QCOMPARE(grid.missed(), int(slot - taken));
 }
 
 QTEST_APPLESS_MAIN(tst_SampleGrid)

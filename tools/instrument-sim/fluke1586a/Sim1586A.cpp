@@ -35,6 +35,12 @@ int Sim1586A::memoryCount()
     return m_memory.size();
 }
 
+QDateTime Sim1586A::takenAt(int scan) const
+{
+    QMutexLocker lock(&mutex());
+    return m_takenAt.value(scan);
+}
+
 bool Sim1586A::running() const
 {
     QMutexLocker lock(&mutex());
@@ -111,6 +117,10 @@ void Sim1586A::catchUp(qint64 now)
     while (m_timedScans < due) {
         const Scan scan{m_scanCounter++, m_initMs + m_timedScans * intervalMs};
         m_memory.append(scan);
+        m_takenAt.insert(scan.index, m_initAt.addMSecs(m_timedScans * intervalMs));
+        // A simulator left running for days keeps a bounded record.
+        if (m_takenAt.size() > 100000)
+            m_takenAt.erase(m_takenAt.begin());
         if (m_currentLog >= 0) {
             const QString stamp = instrumentTime(scan.atMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
             m_logs[m_currentLog].lines << QStringLiteral("%1,%2,%3").arg(m_timedScans + 1).arg(stamp, scanText(scan.index, scan.atMs));
@@ -181,6 +191,7 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("INIT")) {
         m_running = true;
         m_initMs = now;
+        m_initAt = Clock::instance().now();
         m_timedScans = 0;
         m_currentLog = -1;
         if (m_autoLog)

@@ -30,6 +30,10 @@ public:
 
     QList<int> scanList() const;
     int memoryCount();
+    // When the timed scan with reading index `scan` was taken, by the
+    // installed clock (invalid for a scan it did not take on its timer, or
+    // one of long ago).
+    QDateTime takenAt(int scan) const;
     bool running() const;
     QStringList logNames() const;
     QStringList logLines(const QString& name) const;
@@ -65,6 +69,8 @@ private:
     int m_triggerCount = 1;
     bool m_running = false;
     qint64 m_initMs = 0;
+    QDateTime m_initAt;
+    QMap<int, QDateTime> m_takenAt;
     int m_timedScans = 0;
     QList<Scan> m_memory;
     bool m_autoLog = false;

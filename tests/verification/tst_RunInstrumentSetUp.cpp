@@ -1,0 +1,230 @@
+// A reconnection during a run sets the instruments up again, against the
+// Fluke 1586A simulator over loopback TCP, on the system clock.
+#include <QtTest>
+
+#include "RunFixture.h"
+#include "RunInstrumentSetUp.h"
+#include "common/Clock.h"
+#include "SampleGrid.h"
+#include "core/SimServer.h"
+#include "fluke1586a/Collection1586A.h"
+#include "fluke1586a/Sim1586A.h"
+
+#include <functional>
+#include <memory>
+
+using namespace RunFixture;
+
+namespace {
+const QString kFluke = QStringLiteral("Fluke 1586A");
+
+// The real driver; a hook lets the link go, or the run be stopped, at the
+// moment a test needs it.
+class HookedFluke : public Collection1586A
+{
+public:
+    std::function<void()> afterScanSet;
+    std::function<void()> beforeStart;
+
+    bool SetScan(int interval, int count) override
+    {
+        const bool ok = Collection1586A::SetScan(interval, count);
+        if (afterScanSet)
+            afterScanSet();
+        return ok;
+    }
+    bool Start() override
+    {
+        if (beforeStart)
+            beforeStart();
+        return Collection1586A::Start();
+    }
+};
+
+struct Fluke
+{
+    Fluke() : sim(new Sim1586A) {}
+    SimServer sim;
+    HookedFluke driver;
+};
+
+RunInstrumentSetUp::Run run(const QList<Fluke*>& flukes, int interval, int spanSeconds)
+{
+    RunInstrumentSetUp::Run r;
+    for (int i = 0; i < flukes.size(); ++i) {
+        Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, QStringLiteral("cfg%1").arg(i), interval);
+        d.Port_BaudRate = QString::number(flukes.at(i)->sim.tcpPort());
+        r.devices << d;
+        r.configs << config(d.ChannelConfig, kFluke, {QStringLiteral("℃")});
+        RunChannel channel;
+        channel.DeviceIndex = i;
+        channel.Offset = QStringLiteral("0");
+        channel.Number = QStringLiteral("%1-101").arg(i + 1);
+        r.channels << channel;
+    }
+    r.start = QDateTime::currentDateTime();
+    r.end = r.start.addSecs(spanSeconds);
+    return r;
+}
+
+QStringList sent(const Fluke& fluke)
+{
+    QStringList lines;
+    for (const QString& request : fluke.sim.requests())
+        lines << request.trimmed();
+    return lines;
+}
+}
+
+class tst_RunInstrumentSetUp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void scansLeft_data();
+    void scansLeft();
+    void startsWithTheFirstFreeSlot_data();
+    void startsWithTheFirstFreeSlot();
+    void failureAndStopPaths_data();
+    void failureAndStopPaths();
+};
+
+void tst_RunInstrumentSetUp::init()
+{
+    Clock::setInstance(nullptr);
+}
+
+void tst_RunInstrumentSetUp::scansLeft_data()
+{
+    QTest::addColumn<int>("span");    // seconds the run was asked to last
+    QTest::addColumn<int>("elapsed"); // whole intervals passed when the link came back
+    QTest::addColumn<int>("taken");   // slots holding samples then
+    QTest::addColumn<int>("count");   // scans the instrument is told to take
+    QTest::newRow("run without end: until stopped") << 0 << 40 << 30 << 0;
+    QTest::newRow("back in slot 40 of 60: the 20 left") << 600 << 40 << 30 << 20;
+    QTest::newRow("back at once: the slots left after the last sample") << 600 << 30 << 30 << 30;
+    QTest::newRow("back after the end: the one scan that proves the link") << 600 << 70 << 30 << 1;
+}
+
+// A late reconnection gives the instrument the scans left, so it neither
+// scans (and logs) past the run's end nor stops before it.
+void tst_RunInstrumentSetUp::scansLeft()
+{
+    QFETCH(int, span);
+    QFETCH(int, elapsed);
+    QFETCH(int, taken);
+    QFETCH(int, count);
+    const int interval = 10;
+    Fluke fluke;
+    QVERIFY(fluke.sim.listenTcp());
+    const RunInstrumentSetUp setUp(run({&fluke}, interval, span));
+    QCOMPARE(setUp.scanCount(), span / interval);
+    SampleGrid grid;
+    // Half an interval into slot `elapsed`: the set-up is done long before
+    // the next boundary.
+    const QDateTime origin = QDateTime::currentDateTime().addMSecs(-(elapsed * 2 + 1) * interval * 500);
+    grid.reset(origin, interval, span > 0 ? span / interval : 2147483647, SampleGrid::Stamp::IntervalEnd);
+    QDateTime stamp;
+    for (int i = 0; i < taken; ++i)
+        QVERIFY(grid.place(i, stamp));
+    std::atomic<bool> stop{false};
+    QDateTime restarted;
+    QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
+    QTRY_VERIFY(sent(fluke).contains(QStringLiteral("INIT")));
+    const QStringList lines = sent(fluke);
+    QCOMPARE(lines.filter(QStringLiteral("TRIG:COUN")), QStringList{QStringLiteral("TRIG:COUN %1").arg(count)});
+    // Told before its timer starts.
+    QVERIFY(lines.indexOf(QStringLiteral("TRIG:COUN %1").arg(count)) < lines.indexOf(QStringLiteral("INIT")));
+    QVERIFY(restarted.isValid());
+}
+
+void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
+{
+    QTest::addColumn<bool>("sampled"); // the slot the link came back in holds its sample
+    QTest::newRow("slot free: at once") << false;
+    QTest::newRow("slot sampled already: with the next") << true;
+}
+
+// Scans begun inside a slot that holds its sample already would each take
+// the slot after their own, for the rest of the run.
+void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
+{
+    QFETCH(bool, sampled);
+    const int interval = 4;
+    Fluke fluke;
+    QVERIFY(fluke.sim.listenTcp());
+    const RunInstrumentSetUp setUp(run({&fluke}, interval, 0));
+    SampleGrid grid;
+    const QDateTime origin = QDateTime::currentDateTime().addMSecs(-300);
+    grid.reset(origin, interval, 2147483647, SampleGrid::Stamp::IntervalEnd);
+    QDateTime stamp;
+    if (sampled)
+        QVERIFY(grid.place(0, stamp));
+    std::atomic<bool> stop{false};
+    QDateTime restarted;
+    QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
+    QTRY_VERIFY(fluke.sim.as<Sim1586A>()->memoryCount() > 0);
+    // Its first scan, by the simulator's own account, lies in the slot the
+    // run gives it, and that slot is free.
+    const QDateTime taken = fluke.sim.as<Sim1586A>()->takenAt(0);
+    QVERIFY(taken.isValid());
+    QVERIFY2(restarted <= taken, qPrintable(restarted.toString("hh:mm:ss.zzz") + " " + taken.toString("hh:mm:ss.zzz")));
+    const qint64 slot = grid.scanSlot(restarted, 0);
+    if (sampled) {
+        QCOMPARE(slot, qint64(1));
+        QVERIFY(restarted >= grid.begins(1));
+    } else {
+        QCOMPARE(slot, grid.slotAt(restarted));
+    }
+    QCOMPARE(grid.slotAt(taken), slot);
+}
+
+void tst_RunInstrumentSetUp::failureAndStopPaths_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("firstGot");  // the first instrument's last requests
+    QTest::addColumn<bool>("secondOpened");
+    // The link of the first instrument goes just before its INIT.
+    QTest::newRow("Start refused") << "refused" << QStringList{"DATA:LOG:AUTO OFF", "TRIG:SOUR TIM", "TRIG:TIM 2",
+                                                             "TRIG:COUN 0", "DATA:CLE"}
+                                   << true;
+    QTest::newRow("stop between two instruments")
+        << "stop" << QStringList{"DATA:LOG:AUTO OFF", "TRIG:SOUR TIM", "TRIG:TIM 2", "TRIG:COUN 0", "DATA:CLE"}
+        << false;
+}
+
+// Both end the reconnection with false and start no instrument's scans:
+// the run then asks the user, or ends, instead of reading a timer that was
+// never started.
+void tst_RunInstrumentSetUp::failureAndStopPaths()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, firstGot);
+    QFETCH(bool, secondOpened);
+    Fluke first;
+    Fluke second;
+    QVERIFY(first.sim.listenTcp());
+    QVERIFY(second.sim.listenTcp());
+    const RunInstrumentSetUp setUp(run({&first, &second}, 2, 0));
+    std::atomic<bool> stop{false};
+    if (fault == QLatin1String("refused"))
+        first.driver.beforeStart = [&first] { first.driver.Close(); };
+    else
+        first.driver.afterScanSet = [&stop] { stop = true; };
+    SampleGrid grid;
+    grid.reset(QDateTime::currentDateTime(), 2, 2147483647, SampleGrid::Stamp::IntervalEnd);
+    QVERIFY(!setUp.reopen({&first.driver, &second.driver}, stop, &grid));
+    // Whatever was on its way has arrived by now.
+    QTest::qWait(300);
+    const QStringList got = sent(first);
+    QVERIFY(got.size() >= firstGot.size());
+    QCOMPARE(got.mid(got.size() - firstGot.size()), firstGot);
+    QVERIFY(!got.contains(QStringLiteral("INIT")));
+    QVERIFY(!sent(second).contains(QStringLiteral("INIT")));
+    QCOMPARE(second.driver.IsOpen(), secondOpened);
+    QCOMPARE(sent(second).isEmpty(), !secondOpened);
+}
+
+QTEST_MAIN(tst_RunInstrumentSetUp)
+#include "tst_RunInstrumentSetUp.moc"
