@@ -597,6 +597,10 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
         QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
         parts = QDir().entryList({QStringLiteral("*.part")}, QDir::Files | QDir::System);
         QCOMPARE(parts.size(), 1);
+        // Dated earlier, as a real leftover is: the next restore's own kept
+        // name must not be what removes it.
+        QVERIFY(QFile::rename(parts.first(), part));
+        parts = QStringList{part};
     } else if (leftover == QLatin1String("link")) {
         QVERIFY(QFile::link(precious, part));
         parts << part;
