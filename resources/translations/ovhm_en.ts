@@ -6727,6 +6727,14 @@ Enter the user&apos;s password:</translation>
         <source>临时文件%1在写入期间被替换，未保存。</source>
         <translation>The temporary file %1 was replaced while it was being written; nothing was saved.</translation>
     </message>
+    <message>
+        <source>系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。</source>
+        <translation>The system has no /proc/self/fd, so the Excel file cannot be written safely; the export was refused.</translation>
+    </message>
+    <message>
+        <source>临时文件夹%1不是本程序建立的，未保存。</source>
+        <translation>The temporary folder %1 was not made by this program; nothing was saved.</translation>
+    </message>
 </context>
 <context>
     <name>TextLineReader</name>

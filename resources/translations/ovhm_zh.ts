@@ -6699,6 +6699,14 @@
         <source>临时文件%1在写入期间被替换，未保存。</source>
         <translation>临时文件%1在写入期间被替换，未保存。</translation>
     </message>
+    <message>
+        <source>系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。</source>
+        <translation>系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。</translation>
+    </message>
+    <message>
+        <source>临时文件夹%1不是本程序建立的，未保存。</source>
+        <translation>临时文件夹%1不是本程序建立的，未保存。</translation>
+    </message>
 </context>
 <context>
     <name>TextLineReader</name>

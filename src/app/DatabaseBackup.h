@@ -31,14 +31,21 @@ public:
     // the working name by one rename over it. So at every moment the working
     // file is either the old database or the restored one. Fails, leaving the
     // working file as it was, when kept exists or a step fails.
+    // Also removes the partial copies a restore that stopped during the copy
+    // left under kept names (keptName() + ".part"): regular files of ours only.
     static bool replaceWorking(const QString& restored, const QString& kept);
+    // The name the replaced working file is kept under: workingFile() +
+    // ".before-restore-yyyyMMddhhmmss".
+    static QString keptName(const QDateTime& when);
 
     // What makes the hard link (link(2) unless a test puts a failing one in,
     // standing for a file system without hard links); nullptr restores it.
     using LinkStep = int (*)(const char* from, const char* to);
     static void setLinkStep(LinkStep step);
 
-    // The steps of replaceWorking, after which a test can stop the process.
-    enum class Step { OldKept, Replaced };
+    // The steps of replaceWorking, after which a test can stop the process
+    // (CopyFlushed: without hard links, the old file's copy is on the disk
+    // under its temporary name).
+    enum class Step { OldKept, Replaced, CopyFlushed };
     static void setStepHook(std::function<void(Step)> hook);
 };

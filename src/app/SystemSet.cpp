@@ -297,8 +297,7 @@ bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
     if (*appName != QLatin1String(DatabaseFile::AppName))
         return giveUp(tr("不是当前软件数据库！"), m_warning);
 
-    kept = working + QStringLiteral(".before-restore-")
-           + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    kept = DatabaseBackup::keptName(QDateTime::currentDateTime());
     if (QFileInfo::exists(kept))
         return giveUp(tr("恢复失败！"), m_info);
     const QString user = m_context->CurrentUser.Name;

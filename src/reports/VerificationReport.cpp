@@ -6,6 +6,7 @@
 #include "PasswordCheck.h"
 #include "Prompt.h"
 #include "QWaiting.h"
+#include "ReplaceFile.h"
 #include "RunRecordBuilder.h"
 #include "ReportWorker.h"
 #include "SystemContext.h"
@@ -584,6 +585,12 @@ void VerificationReport::pt_CalibrationReport_clicked()
     dialog.show();
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // libxlsxwriter opens its file by name; the only name that cannot be
+    // swapped in a shared folder is the open file's own under /proc.
+    if (ExportSet.Format != QStringLiteral("PDF") && !ReplaceFile::descriptorNames()) {
+        Prompt::instance().information(this, m_warning, ReplaceFile::noDescriptorNames());
+        return;
+    }
 
     Waiting = new QWaiting(this);
     Waiting->SetText(tr("数据导出中，请稍等..."));

@@ -53,6 +53,8 @@ private slots:
     void restoreRefusesTheWorkingFile();
     void restoreStoppedBetweenSteps_data();
     void restoreStoppedBetweenSteps();
+    void leftoverOfAStoppedCopy_data();
+    void leftoverOfAStoppedCopy();
     void refusedEntryStoresNothing_data();
     void refusedEntryStoresNothing();
     void settingsPressIsOneTransaction();
@@ -539,6 +541,93 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
     QCOMPARE(stored, QStringLiteral("甲公司"));
     DatabaseFile::close();
     QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+}
+
+void tst_SystemSet::leftoverOfAStoppedCopy_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours, from a restore stopped during the copy") << "stopped" << true;
+    QTest::newRow("a link to a file") << "link" << false;
+    QTest::newRow("another user's file") << "other" << false;
+}
+
+// Without hard links a restore copies the old database under "<kept>.part"
+// first; one stopped there leaves that partial copy. The next restore removes
+// it when it is a file of ours, never what a link under that name points to
+// nor another's file, and restores all the same.
+void tst_SystemSet::leftoverOfAStoppedCopy()
+{
+    QFETCH(QString, leftover);
+    QFETCH(bool, removed);
+    const QString candidate =
+        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
+                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    QVERIFY(!candidate.isEmpty());
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
+    const QString working = DatabaseBackup::workingFile();
+    const QString part = DatabaseBackup::keptName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) + QStringLiteral(".part");
+    const QString precious = m_dir.filePath(QStringLiteral("precious"));
+    {
+        QFile file(precious);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the lab's data");
+    }
+    QStringList parts;
+    if (leftover == QLatin1String("stopped")) {
+        DatabaseFile::close();
+        const pid_t restoring = fork();
+        QVERIFY(restoring >= 0);
+        if (restoring == 0) {
+            DatabaseFile::open(working, TestDatabase::key());
+            DatabaseBackup::setLinkStep(&refuseLink);
+            DatabaseBackup::setStepHook([](DatabaseBackup::Step reached) {
+                if (reached == DatabaseBackup::Step::CopyFlushed)
+                    _exit(7);
+            });
+            openPage();
+            m_prompt.files.enqueue(candidate);
+            child<QPushButton>("pushButton_Recovery")->click();
+            _exit(1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(restoring, &status, 0), restoring);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 7);
+        QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+        parts = QDir().entryList({QStringLiteral("*.part")}, QDir::Files | QDir::System);
+        QCOMPARE(parts.size(), 1);
+        // Dated earlier, as a real leftover is: the next restore's own kept
+        // name must not be what removes it.
+        QVERIFY(QFile::rename(parts.first(), part));
+        parts = QStringList{part};
+    } else if (leftover == QLatin1String("link")) {
+        QVERIFY(QFile::link(precious, part));
+        parts << part;
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user takes the superuser");
+        QFile file(part);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("another's copy");
+        file.close();
+        QVERIFY(::chown(QFile::encodeName(part).constData(), 65534, 65534) == 0);
+        parts << part;
+    }
+
+    openPage();
+    m_prompt.files.enqueue(candidate);
+    child<QPushButton>("pushButton_Recovery")->click();
+    QCOMPARE(m_exit.codes, QList<int>{0});
+    QCOMPARE(QDir().entryList({QStringLiteral("*.part")}, QDir::Files | QDir::System), removed ? QStringList() : parts);
+    QFile file(precious);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("the lab's data"));
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("乙公司"));
+    QFile::remove(part);
 }
 
 void tst_SystemSet::refusedEntryStoresNothing_data()

@@ -1,9 +1,12 @@
 // How the report writers replace their target: through a temporary file
 // nobody can swap for a link while it is written, with the mode of what it
 // replaces, and never in a folder marked read-only. A file named like the
-// database stands for what a planted link would aim at.
+// database stands for what a planted link would aim at. The report folder
+// may be shared: what others do there (swap our folder for a link, leave
+// look-alikes) must not reach anything outside it.
 #include "PdfDocument.h"
 #include "ReplaceFile.h"
+#include "ReportFiles.h"
 #include "XlsxWorkbook.h"
 
 #include <QDir>
@@ -16,7 +19,9 @@
 
 #include <functional>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,57 @@ QStringList entries(const QString& folder)
                                   QDir::Name);
 }
 
+// Every file under the folder with its content, links shown as "-> target",
+// so that a folder someone aimed a link at can be compared before and after.
+QStringList snapshot(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(folder).relativeFilePath(path);
+        if (it.fileInfo().isSymLink())
+            found << name + QStringLiteral(" -> ") + it.fileInfo().symLinkTarget();
+        else if (it.fileInfo().isDir())
+            found << name + QStringLiteral("/ ") + QString::number(modeOf(path), 8);
+        else
+            found << name + QStringLiteral(": ") + QString::fromLatin1(contents(path).toHex());
+    }
+    found.sort();
+    return found;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// Whether the file is the whole report the row's writer makes.
+bool wholeReport(const Writer& writer, const QString& path)
+{
+    if (writer.kind == QLatin1String("pdf"))
+        return ReportFiles::pdfTexts(path).join(QString()).contains(QStringLiteral("验证报告"));
+    if (writer.kind == QLatin1String("xlsx")) {
+        const QString json = ReportFiles::run(QStringLiteral("/usr/bin/python3"),
+                                              {QStringLiteral(HM_SOURCE_DIR "/tests/reports/dump_xlsx.py"), path});
+        return json.contains(QStringLiteral("验证报告")) && json.contains(QStringLiteral("\"zipError\": null"));
+    }
+    return contents(path) == "a report of many pages";
+}
+
+// The private folder a writer made for `target`, found as anyone in the
+// folder would find it.
+QString privateFolderOf(const QString& target)
+{
+    const QFileInfo info(target);
+    QDirIterator it(info.absolutePath(), {QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
+                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    return it.hasNext() ? it.next() : QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -110,7 +166,20 @@ private slots:
     void resultFollowsTheUmaskOrTheReplacedFile();
     void readOnlyFolderIsRefused_data();
     void readOnlyFolderIsRefused();
+    void privateFolderSwappedForALink_data();
+    void privateFolderSwappedForALink();
+    void leftoverOfACrash_data();
+    void leftoverOfACrash();
+    void noDescriptorNames_data();
+    void noDescriptorNames();
+    void cleanup();
 };
+
+void tst_ReplaceFile::cleanup()
+{
+    ReplaceFile::setStepHook(nullptr);
+    ReplaceFile::setDescriptorFolder(QString());
+}
 
 void tst_ReplaceFile::linkPlantedAtTheTemporaryName_data()
 {
@@ -222,6 +291,194 @@ void tst_ReplaceFile::readOnlyFolderIsRefused()
     QVERIFY(!written);
     QCOMPARE(entries(folder), QStringList());
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+}
+
+void tst_ReplaceFile::privateFolderSwappedForALink_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<int>("moment"); // -1: while the writer still writes, else the ReplaceFile::Step
+    for (const char* kind : {"pdf", "xlsx", "stream"}) {
+        const Writer w{QLatin1String(kind)};
+        QTest::addRow("%s, while writing", kind) << w << -1;
+        QTest::addRow("%s, once written", kind) << w << int(ReplaceFile::Step::Written);
+        QTest::addRow("%s, between the check and the rename", kind) << w << int(ReplaceFile::Step::Checked);
+    }
+}
+
+// Someone who may write in a shared report folder (no sticky bit) renames
+// the writer's private folder aside and puts a link to another folder under
+// its name: the program's working folder, with the database, its key file
+// and a report of the same name. Nothing there may change; the export either
+// completes whole or fails with the earlier report in place; no temporary
+// file stays, in the folder moved aside either.
+void tst_ReplaceFile::privateFolderSwappedForALink()
+{
+    QFETCH(Writer, writer);
+    QFETCH(int, moment);
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("reports"));
+    const QString program = dir.filePath(QStringLiteral("workdir"));
+    QVERIFY(QDir().mkdir(shared) && QDir().mkdir(program));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0775) == 0);
+    const QString name = QStringLiteral("report.") + writer.kind;
+    const QString report = shared + QLatin1Char('/') + name;
+    writeFile(report, kEarlier);
+    writeFile(program + QStringLiteral("/HM-773XB.db3"), kDatabase);
+    writeFile(program + QStringLiteral("/HMQR5800.ini"), "[General]\nkey=00112233");
+    writeFile(program + QLatin1Char('/') + name, "someone else's report");
+    const QStringList before = snapshot(program);
+
+    QString swapped;
+    const QString aside = shared + QStringLiteral("/aside");
+    auto swap = [&] {
+        swapped = privateFolderOf(report);
+        if (swapped.isEmpty())
+            return;
+        QVERIFY(QFile::rename(swapped, aside));
+        QVERIFY(QFile::link(program, swapped));
+    };
+    if (moment >= 0)
+        ReplaceFile::setStepHook([&](ReplaceFile::Step step) {
+            if (int(step) == moment)
+                swap();
+        });
+    const bool committed = writer.write(report, [] {}, moment < 0 ? std::function<void()>(swap) : [] {});
+    ReplaceFile::setStepHook(nullptr);
+    QVERIFY2(!swapped.isEmpty(), "no private folder found to swap");
+
+    QCOMPARE(snapshot(program), before);
+    QVERIFY(!QFileInfo(report).isSymLink());
+    if (committed)
+        QVERIFY(wholeReport(writer, report));
+    else
+        QCOMPARE(contents(report), kEarlier);
+    // The link and the folder moved aside are the other's doing; ours is
+    // empty.
+    QCOMPARE(entries(aside), QStringList());
+    QCOMPARE(QFileInfo(swapped).symLinkTarget(), program);
+    QStringList expected{QFileInfo(swapped).fileName(), QStringLiteral("aside"), name};
+    expected.sort();
+    QCOMPARE(entries(shared), expected);
+}
+
+void tst_ReplaceFile::leftoverOfACrash_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("leftover");
+    QTest::addColumn<bool>("removed");
+    const QList<QPair<const char*, bool>> leftovers{
+        {"ours, with our temporary file", true},
+        {"ours, empty", true},
+        {"ours, in use by another export", false},
+        {"a link to a folder holding files", false},
+        {"ours, mode 0755", false},
+        {"ours, holding a folder", false},
+        {"ours, holding another file", false},
+        {"another user's", false},
+        {"a file", false},
+    };
+    for (const char* kind : {"pdf", "xlsx"}) {
+        for (const auto& leftover : leftovers)
+            QTest::addRow("%s, %s", kind, leftover.first)
+                << Writer{QLatin1String(kind)} << QString::fromLatin1(leftover.first) << leftover.second;
+    }
+}
+
+// A private folder a crash left beside the report goes at the next export of
+// the same name when it can only be ours and holds at most our temporary
+// file; anything else under such a name stays as it is, and the export is
+// written all the same.
+void tst_ReplaceFile::leftoverOfACrash()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, leftover);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("reports"));
+    const QString elsewhere = dir.filePath(QStringLiteral("workdir"));
+    QVERIFY(QDir().mkdir(shared) && QDir().mkdir(elsewhere));
+    writeFile(elsewhere + QStringLiteral("/HM-773XB.db3"), kDatabase);
+    const QString name = QStringLiteral("report.") + writer.kind;
+    const QString report = shared + QLatin1Char('/') + name;
+    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".Ab12Cd");
+    const QByteArray leftName = QFile::encodeName(left);
+    int lock = -1;
+    if (leftover == QLatin1String("a link to a folder holding files")) {
+        QVERIFY(QFile::link(elsewhere, left));
+    } else if (leftover == QLatin1String("a file")) {
+        writeFile(left, "a file of someone's");
+    } else {
+        QVERIFY(::mkdir(leftName.constData(), 0700) == 0);
+        QVERIFY(::chmod(leftName.constData(), 0700) == 0);
+        if (leftover != QLatin1String("ours, empty"))
+            writeFile(left + QLatin1Char('/') + name, "half a report");
+        if (leftover == QLatin1String("ours, mode 0755"))
+            QVERIFY(::chmod(leftName.constData(), 0755) == 0);
+        if (leftover == QLatin1String("ours, holding a folder")) {
+            QVERIFY(QDir().mkdir(left + QStringLiteral("/deeper")));
+            writeFile(left + QStringLiteral("/deeper/kept"), "kept");
+        }
+        if (leftover == QLatin1String("ours, holding another file"))
+            writeFile(left + QStringLiteral("/other"), "other");
+        if (leftover == QLatin1String("another user's")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user takes the superuser");
+            QVERIFY(::chown(leftName.constData(), 65534, 65534) == 0);
+        }
+        if (leftover == QLatin1String("ours, in use by another export")) {
+            lock = ::open(leftName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+        }
+    }
+    const QStringList leftBefore = snapshot(shared);
+    const QStringList elsewhereBefore = snapshot(elsewhere);
+
+    const bool committed = writer.write(report, [] {}, [] {});
+    if (lock >= 0)
+        ::close(lock);
+    QVERIFY(committed);
+    QVERIFY(wholeReport(writer, report));
+    QCOMPARE(snapshot(elsewhere), elsewhereBefore);
+    const QStringList remaining = removed ? QStringList{name} : QStringList{QFileInfo(left).fileName(), name};
+    QCOMPARE(entries(shared), remaining);
+    // What was left alone is exactly as it was.
+    QStringList now = snapshot(shared);
+    now.removeAll(name + QStringLiteral(": ") + QString::fromLatin1(contents(report).toHex()));
+    QCOMPARE(now, removed ? QStringList() : leftBefore);
+}
+
+void tst_ReplaceFile::noDescriptorNames_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("xlsx: refused") << Writer{QStringLiteral("xlsx")} << false;
+    QTest::newRow("pdf: streamed, written") << Writer{QStringLiteral("pdf")} << true;
+}
+
+// libxlsxwriter opens its file by name. Without /proc/self/fd the only name
+// left would be one in the shared folder, so the workbook is refused, with a
+// message that says why, and nothing is written; a PDF streams through the
+// descriptor and needs no name.
+void tst_ReplaceFile::noDescriptorNames()
+{
+    QFETCH(Writer, writer);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no-proc"));
+    ReplaceFile::setDescriptorFolder(missing);
+    QVERIFY(!ReplaceFile::descriptorNames());
+    const QString report = dir.filePath(QStringLiteral("report.") + writer.kind);
+    writeFile(report, kEarlier);
+    if (writer.kind == QLatin1String("xlsx")) {
+        XlsxWorkbook book(report);
+        QVERIFY(!book.ok());
+        QVERIFY2(book.errorText().contains(ReplaceFile::noDescriptorNames()), qPrintable(book.errorText()));
+        QVERIFY(!book.save());
+    } else {
+        QCOMPARE(writer.write(report, [] {}, [] {}), written);
+    }
+    QCOMPARE(written ? wholeReport(writer, report) : contents(report) == kEarlier, true);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.") + writer.kind});
 }
 
 QTEST_MAIN(tst_ReplaceFile)

@@ -3,6 +3,7 @@
 #include "ReportWorker.h"
 #include "ModalDriver.h"
 #include "QWaiting.h"
+#include "ReplaceFile.h"
 #include "ReportFiles.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,6 +92,29 @@ void click(QTreeWidget* tree, QTreeWidgetItem* item, Qt::CheckState state)
     emit tree->itemClicked(item, 0);
 }
 
+// Every name in the folder with its content, hidden ones included.
+QStringList filesIn(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        QFile file(QDir(folder).filePath(name));
+        found << name + QLatin1Char('=') + QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll().toHex() : "?");
+    }
+    return found;
+}
+
+// Whether the file is the whole report of run A01 in the format.
+bool wholeReport(const QString& format, const QString& path)
+{
+    if (format == QStringLiteral("PDF"))
+        return ReportFiles::pdfTexts(path).join(QString()).contains(QStringLiteral("A01"));
+    const QString json = ReportFiles::run(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral(HM_SOURCE_DIR "/tests/reports/dump_xlsx.py"), path});
+    const QJsonObject package = QJsonDocument::fromJson(json.toUtf8()).object()["package"].toObject();
+    return json.contains(QStringLiteral("A01")) && package.contains(QStringLiteral("zipError"))
+           && package["zipError"].isNull();
+}
+
 QTreeWidgetItem* projectItem(QTreeWidget* tree, const QString& name)
 {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -126,6 +152,9 @@ private slots:
     void generation_data();
     void generation();
     void generationFailsInAnUnwritableDirectory();
+    void privateFolderSwappedDuringExport_data();
+    void privateFolderSwappedDuringExport();
+    void excelRefusedWithoutDescriptorNames();
     void rights_data();
     void rights();
     void pageDestroyedWhileReportRuns();
@@ -769,6 +798,110 @@ void tst_VerificationReport::generationFailsInAnUnwritableDirectory()
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"}, 20000);
     QCOMPARE(TestDatabase::audit().size(), audit);
     QVERIFY(!QFile::exists(path));
+}
+
+void tst_VerificationReport::privateFolderSwappedDuringExport_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("step");
+    for (const char* format : {"PDF", "Excel"}) {
+        QTest::addRow("%s, once written", format) << format << int(ReplaceFile::Step::Written);
+        QTest::addRow("%s, between the check and the rename", format) << format << int(ReplaceFile::Step::Checked);
+    }
+}
+
+// The report goes to a lab's shared folder (group-writable, no sticky bit).
+// While it is written, someone there renames the writer's private folder
+// aside and puts under its name a link to the program's working folder
+// (database, key file, a report of the same name). That folder keeps every
+// file as it was; the export completes whole or says it failed; nothing of
+// the export is left.
+void tst_VerificationReport::privateFolderSwappedDuringExport()
+{
+    QFETCH(QString, format);
+    QFETCH(int, step);
+    openTicked(QStringLiteral("A01"));
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("reports"));
+    const QString program = dir.filePath(QStringLiteral("workdir"));
+    QVERIFY(QDir().mkdir(shared) && QDir().mkdir(program));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0775) == 0);
+    const QString name = format == QStringLiteral("PDF") ? QStringLiteral("A01.pdf") : QStringLiteral("A01.xlsx");
+    const QString path = shared + QLatin1Char('/') + name;
+    for (const QString& file : {QStringLiteral("HM-773XB.db3"), QStringLiteral("HMQR5800.ini"), name}) {
+        QFile planted(program + QLatin1Char('/') + file);
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("kept: " + file.toUtf8());
+    }
+    const QStringList before = filesIn(program);
+    QCOMPARE(before.size(), 3);
+
+    // Runs on the report's worker: no test macros there.
+    QString swapped;
+    bool swappedOk = false;
+    const QString aside = shared + QStringLiteral("/aside");
+    ReplaceFile::setStepHook([&](ReplaceFile::Step reached) {
+        if (int(reached) != step)
+            return;
+        const QStringList found = QDir(shared).entryList({QLatin1Char('.') + name + QStringLiteral(".*")},
+                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (found.size() != 1)
+            return;
+        swapped = shared + QLatin1Char('/') + found.first();
+        swappedOk = QFile::rename(swapped, aside) && QFile::link(program, swapped);
+    });
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(format));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.messages().isEmpty(), 20000);
+    ReplaceFile::setStepHook(nullptr);
+    QVERIFY(swappedOk);
+
+    QCOMPARE(filesIn(program), before);
+    const bool exported = m_prompt.messages() == QStringList{"报表生成成功!"};
+    if (exported)
+        QVERIFY(wholeReport(format, path));
+    else
+        QCOMPARE(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"});
+    QCOMPARE(QFileInfo::exists(path), exported);
+    QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(QFileInfo(swapped).symLinkTarget(), program);
+    QStringList left{QFileInfo(swapped).fileName(), QStringLiteral("aside")};
+    if (exported)
+        left << name;
+    left.sort();
+    QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+             left);
+}
+
+// Where open files have no names under /proc, the workbook would have to be
+// handed a name in the report folder; the export is refused and says why.
+void tst_VerificationReport::excelRefusedWithoutDescriptorNames()
+{
+    openTicked(QStringLiteral("A01"));
+    QTemporaryDir dir;
+    ReplaceFile::setDescriptorFolder(dir.filePath(QStringLiteral("no-proc")));
+    const QString path = dir.filePath(QStringLiteral("A01.xlsx"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(QStringLiteral("Excel")));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    const int audit = TestDatabase::audit().size();
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    ReplaceFile::setDescriptorFolder(QString());
+    QCOMPARE(exporter.handled(), 1);
+    QCOMPARE(m_prompt.messages(), QStringList{"系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。"});
+    QVERIFY(!m_page->waiting() || !m_page->waiting()->isVisible());
+    QCOMPARE(TestDatabase::audit().size(), audit);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void tst_VerificationReport::rights_data()
