@@ -6385,7 +6385,7 @@ Enter the user&apos;s password:</translation>
         <translation>Verifier set: </translation>
     </message>
     <message>
-        <source>设置核验人：</source>
+        <source>设置审核人：</source>
         <translation>Reviewer set: </translation>
     </message>
     <message>
@@ -6692,6 +6692,14 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>用户验证密码错误退出软件</source>
         <translation>Program ended after wrong passwords in the user check</translation>
+    </message>
+    <message>
+        <source>本次尝试无法记录，请联系管理员！</source>
+        <translation>This attempt could not be recorded. Please contact the administrator!</translation>
+    </message>
+    <message>
+        <source>清除被锁定用户的电子签名失败：</source>
+        <translation>Could not clear the electronic signature of the locked user: </translation>
     </message>
 </context>
 <context>

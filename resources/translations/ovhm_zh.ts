@@ -3196,6 +3196,14 @@
         <source>密码3次错误锁定用户：</source>
         <translation>密码3次错误锁定用户：</translation>
     </message>
+    <message>
+        <source>本次尝试无法记录，请联系管理员！</source>
+        <translation>本次尝试无法记录，请联系管理员！</translation>
+    </message>
+    <message>
+        <source>清除被锁定用户的电子签名失败：</source>
+        <translation>清除被锁定用户的电子签名失败：</translation>
+    </message>
 </context>
 <context>
     <name>PdfReportFrame</name>
@@ -6416,8 +6424,8 @@
         <translation>设置验证人：</translation>
     </message>
     <message>
-        <source>设置核验人：</source>
-        <translation>设置核验人：</translation>
+        <source>设置审核人：</source>
+        <translation>设置审核人：</translation>
     </message>
     <message>
         <source>用户不存在</source>

@@ -95,16 +95,18 @@ void Login::Login_Clicked()
         return;
     }
 
-    recordFailure(user, tr("密码3次错误锁定用户：") + name);
-    prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!"));
+    const QString unrecorded = recordFailure(user, tr("密码3次错误锁定用户：") + name);
+    prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!") + unrecorded);
 }
 
 // Wrong passwords and wrong security answers count alike in the user row,
 // as every later password entry does: the third in a row locks the account
 // and the lock is audited.
-void Login::recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent)
+QString Login::recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent)
 {
-    PasswordCheck::recordFailure(user.Name, user.Name, tr("用户登录"), lockContent);
+    if (PasswordCheck::recordFailure(user.Name, user.Name, tr("用户登录"), lockContent).recorded)
+        return QString();
+    return QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
 }
 
 // The expiry and the lock hold for the forgotten-password path as for the
@@ -142,9 +144,10 @@ void Login::Forget_Clicked()
     if (answer.isEmpty() || !Tool::verifyPassword(answer, user.Answer)) {
         // Read again: the dialog may have stood open while the count moved.
         QList<Tool::Struct_UesrManagement> current;
+        QString unrecorded;
         if (Tool::getUesrManagement(current, name) && !current.isEmpty())
-            recordFailure(current.first(), tr("密保答案3次错误锁定用户：") + name);
-        prompt.warning(this, m_warning, tr("答案错误!"));
+            unrecorded = recordFailure(current.first(), tr("密保答案3次错误锁定用户：") + name);
+        prompt.warning(this, m_warning, tr("答案错误!") + unrecorded);
         return;
     }
     resetPassword(name);

@@ -35,7 +35,9 @@ protected:
 private:
     void leave();
     void resetPassword(const QString& name);
-    void recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent);
+    // What the refusal's message gets added: nothing when the count was
+    // stored, else that it could not be recorded.
+    QString recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent);
     bool refuseAccount(const Tool::Struct_UesrManagement& user);
 
     Ui::Login* ui;

@@ -8,7 +8,6 @@
 #include "ui_LoginUser.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 
 LoginUser::LoginUser(QWidget* parent)
     : QDialog(parent)
@@ -33,52 +32,16 @@ void LoginUser::SetSystemContext(SystemContext* context, bool lockMode)
     ui->label->setText(m_context->CurrentUser.Name + tr("请输入密码："));
 }
 
+// The stored row decides, not the copy kept since the login: a password
+// changed or an account locked or removed meanwhile counts at once. Leaving
+// the dialog or opening a new one does not start the count again, so the
+// password cannot be guessed without end, not even one restart at a time.
 void LoginUser::Login_Clicked()
 {
     if (m_busy)
         return;
     m_busy = true;
     const QString password = ui->lineEdit_UserPassword->text().trimmed();
-    if (!m_lockMode) {
-        checkBeforeAction(password);
-        return;
-    }
-    // The stored row decides, not the copy kept since the login: a password
-    // changed or an account locked or removed meanwhile counts at once.
-    QString refusal;
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, m_context->CurrentUser.Name) || users.isEmpty()) {
-        refusal = tr("用户名错误!");
-    } else {
-        const Tool::Struct_UesrManagement& stored = users.first();
-        const PasswordCheck::Outcome account = PasswordCheck::accountRefusal(stored);
-        if (account != PasswordCheck::Outcome::Accepted)
-            refusal = PasswordCheck::message(account);
-        else if (Tool::verifyPassword(password, stored.Password)) {
-            m_context->CurrentUser.Password = stored.Password;
-            m_verified = true;
-            accept();
-            return;
-        }
-    }
-    if (m_wrong >= 2) {
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户退出"), tr("用户验证密码错误退出软件"));
-        ExitHook::exitProgram(0);
-        return;
-    }
-    ++m_wrong;
-    // A refused account counts as a wrong entry, so the lock screen still
-    // ends the program after the third.
-    Prompt::instance().warning(this, m_warning, refusal.isEmpty() ? triesLeftText(3 - m_wrong) : refusal);
-    m_busy = false;
-}
-
-// Before an action the wrong entries count in the account, as every other
-// password asked again does: a cancelled dialog or a new one starts where
-// the last left off, so the password cannot be guessed without end, and the
-// third wrong entry locks the account and ends the session.
-void LoginUser::checkBeforeAction(const QString& password)
-{
     const QString name = m_context->CurrentUser.Name;
     const PasswordCheck::Result check =
         PasswordCheck::check(name, password, name, tr("用户登录"), tr("用户验证"));
@@ -93,10 +56,19 @@ void LoginUser::checkBeforeAction(const QString& password)
         return;
     }
     QString refusal = check.message;
-    if (check.outcome == PasswordCheck::Outcome::Wrong && check.triesLeft > 0)
+    if (check.outcome == PasswordCheck::Outcome::Wrong) {
         refusal = triesLeftText(check.triesLeft);
-    else if (check.outcome == PasswordCheck::Outcome::Missing)
-        refusal = tr("用户名错误!");
+        if (!check.recorded)
+            refusal += QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
+    } else if (m_lockMode && ++m_refused >= 3) {
+        // The lock screen is left only with the right password or by ending
+        // the program; an account that cannot log in ends it at the third.
+        Tool::writeAuditLog(name, tr("用户退出"), tr("用户验证密码错误退出软件"));
+        ExitHook::exitProgram(0);
+        return;
+    } else if (check.outcome == PasswordCheck::Outcome::Missing) {
+        refusal.replace(PasswordCheck::message(check.outcome), tr("用户名错误!"));
+    }
     Prompt::instance().warning(this, m_warning, refusal);
     m_busy = false;
 }

@@ -10,10 +10,9 @@ class LoginUser;
 }
 
 // Asks the logged-in user for his password again: before a protected action
-// (check mode) or to leave the idle lock (lock mode). The third wrong
-// password ends the program: on the lock screen the third in this dialog,
-// before an action the third in a row counted in the account, which it
-// also locks.
+// (check mode) or to leave the idle lock (lock mode). Wrong passwords count
+// in the account in both modes, as every password asked again does: the
+// third in a row locks it and ends the program.
 class LoginUser : public QDialog
 {
     Q_OBJECT
@@ -34,7 +33,6 @@ protected:
 
 private:
     bool mayLeave();
-    void checkBeforeAction(const QString& password);
     QString triesLeftText(int left) const;
 
     Ui::LoginUser* ui;
@@ -44,5 +42,7 @@ private:
     bool m_lockMode = false;
     bool m_busy = false;
     bool m_verified = false;
-    int m_wrong = 0;
+    // Lock mode: refusals of an account that was locked, expired or removed
+    // meanwhile, which no password counts against.
+    int m_refused = 0;
 };

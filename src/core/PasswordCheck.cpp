@@ -5,11 +5,42 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QHash>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kLocked = QStringLiteral("锁定");
 constexpr int kAllowedWrong = 3;
+
+// Wrong entries of an account that the database refused to store. Only the
+// GUI thread checks passwords.
+struct Unrecorded
+{
+    int wrong = 0;        // not in the stored count
+    bool locked = false;  // the third came, its lock is not stored yet
+    // The lock's audit entry, written with the lock once it can be.
+    QString typedBy;
+    QString category;
+    QString lockContent;
+};
+
+QHash<QString, Unrecorded>& unrecorded()
+{
+    static QHash<QString, Unrecorded> accounts;
+    return accounts;
+}
+
+bool lockHeld(const QString& name)
+{
+    const auto it = unrecorded().constFind(name);
+    return it != unrecorded().constEnd() && it->locked;
+}
+
+// A statement that changed no row stored nothing.
+bool setErrors(const QString& name, const QString& count, const QString& state)
+{
+    return Tool::modifyUesrManagementErrorsNumber(name, count, state) && Tool::changedRows() > 0;
+}
 }
 
 PasswordCheck::Outcome PasswordCheck::accountRefusal(const Tool::Struct_UesrManagement& user)
@@ -18,7 +49,7 @@ PasswordCheck::Outcome PasswordCheck::accountRefusal(const Tool::Struct_UesrMana
     const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
     if (!expiry.isValid() || expiry < QDateTime::currentDateTime())
         return Outcome::Expired;
-    if (user.State == kLocked)
+    if (user.State == kLocked || lockHeld(user.Name))
         return Outcome::Locked;
     return Outcome::Accepted;
 }
@@ -42,6 +73,11 @@ QString PasswordCheck::message(Outcome outcome)
     return tr("用户不存在!");
 }
 
+QString PasswordCheck::notRecordedMessage()
+{
+    return tr("本次尝试无法记录，请联系管理员！");
+}
+
 QString PasswordCheck::reason(Outcome outcome)
 {
     switch (outcome) {
@@ -57,33 +93,91 @@ QString PasswordCheck::reason(Outcome outcome)
     }
 }
 
-bool PasswordCheck::countFailure(const Tool::Struct_UesrManagement& user, const QString& typedBy,
-                                 const QString& category, const QString& lockContent, bool& locked, int& errors)
+void PasswordCheck::clearSignatures(const Tool::Struct_UesrManagement& user, const QString& typedBy,
+                                    const QString& category)
 {
-    errors = user.ErrorsNumber.toInt() + 1;
-    locked = errors >= kAllowedWrong;
-    if (!locked)
-        return Tool::modifyUesrManagementErrorsNumber(user.Name, QString::number(errors), QString());
-    return Tool::modifyUesrManagementErrorsNumber(user.Name, QStringLiteral("0"), kLocked)
-        && Tool::appendAuditLog(typedBy, category, lockContent) && StoredSignatures::clearOwnedBy(user.Image);
+    if (Tool::runInTransaction([&] { return StoredSignatures::clearOwnedBy(user.Image); }))
+        return;
+    qDebug() << "修改数据失败！";
+    Tool::writeAuditLog(typedBy, category, tr("清除被锁定用户的电子签名失败：") + user.Name);
 }
 
-bool PasswordCheck::recordFailure(const QString& name, const QString& typedBy, const QString& category,
-                                  const QString& lockContent)
+void PasswordCheck::storeHeldLock(Tool::Struct_UesrManagement& user)
 {
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, name) || users.isEmpty())
-        return false;
-    bool locked = false;
-    int errors = 0;
-    // The count, the lock, its audit entry and the end of the account's
-    // signatures stand or fall together.
-    if (!Tool::runInTransaction(
-            [&] { return countFailure(users.first(), typedBy, category, lockContent, locked, errors); })) {
-        qDebug() << "修改数据失败！";
-        return false;
+    if (!lockHeld(user.Name))
+        return;
+    const Unrecorded held = unrecorded().value(user.Name);
+    if (user.State != kLocked) {
+        if (!Tool::runInTransaction([&] {
+                return setErrors(user.Name, QStringLiteral("0"), kLocked)
+                    && Tool::appendAuditLog(held.typedBy, held.category, held.lockContent);
+            }))
+            return;
+        user.State = kLocked;
+        user.ErrorsNumber = QStringLiteral("0");
+        clearSignatures(user, held.typedBy, held.category);
     }
-    return locked;
+    unrecorded().remove(user.Name);
+}
+
+PasswordCheck::Result PasswordCheck::countWrong(const Tool::Struct_UesrManagement& user, const QString& typedBy,
+                                                const QString& category, const QString& refusal,
+                                                const QString& lockContent)
+{
+    Unrecorded held = unrecorded().value(user.Name);
+    const int errors = user.ErrorsNumber.toInt() + held.wrong + 1;
+    const bool lock = errors >= kAllowedWrong;
+    // The lock and its entry come first, on their own: the signatures it
+    // ends are cleared afterwards, and a failure there leaves the lock.
+    const bool stored = Tool::runInTransaction([&] {
+        if (!refusal.isEmpty() && !Tool::appendAuditLog(typedBy, category, refusal))
+            return false;
+        if (!lock)
+            return setErrors(user.Name, QString::number(errors), QString());
+        return setErrors(user.Name, QStringLiteral("0"), kLocked) && Tool::appendAuditLog(typedBy, category, lockContent);
+    });
+    Result result;
+    result.outcome = lock ? Outcome::LockedNow : Outcome::Wrong;
+    result.triesLeft = lock ? 0 : kAllowedWrong - errors;
+    result.message = lock ? message(Outcome::LockedNow)
+                          : tr("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
+    if (stored) {
+        unrecorded().remove(user.Name);
+        if (lock)
+            clearSignatures(user, typedBy, category);
+        return result;
+    }
+    qDebug() << "修改数据失败！";
+    // Refused all the same, and counted here, or every failing write would
+    // give one more guess.
+    if (lock)
+        held = Unrecorded{0, true, typedBy, category, lockContent};
+    else
+        ++held.wrong;
+    unrecorded().insert(user.Name, held);
+    result.recorded = false;
+    result.message += QLatin1Char('\n') + notRecordedMessage();
+    return result;
+}
+
+PasswordCheck::Result PasswordCheck::recordFailure(const QString& name, const QString& typedBy,
+                                                   const QString& category, const QString& lockContent)
+{
+    Result result;
+    QList<Tool::Struct_UesrManagement> users;
+    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
+        result.message = message(result.outcome);
+        return result;
+    }
+    Tool::Struct_UesrManagement user = users.first();
+    storeHeldLock(user);
+    // Counting on a locked account would only move its count.
+    if (user.State == kLocked || lockHeld(name)) {
+        result.outcome = Outcome::Locked;
+        result.message = message(result.outcome);
+        return result;
+    }
+    return countWrong(user, typedBy, category, QString(), lockContent);
 }
 
 PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& password, const QString& typedBy,
@@ -94,44 +188,31 @@ PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& p
     if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
         result.outcome = Outcome::Missing;
     } else {
-        const Tool::Struct_UesrManagement& user = users.first();
+        Tool::Struct_UesrManagement user = users.first();
+        storeHeldLock(user);
         result.outcome = accountRefusal(user);
         if (result.outcome == Outcome::Accepted) {
             if (Tool::verifyPassword(password, user.Password)) {
-                if (user.ErrorsNumber != QStringLiteral("0")
-                    && !Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QString()))
+                if (user.ErrorsNumber != QStringLiteral("0") && !setErrors(name, QStringLiteral("0"), QString()))
                     qDebug() << "修改数据失败！";
+                unrecorded().remove(name);
                 return result;
             }
-            result.outcome = Outcome::Wrong;
+            result = countWrong(user, typedBy, category,
+                                tr("拒绝%1（用户%2：%3）").arg(purpose, name, reason(Outcome::Wrong)),
+                                tr("密码3次错误锁定用户：") + name);
+            if (result.outcome == Outcome::LockedNow && name == typedBy) {
+                endSession(typedBy);
+                result.sessionEnded = true;
+            }
+            return result;
         }
     }
     result.message = message(result.outcome);
-    const QString refusal = tr("拒绝%1（用户%2：%3）").arg(purpose, name, reason(result.outcome));
-    if (result.outcome != Outcome::Wrong) {
-        Tool::writeAuditLog(typedBy, category, refusal);
-        return result;
-    }
-    bool locked = false;
-    int errors = 0;
-    const bool stored = Tool::runInTransaction([&] {
-        return Tool::appendAuditLog(typedBy, category, refusal)
-            && countFailure(users.first(), typedBy, category, tr("密码3次错误锁定用户：") + name, locked, errors);
-    });
-    if (!stored) {
-        qDebug() << "修改数据失败！";
-        return result;
-    }
-    if (!locked) {
-        result.triesLeft = kAllowedWrong - errors;
-        result.message = tr("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
-        return result;
-    }
-    result.outcome = Outcome::LockedNow;
-    result.message = message(result.outcome);
-    if (name == typedBy) {
-        endSession(typedBy);
-        result.sessionEnded = true;
+    if (!Tool::appendAuditLog(typedBy, category,
+                              tr("拒绝%1（用户%2：%3）").arg(purpose, name, reason(result.outcome)))) {
+        result.recorded = false;
+        result.message += QLatin1Char('\n') + notRecordedMessage();
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "StoredSignatures.h"
 
-#include "PasswordCheck.h"
 #include "Tool.h"
 
 bool StoredSignatures::clearOwnedBy(const QString& image)
@@ -25,14 +24,4 @@ bool StoredSignatures::clearOwnedBy(const QString& image)
             return false;
     }
     return true;
-}
-
-bool StoredSignatures::signerValid(const QString& image)
-{
-    if (image.isEmpty() || image == none())
-        return false;
-    QList<Tool::Struct_UesrManagement> owners;
-    if (!Tool::getUesrManagementAutograph(owners, image) || owners.size() != 1)
-        return false;
-    return PasswordCheck::accountRefusal(owners.first()) == PasswordCheck::Outcome::Accepted;
 }

@@ -7,6 +7,9 @@
 // the time its owner confirmed it with his password. A signature is only
 // worth printing while exactly one account owns its text and that account
 // may still log in, so the rows are cleared whenever that stops being true.
+// The rows know nothing of passwords: the check that locks an account
+// clears them, and the print drops a signer who may no longer log in
+// (dropLapsedSignatures) should that clear have failed.
 class StoredSignatures
 {
 public:
@@ -24,7 +27,4 @@ public:
     // transaction of the change that ends the signature, it must fail that
     // change rather than leave a signature nobody may give any more.
     static bool clearOwnedBy(const QString& image);
-    // True when exactly one account owns the text and it is neither locked
-    // nor expired.
-    static bool signerValid(const QString& image);
 };

@@ -1,5 +1,6 @@
 #include "ReportSettings.h"
 
+#include "PasswordCheck.h"
 #include "StoredSignatures.h"
 #include "Tool.h"
 
@@ -24,6 +25,15 @@ const Key kKeys[] = {
     {StoredSignatures::VerifierTimeKey, nullptr, &ReportSettings::VerifierTime},
     {StoredSignatures::ReviewerTimeKey, nullptr, &ReportSettings::ReviewerTime},
 };
+
+// Exactly one account owns the text, and it may still log in.
+bool signerValid(const QString& image)
+{
+    QList<Tool::Struct_UesrManagement> owners;
+    if (!Tool::getUesrManagementAutograph(owners, image) || owners.size() != 1)
+        return false;
+    return PasswordCheck::accountRefusal(owners.first()) == PasswordCheck::Outcome::Accepted;
+}
 }
 
 void loadReportSettings(ReportSettings& settings)
@@ -52,7 +62,7 @@ void saveReportSettings(const ReportSettings& settings)
 void dropLapsedSignatures(ReportSettings& settings)
 {
     const auto drop = [](QString& text, QString& time) {
-        if (text.isEmpty() || text == StoredSignatures::none() || StoredSignatures::signerValid(text))
+        if (text.isEmpty() || text == StoredSignatures::none() || signerValid(text))
             return;
         text = StoredSignatures::none();
         time.clear();

@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 
-#include <utility>
-
 VerificationReportSet::VerificationReportSet(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::VerificationReportSet)
@@ -63,14 +61,8 @@ void VerificationReportSet::SetSystemContext(SystemContext* context, ReportSetti
     const bool electronic = loaded.AutographMode == QStringLiteral("电子签名");
     ui->comboBox_Verifier->setEnabled(electronic);
     ui->comboBox_Reviewer->setEnabled(electronic);
-    // A signature the lists do not hold (never chosen, or its owner gone)
-    // prints as nobody: the lists say so instead of naming their first
-    // signer.
-    for (const auto& place : {std::make_pair(ui->comboBox_Verifier, loaded.Verifier),
-                              std::make_pair(ui->comboBox_Reviewer, loaded.Reviewer)}) {
-        const int index = place.first->findText(place.second);
-        place.first->setCurrentIndex(index >= 0 ? index : place.first->findText(StoredSignatures::none()));
-    }
+    showSigner(ui->comboBox_Verifier, loaded.Verifier);
+    showSigner(ui->comboBox_Reviewer, loaded.Reviewer);
     ui->checkBox_Time->setChecked(loaded.Time);
     ui->checkBox_Logo->setChecked(loaded.Logo);
     if (m_verificationMode)
@@ -89,6 +81,15 @@ void VerificationReportSet::SetSystemContext(SystemContext* context, ReportSetti
         ui->comboBox_Verifier->setEnabled(false);
         ui->comboBox_Reviewer->setEnabled(false);
     }
+}
+
+// A signature the list does not hold (never chosen: "" on a fresh database,
+// or its owner gone) prints as nobody: the list says so instead of naming
+// its first signer or the one just picked.
+void VerificationReportSet::showSigner(QComboBox* list, const QString& field)
+{
+    const int index = list->findText(field);
+    list->setCurrentIndex(index >= 0 ? index : list->findText(StoredSignatures::none()));
 }
 
 void VerificationReportSet::pt_Time_clicked(int state)
@@ -147,11 +148,7 @@ void VerificationReportSet::confirmSignature(const QString& text, QString& field
         audit(auditText + text);
         return;
     }
-    const auto putBack = [&] {
-        const int index = list->findText(field);
-        if (index >= 0)
-            list->setCurrentIndex(index);
-    };
+    const auto putBack = [&] { showSigner(list, field); };
     QList<Tool::Struct_UesrManagement> owners;
     if (!Tool::getUesrManagementAutograph(owners, text)) {
         putBack();
@@ -202,6 +199,6 @@ void VerificationReportSet::pt_Verifier_clicked(QString text)
 void VerificationReportSet::pt_Reviewer_clicked(QString text)
 {
     if (m_settings)
-        confirmSignature(text, m_settings->Reviewer, m_settings->ReviewerTime, tr("设置核验人："),
+        confirmSignature(text, m_settings->Reviewer, m_settings->ReviewerTime, tr("设置审核人："),
                          ui->comboBox_Reviewer);
 }

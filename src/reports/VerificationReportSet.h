@@ -42,6 +42,7 @@ private:
     // refusal puts the list back on the field's entry.
     void confirmSignature(const QString& text, QString& field, QString& time, const QString& audit,
                           QComboBox* list);
+    static void showSigner(QComboBox* list, const QString& field);
     QString operatorName() const;
     void audit(const QString& content);
 

@@ -19,6 +19,7 @@ private slots:
     void login_data();
     void login();
     void threeWrongPasswordsLock();
+    void unrecordedWrongPasswordsStillLock();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
     void leavingEndsTheProgram();
@@ -48,6 +49,8 @@ void tst_Login::init()
         TestDatabase::add(TestDatabase::user(QStringLiteral("李四"), QStringLiteral("right")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("old"), QStringLiteral("plain1")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1")));
+        // Only for wrong passwords counted in memory, which outlive a test.
+        TestDatabase::add(TestDatabase::user(QStringLiteral("周九"), QStringLiteral("right")));
     }));
 }
 
@@ -153,6 +156,29 @@ void tst_Login::threeWrongPasswordsLock()
 
     prompt.clear();
     attempt(login, QStringLiteral("李四"), QStringLiteral("right"));
+    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    QVERIFY(login.result() != QDialog::Accepted);
+}
+
+// A database that refuses the count (disk full, I/O error) does not give
+// endless guesses: each wrong password is counted in memory, the user is
+// told it could not be recorded, and the third locks the account.
+void tst_Login::unrecordedWrongPasswordsStillLock()
+{
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
+                                    "BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    ScriptedPrompt prompt;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    for (int i = 0; i < 3; ++i)
+        attempt(login, QStringLiteral("周九"), QStringLiteral("wrong"));
+    const QString wrong = QStringLiteral("密码错误,连续3次密码错误用户将会锁定!\n本次尝试无法记录，请联系管理员！");
+    QCOMPARE(prompt.messages(), (QStringList{wrong, wrong, wrong}));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("周九")).State, QStringLiteral("正常"));
+    prompt.clear();
+    attempt(login, QStringLiteral("周九"), QStringLiteral("right"));
     QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
     QVERIFY(login.result() != QDialog::Accepted);
 }

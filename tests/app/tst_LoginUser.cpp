@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QtTest>
 
 class tst_LoginUser : public QObject
@@ -25,7 +26,10 @@ private slots:
     void leaving_data();
     void leaving();
     void lockCancelConfirmedEndsTheProgram();
-    void checkCountsInTheAccount();
+    void wrongEntriesCountInTheAccount_data();
+    void wrongEntriesCountInTheAccount();
+    void unrecordedWrongEntriesStillEndTheProgram_data();
+    void unrecordedWrongEntriesStillEndTheProgram();
     void clickWhileCheckingIsIgnored();
 
 private:
@@ -40,6 +44,10 @@ bool freshDatabase()
     return TestDatabase::resetFrom(QStringLiteral("赵六"), [] {
         TestDatabase::add(TestDatabase::user(QStringLiteral("赵六"), QStringLiteral("secret")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("赵六改"), QStringLiteral("changed")));
+        // One account a test whose wrong entries are only counted in memory,
+        // where they outlive the database file.
+        for (const char* name : {"钱七", "孙八"})
+            TestDatabase::add(TestDatabase::user(QString::fromUtf8(name), QStringLiteral("secret")));
     });
 }
 }
@@ -147,14 +155,13 @@ void tst_LoginUser::thirdWrongPasswordEndsTheProgram_data()
     QTest::addColumn<bool>("lockMode");
     QTest::addColumn<QStringList>("audit");
     QTest::addColumn<QString>("state");
-    // Before an action the entries count in the account: each is audited,
-    // the third locks it.
+    // In both modes the entries count in the account: each is audited, the
+    // third locks it.
     const QString refusal = QStringLiteral("用户登录|拒绝用户验证（用户赵六：密码错误）");
-    QTest::newRow("check") << false
-                           << QStringList{refusal, refusal, refusal, "用户登录|密码3次错误锁定用户：赵六",
-                                          "用户退出|用户验证密码错误退出软件"}
-                           << "锁定";
-    QTest::newRow("lock") << true << QStringList{"用户退出|用户验证密码错误退出软件"} << "正常";
+    const QStringList audit{refusal, refusal, refusal, "用户登录|密码3次错误锁定用户：赵六",
+                            "用户退出|用户验证密码错误退出软件"};
+    QTest::newRow("check") << false << audit << "锁定";
+    QTest::newRow("lock") << true << audit << "锁定";
 }
 
 void tst_LoginUser::thirdWrongPasswordEndsTheProgram()
@@ -240,30 +247,89 @@ void tst_LoginUser::lockCancelConfirmedEndsTheProgram()
     QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|锁屏验证退出软件"});
 }
 
-// Before an action, leaving the dialog or opening a new one does not start
-// the count again: the wrong entries stand in the account until the right
-// password clears them.
-void tst_LoginUser::checkCountsInTheAccount()
+void tst_LoginUser::wrongEntriesCountInTheAccount_data()
 {
+    QTest::addColumn<bool>("lockMode");
+    QTest::newRow("check") << false;
+    QTest::newRow("lock") << true;
+}
+
+// Leaving the dialog (取消 before an action; on the lock screen only a
+// restart of the program leaves it) or opening a new one does not start the
+// count again: the wrong entries stand in the account, audited, until the
+// right password clears them.
+void tst_LoginUser::wrongEntriesCountInTheAccount()
+{
+    QFETCH(bool, lockMode);
     ScriptedPrompt prompt;
     FakeExitHook exitHook;
     {
         LoginUser first;
-        first.SetSystemContext(&m_context, false);
+        first.SetSystemContext(&m_context, lockMode);
         type(first, QStringLiteral("wrong"));
-        first.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
-        QCOMPARE(first.result(), int(QDialog::Rejected));
+        if (!lockMode) {
+            first.findChild<QPushButton*>(QStringLiteral("btn_Cancle"))->click();
+            QCOMPARE(first.result(), int(QDialog::Rejected));
+        }
     }
     LoginUser second;
-    second.SetSystemContext(&m_context, false);
+    second.SetSystemContext(&m_context, lockMode);
     type(second, QStringLiteral("wrong again"));
     QCOMPARE(prompt.messages(),
              (QStringList{"密码错误,再输错2次软件将会退出!", "密码错误,再输错1次软件将会退出!"}));
     QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).ErrorsNumber, QStringLiteral("2"));
+    const QString refusal = QStringLiteral("用户登录|拒绝用户验证（用户赵六：密码错误）");
+    QCOMPARE(TestDatabase::auditLines(), (QStringList{refusal, refusal}));
     type(second, QStringLiteral("secret"));
     QCOMPARE(second.result(), int(QDialog::Accepted));
     QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).ErrorsNumber, QStringLiteral("0"));
+    QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).State, QStringLiteral("正常"));
     QVERIFY(exitHook.codes.isEmpty());
+}
+
+void tst_LoginUser::unrecordedWrongEntriesStillEndTheProgram_data()
+{
+    QTest::addColumn<bool>("lockMode");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("check") << false << "钱七";
+    QTest::newRow("lock") << true << "孙八";
+}
+
+// A database that refuses the count and its entries (disk full, I/O error)
+// does not open the dialog to endless guesses: each wrong entry is refused,
+// the user is told it could not be recorded, and the third ends the program
+// as a stored third would.
+void tst_LoginUser::unrecordedWrongEntriesStillEndTheProgram()
+{
+    QFETCH(bool, lockMode);
+    QFETCH(QString, user);
+    m_context.CurrentUser = TestDatabase::stored(user);
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
+                                    "BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, lockMode);
+    type(dialog, QStringLiteral("a"));
+    type(dialog, QStringLiteral("b"));
+    QVERIFY(exitHook.codes.isEmpty());
+    type(dialog, QStringLiteral("c"));
+    const QString notice = QStringLiteral("\n本次尝试无法记录，请联系管理员！");
+    QCOMPARE(prompt.messages(), (QStringList{"密码错误,再输错2次软件将会退出!" + notice,
+                                             "密码错误,再输错1次软件将会退出!" + notice}));
+    QCOMPARE(exitHook.codes, QList<int>{0});
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|用户验证密码错误退出软件"});
+    QCOMPARE(TestDatabase::stored(user).State, QStringLiteral("正常"));
+    QVERIFY(dialog.result() != QDialog::Accepted);
+
+    // The lock holds in memory: the right password opens nothing.
+    LoginUser again;
+    again.SetSystemContext(&m_context, lockMode);
+    prompt.clear();
+    type(again, QStringLiteral("secret"));
+    QVERIFY(again.result() != QDialog::Accepted);
+    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
 }
 
 // A second click on 确定 while the warning of the first is still open (a

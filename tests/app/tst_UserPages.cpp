@@ -1,6 +1,7 @@
 #include "Fakes.h"
 #include "ModalDriver.h"
 #include "PasswordCheck.h"
+#include "ReportSettings.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -51,8 +52,8 @@ private slots:
     void deleteTwo();
     void deletionNeedsItsTrace_data();
     void deletionNeedsItsTrace();
-    void signatureClearFailureFailsTheChange_data();
-    void signatureClearFailureFailsTheChange();
+    void signatureClearFailure_data();
+    void signatureClearFailure();
 
 private:
     Tool::Struct_UesrManagement login(const QString& name);
@@ -755,16 +756,19 @@ void tst_UserPages::deletionNeedsItsTrace()
     QCOMPARE(TestDatabase::audit().size(), entries);
 }
 
-// Ending a signature is part of the change that ends it: when the report's
-// signature row cannot be cleared, the change fails whole.
-void tst_UserPages::signatureClearFailureFailsTheChange_data()
+// A change of the signature ends it in the change's own transaction: when
+// the report's signature row cannot be cleared, the change fails whole. A
+// lock by a third wrong password does not wait for the clear: it stands
+// with its entry, the failed clear is audited, and the print drops the
+// locked signer all the same.
+void tst_UserPages::signatureClearFailure_data()
 {
     QTest::addColumn<QString>("change");
     QTest::newRow("signature changed") << "signature";
     QTest::newRow("account locked by a third wrong password") << "lock";
 }
 
-void tst_UserPages::signatureClearFailureFailsTheChange()
+void tst_UserPages::signatureClearFailure()
 {
     QFETCH(QString, change);
     const QString owner = change == QLatin1String("lock") ? QStringLiteral("操作员一") : QStringLiteral("Admin");
@@ -776,7 +780,7 @@ void tst_UserPages::signatureClearFailureFailsTheChange()
     FakeExitHook exitHook;
     QSqlQuery sql;
     QVERIFY(sql.exec(QString::fromLatin1(kRefuseVerifierClear)));
-    int entries = TestDatabase::audit().size();
+    const int entries = TestDatabase::audit().size();
     if (change == QLatin1String("signature")) {
         UserModify dialog;
         dialog.SetSystemContext(&m_context, TestDatabase::stored(owner));
@@ -784,25 +788,33 @@ void tst_UserPages::signatureClearFailureFailsTheChange()
         dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
         QCOMPARE(m_prompt.messages(), QStringList{"修改数据失败!"});
         QVERIFY(dialog.result() != QDialog::Accepted);
+        QCOMPARE(TestDatabase::stored(owner).Image, image);
+        QCOMPARE(TestDatabase::audit().size(), entries);
     } else {
-        // The signer's password asked by another user: two wrong entries
-        // count; the third cannot lock without ending the signature.
-        for (const char* typed : {"x1", "x2"})
-            PasswordCheck::check(owner, QLatin1String(typed), m_context.CurrentUser.Name, QStringLiteral("报告管理"),
-                                 QStringLiteral("设置验证人：op1-sign"));
-        QCOMPARE(TestDatabase::stored(owner).ErrorsNumber, QStringLiteral("2"));
-        entries = TestDatabase::audit().size();
-        const PasswordCheck::Result third = PasswordCheck::check(
-            owner, QStringLiteral("x3"), m_context.CurrentUser.Name, QStringLiteral("报告管理"),
-            QStringLiteral("设置验证人：op1-sign"));
-        QVERIFY(third.outcome != PasswordCheck::Outcome::LockedNow);
-        QCOMPARE(TestDatabase::stored(owner).ErrorsNumber, QStringLiteral("2"));
-        QCOMPARE(TestDatabase::stored(owner).State, QStringLiteral("正常"));
+        // The signer's password asked by another user.
+        QList<PasswordCheck::Outcome> outcomes;
+        for (const char* typed : {"x1", "x2", "x3"})
+            outcomes << PasswordCheck::check(owner, QLatin1String(typed), m_context.CurrentUser.Name,
+                                             QStringLiteral("报告管理"), QStringLiteral("设置验证人：op1-sign"))
+                            .outcome;
+        QCOMPARE(outcomes, (QList<PasswordCheck::Outcome>{PasswordCheck::Outcome::Wrong, PasswordCheck::Outcome::Wrong,
+                                                          PasswordCheck::Outcome::LockedNow}));
+        QCOMPARE(TestDatabase::stored(owner).ErrorsNumber, QStringLiteral("0"));
+        QCOMPARE(TestDatabase::stored(owner).State, QStringLiteral("锁定"));
+        const QString refusal = QStringLiteral("报告管理|拒绝设置验证人：op1-sign（用户操作员一：密码错误）");
+        QCOMPARE(TestDatabase::auditLines().mid(entries),
+                 (QStringList{refusal, refusal, refusal, "报告管理|密码3次错误锁定用户：操作员一",
+                              "报告管理|清除被锁定用户的电子签名失败：操作员一"}));
+        ReportSettings settings;
+        loadReportSettings(settings);
+        QCOMPARE(settings.Verifier, QStringLiteral("空"));
+        settings.Verifier = image;
+        dropLapsedSignatures(settings);
+        QCOMPARE(settings.Verifier, QStringLiteral("空"));
     }
-    QCOMPARE(TestDatabase::stored(owner).Image, image);
+    // The row itself could not be cleared.
     QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
     QCOMPARE(verifier, image);
-    QCOMPARE(TestDatabase::audit().size(), entries);
     QVERIFY(exitHook.codes.isEmpty());
 }
 

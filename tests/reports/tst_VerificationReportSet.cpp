@@ -43,6 +43,8 @@ private slots:
     void calibrationModeTiesModeToItsBox();
     void listsShowWhatPrints_data();
     void listsShowWhatPrints();
+    void refusedChoiceShowsWhatPrints_data();
+    void refusedChoiceShowsWhatPrints();
     void signatures_data();
     void signatures();
     void modeChoiceIsStoredWordAndAudited();
@@ -71,6 +73,9 @@ void tst_VerificationReportSet::init()
 {
     m_prompt.clear();
     m_prompt.texts.clear();
+    // Wrong passwords of one test do not count towards another's lock.
+    for (const char* name : {"甲", "乙"})
+        QVERIFY(Tool::modifyUesrManagementErrorsNumber(QString::fromUtf8(name), QStringLiteral("0"), QString()));
     m_context.CurrentUser = TestDatabase::stored(QStringLiteral("甲"));
 }
 
@@ -214,6 +219,43 @@ void tst_VerificationReportSet::listsShowWhatPrints()
     QCOMPARE(settings.Verifier, stored);
 }
 
+void tst_VerificationReportSet::refusedChoiceShowsWhatPrints_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("stored");    // the record's signer before the choice
+    QTest::addColumn<QString>("password");  // null: cancelled
+    QTest::addColumn<QString>("shown");
+    for (const char* list : {"comboBox_Verifier", "comboBox_Reviewer"}) {
+        const QByteArray tag = QByteArray(list).mid(9) + ", ";
+        // A fresh database: the rows are made empty at the first load.
+        QTest::newRow(tag + "fresh database, cancelled") << list << "" << QString() << "空";
+        QTest::newRow(tag + "fresh database, wrong password") << list << "" << "pw-a" << "空";
+        QTest::newRow(tag + "stored signer, cancelled") << list << "签名甲" << QString() << "签名甲";
+        QTest::newRow(tag + "stored signer, wrong password") << list << "签名甲" << "pw-a" << "签名甲";
+    }
+}
+
+// A signer not taken (password cancelled or wrong) leaves the list on what
+// the report prints, not on the signer just picked.
+void tst_VerificationReportSet::refusedChoiceShowsWhatPrints()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    QFETCH(QString, shown);
+    ReportSettings settings;
+    settings.AutographMode = QStringLiteral("电子签名");
+    settings.Verifier = settings.Reviewer = stored;
+    VerificationReportSet dialog;
+    dialog.SetSystemContext(&m_context, &settings, true);
+    QComboBox* combo = ::combo(&dialog, list.toLatin1().constData());
+    QCOMPARE(combo->currentText(), shown);
+    m_prompt.texts.enqueue(password);
+    choose(combo, QStringLiteral("签名乙"));
+    QCOMPARE(combo->currentText(), shown);
+    QCOMPARE(list == QLatin1String("comboBox_Verifier") ? settings.Verifier : settings.Reviewer, stored);
+}
+
 void tst_VerificationReportSet::signatures_data()
 {
     QTest::addColumn<QString>("list");
@@ -233,10 +275,10 @@ void tst_VerificationReportSet::signatures_data()
     QTest::newRow("verifier, cancelled") << "comboBox_Verifier" << "签名乙" << QString() << "空" << "空"
                                          << QStringList{} << "";
     QTest::newRow("reviewer, owner's password") << "comboBox_Reviewer" << "签名甲" << "pw-a" << "签名甲" << "签名甲"
-                                                << QStringList{} << "设置核验人：签名甲";
+                                                << QStringList{} << "设置审核人：签名甲";
     QTest::newRow("reviewer, wrong") << "comboBox_Reviewer" << "签名甲" << "nope" << "空" << "空"
                                      << QStringList{"密码错误，再输错2次将锁定该用户！"}
-                                     << "拒绝设置核验人：签名甲（用户甲：密码错误）";
+                                     << "拒绝设置审核人：签名甲（用户甲：密码错误）";
     QTest::newRow("none needs no password") << "comboBox_Verifier" << "空" << "unused" << "空" << "空" << QStringList{}
                                             << "设置验证人：空";
 }
@@ -305,14 +347,14 @@ void tst_VerificationReportSet::signerAccounts_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("audit");
     const QString wrongV = QStringLiteral("报告管理|拒绝设置验证人：签名丁（用户丁：密码错误）");
-    const QString wrongR = QStringLiteral("报告管理|拒绝设置核验人：签名丁（用户丁：密码错误）");
+    const QString wrongR = QStringLiteral("报告管理|拒绝设置审核人：签名丁（用户丁：密码错误）");
     const QString lock = QStringLiteral("报告管理|密码3次错误锁定用户：丁");
     const QString left2 = QStringLiteral("密码错误，再输错2次将锁定该用户！");
     const QString left1 = QStringLiteral("密码错误，再输错1次将锁定该用户！");
     const QStringList threeWrong{left2, left1, "密码3次错误，用户已被锁定!"};
     for (const QString& list : {QStringLiteral("comboBox_Verifier"), QStringLiteral("comboBox_Reviewer")}) {
         const bool verifier = list == QStringLiteral("comboBox_Verifier");
-        const QString place = verifier ? QStringLiteral("设置验证人：") : QStringLiteral("设置核验人：");
+        const QString place = verifier ? QStringLiteral("设置验证人：") : QStringLiteral("设置审核人：");
         const QString wrong = verifier ? wrongV : wrongR;
         const QByteArray tag = verifier ? "verifier, " : "reviewer, ";
         QTest::newRow(tag + "right password")
