@@ -71,4 +71,14 @@ function(hm_add_qtest name)
   if(name IN_LIST HM_LONG_TESTS)
     set_tests_properties(${name} PROPERTIES COST 100)
   endif()
+  # Built with -fsanitize=thread (tests/README.md): Qt's mutexes made visible
+  # to the sanitizer, and what happens wholly inside Qt suppressed.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TsanQtMutex.cpp)
+    # Replaces Qt's mutex functions: it must see no Qt header before its own.
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/TsanQtMutex.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    target_link_libraries(${name} PRIVATE dl)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp halt_on_error=0")
+  endif()
 endfunction()

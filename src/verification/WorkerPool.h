@@ -22,6 +22,9 @@ public:
     // Runs part(1) .. part(parts - 1) on the pool's threads and part(0) on
     // the calling thread, and returns when every part has returned. The
     // pool holds as many threads as the most parts ever asked for, less one.
+    // An exception of any part is thrown from here once every part has
+    // returned (the first one caught, when several throw); the pool stays
+    // usable.
     void run(int parts, const std::function<void(int)>& part);
 
 private:

@@ -5,7 +5,17 @@
 // race. These definitions take the place of Qt's for the code of the test
 // program (QMutexLocker calls them), call Qt's own, and tell the sanitizer
 // what happened.
+//
+// Qt's thread pool hands a runnable to one of its threads under a lock of
+// its own, which the sanitizer cannot see either: everything the caller
+// wrote before starting the job would read as a race in the job. Runnables
+// made with QRunnable::create are wrapped so that the hand-over is told.
 #include <QMutex>
+#include <QRunnable>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include <dlfcn.h>
 
@@ -43,4 +53,27 @@ void QMutex::unlock() noexcept
     static const auto own = qtOwn<void (*)(QMutex*)>("_ZN6QMutex6unlockEv");
     __tsan_release(this);
     own(this);
+}
+
+// The job's first instrumented reads (the runnable's own storage, made by
+// Qt) come before anything a per-job token could be read from: one address
+// for all hand-overs, released after each runnable is made and acquired
+// before each one runs.
+namespace {
+char g_handover;
+}
+
+QRunnable* QRunnable::create(std::function<void()> functionToRun)
+{
+    static const auto own = qtOwn<QRunnable* (*)(std::function<void()>)>("_ZN9QRunnable6createESt8functionIFvvEE");
+    // A raw pointer keeps the wrapper small and trivially copyable, so it is
+    // stored in the runnable itself and nothing is read before the acquire.
+    auto* run = new std::function<void()>(std::move(functionToRun));
+    QRunnable* runnable = own([run] {
+        __tsan_acquire(&g_handover);
+        const std::unique_ptr<std::function<void()>> owned(run);
+        (*owned)();
+    });
+    __tsan_release(&g_handover);
+    return runnable;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -30,7 +31,8 @@ private slots:
     void everyPartOnce_data();
     void everyPartOnce();
     void threadsKeptFromRunToRun();
-    void callersFailureWaitsForTheOthers();
+    void failureWaitsForTheOthers_data();
+    void failureWaitsForTheOthers();
 };
 
 void tst_WorkerPool::everyPartOnce_data()
@@ -94,25 +96,45 @@ void tst_WorkerPool::threadsKeptFromRunToRun()
     QVERIFY2(threads.size() <= size_t(parts - 1), qPrintable(QString::number(threads.size())));
 }
 
-// A part of the calling thread that throws is thrown from run(), once the
-// other parts, which may use what the caller holds, have returned.
-void tst_WorkerPool::callersFailureWaitsForTheOthers()
+void tst_WorkerPool::failureWaitsForTheOthers_data()
 {
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QVector<int>>("throwing");
+    QTest::newRow("the caller's part") << 3 << QVector<int>{0};
+    QTest::newRow("a part on the pool") << 3 << QVector<int>{2};
+    QTest::newRow("several on the pool") << 4 << QVector<int>{1, 3};
+    QTest::newRow("the caller's and the pool's") << 4 << QVector<int>{0, 1, 2};
+}
+
+// A part that throws, wherever it runs, makes run() throw that exception
+// (the first one caught), once the other parts, which may use what the
+// caller holds, have returned; the next run uses the pool as before.
+void tst_WorkerPool::failureWaitsForTheOthers()
+{
+    QFETCH(int, parts);
+    QFETCH(QVector<int>, throwing);
     WorkerPool pool;
     std::atomic<int> finished{0};
-    bool thrown = false;
+    QString thrown;
     try {
-        pool.run(3, [&](int k) {
-            if (k == 0)
-                throw std::runtime_error("part 0");
+        pool.run(parts, [&](int k) {
+            if (throwing.contains(k))
+                throw std::runtime_error("part " + std::to_string(k));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ++finished;
         });
-    } catch (const std::runtime_error&) {
-        thrown = true;
-        QCOMPARE(finished.load(), 2);
+    } catch (const std::runtime_error& e) {
+        thrown = QString::fromStdString(e.what());
+        QCOMPARE(finished.load(), parts - throwing.size());
     }
-    QVERIFY(thrown);
+    QStringList expected;
+    for (int k : throwing)
+        expected << QStringLiteral("part %1").arg(k);
+    QVERIFY2(expected.contains(thrown), qPrintable(thrown));
+
+    std::atomic<int> again{0};
+    pool.run(parts, [&](int) { ++again; });
+    QCOMPARE(again.load(), parts);
 }
 
 QTEST_GUILESS_MAIN(tst_WorkerPool)

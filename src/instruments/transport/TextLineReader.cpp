@@ -11,8 +11,23 @@
 #include <QCoreApplication>
 
 
+void TextLineReader::followLink()
+{
+    const quint64 link = m_host.comm()->LinkCount();
+    if (link == m_link)
+        return;
+    // Left as it was, a line cut when the old link died would make the
+    // first whole reply of the new one read as its rest and be dropped: a
+    // reconnect whose first exchange (the panel lock) then fails.
+    m_link = link;
+    m_echoes.clear();
+    m_skipLeadingLf = false;
+    m_dropRest = false;
+}
+
 bool TextLineReader::writeCommand(const QString& command)
 {
+    followLink();
     m_echoes.sent(command);
     dropBuffer();
     return m_host.send(command.toLatin1());
@@ -56,6 +71,7 @@ bool TextLineReader::fail(Failure failure)
 
 bool TextLineReader::readLine(QString& reply)
 {
+    followLink();
     ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
     m_failure = Failure::None;

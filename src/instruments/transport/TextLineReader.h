@@ -14,7 +14,9 @@ class ToolCommHost;
 // since the last reply was taken is the echo of an instrument in full-duplex
 // mode and is skipped (see EchoQueue). Emptying the buffer before a command
 // (or after a time-out) can cut a line in two; the rest of such a line is
-// skipped as well.
+// skipped as well. All of this holds for one link: a link opened anew (a
+// reconnect) starts the reader afresh, for no rest or echo of the old link
+// ever comes on it.
 class TextLineReader
 {
 public:
@@ -46,6 +48,9 @@ public:
     static QString failureText(Failure failure);
 
 private:
+    // Forgets the old link's cut line, pending CR and echoes once the
+    // transport has opened a new one.
+    void followLink();
     // Empties the receive buffer, noting how the bytes dropped ended.
     void dropBuffer();
     bool fail(Failure failure);
@@ -55,4 +60,5 @@ private:
     bool m_skipLeadingLf = false;
     bool m_dropRest = false;
     Failure m_failure = Failure::None;
+    quint64 m_link = 0; // ToolComm::LinkCount() of the link the state above belongs to
 };

@@ -122,6 +122,16 @@ void ToolComm::Open_slots(const QString& type, const QString& address, int value
     // A link the peer dropped is still held; a new open replaces it.
     freeTransport();
     CommType.store(None, std::memory_order_release);
+    // What the old link left in the buffer (the head of a reply it never
+    // finished) is no part of what the new one will send.
+    {
+        QMutexLocker lock(&DataMutex);
+        DataBuffer.clear();
+        ReadPos = 0;
+        Overflowed = false;
+        Lost = 0;
+        Links.fetch_add(1, std::memory_order_acq_rel);
+    }
 
     Transport* t = nullptr;
     int kind = None;

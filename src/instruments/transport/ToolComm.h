@@ -57,6 +57,11 @@ public:
     // the last one dropped at the limit, otherwise the buffer's last.
     bool DropAll(char& last);
     void SetEmitMode(bool on) { EmitMode.store(on, std::memory_order_release); }
+    // Counts the opens that replaced the link (an open of a link still up
+    // changes nothing and is not counted). A reader that finds it changed
+    // knows that whatever it remembers of the byte stream (a line cut in
+    // two, echoes still to come) belongs to a link that is gone.
+    quint64 LinkCount() const { return Links.load(std::memory_order_acquire); }
 
 #ifdef HM_WITH_BLE
     static QStringList BleDeviceNames();
@@ -80,6 +85,7 @@ private:
     std::atomic<bool> OpenState{false};
     std::atomic<bool> EmitMode{false};
     std::atomic<int> CommType{None};
+    std::atomic<quint64> Links{0};
     Transport* m_transport = nullptr;
     // Bytes before ReadPos were taken already. They are dropped in one move
     // once they make up half the buffer, instead of moving the rest of the

@@ -9,6 +9,7 @@
 #include "support/SimLink.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTest>
 #include <memory>
 
@@ -38,11 +39,16 @@ struct Rig
     bool open(const QTemporaryDir& dir, bool answered = true)
     {
         QFETCH_GLOBAL(QString, link);
-        const SimLink l = openSimLink(sim, link, dir);
+        l = openSimLink(sim, link, dir);
         if (l.mode.isEmpty())
             return false;
         if (!answered)
             return driver->Open(l.mode, l.address, l.parameter);
+        return reopen();
+    }
+    // Opens the driver again on the link open() made, as a reconnect does.
+    bool reopen()
+    {
         AwaitRealEvent opening;
         return driver->Open(l.mode, l.address, l.parameter);
     }
@@ -55,6 +61,7 @@ struct Rig
     }
 
     SimServer sim;
+    SimLink l;
     std::unique_ptr<Collection7731Scpi> driver;
 };
 
@@ -85,6 +92,8 @@ private slots:
     void failures();
     void openProbeLosesItsChannelOnly();
     void openFailsAndClosesWhenPanelLockIsNotAcknowledged();
+    void reconnectAfterACutReply_data();
+    void reconnectAfterACutReply();
 
 private:
     FastClock m_clock{10};
@@ -445,6 +454,57 @@ void tst_Collection7731Scpi::openFailsAndClosesWhenPanelLockIsNotAcknowledged()
     QVERIFY(!rig.open(m_dir, false));
     QTRY_VERIFY(!rig.driver->IsOpen());
     QCOMPARE(rig.sim.requests(), QStringList{"SYST:KLOC 1"});
+}
+
+void tst_Collection7731Scpi::reconnectAfterACutReply_data()
+{
+    QTest::addColumn<bool>("dropped"); // the link dropped at the close; else the instrument is silent
+    QTest::newRow("the instrument fell silent") << false;
+    QTest::newRow("the link dropped") << true;
+}
+
+// A scan whose reply stops after its first bytes (the link dies mid-reply),
+// then what a run does to recover: it closes what is still open and opens
+// the instrument again, which locks the panel in its first exchange. That
+// exchange's reply is its own, not the rest of the cut line.
+void tst_Collection7731Scpi::reconnectAfterACutReply()
+{
+    QFETCH(bool, dropped);
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C, Collection::NoScaling)}));
+    rig.instrument()->setReading(1, 23.4);
+    SimFaults cut;
+    cut.holdAfter = 3;
+    rig.sim.setFaults(cut);
+    {
+        // The wire log tells when the head of the reply is in, so the read
+        // surely ends with it buffered.
+        QLoggingCategory::setFilterRules(QStringLiteral("hm.instruments.wire.debug=true"));
+        DebugCapture log;
+        QVERIFY(rig.driver->WriteData("DATA?\r\n"));
+        QTRY_VERIFY(log.contains(QStringLiteral("rx")));
+        QString reply;
+        QVERIFY(!rig.driver->ReadData(reply));
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(log.contains(QStringLiteral("读取失败：23.")));
+    }
+
+    SimFaults dead;
+    dead.silent = !dropped;
+    dead.dropConnection = dropped;
+    rig.sim.setFaults(dead);
+    if (rig.driver->IsOpen())
+        rig.driver->Close();
+    QVERIFY(!rig.driver->IsOpen());
+    rig.sim.setFaults(SimFaults());
+    rig.sim.clearRequests();
+    QVERIFY(rig.reopen());
+    QVERIFY(rig.instrument()->panelLocked());
+    QStringList values;
+    QVERIFY(awaitingRealEvent([&] { return rig.driver->ReadScan(values); }));
+    QCOMPARE(values, QStringList{"23.400000"});
+    QCOMPARE(rig.sim.requests(), (QStringList{"SYST:KLOC 1", "DATA?"}));
 }
 
 QTEST_GUILESS_MAIN(tst_Collection7731Scpi)

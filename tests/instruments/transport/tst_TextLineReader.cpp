@@ -59,6 +59,8 @@ private slots:
     void reply();
     void lineAfterAnOverflow_data();
     void lineAfterAnOverflow();
+    void firstReplyAfterAReopen_data();
+    void firstReplyAfterAReopen();
 
 private:
     FastClock m_clock{20};
@@ -173,6 +175,81 @@ void tst_TextLineReader::lineAfterAnOverflow()
     QTRY_COMPARE(sim.requests(), (QStringList{"FILL", "LOST", "AFTER"}));
     QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
     QCOMPARE(got, reply);
+    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+}
+
+void tst_TextLineReader::firstReplyAfterAReopen_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QByteArray>("cut");    // the old link's answer to "Q?": a line it never finished
+    QTest::addColumn<QByteArray>("late");   // more bytes of the old link, come after its read ended
+    QTest::addColumn<QByteArray>("answer"); // the new link's answer to "R?"
+    QTest::addColumn<QString>("reply");     // what the first read of the new link gives; empty: an empty line
+    for (const QString link : {"tcp", "pty"}) {
+        const QByteArray name = link.toLatin1();
+        QTest::newRow(name + ": a reply cut mid-line")
+            << link << QByteArray("23.4") << QByteArray() << QByteArray("21.5\r\n") << "21.5";
+        QTest::newRow(name + ": more of the cut line came before the close")
+            << link << QByteArray("23.4") << QByteArray("5") << QByteArray("21.5\r\n") << "21.5";
+        QTest::newRow(name + ": a line ended by its CR, the LF lost with the link")
+            << link << QByteArray("23.4\r") << QByteArray() << QByteArray("\n") << "";
+        QTest::newRow(name + ": no answer, its echo still awaited")
+            << link << QByteArray() << QByteArray() << QByteArray("Q?\r\n") << "Q?";
+    }
+}
+
+// A link that died in the middle of a reply (a cable pulled, the instrument
+// switched off) leaves the reader with half a line, a CR whose LF never came
+// or a command whose echo never came. None of it continues on a link opened
+// again: the first reply there is the answer to the first command.
+void tst_TextLineReader::firstReplyAfterAReopen()
+{
+    QFETCH(QString, link);
+    QFETCH(QByteArray, cut);
+    QFETCH(QByteArray, late);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, reply);
+    QTemporaryDir dir;
+    SimServer sim(new ScriptedLines({{"Q?", cut}, {"MORE", late}, {"R?", answer}}));
+    QString mode = "网络";
+    QString address = "127.0.0.1";
+    int value = 0;
+    if (link == "tcp") {
+        QVERIFY(sim.listenTcp());
+        value = sim.tcpPort();
+    } else {
+        QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
+        mode = "串口";
+        address = sim.ptyPath();
+        value = 9600;
+    }
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(awaitingRealEvent([&] { return host.openWait(mode, address, value); }));
+
+    QVERIFY(reader.writeCommand("Q?\r\n"));
+    QTRY_COMPARE(sim.requests(), QStringList{"Q?"});
+    QTRY_COMPARE(host.comm()->GetData(), cut);
+    QString got;
+    const bool whole = cut.endsWith('\r');
+    QCOMPARE(reader.readLine(got), whole);
+    QCOMPARE(reader.lastFailure(), whole ? TextLineReader::Failure::None : TextLineReader::Failure::TimedOut);
+    if (!late.isEmpty()) {
+        // Straight to the transport, as bytes the old link still delivered.
+        emit driver.Write_signals("MORE\r\n");
+        QTRY_COMPARE(host.comm()->GetData(), late);
+    }
+    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+
+    QVERIFY(awaitingRealEvent([&] { return host.openWait(mode, address, value); }));
+    QVERIFY(reader.writeCommand("R?\r\n"));
+    got.clear();
+    const bool ok = awaitingRealEvent([&] { return reader.readLine(got); });
+    QCOMPARE(sim.requests().last(), QString("R?"));
+    QCOMPARE(got, reply);
+    QCOMPARE(ok, !reply.isEmpty());
+    QCOMPARE(reader.endedByEmptyLine(), reply.isEmpty());
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
 }
 
