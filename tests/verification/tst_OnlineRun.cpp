@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutex>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -83,6 +84,8 @@ private slots:
     void tabsPerProject();
     void leavingTheProgramEndsTheRunCleanly();
     void leavingTheProgramRecordsTheEnding();
+    void leavingTakesInWhatTheWorkerQueued_data();
+    void leavingTakesInWhatTheWorkerQueued();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -1222,6 +1225,128 @@ void tst_OnlineRun::leavingTheProgramRecordsTheEnding()
     audit = TestDatabase::auditLines();
     QCOMPARE(audit.filter("采集数据不完整").size(), 1);
     QCOMPARE(audit.filter("在线数据验证因退出程序终止").size(), 1);
+}
+
+namespace {
+// Every sample the run's worker sends, counted in the worker's own thread as
+// it is sent, whether or not the dialog has taken it in yet.
+struct SentLog
+{
+    void watch(ParametersOnLine* dialog)
+    {
+        QObject::connect(dialog, &ParametersOnLine::DataHandle_signals, &receiver,
+                         [this](QDateTime time, QStringList) {
+                             QMutexLocker lock(&mutex);
+                             ++count;
+                             last = time;
+                         },
+                         Qt::DirectConnection);
+    }
+    int sent()
+    {
+        QMutexLocker lock(&mutex);
+        return count;
+    }
+    QDateTime lastSent()
+    {
+        QMutexLocker lock(&mutex);
+        return last;
+    }
+    QMutex mutex;
+    int count = 0;
+    QDateTime last;
+    QObject receiver;
+};
+
+// Waits without taking in any event: whatever the worker sends meanwhile
+// stays queued for the dialog.
+template <class Condition>
+bool waitWithoutEvents(Condition condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.hasExpired(timeoutMs))
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+}
+
+// The program is left (the lock screen's third wrong password) while the
+// worker's samples and end report wait in the queue: each sample it read is
+// stored or counted lost, and a run that reached its end is recorded as
+// completed. Nothing is asked on the way out.
+void tst_OnlineRun::leavingTakesInWhatTheWorkerQueued_data()
+{
+    QTest::addColumn<bool>("toTheEnd");  // the worker ends the run before the program is left
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("a sample queued mid-run") << false << false;
+    QTest::newRow("the run's own ending queued") << true << false;
+    QTest::newRow("a sample queued that cannot be stored") << false << true;
+}
+
+void tst_OnlineRun::leavingTakesInWhatTheWorkerQueued()
+{
+    QFETCH(bool, toTheEnd);
+    QFETCH(bool, diskFull);
+    const int interval = 1;
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), toTheEnd ? 10 : 0);  // ten seconds, or until stopped
+    SentLog log;  // outlives the dialog and its worker
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    log.watch(dialog.get());
+    // Stored once confirmed; the acquisition worker is started in the same
+    // call. From here on no event is taken in: the whole acquisition queues.
+    QList<Tool::Struct_Parameters> runs;
+    QTRY_VERIFY_WITH_TIMEOUT(Tool::getParameters(runs, "甲") && runs.size() == 1, 30000);
+    QVERIFY(dialog->isWorking());
+    if (diskFull) {
+        QSqlQuery full;
+        QVERIFY(full.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON ParametersData "
+                                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    }
+    if (toTheEnd)
+        QVERIFY(waitWithoutEvents([&] { return !dialog->isWorking(); }));
+    else
+        QVERIFY(waitWithoutEvents([&] { return log.sent() >= 3; }));
+    // At least one sample waits in the queue.
+    QVERIFY(rows("甲").size() < log.sent());
+    m_prompt.clear();
+    FakeExitHook exit;
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+
+    const int sent = log.sent();
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    const int lost = dialog->lostSamples();
+    QCOMPARE(stored.size() + lost, sent);
+    QCOMPARE(lost > 0, diskFull);
+    QCOMPARE(dialog->missedSamples(), 0);
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, log.lastSent().toString(kTime));
+    QCOMPARE(m_prompt.messages(), QStringList());
+    const QStringList audit = TestDatabase::auditLines();
+    QCOMPARE(audit.contains("数据验证|采集结束"), toTheEnd);
+    QCOMPARE(audit.contains("数据验证|在线数据验证因退出程序终止"), !toTheEnd);
+    const QStringList incomplete = audit.filter("采集数据不完整");
+    if (diskFull)
+        QCOMPARE(incomplete, QStringList{QStringLiteral("数据验证|采集数据不完整：%1个采样未能保存").arg(lost)});
+    else
+        QCOMPARE(incomplete, QStringList());
+    // Nothing is left in the queue to be recorded twice.
+    QTest::qWait(200);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(TestDatabase::auditLines(), audit);
+    QCOMPARE(rows("甲").size(), stored.size());
 }
 
 QTEST_MAIN(tst_OnlineRun)
