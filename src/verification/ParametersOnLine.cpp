@@ -295,14 +295,19 @@ bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& rec
 
 bool ParametersOnLine::DeleteRunRows()
 {
+    // A run stopped before its confirmation was never stored: there is
+    // nothing of it to delete, and no deletion to record.
+    if (!m_stored) {
+        m_discarded = true;
+        return true;
+    }
     QStringList names;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         names << record.Name;
-    // A stored header row that was not there to delete is a failure too (a
-    // run stopped before its confirmation was never stored).
+    // A stored header row that was not there to delete is a failure too.
     m_discarded = Tool::runInTransaction([&] {
         for (const QString& name : qAsConst(names)) {
-            if (!Tool::deleteParameters(name) || (m_stored && Tool::changedRows() < 1) || !Tool::deleteParametersData(name))
+            if (!Tool::deleteParameters(name) || Tool::changedRows() < 1 || !Tool::deleteParametersData(name))
                 return false;
         }
         return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),

@@ -86,6 +86,7 @@ private slots:
     void leavingTheProgramRecordsTheEnding();
     void leavingTakesInWhatTheWorkerQueued_data();
     void leavingTakesInWhatTheWorkerQueued();
+    void discardDuringTheSetUpDeletesNothing();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -1347,6 +1348,27 @@ void tst_OnlineRun::leavingTakesInWhatTheWorkerQueued()
     QCOMPARE(m_prompt.messages(), QStringList());
     QCOMPARE(TestDatabase::auditLines(), audit);
     QCOMPARE(rows("甲").size(), stored.size());
+}
+
+// "不保存" before the set-up has reported: nothing of the run was stored, so
+// nothing is deleted and no deletion is recorded; the run goes no further.
+void tst_OnlineRun::discardDuringTheSetUpDeletesNothing()
+{
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    // No event has been taken in yet: the set-up's report is still to come.
+    m_prompt.choices.enqueue(QStringLiteral("不保存"));
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_confirm->handled(), 0);
+    QCOMPARE(m_prompt.messages(), QStringList{"是否保存采集数据？"});
+    dialog.reset();
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QString()));
+    QVERIFY(runs.isEmpty());
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"数据验证|在线数据验证手动终止"});
 }
 
 QTEST_MAIN(tst_OnlineRun)
