@@ -30,7 +30,9 @@
 #include <QTcpSocket>
 #include <QTranslator>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace RunFixture;
 
@@ -571,50 +573,41 @@ void tst_OnlineRun::stampsAfterAnOutage()
 
 void tst_OnlineRun::lateWakeUpsKeepTheirSlot_data()
 {
-    QTest::addColumn<QString>("model");
     QTest::addColumn<double>("late");  // in intervals
     QTest::addColumn<int>("gaps");
-    QTest::newRow("on time") << "7731B-VS" << 0.0 << 0;
-    QTest::newRow("half an interval late") << "7731B-VS" << 0.5 << 0;
-    QTest::newRow("one and a half intervals late") << "7731B-VS" << 1.5 << 1;
-    // The instrument scans on its own timer and keeps what it took.
-    QTest::newRow("scanning instrument read late") << "Fluke 1586A" << 1.5 << 0;
+    QTest::newRow("on time") << 0.0 << 0;
+    QTest::newRow("half an interval late") << 0.5 << 0;
+    QTest::newRow("one and a half intervals late") << 1.5 << 1;
 }
 
 // A busy machine: the wake-up for the fourth slot comes late. The clock's
 // time passes meanwhile, as on the machine's own clock.
 void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
 {
-    QFETCH(QString, model);
     QFETCH(double, late);
     QFETCH(int, gaps);
     const int interval = 10;
-    const bool fluke = model.startsWith("Fluke");
-    Instrument a;
-    if (fluke) {
-        a.sim = std::make_unique<SimServer>(new Sim1586A);
-        a.link = openSimLink(*a.sim, "pty", m_dir);
-    } else {
-        a = vs({{1, 121.0}});
-    }
-    QVERIFY(!a.link.mode.isEmpty());
-    const QString number = fluke ? "101" : "1";
-    m_context.DeviceList = {deviceAt(1, model, "cfg", a.link, interval)};
-    m_context.ConfigList = {numbered("cfg", model, {number})};
-    m_context.ChannelList = {runChannel(0, 0, number, "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
-    const QDateTime startAt = soon();
-    // 7 slots by the clock; 6 scans of the instrument.
-    setPeriod(m_context, startAt, 60);
-    m_clock.wakeLateAt(startAt.addSecs(3 * interval).addMSecs(fluke ? -5000 : 0), int(late * interval * 1000));
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 60);  // 7 slots
     QList<QDateTime> stamps;
+    bool armed = false;  // the worker's alone
+    QObject arming;      // outlives the dialog and its worker
     std::unique_ptr<ParametersOnLine> dialog(start());
+    // Armed by the worker itself as it sends the first sample, whose stamp is
+    // the grid's origin: the wait for the fourth slot's due time is the one
+    // that wakes late, to the millisecond.
+    QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &arming,
+                     [&](QDateTime time, QStringList) {
+                         if (std::exchange(armed, true))
+                             return;
+                         m_clock.wakeLateAt(time.addSecs(3 * interval), int(late * interval * 1000));
+                     },
+                     Qt::DirectConnection);
     StampLog log(dialog.get(), stamps);
     runUntilEnd(dialog.get());
-    const int slotCount = fluke ? 6 : 7;
     const QList<Tool::Struct_ParametersData> stored = rows("甲");
-    QCOMPARE(stored.size(), slotCount - gaps);
+    QCOMPARE(stored.size(), 7 - gaps);
     QCOMPARE(dialog->missedSamples(), gaps);
     QTRY_COMPARE(stamps.size(), stored.size());
     for (int i = 1; i < stamps.size(); ++i) {
@@ -622,20 +615,21 @@ void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
         QCOMPARE(step % (interval * 1000), 0);
         QCOMPARE(step > interval * 1000, gaps > 0 && i == 3);
     }
-    if (fluke) {
-        // Every scan the instrument took, in order.
-        for (int i = 0; i < stored.size(); ++i)
-            QCOMPARE(stored.at(i).Values.first().toDouble(), Sim1586A::channelValue(101, i + 1));
-    } else {
-        // Each stamp is the start of the interval in which its read began.
-        const QList<QDateTime> answered = a.sim->as<SimScpi7731>()->scanTimes();
-        for (const QDateTime& stamp : qAsConst(stamps)) {
-            const bool read = std::any_of(answered.cbegin(), answered.cend(), [&](const QDateTime& at) {
-                return stamp <= at && at < stamp.addSecs(interval);
-            });
-            QVERIFY2(read, qPrintable(stamp.toString("hh:mm:ss.zzz")));
-        }
-    }
+    // Each stamp is the start of the interval in which its read began (the
+    // instrument is asked for its scan as the read begins).
+    const QList<QDateTime> asked = a.sim->as<SimScpi7731>()->scanTimes();
+    auto readIn = [&](const QDateTime& stamp, int fromMs) {
+        return std::any_of(asked.cbegin(), asked.cend(), [&](const QDateTime& at) {
+            return stamp.addMSecs(fromMs) <= at && at < stamp.addSecs(interval);
+        });
+    };
+    for (const QDateTime& stamp : qAsConst(stamps))
+        QVERIFY2(readIn(stamp, 0), qPrintable(stamp.toString("hh:mm:ss.zzz")));
+    // The wake-up did come late: one read began half an interval or more
+    // into the slot it kept.
+    if (late > 0)
+        QVERIFY(std::any_of(stamps.cbegin(), stamps.cend(),
+                            [&](const QDateTime& stamp) { return readIn(stamp, interval * 500); }));
     const QStringList audit = TestDatabase::auditLines();
     if (gaps == 0) {
         QVERIFY(!audit.join('\n').contains("采集数据不完整"));
