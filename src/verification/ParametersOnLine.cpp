@@ -15,6 +15,7 @@
 #include "SystemContext.h"
 #include "ui_ParametersOnLine.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 
@@ -72,14 +73,23 @@ void ParametersOnLine::shutdown()
         return;
     m_shutDown = true;
     // Neither stopped by the user nor ended: the program is being left.
-    const bool left = !m_stop && m_phase != Phase::Ended;
+    const bool running = !m_stop && m_phase != Phase::Ended;
     m_stop = true;
     m_pause = false;
     joinWorker();
+    // What the worker queued before it was joined (samples, audit entries,
+    // its phase and end report) is part of the run: it is taken in here,
+    // without asking anything, since this may run on the way out of the
+    // program. Only this dialog's own queued calls are delivered: a general
+    // event pass could start a prompt or leave the program a second time.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // A run whose worker reached its end before it saw the stop completed,
+    // whether or not its end report had been taken in.
+    const bool left = running && !m_completed;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         Tool::UpdataParametersEndTime(record.Name, m_start.isValid() ? m_start.toString(kTimeFormat) : QString(),
                                       m_last.isValid() ? m_last.toString(kTimeFormat) : QString());
-    recordEnding(left);  // the worker's end report will not arrive any more
+    recordEnding(left);
     for (Collection* device : qAsConst(m_devices)) {
         if (device && device->IsOpen()) {
             device->Stop();
@@ -285,14 +295,19 @@ bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& rec
 
 bool ParametersOnLine::DeleteRunRows()
 {
+    // A run stopped before its confirmation was never stored: there is
+    // nothing of it to delete, and no deletion to record.
+    if (!m_stored) {
+        m_discarded = true;
+        return true;
+    }
     QStringList names;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         names << record.Name;
-    // A stored header row that was not there to delete is a failure too (a
-    // run stopped before its confirmation was never stored).
+    // A stored header row that was not there to delete is a failure too.
     m_discarded = Tool::runInTransaction([&] {
         for (const QString& name : qAsConst(names)) {
-            if (!Tool::deleteParameters(name) || (m_stored && Tool::changedRows() < 1) || !Tool::deleteParametersData(name))
+            if (!Tool::deleteParameters(name) || Tool::changedRows() < 1 || !Tool::deleteParametersData(name))
                 return false;
         }
         return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
@@ -306,6 +321,10 @@ bool ParametersOnLine::DeleteRunRows()
 
 void ParametersOnLine::MessageBox_slots(QString title, QString text)
 {
+    if (m_shutDown) {
+        qWarning().noquote() << "not shown while the run is left:" << text;
+        return;
+    }
     Prompt::instance().information(this, title, text);
 }
 
@@ -440,7 +459,7 @@ void ParametersOnLine::storeFailed(const QDateTime& time)
     ui->lineEdit_Information->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     ui->lineEdit_Information->setText(tr("采样数据保存失败：") + time.toString(kTimeFormat)
                                       + tr("，共%1个").arg(m_lost));
-    if (m_storeFailureShown)
+    if (m_storeFailureShown || m_shutDown)
         return;
     m_storeFailureShown = true;
     Prompt::instance().warning(this, m_warning,
@@ -482,6 +501,10 @@ QStringList ParametersOnLine::recordEnding(bool left)
 
 void ParametersOnLine::acquisitionEnded()
 {
+    // While the run is left, shutdown() records the ending once the whole
+    // report is in, and nothing may be asked.
+    if (m_shutDown)
+        return;
     const QStringList missing = recordEnding(false);
     if (!missing.isEmpty())
         Prompt::instance().warning(this, m_warning,
@@ -625,6 +648,7 @@ void ParametersOnLine::AcquireByClock()
     }
     emit Phase_signals(Phase::Ended);
     if (!m_stop) {
+        m_completed = true;
         emit SaveAuditLog_signals(tr("采集结束"));
         emit Information_signals(tr("采集结束。"));
     }
@@ -783,6 +807,7 @@ void ParametersOnLine::AcquireByTrigger()
         return;
     }
     // As for the clocked run, a recovery returns only with the samples.
+    m_completed = true;
     emit SaveAuditLog_signals(tr("采集结束"));
     emit Information_signals(tr("采集结束。"));
     emit Phase_signals(Phase::Ended);

@@ -117,6 +117,9 @@ private:
     std::atomic<bool> m_pause{false};
     // Set by the set-up worker before it reports: nothing is to be acquired.
     std::atomic<bool> m_setUpFailed{false};
+    // Set by the acquisition worker before it reports the end it reached
+    // on its own (every slot passed), not by a stop.
+    std::atomic<bool> m_completed{false};
     Phase m_phase = Phase::Running;
     bool m_logging = false;
     int m_deviceCount = 0;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMutex>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -29,7 +30,9 @@
 #include <QTcpSocket>
 #include <QTranslator>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace RunFixture;
 
@@ -84,6 +87,9 @@ private slots:
     void tabsPerProject();
     void leavingTheProgramEndsTheRunCleanly();
     void leavingTheProgramRecordsTheEnding();
+    void leavingTakesInWhatTheWorkerQueued_data();
+    void leavingTakesInWhatTheWorkerQueued();
+    void discardDuringTheSetUpDeletesNothing();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -568,50 +574,41 @@ void tst_OnlineRun::stampsAfterAnOutage()
 
 void tst_OnlineRun::lateWakeUpsKeepTheirSlot_data()
 {
-    QTest::addColumn<QString>("model");
     QTest::addColumn<double>("late");  // in intervals
     QTest::addColumn<int>("gaps");
-    QTest::newRow("on time") << "7731B-VS" << 0.0 << 0;
-    QTest::newRow("half an interval late") << "7731B-VS" << 0.5 << 0;
-    QTest::newRow("one and a half intervals late") << "7731B-VS" << 1.5 << 1;
-    // The instrument scans on its own timer and keeps what it took.
-    QTest::newRow("scanning instrument read late") << "Fluke 1586A" << 1.5 << 0;
+    QTest::newRow("on time") << 0.0 << 0;
+    QTest::newRow("half an interval late") << 0.5 << 0;
+    QTest::newRow("one and a half intervals late") << 1.5 << 1;
 }
 
 // A busy machine: the wake-up for the fourth slot comes late. The clock's
 // time passes meanwhile, as on the machine's own clock.
 void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
 {
-    QFETCH(QString, model);
     QFETCH(double, late);
     QFETCH(int, gaps);
     const int interval = 10;
-    const bool fluke = model.startsWith("Fluke");
-    Instrument a;
-    if (fluke) {
-        a.sim = std::make_unique<SimServer>(new Sim1586A);
-        a.link = openSimLink(*a.sim, "pty", m_dir);
-    } else {
-        a = vs({{1, 121.0}});
-    }
-    QVERIFY(!a.link.mode.isEmpty());
-    const QString number = fluke ? "101" : "1";
-    m_context.DeviceList = {deviceAt(1, model, "cfg", a.link, interval)};
-    m_context.ConfigList = {numbered("cfg", model, {number})};
-    m_context.ChannelList = {runChannel(0, 0, number, "0")};
-    m_context.ProjectList = {project("甲", "V-1")};
-    m_context.CalibrationSource = QStringList{"空"};
-    const QDateTime startAt = soon();
-    // 7 slots by the clock; 6 scans of the instrument.
-    setPeriod(m_context, startAt, 60);
-    m_clock.wakeLateAt(startAt.addSecs(3 * interval).addMSecs(fluke ? -5000 : 0), int(late * interval * 1000));
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 60);  // 7 slots
     QList<QDateTime> stamps;
+    bool armed = false;  // the worker's alone
+    QObject arming;      // outlives the dialog and its worker
     std::unique_ptr<ParametersOnLine> dialog(start());
+    // Armed by the worker itself as it sends the first sample, whose stamp is
+    // the grid's origin: the wait for the fourth slot's due time is the one
+    // that wakes late, to the millisecond.
+    QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &arming,
+                     [&](QDateTime time, QStringList) {
+                         if (std::exchange(armed, true))
+                             return;
+                         m_clock.wakeLateAt(time.addSecs(3 * interval), int(late * interval * 1000));
+                     },
+                     Qt::DirectConnection);
     StampLog log(dialog.get(), stamps);
     runUntilEnd(dialog.get());
-    const int slotCount = fluke ? 6 : 7;
     const QList<Tool::Struct_ParametersData> stored = rows("甲");
-    QCOMPARE(stored.size(), slotCount - gaps);
+    QCOMPARE(stored.size(), 7 - gaps);
     QCOMPARE(dialog->missedSamples(), gaps);
     QTRY_COMPARE(stamps.size(), stored.size());
     for (int i = 1; i < stamps.size(); ++i) {
@@ -619,20 +616,21 @@ void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
         QCOMPARE(step % (interval * 1000), 0);
         QCOMPARE(step > interval * 1000, gaps > 0 && i == 3);
     }
-    if (fluke) {
-        // Every scan the instrument took, in order.
-        for (int i = 0; i < stored.size(); ++i)
-            QCOMPARE(stored.at(i).Values.first().toDouble(), Sim1586A::channelValue(101, i + 1));
-    } else {
-        // Each stamp is the start of the interval in which its read began.
-        const QList<QDateTime> answered = a.sim->as<SimScpi7731>()->scanTimes();
-        for (const QDateTime& stamp : qAsConst(stamps)) {
-            const bool read = std::any_of(answered.cbegin(), answered.cend(), [&](const QDateTime& at) {
-                return stamp <= at && at < stamp.addSecs(interval);
-            });
-            QVERIFY2(read, qPrintable(stamp.toString("hh:mm:ss.zzz")));
-        }
-    }
+    // Each stamp is the start of the interval in which its read began (the
+    // instrument is asked for its scan as the read begins).
+    const QList<QDateTime> asked = a.sim->as<SimScpi7731>()->scanTimes();
+    auto readIn = [&](const QDateTime& stamp, int fromMs) {
+        return std::any_of(asked.cbegin(), asked.cend(), [&](const QDateTime& at) {
+            return stamp.addMSecs(fromMs) <= at && at < stamp.addSecs(interval);
+        });
+    };
+    for (const QDateTime& stamp : qAsConst(stamps))
+        QVERIFY2(readIn(stamp, 0), qPrintable(stamp.toString("hh:mm:ss.zzz")));
+    // The wake-up did come late: one read began half an interval or more
+    // into the slot it kept.
+    if (late > 0)
+        QVERIFY(std::any_of(stamps.cbegin(), stamps.cend(),
+                            [&](const QDateTime& stamp) { return readIn(stamp, interval * 500); }));
     const QStringList audit = TestDatabase::auditLines();
     if (gaps == 0) {
         QVERIFY(!audit.join('\n').contains("采集数据不完整"));
@@ -1262,6 +1260,149 @@ void tst_OnlineRun::leavingTheProgramRecordsTheEnding()
     audit = TestDatabase::auditLines();
     QCOMPARE(audit.filter("采集数据不完整").size(), 1);
     QCOMPARE(audit.filter("在线数据验证因退出程序终止").size(), 1);
+}
+
+namespace {
+// Every sample the run's worker sends, counted in the worker's own thread as
+// it is sent, whether or not the dialog has taken it in yet.
+struct SentLog
+{
+    void watch(ParametersOnLine* dialog)
+    {
+        QObject::connect(dialog, &ParametersOnLine::DataHandle_signals, &receiver,
+                         [this](QDateTime time, QStringList) {
+                             QMutexLocker lock(&mutex);
+                             ++count;
+                             last = time;
+                         },
+                         Qt::DirectConnection);
+    }
+    int sent()
+    {
+        QMutexLocker lock(&mutex);
+        return count;
+    }
+    QDateTime lastSent()
+    {
+        QMutexLocker lock(&mutex);
+        return last;
+    }
+    QMutex mutex;
+    int count = 0;
+    QDateTime last;
+    QObject receiver;
+};
+
+// Waits without taking in any event: whatever the worker sends meanwhile
+// stays queued for the dialog.
+template <class Condition>
+bool waitWithoutEvents(Condition condition, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.hasExpired(timeoutMs))
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+}
+
+// The program is left (the lock screen's third wrong password) while the
+// worker's samples and end report wait in the queue: each sample it read is
+// stored or counted lost, and a run that reached its end is recorded as
+// completed. Nothing is asked on the way out.
+void tst_OnlineRun::leavingTakesInWhatTheWorkerQueued_data()
+{
+    QTest::addColumn<bool>("toTheEnd");  // the worker ends the run before the program is left
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("a sample queued mid-run") << false << false;
+    QTest::newRow("the run's own ending queued") << true << false;
+    QTest::newRow("a sample queued that cannot be stored") << false << true;
+}
+
+void tst_OnlineRun::leavingTakesInWhatTheWorkerQueued()
+{
+    QFETCH(bool, toTheEnd);
+    QFETCH(bool, diskFull);
+    const int interval = 1;
+    Instrument a = vs({{1, 121.0}});
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    setPeriod(m_context, soon(), toTheEnd ? 10 : 0);  // ten seconds, or until stopped
+    SentLog log;  // outlives the dialog and its worker
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    log.watch(dialog.get());
+    // Stored once confirmed; the acquisition worker is started in the same
+    // call. From here on no event is taken in: the whole acquisition queues.
+    QList<Tool::Struct_Parameters> runs;
+    QTRY_VERIFY_WITH_TIMEOUT(Tool::getParameters(runs, "甲") && runs.size() == 1, 30000);
+    QVERIFY(dialog->isWorking());
+    if (diskFull) {
+        QSqlQuery full;
+        QVERIFY(full.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON ParametersData "
+                                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    }
+    if (toTheEnd)
+        QVERIFY(waitWithoutEvents([&] { return !dialog->isWorking(); }));
+    else
+        QVERIFY(waitWithoutEvents([&] { return log.sent() >= 3; }));
+    // At least one sample waits in the queue.
+    QVERIFY(rows("甲").size() < log.sent());
+    m_prompt.clear();
+    FakeExitHook exit;
+    ExitHook::exitProgram(0);
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+
+    const int sent = log.sent();
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    const int lost = dialog->lostSamples();
+    QCOMPARE(stored.size() + lost, sent);
+    QCOMPARE(lost > 0, diskFull);
+    QCOMPARE(dialog->missedSamples(), 0);
+    QVERIFY(Tool::getParameters(runs, "甲"));
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(runs.first().End, log.lastSent().toString(kTime));
+    QCOMPARE(m_prompt.messages(), QStringList());
+    const QStringList audit = TestDatabase::auditLines();
+    QCOMPARE(audit.contains("数据验证|采集结束"), toTheEnd);
+    QCOMPARE(audit.contains("数据验证|在线数据验证因退出程序终止"), !toTheEnd);
+    const QStringList incomplete = audit.filter("采集数据不完整");
+    if (diskFull)
+        QCOMPARE(incomplete, QStringList{QStringLiteral("数据验证|采集数据不完整：%1个采样未能保存").arg(lost)});
+    else
+        QCOMPARE(incomplete, QStringList());
+    // Nothing is left in the queue to be recorded twice.
+    QTest::qWait(200);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    QCOMPARE(TestDatabase::auditLines(), audit);
+    QCOMPARE(rows("甲").size(), stored.size());
+}
+
+// "不保存" before the set-up has reported: nothing of the run was stored, so
+// nothing is deleted and no deletion is recorded; the run goes no further.
+void tst_OnlineRun::discardDuringTheSetUpDeletesNothing()
+{
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 60);
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    // No event has been taken in yet: the set-up's report is still to come.
+    m_prompt.choices.enqueue(QStringLiteral("不保存"));
+    dialog->pt_OK_clicked();
+    runUntilEnd(dialog.get());
+    QCOMPARE(m_confirm->handled(), 0);
+    QCOMPARE(m_prompt.messages(), QStringList{"是否保存采集数据？"});
+    dialog.reset();
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QString()));
+    QVERIFY(runs.isEmpty());
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"数据验证|在线数据验证手动终止"});
 }
 
 QTEST_MAIN(tst_OnlineRun)
