@@ -90,6 +90,7 @@ void Login::Login_Clicked()
         }
         if (!Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QString()))
             qDebug() << "修改数据失败！";
+        PasswordCheck::rightPassword(name);
         user.ErrorsNumber = QStringLiteral("0");
         accept();
         return;

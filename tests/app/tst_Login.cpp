@@ -20,6 +20,7 @@ private slots:
     void login();
     void threeWrongPasswordsLock();
     void unrecordedWrongPasswordsStillLock();
+    void rightPasswordEndsTheUnrecordedCount();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
     void leavingEndsTheProgram();
@@ -51,6 +52,7 @@ void tst_Login::init()
         TestDatabase::add(TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1")));
         // Only for wrong passwords counted in memory, which outlive a test.
         TestDatabase::add(TestDatabase::user(QStringLiteral("周九"), QStringLiteral("right")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("吴十"), QStringLiteral("right")));
     }));
 }
 
@@ -181,6 +183,36 @@ void tst_Login::unrecordedWrongPasswordsStillLock()
     attempt(login, QStringLiteral("周九"), QStringLiteral("right"));
     QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
     QVERIFY(login.result() != QDialog::Accepted);
+}
+
+// Wrong passwords counted only in memory are wrong entries in a row like the
+// stored ones: the right password ends the row, so the next wrong one, once
+// the database takes it again, is the first of a new row, not a third.
+void tst_Login::rightPasswordEndsTheUnrecordedCount()
+{
+    const QString name = QStringLiteral("吴十");
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
+                                    "BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    ScriptedPrompt prompt;
+    {
+        SystemContext context;
+        Login login;
+        login.SetSystemContext(&context);
+        attempt(login, name, QStringLiteral("wrong"));
+        attempt(login, name, QStringLiteral("wrong"));
+        attempt(login, name, QStringLiteral("right"));
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    prompt.clear();
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    attempt(login, name, QStringLiteral("wrong"));
+    QCOMPARE(prompt.messages(), QStringList{"密码错误,连续3次密码错误用户将会锁定!"});
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("1"));
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("正常"));
 }
 
 // An older database keeps passwords as plain text: the first login accepts
