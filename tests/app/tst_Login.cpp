@@ -20,6 +20,7 @@ private slots:
     void login();
     void threeWrongPasswordsLock();
     void unrecordedWrongPasswordsStillLock();
+    void rightPasswordEndsTheUnrecordedCount_data();
     void rightPasswordEndsTheUnrecordedCount();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
@@ -53,6 +54,7 @@ void tst_Login::init()
         // Only for wrong passwords counted in memory, which outlive a test.
         TestDatabase::add(TestDatabase::user(QStringLiteral("周九"), QStringLiteral("right")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("吴十"), QStringLiteral("right")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("冯二"), QStringLiteral("right")));
     }));
 }
 
@@ -185,15 +187,26 @@ void tst_Login::unrecordedWrongPasswordsStillLock()
     QVERIFY(login.result() != QDialog::Accepted);
 }
 
+void tst_Login::rightPasswordEndsTheUnrecordedCount_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("forgotten"); // the row ends with a new password set by the security answer
+    QTest::newRow("right password") << "吴十" << false;
+    QTest::newRow("right answer, new password") << "冯二" << true;
+}
+
 // Wrong passwords counted only in memory are wrong entries in a row like the
-// stored ones: the right password ends the row, so the next wrong one, once
-// the database takes it again, is the first of a new row, not a third.
+// stored ones: what ends the stored row (the right password, a new password
+// set with the right answer) ends them too, so the next wrong one, once the
+// database takes it again, is the first of a new row, not a third.
 void tst_Login::rightPasswordEndsTheUnrecordedCount()
 {
-    const QString name = QStringLiteral("吴十");
+    QFETCH(QString, name);
+    QFETCH(bool, forgotten);
     QSqlQuery sql;
+    // Only the counts are refused: a new password is still stored.
     QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
-                                    "BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+                                    "WHEN NEW.Password = OLD.Password BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
     ScriptedPrompt prompt;
     {
         SystemContext context;
@@ -201,8 +214,15 @@ void tst_Login::rightPasswordEndsTheUnrecordedCount()
         login.SetSystemContext(&context);
         attempt(login, name, QStringLiteral("wrong"));
         attempt(login, name, QStringLiteral("wrong"));
-        attempt(login, name, QStringLiteral("right"));
-        QCOMPARE(login.result(), int(QDialog::Accepted));
+        if (forgotten) {
+            prompt.texts << QStringLiteral("蓝色") << QStringLiteral("new1") << QStringLiteral("new1");
+            login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+            login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+            QCOMPARE(prompt.messages().last(), QStringLiteral("密码修改成功!"));
+        } else {
+            attempt(login, name, QStringLiteral("right"));
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+        }
     }
     QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
     prompt.clear();
