@@ -501,6 +501,8 @@ void tst_ReplaceFile::groupFolderPassesItsGroupOn()
     const QString shared = dir.filePath(QStringLiteral("reports"));
     QVERIFY(QDir().mkdir(shared));
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+    if (modeOf(shared) != 02775)
+        QSKIP("the folder's group is none of ours: the set-group-ID bit does not stay");
     const QString name = QStringLiteral("report.") + writer.kind;
     const QString report = shared + QLatin1Char('/') + name;
     writeFile(report, kEarlier);
