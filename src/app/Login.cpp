@@ -90,6 +90,7 @@ void Login::Login_Clicked()
         }
         if (!Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QString()))
             qDebug() << "修改数据失败！";
+        PasswordCheck::rightPassword(name);
         user.ErrorsNumber = QStringLiteral("0");
         accept();
         return;
@@ -183,6 +184,7 @@ void Login::resetPassword(const QString& name)
         prompt.warning(this, m_warning, tr("修改数据失败!"));
         return;
     }
+    PasswordCheck::rightPassword(name);
     Tool::writeAuditLog(name, tr("用户管理"), tr("修改用户密码"));
     prompt.information(this, m_info, tr("密码修改成功!"));
 }

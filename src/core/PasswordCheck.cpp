@@ -217,6 +217,12 @@ PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& p
     return result;
 }
 
+void PasswordCheck::rightPassword(const QString& name)
+{
+    if (!lockHeld(name))
+        unrecorded().remove(name);
+}
+
 void PasswordCheck::endSession(const QString& name)
 {
     Tool::writeAuditLog(name, tr("用户退出"), tr("用户验证密码错误退出软件"));

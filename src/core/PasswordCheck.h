@@ -68,6 +68,12 @@ public:
     static Result recordFailure(const QString& name, const QString& typedBy, const QString& category,
                                 const QString& lockContent);
 
+    // The right password given where no check() runs (the login, a new
+    // password set with the right security answer): the wrong entries
+    // counted in memory end with it, as the stored count does. A lock held
+    // in memory stays.
+    static void rightPassword(const QString& name);
+
     // Ends the program for the logged-in user name after his own account was
     // locked by a wrong re-entry, with its audit entry.
     static void endSession(const QString& name);

@@ -47,10 +47,12 @@ bool sameFile(const struct stat& a, dev_t device, ino_t inode)
     return a.st_dev == device && a.st_ino == inode;
 }
 
-// A folder only we can enter: nobody else can put anything in it.
+// A folder only we can enter: nobody else can put anything in it. The
+// set-group-ID bit a lab's shared folder passes on to every folder made in
+// it (02700) opens nothing to anyone.
 bool isPrivateFolder(const struct stat& st)
 {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
 }
 
 // The names in the folder held by `fd`, read through a descriptor of its own

@@ -50,12 +50,17 @@ void loadReportSettings(ReportSettings& settings)
 
 void saveReportSettings(const ReportSettings& settings)
 {
+    // A page stores what it loaded when it closes: a signer locked or gone
+    // since then is not written back, or his signature would print again
+    // once his account may log in.
+    ReportSettings current = settings;
+    dropLapsedSignatures(current);
     for (const Key& key : kKeys) {
         const QString name = QLatin1String(key.name);
         if (key.flag)
-            Tool::modifySystemSetBool(name, settings.*key.flag);
+            Tool::modifySystemSetBool(name, current.*key.flag);
         else
-            Tool::modifySystemSet(name, settings.*key.text);
+            Tool::modifySystemSet(name, current.*key.text);
     }
 }
 

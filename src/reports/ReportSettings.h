@@ -20,7 +20,8 @@ struct ReportSettings
 
 // The "ReportSet_" rows, read and written key by key in one order; a
 // failed read leaves its field as it was, failures are not reported. A
-// signature whose owner can no longer sign is dropped on loading.
+// signature whose owner can no longer sign is dropped on loading and is
+// not written back by saving.
 void loadReportSettings(ReportSettings& settings);
 void saveReportSettings(const ReportSettings& settings);
 // Replaces by "空" each signature whose text no longer has exactly one

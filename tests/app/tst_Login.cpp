@@ -20,6 +20,8 @@ private slots:
     void login();
     void threeWrongPasswordsLock();
     void unrecordedWrongPasswordsStillLock();
+    void rightPasswordEndsTheUnrecordedCount_data();
+    void rightPasswordEndsTheUnrecordedCount();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
     void leavingEndsTheProgram();
@@ -51,6 +53,8 @@ void tst_Login::init()
         TestDatabase::add(TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1")));
         // Only for wrong passwords counted in memory, which outlive a test.
         TestDatabase::add(TestDatabase::user(QStringLiteral("周九"), QStringLiteral("right")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("吴十"), QStringLiteral("right")));
+        TestDatabase::add(TestDatabase::user(QStringLiteral("冯二"), QStringLiteral("right")));
     }));
 }
 
@@ -181,6 +185,54 @@ void tst_Login::unrecordedWrongPasswordsStillLock()
     attempt(login, QStringLiteral("周九"), QStringLiteral("right"));
     QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
     QVERIFY(login.result() != QDialog::Accepted);
+}
+
+void tst_Login::rightPasswordEndsTheUnrecordedCount_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("forgotten"); // the row ends with a new password set by the security answer
+    QTest::newRow("right password") << "吴十" << false;
+    QTest::newRow("right answer, new password") << "冯二" << true;
+}
+
+// Wrong passwords counted only in memory are wrong entries in a row like the
+// stored ones: what ends the stored row (the right password, a new password
+// set with the right answer) ends them too, so the next wrong one, once the
+// database takes it again, is the first of a new row, not a third.
+void tst_Login::rightPasswordEndsTheUnrecordedCount()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, forgotten);
+    QSqlQuery sql;
+    // Only the counts are refused: a new password is still stored.
+    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
+                                    "WHEN NEW.Password = OLD.Password BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    ScriptedPrompt prompt;
+    {
+        SystemContext context;
+        Login login;
+        login.SetSystemContext(&context);
+        attempt(login, name, QStringLiteral("wrong"));
+        attempt(login, name, QStringLiteral("wrong"));
+        if (forgotten) {
+            prompt.texts << QStringLiteral("蓝色") << QStringLiteral("new1") << QStringLiteral("new1");
+            login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+            login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+            QCOMPARE(prompt.messages().last(), QStringLiteral("密码修改成功!"));
+        } else {
+            attempt(login, name, QStringLiteral("right"));
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+        }
+    }
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    prompt.clear();
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    attempt(login, name, QStringLiteral("wrong"));
+    QCOMPARE(prompt.messages(), QStringList{"密码错误,连续3次密码错误用户将会锁定!"});
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("1"));
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("正常"));
 }
 
 // An older database keeps passwords as plain text: the first login accepts

@@ -172,6 +172,8 @@ private slots:
     void leftoverOfACrash();
     void noDescriptorNames_data();
     void noDescriptorNames();
+    void groupFolderPassesItsGroupOn_data();
+    void groupFolderPassesItsGroupOn();
     void cleanup();
 };
 
@@ -479,6 +481,39 @@ void tst_ReplaceFile::noDescriptorNames()
     }
     QCOMPARE(written ? wholeReport(writer, report) : contents(report) == kEarlier, true);
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.") + writer.kind});
+}
+
+void tst_ReplaceFile::groupFolderPassesItsGroupOn_data()
+{
+    QTest::addColumn<Writer>("writer");
+    for (const char* kind : {"pdf", "xlsx", "stream"})
+        QTest::newRow(kind) << Writer{QLatin1String(kind)};
+}
+
+// A lab's shared folder is usually set-group-ID, so that everything made in
+// it belongs to the lab's group; a folder made there inherits the bit, ours
+// too (02700). Only we may enter it all the same: the export is written, and
+// a crash's leftover there (02700 as well) is ours to remove.
+void tst_ReplaceFile::groupFolderPassesItsGroupOn()
+{
+    QFETCH(Writer, writer);
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+    if (modeOf(shared) != 02775)
+        QSKIP("the folder's group is none of ours: the set-group-ID bit does not stay");
+    const QString name = QStringLiteral("report.") + writer.kind;
+    const QString report = shared + QLatin1Char('/') + name;
+    writeFile(report, kEarlier);
+    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".Ab12Cd");
+    QVERIFY(::mkdir(QFile::encodeName(left).constData(), 0700) == 0);
+    writeFile(left + QLatin1Char('/') + name, "half a report");
+    QCOMPARE(modeOf(left), 02700);
+
+    QVERIFY(writer.write(report, [] {}, [] {}));
+    QVERIFY(wholeReport(writer, report));
+    QCOMPARE(entries(shared), QStringList{name});
 }
 
 QTEST_MAIN(tst_ReplaceFile)

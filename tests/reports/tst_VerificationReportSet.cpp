@@ -1,3 +1,4 @@
+#include "PasswordCheck.h"
 #include "ReportSettings.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -50,6 +52,8 @@ private slots:
     void modeChoiceIsStoredWordAndAudited();
     void signerAccounts_data();
     void signerAccounts();
+    void lockedSignerIsNotWrittenBack_data();
+    void lockedSignerIsNotWrittenBack();
 
 private:
     SystemContext m_context;
@@ -402,6 +406,12 @@ void tst_VerificationReportSet::signerAccounts()
     settings.Verifier = settings.Reviewer = QStringLiteral("签名丁");
     settings.VerifierTime = settings.ReviewerTime = earlier;
     saveReportSettings(settings);
+    // Saving leaves out a signer who cannot sign; the rows stand for ones
+    // stored before his account was locked or expired.
+    for (const char* key : {"ReportSet_Verifier", "ReportSet_Reviewer"})
+        QVERIFY(Tool::modifySystemSet(QLatin1String(key), settings.Verifier));
+    for (const char* key : {"ReportSet_VerifierTime", "ReportSet_ReviewerTime"})
+        QVERIFY(Tool::modifySystemSet(QLatin1String(key), earlier));
 
     VerificationReportSet dialog;
     dialog.SetSystemContext(&m_context, &settings, true);
@@ -451,6 +461,54 @@ void tst_VerificationReportSet::signerAccounts()
         QCOMPARE(entry.Operator, QStringLiteral("甲"));
 
     Tool::deleteUesrManagement(QStringLiteral("丁"));
+    saveReportSettings(ReportSettings());
+}
+
+void tst_VerificationReportSet::lockedSignerIsNotWrittenBack_data()
+{
+    QTest::addColumn<bool>("clearRefused");
+    QTest::newRow("signature row cleared by the lock") << false;
+    QTest::newRow("signature row refusing the clear") << true;
+}
+
+// A page holds the report settings from its opening and stores them when it
+// closes. A signer locked meanwhile (elsewhere, by three wrong passwords)
+// must not come back with them: unlocked later, his signature would print
+// again without his password.
+void tst_VerificationReportSet::lockedSignerIsNotWrittenBack()
+{
+    QFETCH(bool, clearRefused);
+    Tool::deleteUesrManagement(QStringLiteral("戊"));
+    Tool::Struct_UesrManagement e = TestDatabase::user(QStringLiteral("戊"), QStringLiteral("pw-e"));
+    e.Image = QStringLiteral("签名戊");
+    TestDatabase::add(e);
+    ReportSettings held;
+    loadReportSettings(held);
+    held.AutographMode = QStringLiteral("电子签名");
+    held.Verifier = held.Reviewer = e.Image;
+    held.VerifierTime = held.ReviewerTime = QStringLiteral("2026-01-05 08:00:00");
+    saveReportSettings(held);
+
+    QSqlQuery sql;
+    if (clearRefused)
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = "
+                                        "'ReportSet_Verifier' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    for (const char* typed : {"x1", "x2", "x3"})
+        PasswordCheck::check(e.Name, QLatin1String(typed), QStringLiteral("甲"),
+                             QStringLiteral("报告管理"), QStringLiteral("删除验证报告：A01"));
+    QCOMPARE(TestDatabase::stored(e.Name).State, QStringLiteral("锁定"));
+    if (clearRefused)
+        QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+
+    saveReportSettings(held);  // the page closes
+    QVERIFY(Tool::modifyUesrManagementErrorsNumber(e.Name, QStringLiteral("0"), QStringLiteral("正常")));
+    ReportSettings later;
+    loadReportSettings(later);
+    QCOMPARE(later.Verifier, QStringLiteral("空"));
+    QCOMPARE(later.Reviewer, QStringLiteral("空"));
+    QVERIFY(later.VerifierTime.isEmpty() && later.ReviewerTime.isEmpty());
+
+    Tool::deleteUesrManagement(e.Name);
     saveReportSettings(ReportSettings());
 }
 
