@@ -47,9 +47,9 @@ bool sameFile(const struct stat& a, dev_t device, ino_t inode)
     return a.st_dev == device && a.st_ino == inode;
 }
 
-// A folder only we can enter: nobody else can put anything in it. The
-// set-group-ID bit a lab's shared folder passes on to every folder made in
-// it (02700) opens nothing to anyone.
+// A crash's leftover that we may empty and remove: a folder only we can
+// enter, as we made it. The set-group-ID bit a lab's shared folder passes on
+// to every folder made in it (02700) opens nothing to anyone.
 bool isPrivateFolder(const struct stat& st)
 {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
@@ -108,6 +108,14 @@ void ReplaceFile::setStepHook(std::function<void(Step)> hook)
 void ReplaceFile::setDescriptorFolder(const QString& folder)
 {
     descriptorFolder() = folder.isEmpty() ? kDescriptorFolder : folder;
+}
+
+bool ReplaceFile::keepsOthersOut(bool folder, uid_t owner, mode_t mode)
+{
+    // Read access does others no harm: the finished report gets the umask's
+    // mode anyway. A USB stick or a network share mounted with fixed modes
+    // shows the folder we made 0700 as 0755, and nobody else can write there.
+    return folder && owner == ::geteuid() && (mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool ReplaceFile::descriptorNames()
@@ -213,7 +221,8 @@ bool ReplaceFile::makePrivateFolder()
     // is refused (and, not being ours, left where it is).
     const int fd = ::openat(m_folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !isPrivateFolder(st) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !keepsOthersOut(S_ISDIR(st.st_mode), st.st_uid, st.st_mode)
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_error = tr("临时文件夹%1不是本程序建立的，未保存。")
                       .arg(m_folderPath + QLatin1Char('/') + QFile::decodeName(name));
         if (fd >= 0)

@@ -73,6 +73,10 @@ public:
     // one) or a writable file. `why` receives the reason otherwise.
     static bool mayReplace(const QString& path, QString& why);
 
+    // Whether a folder just made for the temporary file is one nobody else
+    // can put anything in: ours, and writable by its owner alone.
+    static bool keepsOthersOut(bool folder, uid_t owner, mode_t mode);
+
     // Whether open files have names a writer can open (/proc/self/fd), and
     // what the user is told when they have none.
     static bool descriptorNames();

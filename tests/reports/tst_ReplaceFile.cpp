@@ -174,6 +174,8 @@ private slots:
     void noDescriptorNames();
     void groupFolderPassesItsGroupOn_data();
     void groupFolderPassesItsGroupOn();
+    void privateFolderAsTheFileSystemShowsIt_data();
+    void privateFolderAsTheFileSystemShowsIt();
     void cleanup();
 };
 
@@ -514,6 +516,35 @@ void tst_ReplaceFile::groupFolderPassesItsGroupOn()
     QVERIFY(writer.write(report, [] {}, [] {}));
     QVERIFY(wholeReport(writer, report));
     QCOMPARE(entries(shared), QStringList{name});
+}
+
+void tst_ReplaceFile::privateFolderAsTheFileSystemShowsIt_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("ours");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("as made") << true << true << 0700 << true;
+    QTest::newRow("set-group-ID shared folder") << true << true << 02700 << true;
+    // A FAT stick or a share mounted with fixed modes: only we can write.
+    QTest::newRow("mounted with fixed modes") << true << true << 0755 << true;
+    QTest::newRow("group may write") << true << true << 0770 << false;
+    QTest::newRow("others may write") << true << true << 0703 << false;
+    QTest::newRow("sticky, open to all") << true << true << 01777 << false;
+    QTest::newRow("someone else's") << true << false << 0700 << false;
+    QTest::newRow("no folder") << false << true << 0700 << false;
+}
+
+// Whether the folder we just made, as fstat shows it, may hold the file
+// being written: nobody else may put anything in it.
+void tst_ReplaceFile::privateFolderAsTheFileSystemShowsIt()
+{
+    QFETCH(bool, folder);
+    QFETCH(bool, ours);
+    QFETCH(int, mode);
+    QFETCH(bool, taken);
+    const uid_t owner = ours ? ::geteuid() : ::geteuid() + 1;
+    QCOMPARE(ReplaceFile::keepsOthersOut(folder, owner, mode_t(mode)), taken);
 }
 
 QTEST_MAIN(tst_ReplaceFile)
