@@ -641,14 +641,17 @@ void ParametersOnLine::AcquireByClock()
             break;
         emit DataHandle_signals(stamp, values);
     }
+    // Every slot passed: the run completed, even when a stop (the program
+    // being left) came while its last sample went out or while the
+    // instruments are closed below.
+    m_completed = m_grid.ended();
     for (Collection* device : qAsConst(m_devices)) {
         if (m_logging)
             device->SetAutoLog(false);
         device->Close();
     }
     emit Phase_signals(Phase::Ended);
-    if (!m_stop) {
-        m_completed = true;
+    if (m_completed) {
         emit SaveAuditLog_signals(tr("采集结束"));
         emit Information_signals(tr("采集结束。"));
     }
@@ -801,7 +804,8 @@ void ParametersOnLine::AcquireByTrigger()
             break;
         emit DataHandle_signals(stamp, row);
     }
-    if (m_stop) {
+    // A stop that came with the last sample ends no run: it was complete.
+    if (m_stop && !m_grid.ended()) {
         emit Phase_signals(Phase::Ended);
         emit Ended_signals();
         return;
