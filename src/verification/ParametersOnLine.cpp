@@ -624,8 +624,11 @@ void ParametersOnLine::AcquireByClock()
     QDateTime stamp;
     while (!m_grid.ended()) {
         const QDateTime due = m_grid.time(m_grid.next());
-        while (runClock().now() < due && !m_stop)
-            runClock().sleepMs(1);
+        // Slept to the due time in one go (in steps that keep a stop
+        // answered): a wake-up every millisecond costs a loaded machine a
+        // wait for the processor each time.
+        for (QDateTime now = runClock().now(); now < due && !m_stop; now = runClock().now())
+            runClock().sleepMs(int(std::min<qint64>(100, now.msecsTo(due))));
         if (m_stop)
             break;
         // The sample takes the slot in which its read began, however late
