@@ -624,8 +624,11 @@ void ParametersOnLine::AcquireByClock()
     QDateTime stamp;
     while (!m_grid.ended()) {
         const QDateTime due = m_grid.time(m_grid.next());
-        while (runClock().now() < due && !m_stop)
-            runClock().sleepMs(1);
+        // Slept to the due time in one go (in steps that keep a stop
+        // answered): a wake-up every millisecond costs a loaded machine a
+        // wait for the processor each time.
+        for (QDateTime now = runClock().now(); now < due && !m_stop; now = runClock().now())
+            runClock().sleepMs(int(std::min<qint64>(100, now.msecsTo(due))));
         if (m_stop)
             break;
         // The sample takes the slot in which its read began, however late
@@ -641,14 +644,17 @@ void ParametersOnLine::AcquireByClock()
             break;
         emit DataHandle_signals(stamp, values);
     }
+    // Every slot passed: the run completed, even when a stop (the program
+    // being left) came while its last sample went out or while the
+    // instruments are closed below.
+    m_completed = m_grid.ended();
     for (Collection* device : qAsConst(m_devices)) {
         if (m_logging)
             device->SetAutoLog(false);
         device->Close();
     }
     emit Phase_signals(Phase::Ended);
-    if (!m_stop) {
-        m_completed = true;
+    if (m_completed) {
         emit SaveAuditLog_signals(tr("采集结束"));
         emit Information_signals(tr("采集结束。"));
     }
@@ -801,7 +807,8 @@ void ParametersOnLine::AcquireByTrigger()
             break;
         emit DataHandle_signals(stamp, row);
     }
-    if (m_stop) {
+    // A stop that came with the last sample ends no run: it was complete.
+    if (m_stop && !m_grid.ended()) {
         emit Phase_signals(Phase::Ended);
         emit Ended_signals();
         return;

@@ -31,6 +31,7 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -90,6 +91,8 @@ private slots:
     void leavingTakesInWhatTheWorkerQueued_data();
     void leavingTakesInWhatTheWorkerQueued();
     void discardDuringTheSetUpDeletesNothing();
+    void leavingAsTheLastSampleGoesOutCompletesTheRun_data();
+    void leavingAsTheLastSampleGoesOutCompletesTheRun();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -1403,6 +1406,80 @@ void tst_OnlineRun::discardDuringTheSetUpDeletesNothing()
     QVERIFY(Tool::getParameters(runs, QString()));
     QVERIFY(runs.isEmpty());
     QCOMPARE(TestDatabase::auditLines(), QStringList{"数据验证|在线数据验证手动终止"});
+}
+
+void tst_OnlineRun::leavingAsTheLastSampleGoesOutCompletesTheRun_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("read on the run's clock") << "7731B-VS";
+    QTest::newRow("scanned on the instrument's timer") << "Fluke 1586A";
+}
+
+// The program is left while the run's last sample is on its way out: every
+// slot was passed, so the run is recorded as completed, not as cut off by
+// the exit.
+void tst_OnlineRun::leavingAsTheLastSampleGoesOutCompletesTheRun()
+{
+    QFETCH(QString, model);
+    const bool fluke = model.startsWith("Fluke");
+    const int interval = 2;
+    Instrument a;
+    if (fluke) {
+        a.sim = std::make_unique<SimServer>(new Sim1586A);
+        a.link = openSimLink(*a.sim, "tcp", m_dir);
+    } else {
+        a = vs({{1, 121.0}});
+    }
+    QVERIFY(!a.link.mode.isEmpty());
+    const QString number = fluke ? "101" : "1";
+    m_context.DeviceList = {deviceAt(1, model, "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", model, {number})};
+    m_context.ChannelList = {runChannel(0, 0, number, "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    const QDateTime from = soon();
+    setPeriod(m_context, from, 8);
+    // The last sample is stamped at the end (a few ms either side); the one
+    // before it an interval earlier.
+    const QDateTime lastFrom = from.addSecs(8).addMSecs(-500);
+    std::atomic<bool> atLast{false};
+    std::atomic<bool> release{false};
+    QObject holding;  // outlives the dialog and its worker
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    // The worker is held as it sends the last sample, until the exit has
+    // stopped the run.
+    QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &holding,
+                     [&](QDateTime time, QStringList) {
+                         if (time < lastFrom)
+                             return;
+                         atLast = true;
+                         QElapsedTimer waited;
+                         waited.start();
+                         while (!release && !waited.hasExpired(120000))
+                             QThread::msleep(5);
+                     },
+                     Qt::DirectConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(atLast, 60000);
+    m_prompt.clear();
+    FakeExitHook exit;
+    // The exit stops the run first of all, then waits for the worker: the
+    // worker is let go well after the stop.
+    std::unique_ptr<QThread> releaser(QThread::create([&] {
+        QThread::msleep(500);
+        release = true;
+    }));
+    releaser->start();
+    ExitHook::exitProgram(0);
+    QVERIFY(releaser->wait(120000));
+    QCOMPARE(exit.codes, QList<int>{0});
+    QVERIFY(!dialog->isWorking());
+    QCOMPARE(dialog->missedSamples(), 0);
+    QCOMPARE(m_prompt.messages(), QStringList());
+    const QStringList audit = TestDatabase::auditLines();
+    const QString all = audit.join('\n');
+    QVERIFY2(audit.contains("数据验证|采集结束"), qPrintable(all));
+    QVERIFY2(!all.contains("在线数据验证因退出程序终止"), qPrintable(all));
+    QVERIFY2(!all.contains("采集数据不完整"), qPrintable(all));
 }
 
 QTEST_MAIN(tst_OnlineRun)

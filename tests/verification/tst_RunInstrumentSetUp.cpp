@@ -215,10 +215,14 @@ void tst_RunInstrumentSetUp::failureAndStopPaths()
     SampleGrid grid;
     grid.reset(QDateTime::currentDateTime(), 2, 2147483647, SampleGrid::Stamp::IntervalEnd);
     QVERIFY(!setUp.reopen({&first.driver, &second.driver}, stop, &grid));
-    // Whatever was on its way has arrived by now.
+    // The commands are written without a reply to wait for: on a loaded
+    // machine the simulator may take a while to read them. An INIT would
+    // follow the last of them on the same link.
+    QTRY_VERIFY_WITH_TIMEOUT(sent(first).size() >= firstGot.size()
+                                 && sent(first).mid(sent(first).size() - firstGot.size()) == firstGot,
+                             30000);
     QTest::qWait(300);
     const QStringList got = sent(first);
-    QVERIFY(got.size() >= firstGot.size());
     QCOMPARE(got.mid(got.size() - firstGot.size()), firstGot);
     QVERIFY(!got.contains(QStringLiteral("INIT")));
     QVERIFY(!sent(second).contains(QStringLiteral("INIT")));
