@@ -42,6 +42,11 @@ function(hm_add_qtest name)
       set(pch hm_pch_tests_widgets)
     endif()
   endforeach()
+  # Any page may show its texts in English: a test of one, built alone, needs
+  # the translations built beside it.
+  if(pch STREQUAL "hm_pch_tests_widgets" AND TARGET hm_translations)
+    add_dependencies(${name} hm_translations)
+  endif()
   if(pch)
     target_precompile_headers(${name} REUSE_FROM ${pch})
     # The tests include their own .moc, which leaves the generated moc file

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build-app -DHM_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
+. scripts/configure.sh
+configure build-app -DHM_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 cmake --build build-app -j"$(nproc)" --target HMQR5800
 mkdir -p workdir
 cd workdir

@@ -9,16 +9,7 @@ jobs=$(nproc)
 # simulators in real threads; more parallel tests than this only starve them.
 test_jobs=$(( jobs < 4 ? jobs : 4 ))
 
-# Ninja for a new build folder: it checks a built tree in a second where
-# make takes minutes. A folder configured before keeps its generator.
-configure() {
-  local dir=$1; shift
-  local generator=()
-  if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-    generator=(-G Ninja)
-  fi
-  cmake -S . -B "$dir" "${generator[@]}" "$@"
-}
+. scripts/configure.sh
 
 # Release, as scripts/run.sh builds the program: the tests check the code
 # that ships, and without debug information the build takes about half as

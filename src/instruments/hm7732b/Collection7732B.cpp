@@ -230,7 +230,7 @@ bool Collection7732B::ReadScan(QStringList& values)
             QString reply;
             if (!m_link.read(reply, expected))
                 continue;
-            if (reply.size() != expected)
+            if (!P::isScanReply(reply, ChannelCount))
                 break;
             return P::decodeReadings(reply, Channels, values);
         }
@@ -251,7 +251,7 @@ bool Collection7732B::FetchData(QStringList& values)
         QString reply;
         if (!m_link.read(reply, expected))
             continue;
-        if (reply.size() != expected)
+        if (!P::isScanReply(reply, ChannelCount))
             return false;
         return P::decodeReadings(reply, Channels, values);
     }

@@ -16,6 +16,12 @@ QString triggerBody() { return QStringLiteral("06101A0001"); }
 QString startStopBody(bool run) { return QStringLiteral("06101800") + (run ? QStringLiteral("01") : QStringLiteral("00")); }
 int readingReplyDigits(int channels) { return 8 * channels + 10; }
 
+bool isScanReply(const QString& reply, int channels)
+{
+    bool ok = false;
+    return reply.size() == readingReplyDigits(channels) && reply.mid(4, 2).toInt(&ok, 16) == 4 * channels && ok;
+}
+
 QString clockBody(const QDateTime& t)
 {
     return QStringLiteral("101010000306") + word(quint32(t.date().year() - 2000), 2) + word(quint32(t.date().month()), 2)

@@ -32,6 +32,11 @@ QString clockBody(const QDateTime& time);
 QString setScanBody(int intervalSeconds);
 QString speedBody(const QString& speed);
 int readingReplyDigits(int channels);
+// A scan's reply is laid out as a register read: its third byte counts the
+// data bytes. A late reply to another request can have the same length (the
+// channel mask's echo is as long as the readings of two channels) and pass
+// its CRC check, but it does not carry this count.
+bool isScanReply(const QString& reply, int channels);
 
 // The configuration word of a channel; nullopt when its type, range, curve,
 // wiring or compensation is outside the instrument's tables.

@@ -46,6 +46,7 @@ private slots:
     void failures_data();
     void failures();
     void scanWithoutReplySendsTwice();
+    void readingOfAnotherLengthIsRefused_data();
     void readingOfAnotherLengthIsRefused();
     void everyOperationOverASplittingLink_data();
     void everyOperationOverASplittingLink();
@@ -298,8 +299,19 @@ void tst_Collection7732B::scanWithoutReplySendsTwice()
     QCOMPARE(sim.requests().size(), 2);
 }
 
+void tst_Collection7732B::readingOfAnotherLengthIsRefused_data()
+{
+    QTest::addColumn<bool>("lateEcho");
+    QTest::newRow("the short reading") << false;
+    // The echo of the mask write is as long as the readings of two channels
+    // and checks by its CRC: arriving late, after a trigger, it stands where
+    // the scan's reply is awaited.
+    QTest::newRow("a late echo of the readings' length") << true;
+}
+
 void tst_Collection7732B::readingOfAnotherLengthIsRefused()
 {
+    QFETCH(bool, lateEcho);
     SimServer sim(new Sim7732B);
     Collection7732B driver;
     QVERIFY(open(sim, driver));
@@ -308,20 +320,33 @@ void tst_Collection7732B::readingOfAnotherLengthIsRefused()
     // Behind the driver's back the instrument is left with channel 101 only:
     // its readings are 8 digits shorter than the driver expects.
     QVERIFY(driver.WriteData("0110101700040800000000000000017d1e"));
-    QTRY_COMPARE(sim.as<Sim7732B>()->mask(), quint64(1));
-    sim.clearRequests();
-    // The short reply is waited for as long as a read lasts, then refused as
-    // a reply of another length: FetchData gives up after that one read,
-    // ReadScan sends a second time.
     qint64 before = m_clock.monotonicMs();
-    QStringList values;
-    QVERIFY(driver.Trigger());
-    QVERIFY(!driver.FetchData(values));
+    QStringList values{"stale"};
+    if (lateEcho) {
+        // Fetched in place of a scan's reply, the echo is no reading.
+        QVERIFY(!driver.FetchData(values));
+    } else {
+        // The echo is read first: unread, it could land after the trigger.
+        QString echo;
+        QVERIFY(driver.ReadData(echo));
+        QCOMPARE(echo.left(12), QString("011010170004"));
+        sim.clearRequests();
+        before = m_clock.monotonicMs();
+        // The short reply is waited for as long as a read lasts, then refused
+        // as a reply of another length: FetchData gives up after that one read.
+        QVERIFY(driver.Trigger());
+        QVERIFY(!driver.FetchData(values));
+    }
     QVERIFY2(m_clock.monotonicMs() - before < 2 * 3000, qPrintable(QString::number(m_clock.monotonicMs() - before)));
+    QVERIFY(values.isEmpty());
+    QCOMPARE(sim.as<Sim7732B>()->mask(), quint64(1));
+    if (lateEcho)
+        sim.clearRequests();
+    // ReadScan sends a second time after the short reply, then gives up.
     before = m_clock.monotonicMs();
     QVERIFY(!driver.ReadScan(values));
     QVERIFY2(m_clock.monotonicMs() - before < 3 * 3000, qPrintable(QString::number(m_clock.monotonicMs() - before)));
-    QCOMPARE(sim.requests().size(), 3);
+    QCOMPARE(sim.requests().size(), lateEcho ? 2 : 3);
 }
 
 void tst_Collection7732B::everyOperationOverASplittingLink_data()
