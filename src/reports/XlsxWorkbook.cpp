@@ -10,10 +10,30 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
+
 
 namespace {
 
 const QString kRefused = QStringLiteral("[]:*?/\\");
+
+// Errors of writing the package and its temporary data, as against errors
+// of the content.
+bool isFileError(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 lxw_color_t rgb(const QColor& colour)
 {
@@ -26,6 +46,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
     : m_path(QFileInfo(path).absoluteFilePath()), m_file(m_path)
 {
     if (!m_file.open(false)) {
+        m_fileError = m_file.errorString();
         fail(QStringLiteral("cannot write %1: %2").arg(m_path, m_file.errorString()));
         return;
     }
@@ -237,9 +258,18 @@ bool XlsxWorkbook::save()
             worksheet_select(m_firstSheet);
         }
         // Closing frees the workbook in every case; it must run also after a
-        // failure so that no temporary data stays behind.
-        check(workbook_close(m_workbook), "close");
+        // failure so that no temporary data stays behind. The package is
+        // written only now: an error here is the file system's (a full disk,
+        // a temporary folder that cannot be written), with its reason in errno.
+        const bool healthy = ok();
+        errno = 0;
+        const lxw_error closed = workbook_close(m_workbook);
+        const int reason = errno;
         m_workbook = nullptr;
+        if (healthy && closed != LXW_NO_ERROR && isFileError(closed))
+            m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
+                                      : QString::fromUtf8(lxw_strerror(closed));
+        check(closed, "close");
     }
     m_pictures.clear();
     if (m_tempPath.isEmpty())
@@ -248,7 +278,9 @@ bool XlsxWorkbook::save()
         m_file.cancel();
         return false;
     }
-    if (!m_file.commit())
+    if (!m_file.commit()) {
+        m_fileError = m_file.errorString();
         return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, m_file.errorString()));
+    }
     return true;
 }
