@@ -80,8 +80,15 @@ bool XlsxWorkbook::fail(const QString& text)
 
 bool XlsxWorkbook::check(int error, const char* what)
 {
+    const int reason = errno;
     if (error == LXW_NO_ERROR)
         return true;
+    // libxlsxwriter keeps pictures and, in constant-memory mode, rows in
+    // temporary files and writes the package only when closed: a failure of
+    // those files is the file system's (a full disk), its reason in errno.
+    if (ok() && isFileError(lxw_error(error)))
+        m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
+                                  : QString::fromUtf8(lxw_strerror(lxw_error(error)));
     return fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(lxw_error(error)))));
 }
 
@@ -258,18 +265,10 @@ bool XlsxWorkbook::save()
             worksheet_select(m_firstSheet);
         }
         // Closing frees the workbook in every case; it must run also after a
-        // failure so that no temporary data stays behind. The package is
-        // written only now: an error here is the file system's (a full disk,
-        // a temporary folder that cannot be written), with its reason in errno.
-        const bool healthy = ok();
+        // failure so that no temporary data stays behind.
         errno = 0;
-        const lxw_error closed = workbook_close(m_workbook);
-        const int reason = errno;
+        check(workbook_close(m_workbook), "close");
         m_workbook = nullptr;
-        if (healthy && closed != LXW_NO_ERROR && isFileError(closed))
-            m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
-                                      : QString::fromUtf8(lxw_strerror(closed));
-        check(closed, "close");
     }
     m_pictures.clear();
     if (m_tempPath.isEmpty())
