@@ -5777,6 +5777,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Data error, the report could not be written!</translation>
     </message>
     <message>
+        <source>报表文件%1无法写入：%2</source>
+        <translation>The report file %1 could not be written: %2</translation>
+    </message>
+    <message>
         <source>删除项目：%1
 请输入用户密码：</source>
         <translation>Delete the project: %1
@@ -6740,8 +6744,16 @@ Enter the user&apos;s password:</translation>
         <translation>The system has no /proc/self/fd, so the Excel file cannot be written safely; the export was refused.</translation>
     </message>
     <message>
-        <source>临时文件夹%1不是本程序建立的，未保存。</source>
-        <translation>The temporary folder %1 was not made by this program; nothing was saved.</translation>
+        <source>无法替换%1：%2</source>
+        <translation>%1 cannot be replaced: %2</translation>
+    </message>
+    <message>
+        <source>无法在文件夹%1中建立临时文件：%2</source>
+        <translation>No temporary file can be made in the folder %1: %2</translation>
+    </message>
+    <message>
+        <source>写入临时文件%1失败：%2</source>
+        <translation>Writing the temporary file %1 failed: %2</translation>
     </message>
 </context>
 <context>

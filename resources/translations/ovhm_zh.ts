@@ -5820,6 +5820,10 @@
         <translation>数据异常，生成报表失败!</translation>
     </message>
     <message>
+        <source>报表文件%1无法写入：%2</source>
+        <translation>报表文件%1无法写入：%2</translation>
+    </message>
+    <message>
         <source>删除项目：%1
 请输入用户密码：</source>
         <translation>删除项目：%1
@@ -6712,8 +6716,16 @@
         <translation>系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。</translation>
     </message>
     <message>
-        <source>临时文件夹%1不是本程序建立的，未保存。</source>
-        <translation>临时文件夹%1不是本程序建立的，未保存。</translation>
+        <source>无法替换%1：%2</source>
+        <translation>无法替换%1：%2</translation>
+    </message>
+    <message>
+        <source>无法在文件夹%1中建立临时文件：%2</source>
+        <translation>无法在文件夹%1中建立临时文件：%2</translation>
+    </message>
+    <message>
+        <source>写入临时文件%1失败：%2</source>
+        <translation>写入临时文件%1失败：%2</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,12 +17,25 @@
 namespace {
 
 const QString kDescriptorFolder = QStringLiteral("/proc/self/fd");
-// The random part of our folder's name: ".<name>.XXXXXX", as mkdtemp makes it.
+// The random part of the temporary name: ".<name>.XXXXXX", as mkstemp makes it.
 constexpr int kSuffixLength = 6;
+
+// The umask as the program started, for a system without /proc: taken before
+// any thread runs, since reading it means setting it for a moment.
+const mode_t kStartUmask = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}();
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return systemError(errno);
 }
 
 std::function<void(ReplaceFile::Step)>& stepHook()
@@ -47,12 +61,22 @@ bool sameFile(const struct stat& a, dev_t device, ino_t inode)
     return a.st_dev == device && a.st_ino == inode;
 }
 
-// A crash's leftover that we may empty and remove: a folder only we can
-// enter, as we made it. The set-group-ID bit a lab's shared folder passes on
-// to every folder made in it (02700) opens nothing to anyone.
-bool isPrivateFolder(const struct stat& st)
+// The umask now, read without changing it: a report is written on a worker
+// thread while others may be creating files.
+mode_t currentUmask()
 {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    return kStartUmask;
 }
 
 // The names in the folder held by `fd`, read through a descriptor of its own
@@ -97,7 +121,7 @@ ReplaceFile::~ReplaceFile()
 {
     if (!m_committed)
         cancel();
-    closeFolders();
+    closeFolder();
 }
 
 void ReplaceFile::setStepHook(std::function<void(Step)> hook)
@@ -110,14 +134,6 @@ void ReplaceFile::setDescriptorFolder(const QString& folder)
     descriptorFolder() = folder.isEmpty() ? kDescriptorFolder : folder;
 }
 
-bool ReplaceFile::keepsOthersOut(bool folder, uid_t owner, mode_t mode)
-{
-    // Read access does others no harm: the finished report gets the umask's
-    // mode anyway. A USB stick or a network share mounted with fixed modes
-    // shows the folder we made 0700 as 0755, and nobody else can write there.
-    return folder && owner == ::geteuid() && (mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 bool ReplaceFile::descriptorNames()
 {
     return QFileInfo(descriptorFolder()).isDir();
@@ -128,27 +144,9 @@ QString ReplaceFile::noDescriptorNames()
     return tr("系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。");
 }
 
-bool ReplaceFile::mayReplace(const QString& path, QString& why)
+QString ReplaceFile::folderEntry(const QByteArray& name) const
 {
-    const QFileInfo info(path);
-    // QFileInfo follows links for everything but isSymLink: a link is
-    // replaced itself, whatever it points to.
-    if (info.isSymLink())
-        return true;
-    if (!info.exists())
-        return true;
-    if (info.isDir()) {
-        why = tr("%1 是一个文件夹。").arg(path);
-        return false;
-    }
-    // The mode bits as well as access(): for the superuser access() grants
-    // every write, and a file marked read-only is meant to stay.
-    const QFile::Permissions write = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (!info.isWritable() || !(info.permissions() & write)) {
-        why = tr("%1 是只读文件。").arg(path);
-        return false;
-    }
-    return true;
+    return m_folderPath + QLatin1Char('/') + QFile::decodeName(name);
 }
 
 bool ReplaceFile::targetReplaceable()
@@ -157,7 +155,7 @@ bool ReplaceFile::targetReplaceable()
     if (::fstatat(m_folderFd, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return true;
-        m_error = systemError();
+        m_error = tr("无法替换%1：%2").arg(m_target, systemError());
         return false;
     }
     if (S_ISLNK(st.st_mode))
@@ -166,7 +164,10 @@ bool ReplaceFile::targetReplaceable()
         m_error = tr("%1 是一个文件夹。").arg(m_target);
         return false;
     }
-    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::faccessat(m_folderFd, m_name.constData(), W_OK, 0) != 0) {
+    // The mode bits as well as access(): for the superuser access() grants
+    // every write, and a file marked read-only is meant to stay.
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))
+        || ::faccessat(m_folderFd, m_name.constData(), W_OK, AT_EACCESS) != 0) {
         m_error = tr("%1 是只读文件。").arg(m_target);
         return false;
     }
@@ -183,83 +184,106 @@ bool ReplaceFile::openFolder()
     // changes what the descriptor reaches.
     m_folderFd = ::open(QFile::encodeName(m_folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};
-    // A folder marked read-only is meant to stay as it is, for the superuser
-    // too (who passes every access check).
-    if (m_folderFd < 0 || ::fstat(m_folderFd, &st) != 0 || !S_ISDIR(st.st_mode)
-        || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::faccessat(m_folderFd, ".", W_OK, 0) != 0) {
+    // Whose the folder is and what its mode shows does not matter (a share
+    // mounted with fixed modes shows 0777 or root's): only whether we may
+    // write in it. A folder marked read-only is meant to stay as it is, for
+    // the superuser too (who passes every access check).
+    if (m_name.isEmpty() || m_folderFd < 0 || ::fstat(m_folderFd, &st) != 0 || !S_ISDIR(st.st_mode)
+        || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::faccessat(m_folderFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
         m_error = tr("文件夹%1不可写。").arg(m_folderPath);
-        closeFolders();
+        closeFolder();
         return false;
     }
     return true;
 }
 
-bool ReplaceFile::makePrivateFolder()
+bool ReplaceFile::holdsOurs(const QByteArray& name) const
+{
+    struct stat named {};
+    return m_fd >= 0 && !name.isEmpty()
+           && ::fstatat(m_folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)
+           && sameFile(named, m_device, m_inode);
+}
+
+bool ReplaceFile::createTemporary()
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    // Beside the target (one file system, so the rename replaces the target
-    // in one step).
-    QByteArray name;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = '.' + m_name + '.';
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        // Beside the target (one file system, so the rename replaces the
+        // target in one step). Whatever already stands under a name, a link
+        // included, makes the create fail instead of being opened.
+        QByteArray name = '.' + m_name + '.';
         for (int i = 0; i < kSuffixLength; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        if (::mkdirat(m_folderFd, name.constData(), 0700) == 0)
-            break;
-        if (errno != EEXIST) {
-            m_error = systemError();
-            return false;
+        const int fd = ::openat(m_folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
+        if (fd < 0) {
+            error = errno;
+            if (error != EEXIST)
+                break;
+            continue;
         }
-        name.clear();
-    }
-    if (name.isEmpty()) {
-        m_error = systemError();
-        return false;
-    }
-    // Between mkdirat and openat someone may have put something else under
-    // the name: a link is not followed, a folder not ours or open to others
-    // is refused (and, not being ours, left where it is).
-    const int fd = ::openat(m_folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !keepsOthersOut(S_ISDIR(st.st_mode), st.st_uid, st.st_mode)
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_error = tr("临时文件夹%1不是本程序建立的，未保存。")
-                      .arg(m_folderPath + QLatin1Char('/') + QFile::decodeName(name));
-        if (fd >= 0)
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) {
+            error = errno;
             ::close(fd);
+            break;
+        }
+        m_fd = fd;
+        m_tempName = name;
+        m_device = made.st_dev;
+        m_inode = made.st_ino;
+        // Another export of the same name may, taking ours for a crash's
+        // leftover, have locked it between the create and this lock; it then
+        // removes it, and we take another name. A file system without locks
+        // leaves the file unlocked, which others' clean-up takes for in use.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            if (holdsOurs(m_tempName))
+                ::unlinkat(m_folderFd, m_tempName.constData(), 0);
+            ::close(m_fd);
+            m_fd = -1;
+            m_tempName.clear();
+            continue;
+        }
+        // 0600 whatever the umask: the writer opening writePath() must be
+        // able to write it, and nobody else may open it before it is whole.
+        if ((made.st_mode & 0777) != 0600)
+            ::fchmod(fd, 0600);
+    }
+    if (m_fd < 0) {
+        m_error = tr("无法在文件夹%1中建立临时文件：%2").arg(m_folderPath, systemError(error));
         return false;
     }
-    m_privateFd = fd;
-    m_privateName = name;
-    m_privateDevice = st.st_dev;
-    m_privateInode = st.st_ino;
     return true;
 }
 
-// A folder of ours that a crash left beside the target: emptied through its
-// own descriptor and removed, but only when it holds at most our temporary
-// file and nobody is writing in it (the lock goes with the process).
+// A temporary file a crash left beside the target is removed when it is a
+// regular file of ours and nobody holds it locked (a lock goes with its
+// process). A folder of ours under such a name, as an older version of the
+// program left them, is removed only when empty: nothing in it is looked at.
+// Anything else (a link, someone else's file or folder) stays.
 void ReplaceFile::removeLeftover(const QByteArray& name)
 {
-    const int fd = ::openat(m_folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (::fstatat(m_folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        ::unlinkat(m_folderFd, name.constData(), AT_REMOVEDIR);
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        return;
+    const int fd = ::openat(m_folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat st {};
-    QList<QByteArray> inside;
-    if (::fstat(fd, &st) == 0 && isPrivateFolder(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesIn(fd, inside)
-        && inside.size() <= 1) {
-        struct stat file {};
-        const bool empty = inside.isEmpty()
-                           || (inside.first() == m_name
-                               && ::fstatat(fd, m_name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0
-                               && S_ISREG(file.st_mode) && ::unlinkat(fd, m_name.constData(), 0) == 0);
-        struct stat named {};
-        // rmdir removes an empty folder only; the name must still be the one
-        // we emptied.
-        if (empty && ::fstatat(m_folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-            && sameFile(named, st.st_dev, st.st_ino))
-            ::unlinkat(m_folderFd, name.constData(), AT_REMOVEDIR);
-    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, st.st_dev, st.st_ino)
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(m_folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && sameFile(named, opened.st_dev, opened.st_ino))
+        ::unlinkat(m_folderFd, name.constData(), 0);
     ::close(fd);
 }
 
@@ -277,45 +301,38 @@ void ReplaceFile::removeLeftovers()
 
 bool ReplaceFile::open(bool streamed)
 {
-    if (!mayReplace(m_target, m_error) || !openFolder())
+    // libxlsxwriter is handed the open file's name: without one, nothing is
+    // made at all.
+    if (!streamed && !descriptorNames()) {
+        m_error = noDescriptorNames();
         return false;
+    }
+    if (!openFolder())
+        return false;
+    if (!targetReplaceable()) {
+        closeFolder();
+        return false;
+    }
     removeLeftovers();
-    if (!makePrivateFolder()) {
-        closeFolders();
+    if (!createTemporary()) {
+        closeFolder();
         return false;
     }
-    // The replaced file's mode carries over (a report kept private stays
-    // private); a new file gets 0666 less the umask, as any program's would.
-    struct stat old {};
-    const bool replacesFile =
-        ::fstatat(m_folderFd, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-    m_fd = ::openat(m_privateFd, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    struct stat made {};
-    if (m_fd < 0 || ::fstat(m_fd, &made) != 0) {
-        m_error = systemError();
-        cancel();
-        return false;
-    }
-    // File systems without modes (FAT on a memory stick) refuse the change;
-    // the report is written all the same.
-    if (replacesFile && (made.st_mode & 0777) != (old.st_mode & 0777) && ::fchmod(m_fd, old.st_mode & 0777) != 0)
-        qWarning() << "mode of" << m_target << "not carried over:" << systemError();
-    m_device = made.st_dev;
-    m_inode = made.st_ino;
     if (!streamed) {
         if (!QFileInfo::exists(writePath())) {
             m_error = noDescriptorNames();
             cancel();
             return false;
         }
-        return true;
+    } else {
+        m_file = std::make_unique<QFile>();
+        if (!m_file->open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            m_error = m_file->errorString();
+            cancel();
+            return false;
+        }
     }
-    m_file = std::make_unique<QFile>();
-    if (!m_file->open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        m_error = m_file->errorString();
-        cancel();
-        return false;
-    }
+    reached(Step::Created);
     return true;
 }
 
@@ -331,54 +348,93 @@ QString ReplaceFile::writePath() const
 
 bool ReplaceFile::stillOurs()
 {
-    struct stat named {};
-    if (::fstatat(m_privateFd, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
-        || !sameFile(named, m_device, m_inode)) {
-        m_error = tr("临时文件%1在写入期间被替换，未保存。")
-                      .arg(m_folderPath + QLatin1Char('/') + QFile::decodeName(m_privateName + '/' + m_name));
-        return false;
-    }
-    return true;
+    if (holdsOurs(m_tempName))
+        return true;
+    m_error = tr("临时文件%1在写入期间被替换，未保存。").arg(folderEntry(m_tempName));
+    return false;
+}
+
+// The replaced file's mode carries over when it was a regular file of ours
+// (a report kept private stays private); anything else under the name, a
+// file someone planted there 0666 included, gives way to 0666 less the
+// umask, as any program's new file would get.
+mode_t ReplaceFile::finalMode() const
+{
+    struct stat old {};
+    if (::fstatat(m_folderFd, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
+        && old.st_uid == ::geteuid())
+        return old.st_mode & 0777;
+    return 0666 & ~currentUmask();
 }
 
 bool ReplaceFile::commit()
 {
-    if (m_fd < 0 || m_privateFd < 0)
+    if (m_fd < 0 || m_folderFd < 0) {
+        if (m_error.isEmpty())
+            m_error = tr("文件夹%1不可写。").arg(QFileInfo(m_target).absolutePath());
         return false;
+    }
+    QString failed;
     if (m_file && m_file->isOpen()) {
-        if (!m_file->flush() && m_error.isEmpty())
-            m_error = m_file->errorString();
-        if (m_file->error() != QFileDevice::NoError && m_error.isEmpty())
-            m_error = m_file->errorString();
+        if (!m_file->flush() || m_file->error() != QFileDevice::NoError) {
+            // Qt keeps no reason when a write went through in part, as the
+            // last one before a full disk does: one more byte at the end
+            // tells it (the file is removed anyway).
+            struct stat st {};
+            failed = m_file->errorString();
+            if (::fstat(m_fd, &st) == 0 && ::pwrite(m_fd, "", 1, st.st_size) < 0)
+                failed = systemError();
+        }
         m_file->close();
     }
-    if (m_error.isEmpty() && ::fsync(m_fd) != 0)
-        m_error = systemError();
+    if (failed.isEmpty() && ::fsync(m_fd) != 0)
+        failed = systemError();
+    if (!failed.isEmpty())
+        m_error = tr("写入临时文件%1失败：%2").arg(folderEntry(m_tempName), failed);
     reached(Step::Written);
-    // The target may have changed since open(), and the name in our folder
-    // must still be the file written.
-    if (!m_error.isEmpty() || !stillOurs() || !targetReplaceable()) {
+    if (!m_error.isEmpty()) {
+        cancel();
+        return false;
+    }
+    // File systems without modes (FAT on a memory stick) refuse the change;
+    // the report is written all the same, as the file system shows it.
+    const mode_t mode = finalMode();
+    if (::fchmod(m_fd, mode) != 0)
+        qWarning() << "mode of" << m_target << "not set:" << systemError();
+    // The target may have changed since open(), and the temporary name must
+    // still be the file written.
+    if (!stillOurs() || !targetReplaceable()) {
         cancel();
         return false;
     }
     reached(Step::Checked);
-    // Both names through the folders held open: whatever now stands under
-    // our folder's name or the target folder's path, the file written goes
-    // to the target's name in the folder opened, a link there replaced as a
-    // link.
-    if (::renameat(m_privateFd, m_name.constData(), m_folderFd, m_name.constData()) != 0) {
-        m_error = systemError();
+    // Whatever now stands under the target's name, a link included, is
+    // replaced itself, never written through.
+    if (::renameat(m_folderFd, m_tempName.constData(), m_folderFd, m_name.constData()) != 0) {
+        m_error = tr("无法替换%1：%2").arg(m_target, systemError());
+        cancel();
+        return false;
+    }
+    // Someone who put something of his under the temporary name between the
+    // check and the rename has had it moved to the target's name: it goes
+    // back where he put it, and the report counts as not written.
+    if (!holdsOurs(m_name)) {
+        m_error = tr("临时文件%1在写入期间被替换，未保存。").arg(folderEntry(m_tempName));
+        if (::renameat2(m_folderFd, m_name.constData(), m_folderFd, m_tempName.constData(), RENAME_NOREPLACE) != 0
+            && errno != ENOENT)
+            qWarning() << "what was put under" << folderEntry(m_tempName) << "stays under" << m_target << ":"
+                       << systemError();
         cancel();
         return false;
     }
     m_committed = true;
+    m_tempName.clear();
     closeDescriptor();
     // The new name goes to the disk with the folder; until then a power cut
     // leaves the old target.
     if (::fsync(m_folderFd) != 0)
         qWarning() << "folder of" << m_target << "not flushed:" << systemError();
-    removePrivateFolder();
-    closeFolders();
+    closeFolder();
     return true;
 }
 
@@ -394,27 +450,8 @@ void ReplaceFile::closeDescriptor()
     }
 }
 
-// Our folder, empty by now, goes when its name still stands for it; moved
-// aside by someone else, it stays where he put it (nothing in it).
-void ReplaceFile::removePrivateFolder()
+void ReplaceFile::closeFolder()
 {
-    if (m_privateFd < 0)
-        return;
-    struct stat named {};
-    if (::fstatat(m_folderFd, m_privateName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && sameFile(named, m_privateDevice, m_privateInode))
-        ::unlinkat(m_folderFd, m_privateName.constData(), AT_REMOVEDIR);
-    ::close(m_privateFd);
-    m_privateFd = -1;
-    m_privateName.clear();
-}
-
-void ReplaceFile::closeFolders()
-{
-    if (m_privateFd >= 0) {
-        ::close(m_privateFd);
-        m_privateFd = -1;
-    }
     if (m_folderFd >= 0) {
         ::close(m_folderFd);
         m_folderFd = -1;
@@ -423,13 +460,13 @@ void ReplaceFile::closeFolders()
 
 void ReplaceFile::cancel()
 {
+    // Removed while still locked, and only while the name is our file: what
+    // someone else put there (a link, a folder, a file of the user's) stays.
+    if (m_file)
+        m_file->close();
+    if (m_folderFd >= 0 && holdsOurs(m_tempName))
+        ::unlinkat(m_folderFd, m_tempName.constData(), 0);
+    m_tempName.clear();
     closeDescriptor();
-    if (m_privateFd >= 0) {
-        // Only we can enter our folder: what stands under the temporary name
-        // is our file or, put there by the superuser, a link, removed itself.
-        // A folder there is never emptied: rmdir below then leaves ours too.
-        ::unlinkat(m_privateFd, m_name.constData(), 0);
-        removePrivateFolder();
-    }
-    closeFolders();
+    closeFolder();
 }

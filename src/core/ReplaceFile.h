@@ -23,20 +23,23 @@ class QIODevice;
 // refused before anything is written.
 //
 // The target's folder may be shared (a lab's group-writable report folder):
-// whoever may write there can rename anything in it and put links in its
-// place. So the folder is opened once, and the new file lives in a folder of
-// our own (mode 0700) made beside the target and opened once, without
-// following a link, and checked to be ours; from then on every step goes
-// through those two descriptors, never through a name in the target folder
-// again: the new file is created, checked, renamed over the target and, on
-// failure, removed through them, and nothing is ever removed recursively.
-// A power cut leaves the old target or the whole new one. The result gets the
-// mode of the file it replaces, or the umask's for a new one.
+// whoever may write there can rename anything in it and put links or
+// folders of the user's in its place. So the folder is opened once and only
+// its own entries are ever named, through that descriptor: the temporary
+// file ".<name>.XXXXXX" is created there without following anything, and
+// renamed over the target or removed only while its name still holds the
+// file created. No folder is made, entered or removed below it, so nothing
+// a swap puts under our names is ever looked into. What someone else can
+// then do to those entries, he could do without the program. A power cut
+// leaves the old target or the whole new one.
 //
-// Our folder is locked (flock) while it is in use. One that a crash left
-// behind is removed by the next write of the same name, when it is ours,
-// 0700, a real folder and holds nothing but our temporary file; anything
-// else under such a name is left alone.
+// The temporary file is 0600 and locked (flock) while it is written; at the
+// commit it gets the umask's mode, or the mode of the file it replaces when
+// that was a regular file of ours. A temporary file a crash left behind is
+// removed by the next write of the same name when it is a regular file of
+// ours that nobody holds locked; anything else under such a name is left
+// alone, and a folder of ours there (an older version wrote into one) goes
+// only when it is empty.
 //
 // Writers that stream through a QIODevice use device(); writers that open a
 // file by name themselves (libxlsxwriter) get writePath(), the open file's
@@ -67,25 +70,19 @@ public:
     bool commit();
     // Removes the temporary file; the target stays as it was.
     void cancel();
+    // Why open() or commit() failed: the file or folder that refused and the
+    // system's reason.
     QString errorString() const { return m_error; }
-
-    // Whether `path` may be replaced: absent, a symbolic link (replaced as
-    // one) or a writable file. `why` receives the reason otherwise.
-    static bool mayReplace(const QString& path, QString& why);
-
-    // Whether a folder just made for the temporary file is one nobody else
-    // can put anything in: ours, and writable by its owner alone.
-    static bool keepsOthersOut(bool folder, uid_t owner, mode_t mode);
 
     // Whether open files have names a writer can open (/proc/self/fd), and
     // what the user is told when they have none.
     static bool descriptorNames();
     static QString noDescriptorNames();
 
-    // Points in commit() where a test can act as someone else in the target
-    // folder: once the file is written and flushed, and once the checks
-    // before the rename passed.
-    enum class Step { Written, Checked };
+    // Points where a test can act as someone else in the target folder: the
+    // temporary file just created (nothing written yet), written and
+    // flushed, and the checks before the rename passed.
+    enum class Step { Created, Written, Checked };
     static void setStepHook(std::function<void(Step)> hook);
     // The folder where open descriptors have names (/proc/self/fd unless a
     // test stands for a system without it); empty restores it.
@@ -93,27 +90,28 @@ public:
 
 private:
     bool openFolder();
-    bool makePrivateFolder();
+    bool createTemporary();
     void removeLeftovers();
     void removeLeftover(const QByteArray& name);
-    // False, with m_error set, unless the temporary name in our folder is
-    // still the regular file created by open().
+    // Whether `name` in the target's folder is, unfollowed, the temporary
+    // file created by open().
+    bool holdsOurs(const QByteArray& name) const;
+    // False, with m_error set, unless the temporary name still holds our file.
     bool stillOurs();
-    // mayReplace() on the target's name in the folder held open.
+    // Whether the target's name in the folder held open may be replaced:
+    // absent, a symbolic link (replaced as one) or a writable file.
     bool targetReplaceable();
-    void removePrivateFolder();
+    mode_t finalMode() const;
     void closeDescriptor();
-    void closeFolders();
+    void closeFolder();
+    QString folderEntry(const QByteArray& name) const;
 
     QString m_target;
     QString m_folderPath;   // for messages only
-    QByteArray m_name;      // the target's file name, also the temporary one
-    QByteArray m_privateName;
+    QByteArray m_name;      // the target's file name
+    QByteArray m_tempName;  // ".<name>.XXXXXX" beside it
     int m_folderFd = -1;    // the target's folder
-    int m_privateFd = -1;   // our folder in it, holding the temporary file
-    dev_t m_privateDevice = 0;
-    ino_t m_privateInode = 0;
-    int m_fd = -1;
+    int m_fd = -1;          // the temporary file, locked while open
     dev_t m_device = 0;
     ino_t m_inode = 0;
     std::unique_ptr<QFile> m_file;

@@ -2,6 +2,7 @@
 
 #include "ReplaceFile.h"
 
+#include <QFileDevice>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -12,8 +13,10 @@ PdfDocument::PdfDocument(const QString& fileName, QPageLayout::Orientation orien
 {
     // Replaces a link under the name instead of writing where it points.
     m_open = m_file->open();
-    if (!m_open)
+    if (!m_open) {
+        m_fileError = m_file->errorString();
         return;
+    }
     m_writer = std::make_unique<QPdfWriter>(m_file->device());
     m_writer->setResolution(300);
     m_writer->setPageSize(QPageSize(QPageSize::A4));
@@ -55,8 +58,18 @@ bool PdfDocument::finish(bool commit)
     m_writer.reset();
     if (!m_open)
         return false;
-    if (ok && commit && m_file->device()->size() > 0)
-        return m_file->commit();
+    // A write the file system refused (a full disk) fails the document as
+    // the file's fault, not the drawing's.
+    QIODevice* device = m_file->device();
+    const bool drawn = ok && device->size() > 0;  // flushes what the painter wrote
+    const auto* file = qobject_cast<QFileDevice*>(device);
+    const bool refused = file && file->error() != QFileDevice::NoError;
+    if (commit && (refused || drawn)) {
+        if (m_file->commit())
+            return true;
+        m_fileError = m_file->errorString();
+        return false;
+    }
     m_file->cancel();
     return false;
 }

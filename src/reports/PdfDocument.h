@@ -38,11 +38,15 @@ public:
     // painter ended cleanly and no page failed. The result says whether it
     // did. Without commit, or on any failure, the temporary file goes.
     bool finish(bool commit);
+    // Why the file system refused the document (the file or folder and the
+    // system's reason); empty when it did not, also when drawing failed.
+    QString fileError() const { return m_fileError; }
 
 private:
     std::unique_ptr<ReplaceFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
+    QString m_fileError;
     bool m_open = false;
     bool m_failed = false;
     bool m_finished = false;

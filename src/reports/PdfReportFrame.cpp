@@ -136,3 +136,8 @@ bool PdfReportFrame::finish(bool commit)
 {
     return m_document->finish(commit && m_currentPage == m_totalPages);
 }
+
+QString PdfReportFrame::fileError() const
+{
+    return m_document->fileError();
+}

@@ -70,6 +70,8 @@ public:
     // total was drawn; the result says whether it did. Without commit, or on
     // any failure, the temporary file is removed.
     bool finish(bool commit);
+    // Why the file system refused the file; empty when it did not.
+    QString fileError() const;
 
     static QString Font() { return QStringLiteral("宋体"); }
     static QColor RuleColour();

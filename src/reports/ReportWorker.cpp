@@ -82,7 +82,9 @@ bool ReportWorker::exportPdfReport(const Tool::Struct_Parameters& project, const
                        && pdf.writeLayout(m_job.Layout.Name, m_job.Layout.Image) && pdf.writeTables()
                        && pdf.writeTrendChart(m_job.Chart);
     // Closed in every case; the file replaces the target only when complete.
-    return pdf.closeReport() && drawn;
+    const bool saved = pdf.closeReport() && drawn;
+    m_fileError = pdf.fileError();
+    return saved;
 }
 
 bool ReportWorker::exportExcelReport(const Tool::Struct_Parameters& project, const RunValues& rows)
@@ -94,7 +96,9 @@ bool ReportWorker::exportExcelReport(const Tool::Struct_Parameters& project, con
     excel.setPrintSettings(m_job.Settings.Time, m_job.Settings.Logo, m_job.Company);
     excel.setAutograph(m_job.Settings.AutographMode, m_job.Settings.Verifier, m_job.Settings.VerifierTime,
                        m_job.Settings.Reviewer, m_job.Settings.ReviewerTime);
-    return excel.writeHomePage(m_job.Settings.Device, m_job.Device)
-           && excel.writeLayout(m_job.Layout.Name, m_job.Layout.Image) && excel.writeTrendChart(m_job.Chart)
-           && excel.writeTables() && excel.saveReport();
+    const bool saved = excel.writeHomePage(m_job.Settings.Device, m_job.Device)
+                       && excel.writeLayout(m_job.Layout.Name, m_job.Layout.Image)
+                       && excel.writeTrendChart(m_job.Chart) && excel.writeTables() && excel.saveReport();
+    m_fileError = excel.fileError();
+    return saved;
 }

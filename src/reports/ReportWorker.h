@@ -40,6 +40,10 @@ public:
     ~ReportWorker() override;
 
     void cancel() { m_cancel = true; }
+    // Why the file system refused the report (the file or folder and the
+    // system's reason); empty when it did not or the content failed. Read
+    // once the thread has finished.
+    QString fileError() const { return m_fileError; }
 
     // The run record as reported: the export dialog's sterilisation values,
     // the print interval as scan interval, the unticked channels removed.
@@ -60,4 +64,5 @@ private:
 
     ReportJob m_job;
     std::atomic_bool m_cancel{false};
+    QString m_fileError;
 };

@@ -648,6 +648,14 @@ void VerificationReport::MessageBox_slots(bool ok)
             Tool::writeAuditLog(operatorName(), tr("报告管理"),
                                 tr("验证报告%1打印电子签名：%2").arg(Project.Name, m_signers));
         Prompt::instance().information(this, m_hint, tr("报表生成成功!"));
+        return;
+    }
+    // A file system that refused the file is no fault of the data: the user
+    // is told which file and why, and the log keeps it.
+    const QString refused = m_worker ? m_worker->fileError() : QString();
+    if (!refused.isEmpty()) {
+        qWarning() << "report" << ExportSet.Path << "not written:" << refused;
+        Prompt::instance().information(this, m_hint, tr("报表文件%1无法写入：%2").arg(ExportSet.Path, refused));
     } else {
         Prompt::instance().information(this, m_hint, tr("数据异常，生成报表失败!"));
     }

@@ -461,3 +461,8 @@ bool VerificationReportExcel::saveReport()
     }
     return m_book->save();
 }
+
+QString VerificationReportExcel::fileError() const
+{
+    return m_book ? m_book->fileError() : QString();
+}

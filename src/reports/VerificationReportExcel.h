@@ -35,6 +35,8 @@ public:
     bool writeTables();
     // Selects the first sheet, closes the workbook and replaces the target.
     bool saveReport();
+    // Why the file system refused the workbook; empty when it did not.
+    QString fileError() const;
 
     const ReportData& data() const { return m_data; }
 

@@ -267,6 +267,11 @@ bool VerificationReportPDF::closeReport()
     return m_frame->finish(m_complete && !m_data.cancelled());
 }
 
+QString VerificationReportPDF::fileError() const
+{
+    return m_frame->fileError();
+}
+
 // ---- table drawing steps -----------------------------------------------
 
 void VerificationReportPDF::shade(int band, int height)

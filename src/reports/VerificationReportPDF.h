@@ -36,6 +36,8 @@ public:
     // Ends the document; the file replaces the target only when the chart
     // page, the last one, was drawn and the report was not cancelled.
     bool closeReport();
+    // Why the file system refused the report; empty when it did not.
+    QString fileError() const;
 
     int totalPages() const { return m_frame->totalPages(); }
     const ReportData& data() const { return m_data; }

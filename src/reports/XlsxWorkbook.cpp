@@ -10,10 +10,30 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstring>
+
 
 namespace {
 
 const QString kRefused = QStringLiteral("[]:*?/\\");
+
+// Errors of writing the package and its temporary data, as against errors
+// of the content.
+bool isFileError(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 lxw_color_t rgb(const QColor& colour)
 {
@@ -26,6 +46,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
     : m_path(QFileInfo(path).absoluteFilePath()), m_file(m_path)
 {
     if (!m_file.open(false)) {
+        m_fileError = m_file.errorString();
         fail(QStringLiteral("cannot write %1: %2").arg(m_path, m_file.errorString()));
         return;
     }
@@ -59,8 +80,15 @@ bool XlsxWorkbook::fail(const QString& text)
 
 bool XlsxWorkbook::check(int error, const char* what)
 {
+    const int reason = errno;
     if (error == LXW_NO_ERROR)
         return true;
+    // libxlsxwriter keeps pictures and, in constant-memory mode, rows in
+    // temporary files and writes the package only when closed: a failure of
+    // those files is the file system's (a full disk), its reason in errno.
+    if (ok() && isFileError(lxw_error(error)))
+        m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
+                                  : QString::fromUtf8(lxw_strerror(lxw_error(error)));
     return fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(lxw_error(error)))));
 }
 
@@ -238,6 +266,7 @@ bool XlsxWorkbook::save()
         }
         // Closing frees the workbook in every case; it must run also after a
         // failure so that no temporary data stays behind.
+        errno = 0;
         check(workbook_close(m_workbook), "close");
         m_workbook = nullptr;
     }
@@ -248,7 +277,9 @@ bool XlsxWorkbook::save()
         m_file.cancel();
         return false;
     }
-    if (!m_file.commit())
+    if (!m_file.commit()) {
+        m_fileError = m_file.errorString();
         return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, m_file.errorString()));
+    }
     return true;
 }

@@ -45,6 +45,9 @@ public:
 
     bool ok() const { return m_error.isEmpty(); }
     const QString& errorText() const { return m_error; }
+    // Why the file system refused the workbook (the file or folder and the
+    // system's reason); empty when it did not, also when the content failed.
+    const QString& fileError() const { return m_fileError; }
 
     // Adds a sheet and makes it the current one. Names are cut to 31
     // characters and characters Excel refuses become "_"; a name already in
@@ -88,5 +91,6 @@ private:
     QByteArray m_utf8;  // reused for every text written
     QList<QByteArray> m_pictures;  // kept until the workbook is closed
     QString m_error;
+    QString m_fileError;
     bool m_closed = false;
 };

@@ -1,9 +1,10 @@
 // How the report writers replace their target: through a temporary file
-// nobody can swap for a link while it is written, with the mode of what it
-// replaces, and never in a folder marked read-only. A file named like the
-// database stands for what a planted link would aim at. The report folder
-// may be shared: what others do there (swap our folder for a link, leave
-// look-alikes) must not reach anything outside it.
+// beside it that nobody can swap for a link while it is written, with the
+// mode of what it replaces, and never in a folder marked read-only. A file
+// named like the database stands for what a planted link would aim at. The
+// report folder may be shared: what others do there (swap the temporary file
+// for a link or for one of the user's folders, leave look-alikes under its
+// name) must not reach anything that is not theirs to touch.
 #include "PdfDocument.h"
 #include "ReplaceFile.h"
 #include "ReportFiles.h"
@@ -17,9 +18,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <csignal>
+#include <cstring>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,22 +83,14 @@ int modeOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-// The file a writer is filling for `target`: whatever lies beside the target
-// under a hidden name that starts with the target's, or inside such a folder.
+// The file a writer is filling for `target`, found as anyone in the folder
+// would find it: a hidden file beside the target named after it.
 QString temporaryFileOf(const QString& target)
 {
     const QFileInfo info(target);
-    QDirIterator it(info.absolutePath(), {QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
-                    QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString found = it.next();
-        if (!it.fileInfo().isDir())
-            return found;
-        const QStringList inside = QDir(found).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        if (!inside.isEmpty())
-            return found + QLatin1Char('/') + inside.first();
-    }
-    return QString();
+    QDirIterator it(info.absolutePath(), {QStringLiteral(".") + info.fileName() + QStringLiteral(".??????")},
+                    QDir::Files | QDir::Hidden | QDir::System);
+    return it.hasNext() ? it.next() : QString();
 }
 
 // Everything in the folder, hidden names and folders included.
@@ -142,14 +141,11 @@ bool wholeReport(const Writer& writer, const QString& path)
     return contents(path) == "a report of many pages";
 }
 
-// The private folder a writer made for `target`, found as anyone in the
-// folder would find it.
-QString privateFolderOf(const QString& target)
+// Gives the path to another user when the test may (the superuser);
+// false otherwise.
+bool giveAway(const QString& path)
 {
-    const QFileInfo info(target);
-    QDirIterator it(info.absolutePath(), {QStringLiteral(".") + info.fileName() + QStringLiteral(".*")},
-                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    return it.hasNext() ? it.next() : QString();
+    return ::geteuid() == 0 && ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
 }
 
 } // namespace
@@ -166,16 +162,16 @@ private slots:
     void resultFollowsTheUmaskOrTheReplacedFile();
     void readOnlyFolderIsRefused_data();
     void readOnlyFolderIsRefused();
-    void privateFolderSwappedForALink_data();
-    void privateFolderSwappedForALink();
+    void otherAccountAtEachStep_data();
+    void otherAccountAtEachStep();
     void leftoverOfACrash_data();
     void leftoverOfACrash();
     void noDescriptorNames_data();
     void noDescriptorNames();
-    void groupFolderPassesItsGroupOn_data();
-    void groupFolderPassesItsGroupOn();
-    void privateFolderAsTheFileSystemShowsIt_data();
-    void privateFolderAsTheFileSystemShowsIt();
+    void targetFolderAsShown_data();
+    void targetFolderAsShown();
+    void refusedWrite_data();
+    void refusedWrite();
     void cleanup();
 };
 
@@ -232,47 +228,70 @@ void tst_ReplaceFile::linkPlantedAtTheTemporaryName()
     QVERIFY(!QFileInfo(report).isSymLink());
     QCOMPARE(contents(report), kEarlier);
     QVERIFY(!committed);
-    QCOMPARE(entries(dir.path()), (QStringList{"HM-773XB.db3", QStringLiteral("report.") + writer.kind}));
+    // The link is the other's doing and stays his; nothing of ours is left.
+    QCOMPARE(QFileInfo(planted).symLinkTarget(), database);
+    QStringList expected{"HM-773XB.db3", QStringLiteral("report.") + writer.kind, QFileInfo(planted).fileName()};
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
 }
 
 void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile_data()
 {
     QTest::addColumn<Writer>("writer");
     QTest::addColumn<int>("umask");
-    QTest::addColumn<int>("earlier"); // mode of an earlier report, -1: none
+    QTest::addColumn<QString>("earlier"); // what stands under the name: "", "ours", "someone else's", "a link"
+    QTest::addColumn<int>("earlierMode");
     QTest::addColumn<int>("mode");
     for (const char* kind : {"pdf", "xlsx"}) {
         const Writer w{QLatin1String(kind)};
-        QTest::addRow("%s, new, umask 022", kind) << w << 022 << -1 << 0644;
-        QTest::addRow("%s, new, umask 077", kind) << w << 077 << -1 << 0600;
-        QTest::addRow("%s, new, umask 002", kind) << w << 002 << -1 << 0664;
-        QTest::addRow("%s, earlier 0600 report, umask 022", kind) << w << 022 << 0600 << 0600;
-        QTest::addRow("%s, earlier 0660 report, umask 077", kind) << w << 077 << 0660 << 0660;
+        QTest::addRow("%s, new, umask 022", kind) << w << 022 << "" << 0 << 0644;
+        QTest::addRow("%s, new, umask 077", kind) << w << 077 << "" << 0 << 0600;
+        QTest::addRow("%s, new, umask 002", kind) << w << 002 << "" << 0 << 0664;
+        QTest::addRow("%s, our earlier 0600 report, umask 022", kind) << w << 022 << "ours" << 0600 << 0600;
+        QTest::addRow("%s, our earlier 0660 report, umask 077", kind) << w << 077 << "ours" << 0660 << 0660;
+        // Planted to make the report writable by everyone.
+        QTest::addRow("%s, someone else's 0666 file, umask 022", kind)
+            << w << 022 << "someone else's" << 0666 << 0644;
+        QTest::addRow("%s, a link to our 0666 file, umask 022", kind) << w << 022 << "a link" << 0666 << 0644;
     }
 }
 
+// The report gets the umask's mode, or the mode of the file it replaces
+// when that was a regular file of ours.
 void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
 {
     QFETCH(Writer, writer);
     QFETCH(int, umask);
-    QFETCH(int, earlier);
+    QFETCH(QString, earlier);
+    QFETCH(int, earlierMode);
     QFETCH(int, mode);
     QTemporaryDir dir;
-    const QString report = dir.filePath(QStringLiteral("report.") + writer.kind);
-    if (earlier >= 0) {
-        QFile file(report);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kEarlier);
-        file.close();
-        QVERIFY(::chmod(QFile::encodeName(report).constData(), mode_t(earlier)) == 0);
+    const QString name = QStringLiteral("report.") + writer.kind;
+    const QString report = dir.filePath(name);
+    const QString aimed = dir.filePath(QStringLiteral("aimed"));
+    QStringList expected{name};
+    if (!earlier.isEmpty()) {
+        const QString file = earlier == QLatin1String("a link") ? aimed : report;
+        writeFile(file, kEarlier);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(earlierMode)) == 0);
+        if (earlier == QLatin1String("someone else's") && !giveAway(report))
+            QSKIP("giving a file to another user takes the superuser");
+        if (earlier == QLatin1String("a link")) {
+            QVERIFY(QFile::link(aimed, report));
+            expected << QStringLiteral("aimed");
+        }
     }
     const mode_t was = ::umask(mode_t(umask));
     const bool written = writer.write(report, [] {}, [] {});
     ::umask(was);
     QVERIFY(written);
-    QVERIFY(contents(report) != kEarlier);
+    QVERIFY(wholeReport(writer, report));
+    QVERIFY(!QFileInfo(report).isSymLink());
     QCOMPARE(QString::number(modeOf(report), 8), QString::number(mode, 8));
-    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.") + writer.kind});
+    expected.sort();
+    QCOMPARE(entries(dir.path()), expected);
+    if (earlier == QLatin1String("a link"))
+        QCOMPARE(contents(aimed), kEarlier);
 }
 
 void tst_ReplaceFile::readOnlyFolderIsRefused_data()
@@ -297,72 +316,99 @@ void tst_ReplaceFile::readOnlyFolderIsRefused()
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
 }
 
-void tst_ReplaceFile::privateFolderSwappedForALink_data()
+void tst_ReplaceFile::otherAccountAtEachStep_data()
 {
     QTest::addColumn<Writer>("writer");
-    QTest::addColumn<int>("moment"); // -1: while the writer still writes, else the ReplaceFile::Step
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("act");
+    QTest::addColumn<bool>("earlier"); // an earlier report stands under the name
+    const QList<QPair<const char*, int>> steps{{"created", int(ReplaceFile::Step::Created)},
+                                               {"written", int(ReplaceFile::Step::Written)},
+                                               {"checked", int(ReplaceFile::Step::Checked)}};
     for (const char* kind : {"pdf", "xlsx", "stream"}) {
-        const Writer w{QLatin1String(kind)};
-        QTest::addRow("%s, while writing", kind) << w << -1;
-        QTest::addRow("%s, once written", kind) << w << int(ReplaceFile::Step::Written);
-        QTest::addRow("%s, between the check and the rename", kind) << w << int(ReplaceFile::Step::Checked);
+        for (const auto& step : steps) {
+            for (const char* act : {"the user's folder", "a link to the user's file", "a hard link to the user's file"}) {
+                for (const bool earlier : {true, false})
+                    QTest::addRow("%s, once %s: %s onto the temporary name%s", kind, step.first, act,
+                                  earlier ? ", earlier report" : "")
+                        << Writer{QLatin1String(kind)} << step.second << QString::fromLatin1(act) << earlier;
+            }
+        }
     }
 }
 
-// Someone who may write in a shared report folder (no sticky bit) renames
-// the writer's private folder aside and puts a link to another folder under
-// its name: the program's working folder, with the database, its key file
-// and a report of the same name. Nothing there may change; the export either
-// completes whole or fails with the earlier report in place; no temporary
-// file stays, in the folder moved aside either.
-void tst_ReplaceFile::privateFolderSwappedForALink()
+// A lab's shared report folder (group-writable, no sticky bit) also holds a
+// folder of the user's own (0755: nobody else may write in it) with a file
+// named like the report. At each step of the export someone else in the
+// group removes the temporary file and puts under its name that folder, or a
+// link or a hard link to the user's file. The user's files keep their
+// content and their names (the folder where the other put it), and the
+// export either completes whole or fails with the earlier report as it was
+// or, when the other's rename took its place, gone as he made it go. No file
+// of ours is left.
+void tst_ReplaceFile::otherAccountAtEachStep()
 {
     QFETCH(Writer, writer);
-    QFETCH(int, moment);
+    QFETCH(int, step);
+    QFETCH(QString, act);
+    QFETCH(bool, earlier);
     QTemporaryDir dir;
     const QString shared = dir.filePath(QStringLiteral("reports"));
-    const QString program = dir.filePath(QStringLiteral("workdir"));
-    QVERIFY(QDir().mkdir(shared) && QDir().mkdir(program));
+    QVERIFY(QDir().mkdir(shared));
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0775) == 0);
     const QString name = QStringLiteral("report.") + writer.kind;
     const QString report = shared + QLatin1Char('/') + name;
-    writeFile(report, kEarlier);
-    writeFile(program + QStringLiteral("/HM-773XB.db3"), kDatabase);
-    writeFile(program + QStringLiteral("/HMQR5800.ini"), "[General]\nkey=00112233");
-    writeFile(program + QLatin1Char('/') + name, "someone else's report");
-    const QStringList before = snapshot(program);
+    const QString mine = shared + QStringLiteral("/mine");
+    QVERIFY(QDir().mkdir(mine));
+    writeFile(mine + QLatin1Char('/') + name, "the user's own report");
+    writeFile(mine + QStringLiteral("/notes"), "the user's notes");
+    QVERIFY(::chmod(QFile::encodeName(mine).constData(), 0755) == 0);
+    if (earlier)
+        writeFile(report, kEarlier);
+    const QStringList before = snapshot(mine);
 
-    QString swapped;
-    const QString aside = shared + QStringLiteral("/aside");
-    auto swap = [&] {
-        swapped = privateFolderOf(report);
-        if (swapped.isEmpty())
+    QString taken;
+    bool acted = false;
+    ReplaceFile::setStepHook([&](ReplaceFile::Step reached) {
+        if (int(reached) != step)
             return;
-        QVERIFY(QFile::rename(swapped, aside));
-        QVERIFY(QFile::link(program, swapped));
-    };
-    if (moment >= 0)
-        ReplaceFile::setStepHook([&](ReplaceFile::Step step) {
-            if (int(step) == moment)
-                swap();
-        });
-    const bool committed = writer.write(report, [] {}, moment < 0 ? std::function<void()>(swap) : [] {});
+        taken = temporaryFileOf(report);
+        if (taken.isEmpty() || !QFile::remove(taken))
+            return;
+        const QByteArray to = QFile::encodeName(taken);
+        const QByteArray file = QFile::encodeName(mine + QLatin1Char('/') + name);
+        if (act == QLatin1String("the user's folder"))
+            acted = ::rename(QFile::encodeName(mine).constData(), to.constData()) == 0;
+        else if (act == QLatin1String("a link to the user's file"))
+            acted = ::symlink(file.constData(), to.constData()) == 0;
+        else
+            acted = ::link(file.constData(), to.constData()) == 0;
+    });
+    const bool committed = writer.write(report, [] {}, [] {});
     ReplaceFile::setStepHook(nullptr);
-    QVERIFY2(!swapped.isEmpty(), "no private folder found to swap");
+    QVERIFY2(acted, qPrintable(taken));
 
-    QCOMPARE(snapshot(program), before);
+    const bool folderMoved = act == QLatin1String("the user's folder");
+    QCOMPARE(snapshot(folderMoved ? taken : mine), before);
     QVERIFY(!QFileInfo(report).isSymLink());
-    if (committed)
+    QStringList expected{QFileInfo(taken).fileName()};
+    if (!folderMoved)
+        expected << QStringLiteral("mine");
+    if (committed) {
         QVERIFY(wholeReport(writer, report));
-    else
+        expected << name;
+    } else if (QFileInfo::exists(report)) {
         QCOMPARE(contents(report), kEarlier);
-    // The link and the folder moved aside are the other's doing; ours is
-    // empty.
-    QCOMPARE(entries(aside), QStringList());
-    QCOMPARE(QFileInfo(swapped).symLinkTarget(), program);
-    QStringList expected{QFileInfo(swapped).fileName(), QStringLiteral("aside"), name};
+        expected << name;
+    } else if (earlier) {
+        // Only the other's rename can have taken an earlier report away: it
+        // stood where his link or hard link was moved over it.
+        QVERIFY(!folderMoved && step == int(ReplaceFile::Step::Checked));
+    }
     expected.sort();
     QCOMPARE(entries(shared), expected);
+    if (!folderMoved)
+        QCOMPARE(QFileInfo(taken).isSymLink(), act == QLatin1String("a link to the user's file"));
 }
 
 void tst_ReplaceFile::leftoverOfACrash_data()
@@ -371,15 +417,17 @@ void tst_ReplaceFile::leftoverOfACrash_data()
     QTest::addColumn<QString>("leftover");
     QTest::addColumn<bool>("removed");
     const QList<QPair<const char*, bool>> leftovers{
-        {"ours, with our temporary file", true},
-        {"ours, empty", true},
-        {"ours, in use by another export", false},
+        {"a file of ours", true},
+        {"a file of ours, empty", true},
+        {"a file of ours, in use by another export", false},
+        {"another user's file", false},
+        {"a link to a file of the user's", false},
+        {"a hard link to a file of the user's", true},
+        {"the user's folder holding a file of that name", false},
+        {"the user's folder, 0700, holding a file of that name", false},
+        {"an empty folder of ours", true},
+        {"another user's empty folder", false},
         {"a link to a folder holding files", false},
-        {"ours, mode 0755", false},
-        {"ours, holding a folder", false},
-        {"ours, holding another file", false},
-        {"another user's", false},
-        {"a file", false},
     };
     for (const char* kind : {"pdf", "xlsx"}) {
         for (const auto& leftover : leftovers)
@@ -388,10 +436,12 @@ void tst_ReplaceFile::leftoverOfACrash_data()
     }
 }
 
-// A private folder a crash left beside the report goes at the next export of
-// the same name when it can only be ours and holds at most our temporary
-// file; anything else under such a name stays as it is, and the export is
-// written all the same.
+// A temporary file a crash left beside the report goes at the next export
+// of the same name when it is a regular file of ours that no export holds;
+// an empty folder of ours under such a name (an older version wrote into
+// one) goes too. Anything else stays exactly as it is, whatever it holds,
+// and the export is written all the same. A hard link to a file of the
+// user's loses only that name: the file keeps its own.
 void tst_ReplaceFile::leftoverOfACrash()
 {
     QFETCH(Writer, writer);
@@ -403,36 +453,37 @@ void tst_ReplaceFile::leftoverOfACrash()
     QVERIFY(QDir().mkdir(shared) && QDir().mkdir(elsewhere));
     writeFile(elsewhere + QStringLiteral("/HM-773XB.db3"), kDatabase);
     const QString name = QStringLiteral("report.") + writer.kind;
+    writeFile(elsewhere + QLatin1Char('/') + name, "the user's own report");
     const QString report = shared + QLatin1Char('/') + name;
-    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".Ab12Cd");
+    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".Zz9Yy8");
     const QByteArray leftName = QFile::encodeName(left);
     int lock = -1;
-    if (leftover == QLatin1String("a link to a folder holding files")) {
-        QVERIFY(QFile::link(elsewhere, left));
-    } else if (leftover == QLatin1String("a file")) {
-        writeFile(left, "a file of someone's");
-    } else {
-        QVERIFY(::mkdir(leftName.constData(), 0700) == 0);
-        QVERIFY(::chmod(leftName.constData(), 0700) == 0);
-        if (leftover != QLatin1String("ours, empty"))
-            writeFile(left + QLatin1Char('/') + name, "half a report");
-        if (leftover == QLatin1String("ours, mode 0755"))
-            QVERIFY(::chmod(leftName.constData(), 0755) == 0);
-        if (leftover == QLatin1String("ours, holding a folder")) {
-            QVERIFY(QDir().mkdir(left + QStringLiteral("/deeper")));
-            writeFile(left + QStringLiteral("/deeper/kept"), "kept");
-        }
-        if (leftover == QLatin1String("ours, holding another file"))
-            writeFile(left + QStringLiteral("/other"), "other");
-        if (leftover == QLatin1String("another user's")) {
-            if (::geteuid() != 0)
-                QSKIP("giving a folder to another user takes the superuser");
-            QVERIFY(::chown(leftName.constData(), 65534, 65534) == 0);
-        }
-        if (leftover == QLatin1String("ours, in use by another export")) {
-            lock = ::open(leftName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (leftover.startsWith(QLatin1String("a file of ours"))) {
+        writeFile(left, leftover.endsWith(QLatin1String("empty")) ? QByteArray() : QByteArray("half a report"));
+        if (leftover.endsWith(QLatin1String("in use by another export"))) {
+            lock = ::open(leftName.constData(), O_RDONLY | O_CLOEXEC);
             QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
         }
+    } else if (leftover == QLatin1String("another user's file")) {
+        writeFile(left, "someone's half report");
+        if (!giveAway(left))
+            QSKIP("giving a file to another user takes the superuser");
+    } else if (leftover == QLatin1String("a link to a file of the user's")) {
+        QVERIFY(QFile::link(elsewhere + QLatin1Char('/') + name, left));
+    } else if (leftover == QLatin1String("a hard link to a file of the user's")) {
+        QVERIFY(::link(QFile::encodeName(elsewhere + QLatin1Char('/') + name).constData(), leftName.constData()) == 0);
+    } else if (leftover.startsWith(QLatin1String("the user's folder"))) {
+        QVERIFY(QDir().mkdir(left));
+        writeFile(left + QLatin1Char('/') + name, "the user's report in his folder");
+        QVERIFY(::chmod(leftName.constData(), leftover.contains(QLatin1String("0700")) ? 0700 : 0755) == 0);
+    } else if (leftover == QLatin1String("an empty folder of ours")) {
+        QVERIFY(::mkdir(leftName.constData(), 0700) == 0);
+    } else if (leftover == QLatin1String("another user's empty folder")) {
+        QVERIFY(::mkdir(leftName.constData(), 0755) == 0);
+        if (!giveAway(left))
+            QSKIP("giving a folder to another user takes the superuser");
+    } else {
+        QVERIFY(QFile::link(elsewhere, left));
     }
     const QStringList leftBefore = snapshot(shared);
     const QStringList elsewhereBefore = snapshot(elsewhere);
@@ -485,66 +536,105 @@ void tst_ReplaceFile::noDescriptorNames()
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.") + writer.kind});
 }
 
-void tst_ReplaceFile::groupFolderPassesItsGroupOn_data()
+void tst_ReplaceFile::targetFolderAsShown_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("someoneElses");
+    for (const char* kind : {"pdf", "xlsx", "stream"}) {
+        const Writer w{QLatin1String(kind)};
+        // A network share mounted dir_mode=0777, an NTFS disk mounted 0777.
+        QTest::addRow("%s, 0777", kind) << w << 0777 << false;
+        QTest::addRow("%s, 0775", kind) << w << 0775 << false;
+        // A share mounted without uid= shows its folders as root's; as the
+        // superuser, another user's folder stands for it.
+        QTest::addRow("%s, someone else's (root's), 0777", kind) << w << 0777 << true;
+        // A lab's group folder, set-group-ID.
+        QTest::addRow("%s, 02770", kind) << w << 02770 << false;
+    }
+}
+
+// Whose the target's folder is and what mode it shows is no reason to
+// refuse: every export there completes, the result gets the umask's mode,
+// and a crash's temporary file of ours there goes.
+void tst_ReplaceFile::targetFolderAsShown()
+{
+    QFETCH(Writer, writer);
+    QFETCH(int, mode);
+    QFETCH(bool, someoneElses);
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkdir(shared));
+    const QString name = QStringLiteral("report.") + writer.kind;
+    const QString report = shared + QLatin1Char('/') + name;
+    writeFile(report, kEarlier);
+    writeFile(shared + QStringLiteral("/.") + name + QStringLiteral(".Ab12Cd"), "half a report");
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode_t(mode)) == 0);
+    if (someoneElses && !giveAway(shared))
+        QSKIP("giving a folder to another user takes the superuser");
+    if (modeOf(shared) != mode)
+        QSKIP("the folder's group is none of ours: the set-group-ID bit does not stay");
+
+    const mode_t was = ::umask(022);
+    const bool written = writer.write(report, [] {}, [] {});
+    ::umask(was);
+    QVERIFY(written);
+    QVERIFY(wholeReport(writer, report));
+    QCOMPARE(QString::number(modeOf(report), 8), QStringLiteral("644"));
+    QCOMPARE(entries(shared), QStringList{name});
+}
+
+void tst_ReplaceFile::refusedWrite_data()
 {
     QTest::addColumn<Writer>("writer");
     for (const char* kind : {"pdf", "xlsx", "stream"})
         QTest::newRow(kind) << Writer{QLatin1String(kind)};
 }
 
-// A lab's shared folder is usually set-group-ID, so that everything made in
-// it belongs to the lab's group; a folder made there inherits the bit, ours
-// too (02700). Only we may enter it all the same: the export is written, and
-// a crash's leftover there (02700 as well) is ours to remove.
-void tst_ReplaceFile::groupFolderPassesItsGroupOn()
+// The disk fills up while the report is written (a file-size limit stands in
+// for it: the write fails as it would there, with the system's reason). The
+// earlier report stays, nothing is left beside it, and the error names the
+// file and the reason.
+void tst_ReplaceFile::refusedWrite()
 {
     QFETCH(Writer, writer);
     QTemporaryDir dir;
-    const QString shared = dir.filePath(QStringLiteral("reports"));
-    QVERIFY(QDir().mkdir(shared));
-    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
-    if (modeOf(shared) != 02775)
-        QSKIP("the folder's group is none of ours: the set-group-ID bit does not stay");
     const QString name = QStringLiteral("report.") + writer.kind;
-    const QString report = shared + QLatin1Char('/') + name;
+    const QString report = dir.filePath(name);
     writeFile(report, kEarlier);
-    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".Ab12Cd");
-    QVERIFY(::mkdir(QFile::encodeName(left).constData(), 0700) == 0);
-    writeFile(left + QLatin1Char('/') + name, "half a report");
-    QCOMPARE(modeOf(left), 02700);
-
-    QVERIFY(writer.write(report, [] {}, [] {}));
-    QVERIFY(wholeReport(writer, report));
-    QCOMPARE(entries(shared), QStringList{name});
-}
-
-void tst_ReplaceFile::privateFolderAsTheFileSystemShowsIt_data()
-{
-    QTest::addColumn<bool>("folder");
-    QTest::addColumn<bool>("ours");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("as made") << true << true << 0700 << true;
-    QTest::newRow("set-group-ID shared folder") << true << true << 02700 << true;
-    // A FAT stick or a share mounted with fixed modes: only we can write.
-    QTest::newRow("mounted with fixed modes") << true << true << 0755 << true;
-    QTest::newRow("group may write") << true << true << 0770 << false;
-    QTest::newRow("others may write") << true << true << 0703 << false;
-    QTest::newRow("sticky, open to all") << true << true << 01777 << false;
-    QTest::newRow("someone else's") << true << false << 0700 << false;
-    QTest::newRow("no folder") << false << true << 0700 << false;
-}
-
-// Whether the folder we just made, as fstat shows it, may hold the file
-// being written: nobody else may put anything in it.
-void tst_ReplaceFile::privateFolderAsTheFileSystemShowsIt()
-{
-    QFETCH(bool, folder);
-    QFETCH(bool, ours);
-    QFETCH(int, mode);
-    QFETCH(bool, taken);
-    const uid_t owner = ours ? ::geteuid() : ::geteuid() + 1;
-    QCOMPARE(ReplaceFile::keepsOthersOut(folder, owner, mode_t(mode)), taken);
+    rlimit before {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_FSIZE, &before); });
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString error;
+    bool written = false;
+    if (writer.kind == QLatin1String("pdf")) {
+        PdfDocument pdf(report, QPageLayout::Portrait, QMarginsF(30, 30, 30, 30), QPageLayout::Point);
+        QVERIFY(pdf.isOpen());
+        pdf.painter().drawText(QRect(0, 0, 2000, 200), Qt::AlignLeft, QStringLiteral("验证报告"));
+        written = pdf.finish(true);
+        error = pdf.fileError();
+    } else if (writer.kind == QLatin1String("xlsx")) {
+        XlsxWorkbook book(report);
+        QVERIFY(book.addSheet(QStringLiteral("报告")));
+        QVERIFY(book.writeText(1, 1, QStringLiteral("验证报告"), XlsxWorkbook::Format()));
+        written = book.save();
+        error = book.fileError();
+    } else {
+        ReplaceFile file(report);
+        QVERIFY(file.open());
+        file.device()->write("a report of many pages");
+        written = file.commit();
+        error = file.errorString();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    QVERIFY(!written);
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+    QCOMPARE(contents(report), kEarlier);
+    QCOMPARE(entries(dir.path()), QStringList{name});
 }
 
 QTEST_MAIN(tst_ReplaceFile)

@@ -26,7 +26,14 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <QScopeGuard>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,9 +158,11 @@ private slots:
     void electronicSignatureExport();
     void generation_data();
     void generation();
-    void generationFailsInAnUnwritableDirectory();
-    void privateFolderSwappedDuringExport_data();
-    void privateFolderSwappedDuringExport();
+    void fileSystemRefusals_data();
+    void fileSystemRefusals();
+    void dataFaultBlamesTheData();
+    void otherAccountDuringExport_data();
+    void otherAccountDuringExport();
     void excelRefusedWithoutDescriptorNames();
     void rights_data();
     void rights();
@@ -785,94 +794,243 @@ void tst_VerificationReport::generation()
         QVERIFY2(!text.contains(absent), qPrintable(absent));
 }
 
-void tst_VerificationReport::generationFailsInAnUnwritableDirectory()
-{
-    openTicked(QStringLiteral("A01"));
-    const QString path = m_dir.filePath(QStringLiteral("missing/r.pdf"));
-    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
-        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
-    });
-    const int audit = TestDatabase::audit().size();
-    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"}, 20000);
-    QCOMPARE(TestDatabase::audit().size(), audit);
-    QVERIFY(!QFile::exists(path));
-}
-
-void tst_VerificationReport::privateFolderSwappedDuringExport_data()
+void tst_VerificationReport::fileSystemRefusals_data()
 {
     QTest::addColumn<QString>("format");
-    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("refusal");
     for (const char* format : {"PDF", "Excel"}) {
-        QTest::addRow("%s, once written", format) << format << int(ReplaceFile::Step::Written);
-        QTest::addRow("%s, between the check and the rename", format) << format << int(ReplaceFile::Step::Checked);
+        for (const char* refusal : {"a folder that does not exist", "a read-only file of another user", "a full disk",
+                                    "the rename refused"})
+            QTest::addRow("%s, %s", format, refusal) << format << refusal;
     }
 }
 
-// The report goes to a lab's shared folder (group-writable, no sticky bit).
-// While it is written, someone there renames the writer's private folder
-// aside and puts under its name a link to the program's working folder
-// (database, key file, a report of the same name). That folder keeps every
-// file as it was; the export completes whole or says it failed; nothing of
-// the export is left.
-void tst_VerificationReport::privateFolderSwappedDuringExport()
+// When the file system refuses the report, the message says so with the file
+// and the system's reason, and the log keeps it: the data are not to blame.
+// An earlier report stays as it was, nothing is audited, nothing is left.
+void tst_VerificationReport::fileSystemRefusals()
 {
     QFETCH(QString, format);
-    QFETCH(int, step);
+    QFETCH(QString, refusal);
     openTicked(QStringLiteral("A01"));
     QTemporaryDir dir;
-    const QString shared = dir.filePath(QStringLiteral("reports"));
-    const QString program = dir.filePath(QStringLiteral("workdir"));
-    QVERIFY(QDir().mkdir(shared) && QDir().mkdir(program));
-    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0775) == 0);
     const QString name = format == QStringLiteral("PDF") ? QStringLiteral("A01.pdf") : QStringLiteral("A01.xlsx");
-    const QString path = shared + QLatin1Char('/') + name;
-    for (const QString& file : {QStringLiteral("HM-773XB.db3"), QStringLiteral("HMQR5800.ini"), name}) {
-        QFile planted(program + QLatin1Char('/') + file);
-        QVERIFY(planted.open(QIODevice::WriteOnly));
-        planted.write("kept: " + file.toUtf8());
+    QString folder = dir.path();
+    if (refusal == QLatin1String("a folder that does not exist"))
+        folder = dir.filePath(QStringLiteral("missing"));
+    const QString path = folder + QLatin1Char('/') + name;
+    QString reason;
+    if (refusal == QLatin1String("a folder that does not exist")) {
+        reason = QRegularExpression::escape(QStringLiteral("文件夹%1不可写。").arg(folder));
+    } else if (refusal == QLatin1String("a read-only file of another user")) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier report");
+        earlier.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        if (::geteuid() == 0)
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        reason = QRegularExpression::escape(QStringLiteral("%1 是只读文件。").arg(path));
+    } else if (refusal == QLatin1String("a full disk")) {
+        // The PDF fails as its temporary file is flushed, the workbook as
+        // libxlsxwriter writes it.
+        reason = QStringLiteral("(%1\\w{6}失败：)?%2")
+                     .arg(QRegularExpression::escape(QStringLiteral("写入临时文件%1/.%2.").arg(folder, name)),
+                          QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EFBIG))));
+    } else {
+        // Someone in the folder puts a folder of his under the report's name
+        // just before the rename: the rename fails as the system says.
+        ReplaceFile::setStepHook([path](ReplaceFile::Step reached) {
+            if (reached == ReplaceFile::Step::Checked && QDir().mkdir(path)) {
+                QFile inside(path + QStringLiteral("/his"));
+                if (inside.open(QIODevice::WriteOnly))
+                    inside.write("his");
+            }
+        });
+        reason = QRegularExpression::escape(QStringLiteral("无法替换%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR))));
     }
-    const QStringList before = filesIn(program);
-    QCOMPARE(before.size(), 3);
-
-    // Runs on the report's worker: no test macros there.
-    QString swapped;
-    bool swappedOk = false;
-    const QString aside = shared + QStringLiteral("/aside");
-    ReplaceFile::setStepHook([&](ReplaceFile::Step reached) {
-        if (int(reached) != step)
-            return;
-        const QStringList found = QDir(shared).entryList({QLatin1Char('.') + name + QStringLiteral(".*")},
-                                                         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (found.size() != 1)
-            return;
-        swapped = shared + QLatin1Char('/') + found.first();
-        swappedOk = QFile::rename(swapped, aside) && QFile::link(program, swapped);
-    });
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
         auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
         formats->setCurrentIndex(formats->findText(format));
         dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
         dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
     });
+    // A file-size limit stands in for a full disk: the write fails as it
+    // would there, with the system's reason.
+    rlimit unlimited {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+    const auto restore = qScopeGuard([&unlimited] {
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        ReplaceFile::setStepHook(nullptr);
+    });
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (refusal == QLatin1String("a full disk")) {
+        rlimit small = unlimited;
+        small.rlim_cur = 4;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^report \".*\" not written: \"%1\"$").arg(reason)));
+    const int audit = TestDatabase::audit().size();
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
     QCOMPARE(exporter.handled(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.messages().isEmpty(), 20000);
-    ReplaceFile::setStepHook(nullptr);
-    QVERIFY(swappedOk);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
 
-    QCOMPARE(filesIn(program), before);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QString message = m_prompt.messages().first();
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1%2$")
+                                    .arg(QRegularExpression::escape(QStringLiteral("报表文件%1无法写入：").arg(path)), reason))
+                 .match(message)
+                 .hasMatch(),
+             qPrintable(message));
+    QCOMPARE(TestDatabase::audit().size(), audit);
+    QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (refusal == QLatin1String("the rename refused"))
+        after.removeAll(name);  // his folder
+    QCOMPARE(after, before);
+    if (refusal == QLatin1String("a read-only file of another user")) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
+    }
+}
+
+// A fault of the data (a channel label longer than a workbook cell takes)
+// keeps the message that blames the data, and leaves no file.
+void tst_VerificationReport::dataFaultBlamesTheData()
+{
+    Tool::Struct_Parameters run = project(QStringLiteral("长标签"), {"℃"});
+    run.ChannelLabel = QStringList{QString(32768, QLatin1Char('x'))};
+    QVERIFY(Tool::addParameters(run));
+    const auto drop = qScopeGuard([&run] {
+        Tool::deleteParametersData(run.Name);
+        Tool::deleteParameters(run.Name);
+    });
+    addRow(run.Name, 0, {"100"});
+    addRow(run.Name, 10, {"101"});
+    delete m_page;
+    m_page = openPage();
+    openTicked(run.Name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(QStringLiteral("Excel")));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    const int audit = TestDatabase::audit().size();
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"}, 20000);
+    QCOMPARE(TestDatabase::audit().size(), audit);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void tst_VerificationReport::otherAccountDuringExport_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("step"); // -1: before the export
+    QTest::addColumn<QString>("act");
+    for (const char* format : {"PDF", "Excel"}) {
+        for (const auto& step : QList<QPair<const char*, int>>{{"created", int(ReplaceFile::Step::Created)},
+                                                               {"written", int(ReplaceFile::Step::Written)},
+                                                               {"checked", int(ReplaceFile::Step::Checked)}}) {
+            for (const char* act : {"the user's folder", "a link to the user's file", "a hard link to the user's file"})
+                QTest::addRow("%s, once %s: %s onto the temporary name", format, step.first, act)
+                    << format << step.second << QString::fromLatin1(act);
+        }
+        QTest::addRow("%s, before: the user's folder under a leftover's name", format)
+            << format << -1 << "the user's folder";
+    }
+}
+
+// The report goes to a lab's shared folder (group-writable, no sticky bit)
+// that also holds a folder of the user's (0755) with a file named like the
+// report. Someone else in the group removes the temporary file at a step of
+// the export and puts under its name that folder, a link or a hard link to
+// the user's file; or, before the export, renames the folder to a crash
+// leftover's name. The user's files keep their content and names; the export
+// completes whole or says that the file system refused it.
+void tst_VerificationReport::otherAccountDuringExport()
+{
+    QFETCH(QString, format);
+    QFETCH(int, step);
+    QFETCH(QString, act);
+    openTicked(QStringLiteral("A01"));
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("reports"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0775) == 0);
+    const QString name = format == QStringLiteral("PDF") ? QStringLiteral("A01.pdf") : QStringLiteral("A01.xlsx");
+    const QString path = shared + QLatin1Char('/') + name;
+    QString mine = shared + QStringLiteral("/mine");
+    if (step < 0)
+        mine = shared + QStringLiteral("/.") + name + QStringLiteral(".Zz9Yy8");
+    QVERIFY(QDir().mkdir(mine));
+    for (const QString& file : {name, QStringLiteral("notes")}) {
+        QFile kept(mine + QLatin1Char('/') + file);
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("the user's " + file.toUtf8());
+    }
+    QVERIFY(::chmod(QFile::encodeName(mine).constData(), 0755) == 0);
+    const QStringList before = filesIn(mine);
+
+    // Runs on the report's worker: no test macros there.
+    QString taken;
+    bool acted = step < 0;
+    ReplaceFile::setStepHook([&](ReplaceFile::Step reached) {
+        if (int(reached) != step)
+            return;
+        const QStringList found = QDir(shared).entryList({QLatin1Char('.') + name + QStringLiteral(".??????")},
+                                                         QDir::Files | QDir::Hidden);
+        if (found.size() != 1)
+            return;
+        taken = shared + QLatin1Char('/') + found.first();
+        if (!QFile::remove(taken))
+            return;
+        const QByteArray to = QFile::encodeName(taken);
+        const QByteArray file = QFile::encodeName(mine + QLatin1Char('/') + name);
+        if (act == QLatin1String("the user's folder"))
+            acted = ::rename(QFile::encodeName(mine).constData(), to.constData()) == 0;
+        else if (act == QLatin1String("a link to the user's file"))
+            acted = ::symlink(file.constData(), to.constData()) == 0;
+        else
+            acted = ::link(file.constData(), to.constData()) == 0;
+    });
+    const auto unhook = qScopeGuard([] { ReplaceFile::setStepHook(nullptr); });
+    ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
+        auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
+        formats->setCurrentIndex(formats->findText(format));
+        dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
+        dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+    });
+    if (step >= 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^report .* not written: .*")));
+    child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
+    QCOMPARE(exporter.handled(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.messages().isEmpty(), 20000);
+    QVERIFY(acted);
+
+    const bool folderMoved = step >= 0 && act == QLatin1String("the user's folder");
+    QCOMPARE(filesIn(folderMoved ? taken : mine), before);
     const bool exported = m_prompt.messages() == QStringList{"报表生成成功!"};
-    if (exported)
+    if (exported) {
         QVERIFY(wholeReport(format, path));
-    else
-        QCOMPARE(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"});
-    QCOMPARE(QFileInfo::exists(path), exported);
-    QCOMPARE(QDir(aside).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-             QStringList());
-    QCOMPARE(QFileInfo(swapped).symLinkTarget(), program);
-    QStringList left{QFileInfo(swapped).fileName(), QStringLiteral("aside")};
+    } else {
+        QCOMPARE(m_prompt.messages().size(), 1);
+        QVERIFY2(m_prompt.messages().first().startsWith(QStringLiteral("报表文件%1无法写入：").arg(path)),
+                 qPrintable(m_prompt.messages().first()));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+    // Every row but the leftover's is one the program must not take for a
+    // success: its file was taken away.
+    QCOMPARE(exported, step < 0);
+    // The folder or link is where the other put it; nothing of ours is left.
+    QStringList left{QFileInfo(folderMoved ? taken : mine).fileName()};
+    if (step >= 0 && !folderMoved)
+        left << QFileInfo(taken).fileName();
     if (exported)
         left << name;
     left.sort();
@@ -1005,7 +1163,7 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     auto worker = std::make_unique<ReportWorker>(job);
     QSignalSpy finished(worker.get(), &ReportWorker::finished_signals);
     worker->start();
-    // The workbook's temporary folder shows that the worker is writing; the
+    // The workbook's temporary file shows that the worker is writing; the
     // PDF worker goes as soon as it runs.
     const QDir::Filters anything = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
     if (format == QStringLiteral("Excel")) {
