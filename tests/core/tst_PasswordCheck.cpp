@@ -31,9 +31,7 @@ private slots:
 private:
     QString addSigner();
 
-    PasswordCheck::Comparison m_previous;
-    int m_comparisons = 0;
-    std::function<void()> m_whileComparing;
+    std::unique_ptr<CountedComparison> m_comparison;
 };
 
 namespace {
@@ -79,20 +77,13 @@ void tst_PasswordCheck::init()
     QVERIFY(TestDatabase::resetFrom(QStringLiteral("check"), [] {
         TestDatabase::add(TestDatabase::user(kTyping, QStringLiteral("pw-a")));
     }));
-    m_comparisons = 0;
-    m_whileComparing = nullptr;
     // Counts every comparison, so a refusal can show it compared nothing.
-    m_previous = PasswordCheck::installComparison([this](const QString& typed, const QString& stored) {
-        ++m_comparisons;
-        if (m_whileComparing)
-            m_whileComparing();
-        return Tool::verifyPassword(typed, stored);
-    });
+    m_comparison = std::make_unique<CountedComparison>();
 }
 
 void tst_PasswordCheck::cleanup()
 {
-    PasswordCheck::installComparison(m_previous);
+    m_comparison.reset();
     if (QSqlDatabase::contains(QLatin1String(kOther))) {
         QSqlDatabase::database(QLatin1String(kOther), false).close();
         QSqlDatabase::removeDatabase(QLatin1String(kOther));
@@ -231,7 +222,7 @@ void tst_PasswordCheck::writeThatFails()
             QCOMPARE(result.message, message + (result.recorded ? QString() : "\n" + kNotice));
         QCOMPARE(result.sessionEnded, own && result.outcome == Outcome::LockedNow);
     }
-    QCOMPARE(m_comparisons, comparisons);
+    QCOMPARE(m_comparison->count, comparisons);
     QCOMPARE(exitHook.codes, own && outcomes.contains(QLatin1Char('J')) ? QList<int>{0} : QList<int>{});
     const Tool::Struct_UesrManagement stored = TestDatabase::stored(name);
     QCOMPARE(stored.ErrorsNumber, errors);
@@ -262,7 +253,7 @@ void tst_PasswordCheck::anotherProgramReadingRefusesTheCount()
         const PasswordCheck::Result result = PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
         QCOMPARE(result.outcome, Outcome::NotRecorded);
         QCOMPARE(result.message, kNotice);
-        QCOMPARE(m_comparisons, 0);
+        QCOMPARE(m_comparison->count, 0);
     }
     QVERIFY(other.rollback());
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
@@ -287,7 +278,7 @@ void tst_PasswordCheck::restartGivesNoExtraGuess()
     DatabaseFile::close();
     QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
     QCOMPARE(PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name)).outcome, Outcome::Locked);
-    QCOMPARE(m_comparisons, 3);
+    QCOMPARE(m_comparison->count, 3);
     QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("锁定"));
 }
 
@@ -299,10 +290,10 @@ void tst_PasswordCheck::racingTheLockIsNotCompared()
     const QString name = addSigner();
     for (const char* typed : {"x1", "x2"})
         PasswordCheck::check(name, QLatin1String(typed), kTyping, kCategory, purpose(name));
-    QCOMPARE(m_comparisons, 2);
+    QCOMPARE(m_comparison->count, 2);
     Outcome raced = Outcome::Accepted;
     bool racing = false;
-    m_whileComparing = [&] {
+    m_comparison->whileComparing = [&] {
         if (racing)
             return;
         racing = true;
@@ -311,7 +302,7 @@ void tst_PasswordCheck::racingTheLockIsNotCompared()
     QCOMPARE(PasswordCheck::check(name, QStringLiteral("x3"), kTyping, kCategory, purpose(name)).outcome,
              Outcome::LockedNow);
     QCOMPARE(raced, Outcome::Locked);
-    QCOMPARE(m_comparisons, 3);
+    QCOMPARE(m_comparison->count, 3);
 }
 
 // The right password takes back its own count only: an attempt that another
@@ -321,7 +312,7 @@ void tst_PasswordCheck::resetKeepsACountMadeElsewhere()
     const QString name = addSigner();
     QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key(),
                                QLatin1String(kOther)));
-    m_whileComparing = [&] {
+    m_comparison->whileComparing = [&] {
         QSqlQuery count(QSqlDatabase::database(QLatin1String(kOther)));
         QVERIFY(count.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = '2' WHERE Name = ?")));
         count.addBindValue(name);
