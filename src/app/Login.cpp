@@ -192,24 +192,27 @@ void Login::resetPassword(const QString& name)
         prompt.warning(this, m_warning, tr("两次输入的密码不一致！"));
         return;
     }
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
-        prompt.warning(this, m_warning, tr("修改数据失败!"));
-        return;
-    }
-    Tool::Struct_UesrManagement user = users.first();
-    // Locked while the new password was typed (elsewhere, or by a count
-    // whose lock could not be written): a new password does not unlock it.
-    const PasswordCheck::Outcome refusal = PasswordCheck::accountRefusal(user);
-    if (refusal != PasswordCheck::Outcome::Accepted) {
-        prompt.warning(this, m_warning, PasswordCheck::message(refusal));
-        return;
-    }
-    user.Password = password;
-    user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
-    user.ErrorsNumber = QStringLiteral("0");
-    if (!Tool::modifyUesrManagement(user) || Tool::changedRows() == 0) {
-        prompt.warning(this, m_warning, tr("修改数据失败!"));
+    // Read and written in one transaction: a lock stored meanwhile (by
+    // another program, or a count whose lock could not be written) is not
+    // overwritten, and a new password does not unlock it.
+    PasswordCheck::Outcome refusal = PasswordCheck::Outcome::Accepted;
+    const bool stored = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> users;
+        if (!Tool::getUesrManagement(users, name) || users.isEmpty())
+            return false;
+        Tool::Struct_UesrManagement user = users.first();
+        refusal = PasswordCheck::accountRefusal(user);
+        if (refusal != PasswordCheck::Outcome::Accepted)
+            return false;
+        user.Password = password;
+        user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
+        user.ErrorsNumber = QStringLiteral("0");
+        return Tool::modifyUesrManagement(user) && Tool::changedRows() > 0;
+    });
+    if (!stored) {
+        prompt.warning(this, m_warning,
+                       refusal == PasswordCheck::Outcome::Accepted ? tr("修改数据失败!")
+                                                                   : PasswordCheck::message(refusal));
         return;
     }
     Tool::writeAuditLog(name, tr("用户管理"), tr("修改用户密码"));

@@ -25,6 +25,7 @@ private slots:
     void restartGivesNoExtraGuess_data();
     void restartGivesNoExtraGuess();
     void failedResetStillLogsIn();
+    void lockedWhileAnsweringStaysLocked();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
     void leavingEndsTheProgram();
@@ -296,6 +297,29 @@ void tst_Login::failedResetStillLogsIn()
     attempt(login, name, QStringLiteral("right"));
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+}
+
+// The account is locked elsewhere (another program, three wrong passwords)
+// while its security answer is checked: the new password typed afterwards
+// neither unlocks it nor replaces the old one.
+void tst_Login::lockedWhileAnsweringStaysLocked()
+{
+    const QString name = QStringLiteral("王五");
+    ScriptedPrompt prompt;
+    CountedComparison comparison;
+    comparison.whileComparing = [&] {
+        QVERIFY(Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QStringLiteral("锁定")));
+    };
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    prompt.texts << QStringLiteral("蓝色") << QStringLiteral("new1") << QStringLiteral("new1");
+    login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+    login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+    QVERIFY(prompt.texts.isEmpty());  // both new passwords were asked
+    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("锁定"));
+    QVERIFY(Tool::verifyPassword(QStringLiteral("old1"), TestDatabase::stored(name).Password));
 }
 
 // An older database keeps passwords as plain text: the first login accepts
