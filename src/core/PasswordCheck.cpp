@@ -23,12 +23,18 @@ bool compare(const QString& typed, const QString& stored)
     return comparison ? comparison(typed, stored) : Tool::verifyPassword(typed, stored);
 }
 
-// A count that is no number counts as none: rows only ever get digits here.
+// An empty count is none (a row of an older program); one that is no
+// number cannot prove the account open.
 int storedCount(const Tool::Struct_UesrManagement& user)
 {
+    const QString text = user.ErrorsNumber.trimmed();
+    if (text.isEmpty())
+        return 0;
     bool ok = false;
-    const int count = user.ErrorsNumber.trimmed().toInt(&ok);
-    return ok && count > 0 ? count : 0;
+    const int count = text.toInt(&ok);
+    if (!ok)
+        return kAllowedWrong;
+    return count > 0 ? count : 0;
 }
 
 // A statement that changed no row stored nothing.

@@ -52,8 +52,8 @@ public:
         int triesLeft = 0;          // wrong entries left before the lock (Wrong)
         bool sessionEnded = false;  // the program was told to end: return at once
         bool recorded = true;       // false: an entry of this attempt could not be stored
-        // The account as stored after the attempt (Accepted, Wrong,
-        // LockedNow).
+        // The account as this attempt read it, with the count and state it
+        // left (Accepted, Wrong, LockedNow).
         Tool::Struct_UesrManagement user;
         bool accepted() const { return outcome == Outcome::Accepted; }
     };

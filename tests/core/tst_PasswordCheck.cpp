@@ -27,6 +27,8 @@ private slots:
     void restartGivesNoExtraGuess();
     void racingTheLockIsNotCompared();
     void resetKeepsACountMadeElsewhere();
+    void storedCountDecides_data();
+    void storedCountDecides();
 
 private:
     QString addSigner();
@@ -321,6 +323,37 @@ void tst_PasswordCheck::resetKeepsACountMadeElsewhere()
     const PasswordCheck::Result result = PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
     QVERIFY(result.accepted());
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("2"));
+}
+
+void tst_PasswordCheck::storedCountDecides_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("outcome");  // of a wrong password, see outcome()
+    QTest::addColumn<QString>("after");
+    QTest::newRow("none yet") << "0" << "W" << "1";
+    QTest::newRow("empty, from an older program") << "" << "W" << "1";
+    QTest::newRow("two") << "2" << "J" << "0";
+    QTest::newRow("three, the lock not written") << "3" << "L" << "3";
+    QTest::newRow("no number") << "x" << "L" << "x";
+}
+
+// The stored count alone says how many tries are left; one that cannot be
+// read leaves none.
+void tst_PasswordCheck::storedCountDecides()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, outcome);
+    QFETCH(QString, after);
+    const QString name = addSigner();
+    QSqlQuery sql;
+    QVERIFY(sql.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = ? WHERE Name = ?")));
+    sql.addBindValue(count);
+    sql.addBindValue(name);
+    QVERIFY(sql.exec());
+    QCOMPARE(PasswordCheck::check(name, QStringLiteral("x"), kTyping, kCategory, purpose(name)).outcome,
+             ::outcome(outcome.at(0)));
+    QCOMPARE(m_comparison->count, outcome == QLatin1String("L") ? 0 : 1);
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, after);
 }
 
 QTEST_MAIN(tst_PasswordCheck)
