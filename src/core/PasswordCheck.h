@@ -63,7 +63,8 @@ public:
     // caller's audit category; purpose: what the password was asked for,
     // as the audit names it ("删除验证报告：A01"). Each refusal is audited.
     // When the check locks the account of typedBy himself, the session ends
-    // here (audited).
+    // here (audited). Never called inside a transaction of the caller's:
+    // the count has to be committed before the comparison.
     static Result check(const QString& name, const QString& password, const QString& typedBy,
                         const QString& category, const QString& purpose);
 
