@@ -6705,6 +6705,10 @@ Enter the user&apos;s password:</translation>
         <source>清除被锁定用户的电子签名失败：</source>
         <translation>Could not clear the electronic signature of the locked user: </translation>
     </message>
+    <message>
+        <source>用户登录</source>
+        <translation>User login</translation>
+    </message>
 </context>
 <context>
     <name>Layout3D</name>

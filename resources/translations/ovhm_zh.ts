@@ -3204,6 +3204,10 @@
         <source>清除被锁定用户的电子签名失败：</source>
         <translation>清除被锁定用户的电子签名失败：</translation>
     </message>
+    <message>
+        <source>用户登录</source>
+        <translation>用户登录</translation>
+    </message>
 </context>
 <context>
     <name>PdfReportFrame</name>

@@ -66,48 +66,70 @@ void Login::Login_Clicked()
 
     if (refuseAccount(user))
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
-
-    if (Tool::verifyPassword(password, user.Password)) {
-        if (now.date().daysTo(expiry.date()) <= 5)
-            prompt.warning(this, m_warning, tr("请更新用户有效期,用户当前有效期为：") + user.ExpirationDate);
-        if (user.PasswordCycle) {
-            const QDateTime due =
-                QDateTime::fromString(user.PasswordTime, kTimeFormat).addDays(user.PasswordLong.toInt());
-            if (!due.isValid() || due < now)
-                prompt.warning(this, m_warning, tr("密码已过期，请及时更新!"));
-        }
-        if (!Tool::isPasswordHash(user.Password)) {
-            // A plain text from an older database: keep only its hash from now on.
-            Tool::Struct_UesrManagement upgraded = user;
-            upgraded.Password = password;
-            QList<Tool::Struct_UesrManagement> stored;
-            if (Tool::modifyUesrManagement(upgraded) && Tool::getUesrManagement(stored, name) && !stored.isEmpty())
-                user = stored.first();
-            else
-                qDebug() << "修改数据失败！";
-        }
-        if (!Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QString()))
-            qDebug() << "修改数据失败！";
-        PasswordCheck::rightPassword(name);
-        user.ErrorsNumber = QStringLiteral("0");
-        accept();
+    const PasswordCheck::Result check = PasswordCheck::login(name, password, PasswordCheck::Secret::Password,
+                                                             tr("密码3次错误锁定用户：") + name);
+    if (!check.accepted()) {
+        refuse(check, tr("密码错误,连续3次密码错误用户将会锁定!"));
         return;
     }
-
-    const QString unrecorded = recordFailure(user, tr("密码3次错误锁定用户：") + name);
-    prompt.warning(this, m_warning, tr("密码错误,连续3次密码错误用户将会锁定!") + unrecorded);
+    user = check.user;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
+    if (now.date().daysTo(expiry.date()) <= 5)
+        prompt.warning(this, m_warning, tr("请更新用户有效期,用户当前有效期为：") + user.ExpirationDate);
+    if (user.PasswordCycle) {
+        const QDateTime due = QDateTime::fromString(user.PasswordTime, kTimeFormat).addDays(user.PasswordLong.toInt());
+        if (!due.isValid() || due < now)
+            prompt.warning(this, m_warning, tr("密码已过期，请及时更新!"));
+    }
+    if (!Tool::isPasswordHash(user.Password))
+        upgradeLegacyPassword(password);
+    accept();
 }
 
-// Wrong passwords and wrong security answers count alike in the user row,
-// as every later password entry does: the third in a row locks the account
-// and the lock is audited.
-QString Login::recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent)
+// A plain text from an older database: keep only its hash from now on. The
+// row is read afresh, so that a count or a state stored since is kept, and
+// a password changed meanwhile is not overwritten.
+void Login::upgradeLegacyPassword(const QString& password)
 {
-    if (PasswordCheck::recordFailure(user.Name, user.Name, tr("用户登录"), lockContent).recorded)
-        return QString();
-    return QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
+    Tool::Struct_UesrManagement& user = m_context->CurrentUser;
+    Tool::Struct_UesrManagement upgraded;
+    const bool stored = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> rows;
+        if (!Tool::getUesrManagement(rows, user.Name) || rows.isEmpty() || rows.first().Password != user.Password)
+            return false;
+        upgraded = rows.first();
+        upgraded.Password = password;
+        return Tool::modifyUesrManagement(upgraded) && Tool::changedRows() > 0;
+    });
+    QList<Tool::Struct_UesrManagement> rows;
+    if (stored && Tool::getUesrManagement(rows, user.Name) && !rows.isEmpty())
+        user = rows.first();
+    else
+        qDebug() << "修改数据失败！";
+}
+
+// A refusal of the login or of the security answer. Both go through the one
+// check: counted in the account before the comparison, the third in a row
+// locks it.
+void Login::refuse(const PasswordCheck::Result& check, const QString& wrong)
+{
+    QString text;
+    switch (check.outcome) {
+    case PasswordCheck::Outcome::Wrong:
+    case PasswordCheck::Outcome::LockedNow:
+        text = wrong;
+        if (!check.recorded)
+            text += QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
+        break;
+    case PasswordCheck::Outcome::Missing:
+        text = tr("用户名错误!");
+        break;
+    default:
+        text = check.message;
+        break;
+    }
+    Prompt::instance().warning(this, m_warning, text);
 }
 
 // The expiry and the lock hold for the forgotten-password path as for the
@@ -142,13 +164,12 @@ void Login::Forget_Clicked()
     QString answer;
     if (!prompt.getText(nullptr, tr("忘记密码"), user.Problem, QLineEdit::Normal, answer))
         return;
-    if (answer.isEmpty() || !Tool::verifyPassword(answer, user.Answer)) {
-        // Read again: the dialog may have stood open while the count moved.
-        QList<Tool::Struct_UesrManagement> current;
-        QString unrecorded;
-        if (Tool::getUesrManagement(current, name) && !current.isEmpty())
-            unrecorded = recordFailure(current.first(), tr("密保答案3次错误锁定用户：") + name);
-        prompt.warning(this, m_warning, tr("答案错误!") + unrecorded);
+    // The stored row decides, counted as a password is: the dialog may have
+    // stood open while the count moved.
+    const PasswordCheck::Result check =
+        PasswordCheck::login(name, answer, PasswordCheck::Secret::Answer, tr("密保答案3次错误锁定用户：") + name);
+    if (!check.accepted()) {
+        refuse(check, tr("答案错误!"));
         return;
     }
     resetPassword(name);
@@ -171,20 +192,29 @@ void Login::resetPassword(const QString& name)
         prompt.warning(this, m_warning, tr("两次输入的密码不一致！"));
         return;
     }
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
-        prompt.warning(this, m_warning, tr("修改数据失败!"));
+    // Read and written in one transaction: a lock stored meanwhile (by
+    // another program, or a count whose lock could not be written) is not
+    // overwritten, and a new password does not unlock it.
+    PasswordCheck::Outcome refusal = PasswordCheck::Outcome::Accepted;
+    const bool stored = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> users;
+        if (!Tool::getUesrManagement(users, name) || users.isEmpty())
+            return false;
+        Tool::Struct_UesrManagement user = users.first();
+        refusal = PasswordCheck::accountRefusal(user);
+        if (refusal != PasswordCheck::Outcome::Accepted)
+            return false;
+        user.Password = password;
+        user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
+        user.ErrorsNumber = QStringLiteral("0");
+        return Tool::modifyUesrManagement(user) && Tool::changedRows() > 0;
+    });
+    if (!stored) {
+        prompt.warning(this, m_warning,
+                       refusal == PasswordCheck::Outcome::Accepted ? tr("修改数据失败!")
+                                                                   : PasswordCheck::message(refusal));
         return;
     }
-    Tool::Struct_UesrManagement user = users.first();
-    user.Password = password;
-    user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
-    user.ErrorsNumber = QStringLiteral("0");
-    if (!Tool::modifyUesrManagement(user) || Tool::changedRows() == 0) {
-        prompt.warning(this, m_warning, tr("修改数据失败!"));
-        return;
-    }
-    PasswordCheck::rightPassword(name);
     Tool::writeAuditLog(name, tr("用户管理"), tr("修改用户密码"));
     prompt.information(this, m_info, tr("密码修改成功!"));
 }

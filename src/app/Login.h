@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PasswordCheck.h"
 #include "Tool.h"
 
 #include <QDialog>
@@ -35,9 +36,9 @@ protected:
 private:
     void leave();
     void resetPassword(const QString& name);
-    // What the refusal's message gets added: nothing when the count was
-    // stored, else that it could not be recorded.
-    QString recordFailure(const Tool::Struct_UesrManagement& user, const QString& lockContent);
+    void upgradeLegacyPassword(const QString& password);
+    // wrong: the message of a wrong password or answer.
+    void refuse(const PasswordCheck::Result& check, const QString& wrong);
     bool refuseAccount(const Tool::Struct_UesrManagement& user);
 
     Ui::Login* ui;

@@ -33,9 +33,10 @@ void LoginUser::SetSystemContext(SystemContext* context, bool lockMode)
 }
 
 // The stored row decides, not the copy kept since the login: a password
-// changed or an account locked or removed meanwhile counts at once. Leaving
-// the dialog or opening a new one does not start the count again, so the
-// password cannot be guessed without end, not even one restart at a time.
+// changed or an account locked or removed meanwhile counts at once. Every
+// attempt is counted in the account before it is compared, so leaving the
+// dialog, opening a new one or starting the program again gives no guess
+// more.
 void LoginUser::Login_Clicked()
 {
     if (m_busy)
@@ -48,9 +49,7 @@ void LoginUser::Login_Clicked()
     if (check.sessionEnded)
         return;
     if (check.accepted()) {
-        QList<Tool::Struct_UesrManagement> users;
-        if (Tool::getUesrManagement(users, name) && !users.isEmpty())
-            m_context->CurrentUser.Password = users.first().Password;
+        m_context->CurrentUser.Password = check.user.Password;
         m_verified = true;
         accept();
         return;
@@ -60,6 +59,9 @@ void LoginUser::Login_Clicked()
         refusal = triesLeftText(check.triesLeft);
         if (!check.recorded)
             refusal += QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
+    } else if (check.outcome == PasswordCheck::Outcome::NotRecorded) {
+        // Nothing was compared, so nothing was guessed: the lock screen
+        // waits until the attempt can be counted again.
     } else if (m_lockMode && ++m_refused >= 3) {
         // The lock screen is left only with the right password or by ending
         // the program; an account that cannot log in ends it at the third.

@@ -5,35 +5,36 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QHash>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kLocked = QStringLiteral("锁定");
 constexpr int kAllowedWrong = 3;
 
-// Wrong entries of an account that the database refused to store. Only the
-// GUI thread checks passwords.
-struct Unrecorded
+PasswordCheck::Comparison& installed()
 {
-    int wrong = 0;        // not in the stored count
-    bool locked = false;  // the third came, its lock is not stored yet
-    // The lock's audit entry, written with the lock once it can be.
-    QString typedBy;
-    QString category;
-    QString lockContent;
-};
-
-QHash<QString, Unrecorded>& unrecorded()
-{
-    static QHash<QString, Unrecorded> accounts;
-    return accounts;
+    static PasswordCheck::Comparison comparison;
+    return comparison;
 }
 
-bool lockHeld(const QString& name)
+bool compare(const QString& typed, const QString& stored)
 {
-    const auto it = unrecorded().constFind(name);
-    return it != unrecorded().constEnd() && it->locked;
+    const PasswordCheck::Comparison& comparison = installed();
+    return comparison ? comparison(typed, stored) : Tool::verifyPassword(typed, stored);
+}
+
+// An empty count is none (a row of an older program); one that is no
+// number cannot prove the account open.
+int storedCount(const Tool::Struct_UesrManagement& user)
+{
+    const QString text = user.ErrorsNumber.trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    if (!ok)
+        return kAllowedWrong;
+    return count > 0 ? count : 0;
 }
 
 // A statement that changed no row stored nothing.
@@ -49,7 +50,9 @@ PasswordCheck::Outcome PasswordCheck::accountRefusal(const Tool::Struct_UesrMana
     const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, kTimeFormat);
     if (!expiry.isValid() || expiry < QDateTime::currentDateTime())
         return Outcome::Expired;
-    if (user.State == kLocked || lockHeld(user.Name))
+    // The third attempt is counted before it is compared: when its lock
+    // could not be written, the count alone holds it.
+    if (user.State == kLocked || storedCount(user) >= kAllowedWrong)
         return Outcome::Locked;
     return Outcome::Accepted;
 }
@@ -67,6 +70,8 @@ QString PasswordCheck::message(Outcome outcome)
         return tr("用户已被锁定!");
     case Outcome::Expired:
         return tr("用户已过期!");
+    case Outcome::NotRecorded:
+        return notRecordedMessage();
     case Outcome::Missing:
         break;
     }
@@ -93,6 +98,13 @@ QString PasswordCheck::reason(Outcome outcome)
     }
 }
 
+PasswordCheck::Comparison PasswordCheck::installComparison(Comparison comparison)
+{
+    Comparison previous = std::move(installed());
+    installed() = std::move(comparison);
+    return previous;
+}
+
 void PasswordCheck::clearSignatures(const Tool::Struct_UesrManagement& user, const QString& typedBy,
                                     const QString& category)
 {
@@ -102,125 +114,119 @@ void PasswordCheck::clearSignatures(const Tool::Struct_UesrManagement& user, con
     Tool::writeAuditLog(typedBy, category, tr("清除被锁定用户的电子签名失败：") + user.Name);
 }
 
-void PasswordCheck::storeHeldLock(Tool::Struct_UesrManagement& user)
+bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a)
 {
-    if (!lockHeld(user.Name))
-        return;
-    const Unrecorded held = unrecorded().value(user.Name);
-    if (user.State != kLocked) {
-        if (!Tool::runInTransaction([&] {
-                return setErrors(user.Name, QStringLiteral("0"), kLocked)
-                    && Tool::appendAuditLog(held.typedBy, held.category, held.lockContent);
-            }))
-            return;
+    // The lock and its entry go together; the signatures it ends are
+    // cleared afterwards, and a failure there leaves the lock.
+    const bool stored = Tool::runInTransaction([&] {
+        return setErrors(user.Name, QStringLiteral("0"), kLocked)
+            && Tool::appendAuditLog(a.typedBy, a.category, a.lockContent);
+    });
+    if (stored) {
         user.State = kLocked;
         user.ErrorsNumber = QStringLiteral("0");
-        clearSignatures(user, held.typedBy, held.category);
+    } else {
+        qDebug() << "修改数据失败！";
     }
-    unrecorded().remove(user.Name);
+    // Locked by its count all the same: its signature ends either way.
+    clearSignatures(user, a.typedBy, a.category);
+    return stored;
 }
 
-PasswordCheck::Result PasswordCheck::countWrong(const Tool::Struct_UesrManagement& user, const QString& typedBy,
-                                                const QString& category, const QString& refusal,
-                                                const QString& lockContent)
+PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
 {
-    Unrecorded held = unrecorded().value(user.Name);
-    const int errors = user.ErrorsNumber.toInt() + held.wrong + 1;
-    const bool lock = errors >= kAllowedWrong;
-    // The lock and its entry come first, on their own: the signatures it
-    // ends are cleared afterwards, and a failure there leaves the lock.
-    const bool stored = Tool::runInTransaction([&] {
-        if (!refusal.isEmpty() && !Tool::appendAuditLog(typedBy, category, refusal))
+    Result result;
+    Tool::Struct_UesrManagement user;
+    int count = 0;
+    // Read and counted in one transaction: a count that another program
+    // wrote since the read makes this commit fail, so no two attempts
+    // share one number.
+    Outcome refusal = Outcome::NotRecorded;
+    const bool counted = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> users;
+        if (!Tool::getUesrManagement(users, a.name))
             return false;
-        if (!lock)
-            return setErrors(user.Name, QString::number(errors), QString());
-        return setErrors(user.Name, QStringLiteral("0"), kLocked) && Tool::appendAuditLog(typedBy, category, lockContent);
+        if (users.isEmpty()) {
+            refusal = Outcome::Missing;
+            return false;
+        }
+        user = users.first();
+        refusal = accountRefusal(user);
+        if (refusal != Outcome::Accepted)
+            return false;
+        count = storedCount(user) + 1;
+        return setErrors(a.name, QString::number(count), QString());
     });
-    Result result;
-    result.outcome = lock ? Outcome::LockedNow : Outcome::Wrong;
-    result.triesLeft = lock ? 0 : kAllowedWrong - errors;
-    result.message = lock ? message(Outcome::LockedNow)
-                          : tr("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
-    if (stored) {
-        unrecorded().remove(user.Name);
-        if (lock)
-            clearSignatures(user, typedBy, category);
+    if (!counted) {
+        result.outcome = refusal == Outcome::Accepted ? Outcome::NotRecorded : refusal;
+        result.message = message(result.outcome);
+        if (result.outcome == Outcome::NotRecorded) {
+            qDebug() << "修改数据失败！";
+            result.recorded = false;
+        } else if (!a.purpose.isEmpty()
+                   && !Tool::appendAuditLog(a.typedBy, a.category,
+                                            tr("拒绝%1（用户%2：%3）").arg(a.purpose, a.name, reason(result.outcome)))) {
+            result.recorded = false;
+            result.message += QLatin1Char('\n') + notRecordedMessage();
+        }
         return result;
     }
-    qDebug() << "修改数据失败！";
-    // Refused all the same, and counted here, or every failing write would
-    // give one more guess.
-    if (lock)
-        held = Unrecorded{0, true, typedBy, category, lockContent};
-    else
-        ++held.wrong;
-    unrecorded().insert(user.Name, held);
-    result.recorded = false;
-    result.message += QLatin1Char('\n') + notRecordedMessage();
-    return result;
-}
+    user.ErrorsNumber = QString::number(count);
 
-PasswordCheck::Result PasswordCheck::recordFailure(const QString& name, const QString& typedBy,
-                                                   const QString& category, const QString& lockContent)
-{
-    Result result;
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
-        result.message = message(result.outcome);
+    if (compare(a.typed, a.secret == Secret::Answer ? user.Answer : user.Password)) {
+        // Only this attempt's own count goes: one counted meanwhile by
+        // another program stands. A count left one too high errs on the
+        // safe side.
+        const bool reset = Tool::runInTransaction([&] {
+            QList<Tool::Struct_UesrManagement> users;
+            return Tool::getUesrManagement(users, a.name) && !users.isEmpty()
+                && users.first().ErrorsNumber == user.ErrorsNumber
+                && setErrors(a.name, QStringLiteral("0"), QString());
+        });
+        if (reset)
+            user.ErrorsNumber = QStringLiteral("0");
+        else
+            qDebug() << "修改数据失败！";
+        result.outcome = Outcome::Accepted;
+        result.user = user;
         return result;
     }
-    Tool::Struct_UesrManagement user = users.first();
-    storeHeldLock(user);
-    // Counting on a locked account would only move its count.
-    if (user.State == kLocked || lockHeld(name)) {
-        result.outcome = Outcome::Locked;
-        result.message = message(result.outcome);
-        return result;
+
+    if (!a.purpose.isEmpty()
+        && !Tool::appendAuditLog(a.typedBy, a.category,
+                                 tr("拒绝%1（用户%2：%3）").arg(a.purpose, a.name, reason(Outcome::Wrong)))) {
+        qDebug() << "修改数据失败！";
+        result.recorded = false;
     }
-    return countWrong(user, typedBy, category, QString(), lockContent);
+    const bool lockNow = count >= kAllowedWrong;
+    if (lockNow && !lock(user, a))
+        result.recorded = false;
+    result.outcome = lockNow ? Outcome::LockedNow : Outcome::Wrong;
+    result.triesLeft = lockNow ? 0 : kAllowedWrong - count;
+    result.message = lockNow ? message(Outcome::LockedNow)
+                             : tr("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
+    if (!result.recorded)
+        result.message += QLatin1Char('\n') + notRecordedMessage();
+    result.user = user;
+    return result;
 }
 
 PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& password, const QString& typedBy,
                                            const QString& category, const QString& purpose)
 {
-    Result result;
-    QList<Tool::Struct_UesrManagement> users;
-    if (!Tool::getUesrManagement(users, name) || users.isEmpty()) {
-        result.outcome = Outcome::Missing;
-    } else {
-        Tool::Struct_UesrManagement user = users.first();
-        storeHeldLock(user);
-        result.outcome = accountRefusal(user);
-        if (result.outcome == Outcome::Accepted) {
-            if (Tool::verifyPassword(password, user.Password)) {
-                if (user.ErrorsNumber != QStringLiteral("0") && !setErrors(name, QStringLiteral("0"), QString()))
-                    qDebug() << "修改数据失败！";
-                unrecorded().remove(name);
-                return result;
-            }
-            result = countWrong(user, typedBy, category,
-                                tr("拒绝%1（用户%2：%3）").arg(purpose, name, reason(Outcome::Wrong)),
-                                tr("密码3次错误锁定用户：") + name);
-            if (result.outcome == Outcome::LockedNow && name == typedBy) {
-                endSession(typedBy);
-                result.sessionEnded = true;
-            }
-            return result;
-        }
-    }
-    result.message = message(result.outcome);
-    if (!Tool::appendAuditLog(typedBy, category,
-                              tr("拒绝%1（用户%2：%3）").arg(purpose, name, reason(result.outcome)))) {
-        result.recorded = false;
-        result.message += QLatin1Char('\n') + notRecordedMessage();
+    Result result = attempt(
+        {name, password, Secret::Password, typedBy, category, purpose, tr("密码3次错误锁定用户：") + name});
+    if (result.outcome == Outcome::LockedNow && name == typedBy) {
+        endSession(typedBy);
+        result.sessionEnded = true;
     }
     return result;
 }
 
-void PasswordCheck::rightPassword(const QString& name)
+PasswordCheck::Result PasswordCheck::login(const QString& name, const QString& typed, Secret secret,
+                                           const QString& lockContent)
 {
-    if (!lockHeld(name))
-        unrecorded().remove(name);
+    return attempt({name, typed, secret, name, tr("用户登录"), QString(), lockContent});
 }
 
 void PasswordCheck::endSession(const QString& name)

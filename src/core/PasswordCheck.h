@@ -5,21 +5,28 @@
 #include <QCoreApplication>
 #include <QString>
 
-// Every password asked again after the login (a signature placed on a
-// report, a deletion confirmed, the lock screen) is checked here against the
-// stored row, the way the login checks it: an account that is removed,
-// locked or expired is refused, wrong entries count in the account's row,
-// the third in a row locks it, and every refusal and every lock is audited.
-// A lock also takes the account's signature off the reports. A lock of the
-// logged-in user's own account ends the session, as the third wrong
-// re-entry always did: every guarded action would be refused from then on.
+#include <functional>
+
+// Every password the program asks for (the login, the lock screen, a
+// password asked again before an action, a signature placed on a report)
+// and the security answer of a forgotten password are checked here against
+// the stored row, by one rule:
 //
-// The check fails closed: a wrong entry whose count or audit entry the
-// database refuses is still refused and counted, in this program's memory,
-// and the user is told it could not be recorded. Those counts join the
-// stored one at the next entry that can be written; a lock that could not be
-// written holds in memory and is written by the next check of the account
-// that can write it.
+// The attempt is counted in the account's row first (ErrorsNumber + 1) and
+// committed; only then is the secret compared. When the count cannot be
+// stored (a full disk, a read-only file, another program holding the
+// database), nothing is compared and the attempt is refused as not
+// recorded. The right secret sets the count back to 0; a wrong one leaves
+// it standing, and the third locks the account. An account whose stored
+// count has reached three is locked whatever its state says, so a lock
+// whose own write failed still holds, and nothing about the attempts lives
+// in this program's memory: another start, or another program on the same
+// database, gets no guess more.
+//
+// An account that is removed, locked or expired is refused without a
+// count. A lock is audited and takes the account's signature off the
+// reports; a lock of the logged-in user's own account ends the session, as
+// every guarded action would be refused from then on.
 class PasswordCheck
 {
     Q_DECLARE_TR_FUNCTIONS(PasswordCheck)
@@ -35,6 +42,7 @@ public:
         Locked,
         Expired,
         Missing,
+        NotRecorded,  // the count could not be stored: nothing was compared
     };
 
     struct Result
@@ -43,52 +51,69 @@ public:
         QString message;  // for the user; empty when accepted
         int triesLeft = 0;          // wrong entries left before the lock (Wrong)
         bool sessionEnded = false;  // the program was told to end: return at once
-        bool recorded = true;       // false: the refusal is only counted in memory
+        bool recorded = true;       // false: an entry of this attempt could not be stored
+        // The account as this attempt read it, with the count and state it
+        // left (Accepted, Wrong, LockedNow).
+        Tool::Struct_UesrManagement user;
         bool accepted() const { return outcome == Outcome::Accepted; }
     };
 
     // name: the account whose password is asked; typedBy: the logged-in
     // user at the keyboard (operator of the audit entries); category: the
     // caller's audit category; purpose: what the password was asked for,
-    // as the audit names it ("删除验证报告：A01"). When the check locks the
-    // account of typedBy himself, the session ends here (audited).
+    // as the audit names it ("删除验证报告：A01"). Each refusal is audited.
+    // When the check locks the account of typedBy himself, the session ends
+    // here (audited). Never called inside a transaction of the caller's:
+    // the count has to be committed before the comparison.
     static Result check(const QString& name, const QString& password, const QString& typedBy,
                         const QString& category, const QString& purpose);
 
-    // Expired (also an expiry that does not parse) or locked (stored, or
-    // held in memory because the lock could not be written), else Accepted.
+    enum class Secret
+    {
+        Password,
+        Answer,  // the security answer of a forgotten password
+    };
+    // Before anybody is logged in: the account's own name is the operator,
+    // refusals are not audited one by one, the lock is, with lockContent
+    // under "用户登录".
+    static Result login(const QString& name, const QString& typed, Secret secret, const QString& lockContent);
+
+    // Expired (also an expiry that does not parse) or locked (by its state,
+    // or by a stored count that has reached three), else Accepted.
     static Outcome accountRefusal(const Tool::Struct_UesrManagement& user);
     static QString message(Outcome outcome);
-    // Told, after the refusal itself, when the refusal could not be written.
+    // The refusal of an attempt that could not be counted; added, after
+    // the refusal itself, when one of its entries could not be written.
     static QString notRecordedMessage();
-
-    // Counts one wrong entry in the row of name (read afresh) without an
-    // entry of its own; the third locks the account, audited with
-    // lockContent. Outcome Wrong or LockedNow, Missing without a row.
-    static Result recordFailure(const QString& name, const QString& typedBy, const QString& category,
-                                const QString& lockContent);
-
-    // The right password given where no check() runs (the login, a new
-    // password set with the right security answer): the wrong entries
-    // counted in memory end with it, as the stored count does. A lock held
-    // in memory stays.
-    static void rightPassword(const QString& name);
 
     // Ends the program for the logged-in user name after his own account was
     // locked by a wrong re-entry, with its audit entry.
     static void endSession(const QString& name);
 
+    // Compares a typed secret with its stored form; Tool::verifyPassword
+    // unless a test installed another (an empty one goes back to it).
+    // Returns the one installed before.
+    using Comparison = std::function<bool(const QString& typed, const QString& stored)>;
+    static Comparison installComparison(Comparison comparison);
+
 private:
+    struct Attempt
+    {
+        QString name;
+        QString typed;
+        Secret secret = Secret::Password;
+        QString typedBy;
+        QString category;
+        QString purpose;  // empty: refusals are not audited one by one
+        QString lockContent;
+    };
+    static Result attempt(const Attempt& a);
     static QString reason(Outcome outcome);
-    // Counts a wrong entry of user; refusal (may be empty) is its own audit
-    // entry, written with the count.
-    static Result countWrong(const Tool::Struct_UesrManagement& user, const QString& typedBy,
-                             const QString& category, const QString& refusal, const QString& lockContent);
-    // Writes a lock held in memory, when there is one and the database
-    // takes it now.
-    static void storeHeldLock(Tool::Struct_UesrManagement& user);
-    // After a stored lock: the account's signatures leave the report
-    // settings; a failure is audited, the print drops them anyway.
+    // Stores the lock of the account with its entry, then clears its
+    // signatures; false when the lock or its entry was not stored.
+    static bool lock(Tool::Struct_UesrManagement& user, const Attempt& a);
+    // After a lock: the account's signatures leave the report settings; a
+    // failure is audited, the print drops them anyway.
     static void clearSignatures(const Tool::Struct_UesrManagement& user, const QString& typedBy,
                                 const QString& category);
 };

@@ -1,4 +1,5 @@
 #include "Fakes.h"
+#include "DatabaseFile.h"
 #include "Login.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -19,9 +20,12 @@ private slots:
     void login_data();
     void login();
     void threeWrongPasswordsLock();
-    void unrecordedWrongPasswordsStillLock();
-    void rightPasswordEndsTheUnrecordedCount_data();
-    void rightPasswordEndsTheUnrecordedCount();
+    void uncountedAttemptsAreNotCompared_data();
+    void uncountedAttemptsAreNotCompared();
+    void restartGivesNoExtraGuess_data();
+    void restartGivesNoExtraGuess();
+    void failedResetStillLogsIn();
+    void lockedWhileAnsweringStaysLocked();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
     void leavingEndsTheProgram();
@@ -32,6 +36,7 @@ private slots:
 
 private:
     void attempt(Login& login, const QString& name, const QString& password);
+    void forget(Login& login, ScriptedPrompt& prompt, const QString& name, const QString& answer);
 };
 
 namespace {
@@ -51,10 +56,6 @@ void tst_Login::init()
         TestDatabase::add(TestDatabase::user(QStringLiteral("李四"), QStringLiteral("right")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("old"), QStringLiteral("plain1")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("王五"), QStringLiteral("old1")));
-        // Only for wrong passwords counted in memory, which outlive a test.
-        TestDatabase::add(TestDatabase::user(QStringLiteral("周九"), QStringLiteral("right")));
-        TestDatabase::add(TestDatabase::user(QStringLiteral("吴十"), QStringLiteral("right")));
-        TestDatabase::add(TestDatabase::user(QStringLiteral("冯二"), QStringLiteral("right")));
     }));
 }
 
@@ -63,6 +64,13 @@ void tst_Login::attempt(Login& login, const QString& name, const QString& passwo
     login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
     login.findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(password);
     login.findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+}
+
+void tst_Login::forget(Login& login, ScriptedPrompt& prompt, const QString& name, const QString& answer)
+{
+    prompt.texts.enqueue(answer);
+    login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+    login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
 }
 
 void tst_Login::login_data()
@@ -164,75 +172,154 @@ void tst_Login::threeWrongPasswordsLock()
     QVERIFY(login.result() != QDialog::Accepted);
 }
 
-// A database that refuses the count (disk full, I/O error) does not give
-// endless guesses: each wrong password is counted in memory, the user is
-// told it could not be recorded, and the third locks the account.
-void tst_Login::unrecordedWrongPasswordsStillLock()
+namespace {
+const QString kNotice = QStringLiteral("本次尝试无法记录，请联系管理员！");
+const QString kWrong = QStringLiteral("密码错误,连续3次密码错误用户将会锁定!");
+const char* kCountRefused = "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN "
+                            "CAST(NEW.ErrorsNumber AS INTEGER) > CAST(OLD.ErrorsNumber AS INTEGER) "
+                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+}
+
+void tst_Login::uncountedAttemptsAreNotCompared_data()
 {
+    QTest::addColumn<bool>("answer");  // the security answer instead of the password
+    QTest::newRow("password") << false;
+    QTest::newRow("security answer") << true;
+}
+
+// A database that refuses the count (a full disk, a read-only file, another
+// program holding it) refuses the attempt itself: the right password or
+// answer opens nothing, nothing is compared, so no guess is made, and the
+// account stays as it was.
+void tst_Login::uncountedAttemptsAreNotCompared()
+{
+    QFETCH(bool, answer);
+    const QString name = QStringLiteral("李四");
     QSqlQuery sql;
-    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
-                                    "BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    QVERIFY(sql.exec(QString::fromLatin1(kCountRefused)));
     ScriptedPrompt prompt;
+    CountedComparison comparison;
     SystemContext context;
     Login login;
     login.SetSystemContext(&context);
-    for (int i = 0; i < 3; ++i)
-        attempt(login, QStringLiteral("周九"), QStringLiteral("wrong"));
-    const QString wrong = QStringLiteral("密码错误,连续3次密码错误用户将会锁定!\n本次尝试无法记录，请联系管理员！");
-    QCOMPARE(prompt.messages(), (QStringList{wrong, wrong, wrong}));
-    QCOMPARE(TestDatabase::stored(QStringLiteral("周九")).State, QStringLiteral("正常"));
-    prompt.clear();
-    attempt(login, QStringLiteral("周九"), QStringLiteral("right"));
-    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    for (const char* typed : {"right", "wrong", "wrong", "wrong"}) {
+        if (answer)
+            forget(login, prompt, name, QString::fromUtf8(typed == QByteArray("right") ? "蓝色" : "红色"));
+        else
+            attempt(login, name, QLatin1String(typed));
+    }
+    QCOMPARE(prompt.messages(), (QStringList{kNotice, kNotice, kNotice, kNotice}));
+    QCOMPARE(comparison.count, 0);
     QVERIFY(login.result() != QDialog::Accepted);
+    QVERIFY(!prompt.echoModes.contains(QLineEdit::Password));  // no new password was asked
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("正常"));
+    QVERIFY(TestDatabase::audit().isEmpty());
+
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    prompt.clear();
+    attempt(login, name, QStringLiteral("right"));
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(comparison.count, 1);
 }
 
-void tst_Login::rightPasswordEndsTheUnrecordedCount_data()
+void tst_Login::restartGivesNoExtraGuess_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("forgotten"); // the row ends with a new password set by the security answer
-    QTest::newRow("right password") << "吴十" << false;
-    QTest::newRow("right answer, new password") << "冯二" << true;
+    // p a wrong password, a a wrong answer; | a new start of the program.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("lock");  // the audit entry of the lock
+    QTest::newRow("passwords") << "pp|p" << "用户登录|密码3次错误锁定用户：李四";
+    QTest::newRow("a start between each") << "p|p|p" << "用户登录|密码3次错误锁定用户：李四";
+    QTest::newRow("answers and a password") << "aa|p" << "用户登录|密码3次错误锁定用户：李四";
+    QTest::newRow("a password and answers") << "p|aa" << "用户登录|密保答案3次错误锁定用户：李四";
 }
 
-// Wrong passwords counted only in memory are wrong entries in a row like the
-// stored ones: what ends the stored row (the right password, a new password
-// set with the right answer) ends them too, so the next wrong one, once the
-// database takes it again, is the first of a new row, not a third.
-void tst_Login::rightPasswordEndsTheUnrecordedCount()
+// The count is in the account alone: a new start of the program (a new
+// dialog, the database opened again) goes on from it.
+void tst_Login::restartGivesNoExtraGuess()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, forgotten);
-    QSqlQuery sql;
-    // Only the counts are refused: a new password is still stored.
-    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
-                                    "WHEN NEW.Password = OLD.Password BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    QFETCH(QString, steps);
+    QFETCH(QString, lock);
+    const QString name = QStringLiteral("李四");
     ScriptedPrompt prompt;
-    {
+    CountedComparison comparison;
+    auto context = std::make_unique<SystemContext>();
+    auto login = std::make_unique<Login>();
+    login->SetSystemContext(context.get());
+    for (const QChar step : steps) {
+        if (step == QLatin1Char('|')) {
+            login.reset();
+            context.reset();
+            DatabaseFile::close();
+            QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+            context = std::make_unique<SystemContext>();
+            login = std::make_unique<Login>();
+            login->SetSystemContext(context.get());
+        } else if (step == QLatin1Char('p')) {
+            attempt(*login, name, QStringLiteral("wrong"));
+        } else {
+            forget(*login, prompt, name, QStringLiteral("红色"));
+        }
+    }
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("锁定"));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{lock});
+    prompt.clear();
+    attempt(*login, name, QStringLiteral("right"));
+    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    QVERIFY(login->result() != QDialog::Accepted);
+    QCOMPARE(comparison.count, 3);
+}
+
+// The reset of the count after the right password is refused: the login
+// goes on, the count stays one too high, and the right password logs in
+// again next time.
+void tst_Login::failedResetStillLogsIn()
+{
+    const QString name = QStringLiteral("李四");
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN "
+                                    "NEW.ErrorsNumber = '0' BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    ScriptedPrompt prompt;
+    for (const char* count : {"1", "2"}) {
         SystemContext context;
         Login login;
         login.SetSystemContext(&context);
-        attempt(login, name, QStringLiteral("wrong"));
-        attempt(login, name, QStringLiteral("wrong"));
-        if (forgotten) {
-            prompt.texts << QStringLiteral("蓝色") << QStringLiteral("new1") << QStringLiteral("new1");
-            login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
-            login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
-            QCOMPARE(prompt.messages().last(), QStringLiteral("密码修改成功!"));
-        } else {
-            attempt(login, name, QStringLiteral("right"));
-            QCOMPARE(login.result(), int(QDialog::Accepted));
-        }
+        attempt(login, name, QStringLiteral("right"));
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QCOMPARE(context.CurrentUser.Name, name);
+        QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QLatin1String(count));
     }
+    QVERIFY(prompt.messages().isEmpty());
     QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
-    prompt.clear();
     SystemContext context;
     Login login;
     login.SetSystemContext(&context);
-    attempt(login, name, QStringLiteral("wrong"));
-    QCOMPARE(prompt.messages(), QStringList{"密码错误,连续3次密码错误用户将会锁定!"});
-    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("1"));
-    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("正常"));
+    attempt(login, name, QStringLiteral("right"));
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+}
+
+// The account is locked elsewhere (another program, three wrong passwords)
+// while its security answer is checked: the new password typed afterwards
+// neither unlocks it nor replaces the old one.
+void tst_Login::lockedWhileAnsweringStaysLocked()
+{
+    const QString name = QStringLiteral("王五");
+    ScriptedPrompt prompt;
+    CountedComparison comparison;
+    comparison.whileComparing = [&] {
+        QVERIFY(Tool::modifyUesrManagementErrorsNumber(name, QStringLiteral("0"), QStringLiteral("锁定")));
+    };
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    prompt.texts << QStringLiteral("蓝色") << QStringLiteral("new1") << QStringLiteral("new1");
+    login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(name);
+    login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+    QVERIFY(prompt.texts.isEmpty());  // both new passwords were asked
+    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("锁定"));
+    QVERIFY(Tool::verifyPassword(QStringLiteral("old1"), TestDatabase::stored(name).Password));
 }
 
 // An older database keeps passwords as plain text: the first login accepts

@@ -28,8 +28,8 @@ private slots:
     void lockCancelConfirmedEndsTheProgram();
     void wrongEntriesCountInTheAccount_data();
     void wrongEntriesCountInTheAccount();
-    void unrecordedWrongEntriesStillEndTheProgram_data();
-    void unrecordedWrongEntriesStillEndTheProgram();
+    void uncountedAttemptsAreNotCompared_data();
+    void uncountedAttemptsAreNotCompared();
     void clickWhileCheckingIsIgnored();
 
 private:
@@ -44,10 +44,6 @@ bool freshDatabase()
     return TestDatabase::resetFrom(QStringLiteral("赵六"), [] {
         TestDatabase::add(TestDatabase::user(QStringLiteral("赵六"), QStringLiteral("secret")));
         TestDatabase::add(TestDatabase::user(QStringLiteral("赵六改"), QStringLiteral("changed")));
-        // One account a test whose wrong entries are only counted in memory,
-        // where they outlive the database file.
-        for (const char* name : {"钱七", "孙八"})
-            TestDatabase::add(TestDatabase::user(QString::fromUtf8(name), QStringLiteral("secret")));
     });
 }
 }
@@ -287,49 +283,42 @@ void tst_LoginUser::wrongEntriesCountInTheAccount()
     QVERIFY(exitHook.codes.isEmpty());
 }
 
-void tst_LoginUser::unrecordedWrongEntriesStillEndTheProgram_data()
+void tst_LoginUser::uncountedAttemptsAreNotCompared_data()
 {
     QTest::addColumn<bool>("lockMode");
-    QTest::addColumn<QString>("user");
-    QTest::newRow("check") << false << "钱七";
-    QTest::newRow("lock") << true << "孙八";
+    QTest::newRow("check") << false;
+    QTest::newRow("lock") << true;
 }
 
-// A database that refuses the count and its entries (disk full, I/O error)
-// does not open the dialog to endless guesses: each wrong entry is refused,
-// the user is told it could not be recorded, and the third ends the program
-// as a stored third would.
-void tst_LoginUser::unrecordedWrongEntriesStillEndTheProgram()
+// A database that refuses the count (a full disk, a read-only file, another
+// program holding it) refuses every attempt uncompared, the right password
+// too: no guess is made, so none ends the program either, and the lock
+// screen waits until the count can be stored again.
+void tst_LoginUser::uncountedAttemptsAreNotCompared()
 {
     QFETCH(bool, lockMode);
-    QFETCH(QString, user);
-    m_context.CurrentUser = TestDatabase::stored(user);
     QSqlQuery sql;
     QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
                                     "BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
+    CountedComparison comparison;
     ScriptedPrompt prompt;
     FakeExitHook exitHook;
     LoginUser dialog;
     dialog.SetSystemContext(&m_context, lockMode);
-    type(dialog, QStringLiteral("a"));
-    type(dialog, QStringLiteral("b"));
+    for (const char* typed : {"secret", "a", "b", "c", "d"})
+        type(dialog, QLatin1String(typed));
+    const QString notice = QStringLiteral("本次尝试无法记录，请联系管理员！");
+    QCOMPARE(prompt.messages(), (QStringList{notice, notice, notice, notice, notice}));
+    QCOMPARE(comparison.count, 0);
     QVERIFY(exitHook.codes.isEmpty());
-    type(dialog, QStringLiteral("c"));
-    const QString notice = QStringLiteral("\n本次尝试无法记录，请联系管理员！");
-    QCOMPARE(prompt.messages(), (QStringList{"密码错误,再输错2次软件将会退出!" + notice,
-                                             "密码错误,再输错1次软件将会退出!" + notice}));
-    QCOMPARE(exitHook.codes, QList<int>{0});
-    QCOMPARE(TestDatabase::auditLines(), QStringList{"用户退出|用户验证密码错误退出软件"});
-    QCOMPARE(TestDatabase::stored(user).State, QStringLiteral("正常"));
+    QVERIFY(TestDatabase::audit().isEmpty());
     QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(TestDatabase::stored(QStringLiteral("赵六")).ErrorsNumber, QStringLiteral("0"));
 
-    // The lock holds in memory: the right password opens nothing.
-    LoginUser again;
-    again.SetSystemContext(&m_context, lockMode);
-    prompt.clear();
-    type(again, QStringLiteral("secret"));
-    QVERIFY(again.result() != QDialog::Accepted);
-    QCOMPARE(prompt.messages(), QStringList{"用户已被锁定!"});
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    type(dialog, QStringLiteral("secret"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(comparison.count, 1);
 }
 
 // A second click on 确定 while the warning of the first is still open (a

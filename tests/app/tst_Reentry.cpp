@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "ReportSettings.h"
 #include "ScriptedPrompt.h"
+#include "StoredSignatures.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
 #include "VerificationReport.h"
@@ -16,12 +17,16 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QSqlQuery>
 #include <QtTest>
 
 // Every password the logged-in user is asked again after the login (before
 // a page, before a deletion, for his own signature) counts in his account:
 // leaving a dialog or opening a new one does not start the count again, and
 // the third wrong entry in a row locks the account and ends the session.
+// Every dialog that compares a password (the login and the forgotten
+// password too) counts the attempt before it compares it, by one rule, and
+// whichever write fails, no attempt is compared uncounted.
 class tst_Reentry : public QObject
 {
     Q_OBJECT
@@ -30,10 +35,16 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void ownLockEndsTheSession_data();
     void ownLockEndsTheSession();
+    void everyDialogWhateverWriteFails_data();
+    void everyDialogWhateverWriteFails();
 
 private:
+    // One attempt through the dialog, a new one as after a new start; true
+    // when what the password guards was done.
+    bool attempt(const QString& dialog, bool right);
     void pageReentry(FakeExitHook& exitHook);
     void deletionPassword();
     void signaturePassword();
@@ -79,6 +90,15 @@ void tst_Reentry::init()
     QVERIFY(Tool::modifyUesrManagementErrorsNumber(kName, QStringLiteral("0"), QStringLiteral("正常")));
     m_context->CurrentUser = TestDatabase::stored(kName);
     m_context->UserVerification = false;
+    QString verifier;  // read first: a setting is made at its first read
+    Tool::getSystemSet(QLatin1String(StoredSignatures::VerifierKey), verifier);
+    QVERIFY(Tool::modifySystemSet(QLatin1String(StoredSignatures::VerifierKey), m_user.Image));
+}
+
+void tst_Reentry::cleanup()
+{
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse")));
 }
 
 void tst_Reentry::ownLockEndsTheSession_data()
@@ -183,6 +203,170 @@ void tst_Reentry::signaturePassword()
         emit list->textActivated(QStringLiteral("签名甲"));
     }
     QCOMPARE(settings.Verifier, QStringLiteral("空"));
+}
+
+bool tst_Reentry::attempt(const QString& dialog, bool right)
+{
+    const QString password = right ? kPassword : QStringLiteral("guess");
+    if (dialog == QLatin1String("login") || dialog == QLatin1String("forgotten")) {
+        SystemContext context;
+        Login login;
+        login.SetSystemContext(&context);
+        login.findChild<QComboBox*>(QStringLiteral("comboBox_UserName"))->setCurrentText(kName);
+        if (dialog == QLatin1String("login")) {
+            login.findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(password);
+            login.findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+            return login.result() == QDialog::Accepted;
+        }
+        // The new password is not given: reaching its question is the
+        // right answer's whole effect.
+        m_prompt.texts.enqueue(right ? QStringLiteral("蓝色") : QStringLiteral("红色"));
+        const int asked = m_prompt.echoModes.size();
+        login.findChild<QPushButton*>(QStringLiteral("btn_Forget"))->click();
+        return m_prompt.echoModes.mid(asked).contains(QLineEdit::Password);
+    }
+    if (dialog == QLatin1String("lock screen") || dialog == QLatin1String("page re-entry")) {
+        LoginUser reentry;
+        reentry.SetSystemContext(m_context, dialog == QLatin1String("lock screen"));
+        reentry.findChild<QLineEdit*>(QStringLiteral("lineEdit_UserPassword"))->setText(password);
+        reentry.findChild<QPushButton*>(QStringLiteral("btn_Login"))->click();
+        return reentry.result() == QDialog::Accepted;
+    }
+    if (dialog == QLatin1String("deletion")) {
+        const QString name = QStringLiteral("待删");
+        QList<Tool::Struct_Parameters> projects;
+        if (Tool::getParameters(projects, name) && projects.isEmpty()) {
+            Tool::Struct_Parameters project;
+            project.Name = name;
+            Tool::addParameters(project);
+        }
+        m_window->SwitchPage(100);
+        m_window->SwitchPage(11);
+        auto* page = m_window->findChild<VerificationReport*>();
+        auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("treeWidget_Device"));
+        tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        m_prompt.texts.enqueue(password);
+        page->deleteProject();
+        return Tool::getParameters(projects, name) && projects.isEmpty();
+    }
+    ReportSettings settings;
+    loadReportSettings(settings);
+    settings.AutographMode = QStringLiteral("电子签名");
+    settings.Verifier = QStringLiteral("空");
+    VerificationReportSet signer;
+    signer.SetSystemContext(m_context, &settings, true);
+    auto* list = signer.findChild<QComboBox*>(QStringLiteral("comboBox_Verifier"));
+    m_prompt.texts.enqueue(password);
+    list->setCurrentIndex(list->findText(m_user.Image));
+    emit list->textActivated(m_user.Image);
+    return settings.Verifier == m_user.Image;
+}
+
+void tst_Reentry::everyDialogWhateverWriteFails_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("typed");        // R the right password or answer, W a wrong one
+    QTest::addColumn<QString>("accepted");     // 1: what the attempt guards was done
+    QTest::addColumn<int>("comparisons");
+    QTest::addColumn<QString>("errors");       // stored at the end
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("lockEntry");       // the lock's audit entry was written
+    QTest::addColumn<bool>("signatureKept");   // the report's verifier row still names the account
+
+    struct Write
+    {
+        const char* name;
+        const char* trigger;
+        const char* typed;
+        const char* accepted;
+        int comparisons;
+        const char* errors;
+        const char* state;
+        bool lockEntry;
+        bool signatureKept;
+    };
+    const Write writes[] = {
+        {"nothing", "", "WWR", "001", 3, "0", "正常", false, true},
+        {"the count",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN CAST(NEW.ErrorsNumber AS INTEGER) > "
+         "CAST(OLD.ErrorsNumber AS INTEGER) BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "RWWW", "0000", 0, "0", "正常", false, true},
+        {"the refusal entry",
+         "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE '拒绝%' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "WWWR", "0000", 3, "0", "锁定", true, false},
+        {"the lock",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.State = '锁定' "
+         "BEGIN SELECT RAISE(ABORT, 'I/O error'); END",
+         "WWWR", "0000", 3, "3", "正常", false, false},
+        {"the lock entry",
+         "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE '%3次错误锁定用户%' "
+         "BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+         "WWWR", "0000", 3, "3", "正常", false, false},
+        {"the signature clear",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = 'ReportSet_Verifier' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "WWWR", "0000", 3, "0", "锁定", true, true},
+        {"the reset",
+         "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.ErrorsNumber = '0' AND "
+         "NEW.State IS OLD.State BEGIN SELECT RAISE(ABORT, 'I/O error'); END",
+         "RR", "11", 2, "2", "正常", false, true},
+    };
+    for (const char* dialog : {"login", "forgotten", "lock screen", "page re-entry", "deletion", "signer"}) {
+        for (const Write& w : writes) {
+            QTest::addRow("%s, %s refused", dialog, w.name)
+                << dialog << w.trigger << w.typed << w.accepted << w.comparisons << w.errors << w.state << w.lockEntry
+                << w.signatureKept;
+        }
+    }
+}
+
+void tst_Reentry::everyDialogWhateverWriteFails()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, trigger);
+    QFETCH(QString, typed);
+    QFETCH(QString, accepted);
+    QFETCH(int, comparisons);
+    QFETCH(QString, errors);
+    QFETCH(QString, state);
+    QFETCH(bool, lockEntry);
+    QFETCH(bool, signatureKept);
+    const bool countRefused = comparisons == 0;
+    const bool locks = state == QStringLiteral("锁定") || errors == QLatin1String("3");
+    const int before = TestDatabase::audit().size();
+    if (!trigger.isEmpty()) {
+        QSqlQuery sql;
+        QVERIFY2(sql.exec(trigger), qPrintable(trigger));
+    }
+    FakeExitHook exitHook;
+    CountedComparison comparison;
+    QString done;
+    for (const QChar t : typed)
+        done += attempt(dialog, t == QLatin1Char('R')) ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(done, accepted);
+    QCOMPARE(comparison.count, comparisons);
+    if (countRefused) {
+        // Each attempt refused as not recorded, and with nothing else.
+        const QStringList messages = m_prompt.messages();
+        QCOMPARE(messages.size(), typed.size());
+        for (const QString& message : messages)
+            QCOMPARE(message, QStringLiteral("本次尝试无法记录，请联系管理员！"));
+    }
+    const Tool::Struct_UesrManagement stored = TestDatabase::stored(kName);
+    QCOMPARE(stored.ErrorsNumber, errors);
+    QCOMPARE(stored.State, state);
+    int lockEntries = 0;
+    for (const QString& line : TestDatabase::auditLines().mid(before))
+        lockEntries += line.contains(QStringLiteral("3次错误锁定用户：") + kName) ? 1 : 0;
+    QCOMPARE(lockEntries, lockEntry ? 1 : 0);
+    QString verifier;
+    QVERIFY(Tool::getSystemSet(QLatin1String(StoredSignatures::VerifierKey), verifier));
+    QCOMPARE(verifier == m_user.Image, signatureKept);
+    // Only a re-entry of the logged-in user ends his session.
+    const bool session = dialog != QLatin1String("login") && dialog != QLatin1String("forgotten");
+    QCOMPARE(exitHook.codes, session && locks ? QList<int>{0} : QList<int>{});
 }
 
 QTEST_MAIN(tst_Reentry)

@@ -73,6 +73,7 @@ private slots:
     void deletionFailsWhole_data();
     void deletionFailsWhole();
     void deletionPasswordCountsAndLocks();
+    void uncountedDeletionPasswordIsNotCompared();
     void electronicSignatureExport();
     void exportRights_data();
     void exportRights();
@@ -355,6 +356,32 @@ void tst_CalibrationReportPages::deletionPasswordCountsAndLocks()
     QCOMPARE(rowCount("PriorCalibration", name), 1);
     QCOMPARE(TestDatabase::auditLines().last(),
              "报告管理|拒绝删除验前校准项目：" + name + "（用户Admin：用户已被锁定）");
+}
+
+// A database that refuses the count refuses the deletion's password itself,
+// the right one too, without comparing it: nothing is deleted, the session
+// goes on.
+void tst_CalibrationReportPages::uncountedDeletionPasswordIsNotCompared()
+{
+    page(false);
+    m_page->tw_cellDoubleClicked(0, 0);
+    const QString name = m_page->currentProject().Name;
+    QSqlQuery sql;
+    QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    FakeExitHook exitHook;
+    CountedComparison comparison;
+    for (const QString& typed : {kPassword, QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w3")}) {
+        m_prompt.texts.enqueue(typed);
+        m_page->onGrpMenuTriggered(action("删除项目"));
+    }
+    const QString notice = QStringLiteral("本次尝试无法记录，请联系管理员！");
+    QCOMPARE(m_prompt.messages(), (QStringList{notice, notice, notice, notice}));
+    QCOMPARE(comparison.count, 0);
+    QVERIFY(exitHook.codes.isEmpty());
+    QCOMPARE(rowCount("PriorCalibration", name), 1);
+    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    QCOMPARE(TestDatabase::stored("Admin").ErrorsNumber, QStringLiteral("0"));
 }
 
 // The calibration report prints each signer with the time he confirmed and

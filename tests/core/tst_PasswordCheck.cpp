@@ -1,43 +1,76 @@
+#include "DatabaseFile.h"
 #include "Fakes.h"
 #include "PasswordCheck.h"
 #include "StoredSignatures.h"
 #include "TestDatabase.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
-// The password check fails closed: a wrong entry whose record the database
-// refuses is refused and counted all the same, and the third still locks
-// the account and, for the user's own account, ends the session. A lock
-// stands whatever becomes of the signature clear that follows it.
+// No password is compared unless its attempt is counted in the account
+// first: a count the database refuses refuses the attempt, the right
+// password too, and without a comparison. Whatever else fails after the
+// count (the refusal entry, the lock, its entry, the signature clear, the
+// reset), the stored count decides the next attempt, in this program or in
+// another one.
 class tst_PasswordCheck : public QObject
 {
     Q_OBJECT
 
 private slots:
     void init();
-    void wrongEntriesWhoseRecordFails_data();
-    void wrongEntriesWhoseRecordFails();
-    void unrecordedEntriesJoinTheStoredCount();
+    void cleanup();
+    void writeThatFails_data();
+    void writeThatFails();
+    void anotherProgramReadingRefusesTheCount();
+    void restartGivesNoExtraGuess();
+    void racingTheLockIsNotCompared();
+    void resetKeepsACountMadeElsewhere();
+    void storedCountDecides_data();
+    void storedCountDecides();
 
 private:
-    // A new account for each row: a lock held in memory outlives the
-    // database file of its row.
     QString addSigner();
+
+    std::unique_ptr<CountedComparison> m_comparison;
 };
 
 namespace {
 const QString kTyping = QStringLiteral("甲");
 const QString kCategory = QStringLiteral("报告管理");
+const QString kRight = QStringLiteral("pw-s");
+const QString kNotice = QStringLiteral("本次尝试无法记录，请联系管理员！");
+const char* kOther = "another program";
 
 QString ownerImage(const QString& name)
 {
     return QStringLiteral("签名") + name;
 }
 
-PasswordCheck::Result wrongEntry(const QString& name, const QString& typedBy, const QString& typed)
+QString purpose(const QString& name)
 {
-    return PasswordCheck::check(name, typed, typedBy, kCategory, QStringLiteral("设置验证人：") + ownerImage(name));
+    return QStringLiteral("设置验证人：") + ownerImage(name);
+}
+
+using Outcome = PasswordCheck::Outcome;
+
+// A accepted, W wrong, J locked just now, L locked, N not recorded.
+Outcome outcome(QChar code)
+{
+    switch (code.toLatin1()) {
+    case 'A':
+        return Outcome::Accepted;
+    case 'W':
+        return Outcome::Wrong;
+    case 'J':
+        return Outcome::LockedNow;
+    case 'L':
+        return Outcome::Locked;
+    case 'N':
+        return Outcome::NotRecorded;
+    }
+    return Outcome::Missing;
 }
 }
 
@@ -46,152 +79,281 @@ void tst_PasswordCheck::init()
     QVERIFY(TestDatabase::resetFrom(QStringLiteral("check"), [] {
         TestDatabase::add(TestDatabase::user(kTyping, QStringLiteral("pw-a")));
     }));
+    // Counts every comparison, so a refusal can show it compared nothing.
+    m_comparison = std::make_unique<CountedComparison>();
 }
 
+void tst_PasswordCheck::cleanup()
+{
+    m_comparison.reset();
+    if (QSqlDatabase::contains(QLatin1String(kOther))) {
+        QSqlDatabase::database(QLatin1String(kOther), false).close();
+        QSqlDatabase::removeDatabase(QLatin1String(kOther));
+    }
+}
+
+// An account whose signature is the report's verifier.
 QString tst_PasswordCheck::addSigner()
 {
     static int accounts = 0;
     const QString name = QStringLiteral("签者%1").arg(++accounts);
-    Tool::Struct_UesrManagement user = TestDatabase::user(name, QStringLiteral("pw-s"));
+    Tool::Struct_UesrManagement user = TestDatabase::user(name, kRight);
     user.Image = ownerImage(name);
     TestDatabase::add(user);
-    QString verifier;
+    QString verifier;  // read first: a setting is made at its first read
     Tool::getSystemSet(QLatin1String(StoredSignatures::VerifierKey), verifier);
     Tool::modifySystemSet(QLatin1String(StoredSignatures::VerifierKey), user.Image);
     return name;
 }
 
-void tst_PasswordCheck::wrongEntriesWhoseRecordFails_data()
+void tst_PasswordCheck::writeThatFails_data()
 {
     QTest::addColumn<QString>("trigger");
-    QTest::addColumn<bool>("own");                // the account of the user at the keyboard
-    QTest::addColumn<QList<bool>>("recorded");    // each of the three wrong entries
-    QTest::addColumn<QString>("errors");          // stored after the third
+    QTest::addColumn<bool>("own");                 // the account of the user at the keyboard
+    QTest::addColumn<QString>("typed");            // R the right password, W a wrong one
+    QTest::addColumn<QString>("outcomes");         // see outcome()
+    QTest::addColumn<QString>("recorded");         // 1: every entry of the attempt stored
+    QTest::addColumn<int>("comparisons");
+    QTest::addColumn<QString>("errors");           // stored at the end
     QTest::addColumn<QString>("state");
-    QTest::addColumn<QStringList>("audit");       // after the third; %1 the account
-    QTest::addColumn<QString>("stateAfterRetry"); // after the right password, tried next
-    // R: a refusal, L: the lock, C: the failed signature clear, X: the end
-    // of the session, K: the refusal of the locked account.
-    const QString auditRefused = "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE '拒绝%' "
+    QTest::addColumn<QString>("audit");            // one letter an entry, see below
+    QTest::addColumn<bool>("signatureKept");       // the verifier row still holds the account's signature
+
+    const QString countRefused = "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN "
+                                 "CAST(NEW.ErrorsNumber AS INTEGER) > CAST(OLD.ErrorsNumber AS INTEGER) "
                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END";
-    const QString countRefused =
-        "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement BEGIN SELECT RAISE(ABORT, 'I/O error'); END";
+    const QString refusalRefused = "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE '拒绝%' "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END";
     const QString lockRefused = "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.State = '锁定' "
                                 "BEGIN SELECT RAISE(ABORT, 'I/O error'); END";
     const QString lockEntryRefused = "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE "
                                      "'密码3次%' BEGIN SELECT RAISE(ABORT, 'disk full'); END";
-    const QString signatureRefused = "CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = "
-                                     "'ReportSet_Verifier' BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    const QList<bool> none{false, false, false};
-    const QList<bool> third{true, true, false};
-    // The lock held in memory is written by the next check that can write it.
-    QTest::newRow("refusal entries refused") << auditRefused << false << none << "0" << "正常" << QStringList{}
-                                             << "锁定";
-    QTest::newRow("counts refused") << countRefused << false << none << "0" << "正常" << QStringList{} << "正常";
-    QTest::newRow("lock refused") << lockRefused << false << third << "2" << "正常" << QStringList{"R", "R"}
-                                  << "正常";
-    QTest::newRow("lock entry refused") << lockEntryRefused << false << third << "2" << "正常"
-                                        << QStringList{"R", "R"} << "正常";
-    QTest::newRow("signature row refused") << signatureRefused << false << QList<bool>{true, true, true} << "0"
-                                           << "锁定" << QStringList{"R", "R", "R", "L", "C"} << "锁定";
-    QTest::newRow("counts refused, own account") << countRefused << true << none << "0" << "正常"
-                                                 << QStringList{"X"} << "正常";
-    QTest::newRow("lock refused, own account") << lockRefused << true << third << "2" << "正常"
-                                               << QStringList{"R", "R", "X"} << "正常";
+    const QString clearRefused = "CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = "
+                                 "'ReportSet_Verifier' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const QString resetRefused = "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN "
+                                 "NEW.ErrorsNumber = '0' AND NEW.State IS OLD.State "
+                                 "BEGIN SELECT RAISE(ABORT, 'I/O error'); END";
+    // Audit: R a refusal for a wrong password, K for the locked account,
+    // L the lock, C the failed signature clear, X the end of the session.
+    QTest::newRow("nothing refused") << QString() << false << "WWR"
+                                     << "WWA" << "111" << 3
+                                     << "0" << "正常" << "RR" << true;
+    for (bool own : {false, true}) {
+        const QByteArray suffix = own ? ", own account" : "";
+        QTest::newRow("count refused" + suffix)
+            << countRefused << own << "RWWW" << "NNNN" << "0000" << 0
+            << "0" << "正常" << "" << true;
+        // The lock stands, its entry too: the refusals alone are lost.
+        QTest::newRow("refusal entry refused" + suffix)
+            << refusalRefused << own << "WWWR" << "WWJL" << "0000" << 3 << "0" << "锁定"
+            << (own ? "LX" : "L") << false;
+        // The third was counted before it was compared: the count locks.
+        QTest::newRow("lock refused" + suffix)
+            << lockRefused << own << "WWWR" << "WWJL" << "1101" << 3 << "3" << "正常"
+            << (own ? "RRRXK" : "RRRK") << false;
+        QTest::newRow("lock entry refused" + suffix)
+            << lockEntryRefused << own << "WWWR" << "WWJL" << "1101" << 3 << "3"
+            << "正常" << (own ? "RRRXK" : "RRRK") << false;
+        QTest::newRow("signature clear refused" + suffix)
+            << clearRefused << own << "WWWR" << "WWJL" << "1111" << 3 << "0" << "锁定"
+            << (own ? "RRRLCXK" : "RRRLCK") << true;
+    }
+    // The right password opens all the same; its count stays, one too high.
+    QTest::newRow("reset refused") << resetRefused << false << "RR" << "AA" << "11" << 2 << "2"
+                                   << "正常" << "" << true;
+    QTest::newRow("reset refused, then wrong ones")
+        << resetRefused << false << "RWW" << "AWJ" << "111" << 3 << "0" << "锁定" << "RRL" << false;
 }
 
-void tst_PasswordCheck::wrongEntriesWhoseRecordFails()
+void tst_PasswordCheck::writeThatFails()
 {
     QFETCH(QString, trigger);
     QFETCH(bool, own);
-    QFETCH(QList<bool>, recorded);
+    QFETCH(QString, typed);
+    QFETCH(QString, outcomes);
+    QFETCH(QString, recorded);
+    QFETCH(int, comparisons);
     QFETCH(QString, errors);
     QFETCH(QString, state);
-    QFETCH(QStringList, audit);
-    QFETCH(QString, stateAfterRetry);
+    QFETCH(QString, audit);
+    QFETCH(bool, signatureKept);
     const QString name = addSigner();
     const QString typedBy = own ? name : kTyping;
-    const QMap<QString, QString> lines{
-        {"R", "报告管理|拒绝设置验证人：%2（用户%1：密码错误）"},
-        {"L", "报告管理|密码3次错误锁定用户：%1"},
-        {"C", "报告管理|清除被锁定用户的电子签名失败：%1"},
-        {"X", "用户退出|用户验证密码错误退出软件"},
-        {"K", "报告管理|拒绝设置验证人：%2（用户%1：用户已被锁定）"},
+    const QMap<QChar, QString> lines{
+        {'R', "报告管理|拒绝设置验证人：%2（用户%1：密码错误）"},
+        {'K', "报告管理|拒绝设置验证人：%2（用户%1：用户已被锁定）"},
+        {'L', "报告管理|密码3次错误锁定用户：%1"},
+        {'C', "报告管理|清除被锁定用户的电子签名失败：%1"},
+        {'X', "用户退出|用户验证密码错误退出软件"},
     };
-    const auto expand = [&](const QStringList& keys) {
-        QStringList out;
-        for (const QString& key : keys)
-            out << QString(lines.value(key)).replace(QLatin1String("%1"), name).replace(QLatin1String("%2"), ownerImage(name));
-        return out;
-    };
+    QStringList expectedAudit;
+    for (const QChar key : audit)
+        expectedAudit << QString(lines.value(key)).replace(QLatin1String("%1"), name).replace(QLatin1String("%2"), ownerImage(name));
     const int before = TestDatabase::audit().size();
-    QSqlQuery sql;
-    QVERIFY2(sql.exec(trigger), qPrintable(trigger));
+    if (!trigger.isEmpty()) {
+        QSqlQuery sql;
+        QVERIFY2(sql.exec(trigger), qPrintable(trigger));
+    }
     FakeExitHook exitHook;
 
-    const QString notice = QStringLiteral("\n本次尝试无法记录，请联系管理员！");
-    const QStringList refusals{"密码错误，再输错2次将锁定该用户！", "密码错误，再输错1次将锁定该用户！",
-                               "密码3次错误，用户已被锁定!"};
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY(exitHook.codes.isEmpty());
-        const PasswordCheck::Result result = wrongEntry(name, typedBy, QStringLiteral("x%1").arg(i));
-        QCOMPARE(result.outcome, i < 2 ? PasswordCheck::Outcome::Wrong : PasswordCheck::Outcome::LockedNow);
-        QCOMPARE(result.triesLeft, i < 2 ? 2 - i : 0);
-        QCOMPARE(result.recorded, recorded.at(i));
-        QCOMPARE(result.message, refusals.at(i) + (recorded.at(i) ? QString() : notice));
-        QCOMPARE(result.sessionEnded, own && i == 2);
+    QCOMPARE(typed.size(), outcomes.size());
+    for (int i = 0; i < typed.size(); ++i) {
+        const QString password = typed.at(i) == QLatin1Char('R') ? kRight : QStringLiteral("x%1").arg(i);
+        const PasswordCheck::Result result = PasswordCheck::check(name, password, typedBy, kCategory, purpose(name));
+        QCOMPARE(result.outcome, outcome(outcomes.at(i)));
+        QCOMPARE(result.recorded, recorded.at(i) == QLatin1Char('1'));
+        QString message;
+        switch (result.outcome) {
+        case Outcome::Accepted:
+            break;
+        case Outcome::Wrong:
+            message = QStringLiteral("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
+            break;
+        case Outcome::LockedNow:
+            message = QStringLiteral("密码3次错误，用户已被锁定!");
+            break;
+        case Outcome::Locked:
+            message = QStringLiteral("用户已被锁定!");
+            break;
+        default:
+            break;
+        }
+        if (result.outcome == Outcome::NotRecorded)
+            QCOMPARE(result.message, kNotice);  // the attempt itself is refused, not judged
+        else
+            QCOMPARE(result.message, message + (result.recorded ? QString() : "\n" + kNotice));
+        QCOMPARE(result.sessionEnded, own && result.outcome == Outcome::LockedNow);
     }
-    QCOMPARE(exitHook.codes, own ? QList<int>{0} : QList<int>{});
+    QCOMPARE(m_comparison->count, comparisons);
+    QCOMPARE(exitHook.codes, own && outcomes.contains(QLatin1Char('J')) ? QList<int>{0} : QList<int>{});
     const Tool::Struct_UesrManagement stored = TestDatabase::stored(name);
     QCOMPARE(stored.ErrorsNumber, errors);
     QCOMPARE(stored.State, state);
-    const QStringList afterThree = TestDatabase::auditLines().mid(before);
-    QVERIFY2(afterThree == expand(audit), qPrintable(afterThree.join(QLatin1Char(';'))));
-    // Locked, stored or not: the account signs nothing any more, though
-    // its signature row was not cleared.
-    QCOMPARE(PasswordCheck::accountRefusal(stored), PasswordCheck::Outcome::Locked);
+    const QStringList written = TestDatabase::auditLines().mid(before);
+    QVERIFY2(written == expectedAudit, qPrintable(written.join(QLatin1Char(';'))));
     QString verifier;
     QVERIFY(Tool::getSystemSet(QLatin1String(StoredSignatures::VerifierKey), verifier));
-    QCOMPARE(verifier, ownerImage(name));
-
-    // The right password opens nothing now.
-    const int beforeRetry = TestDatabase::audit().size();
-    const PasswordCheck::Result retry = PasswordCheck::check(name, QStringLiteral("pw-s"), kTyping, kCategory,
-                                                             QStringLiteral("设置验证人：") + ownerImage(name));
-    QCOMPARE(retry.outcome, PasswordCheck::Outcome::Locked);
-    QCOMPARE(TestDatabase::stored(name).State, stateAfterRetry);
-    const QStringList afterRetry = TestDatabase::auditLines().mid(beforeRetry);
-    QVERIFY2(afterRetry == expand({trigger.contains(QStringLiteral("'拒绝%'")) ? "L" : "K"}),
-             qPrintable(afterRetry.join(QLatin1Char(';'))));
+    QCOMPARE(verifier == ownerImage(name), signatureKept);
+    // Whatever the state says, a count of three signs nothing.
+    QCOMPARE(PasswordCheck::accountRefusal(stored) == Outcome::Locked, outcomes.contains(QLatin1Char('J')));
 }
 
-// Entries counted in memory join the stored count once it can be written,
-// and the right password ends the count in memory as in the row.
-void tst_PasswordCheck::unrecordedEntriesJoinTheStoredCount()
+// Another program on the database holds it in a read (a backup copying it,
+// a second instance listing users): the count cannot be committed, and the
+// right password is refused uncompared rather than let through uncounted.
+void tst_PasswordCheck::anotherProgramReadingRefusesTheCount()
 {
     const QString name = addSigner();
-    const QString refuse = QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement BEGIN SELECT RAISE(ABORT, 'I/O error'); END");
-    QSqlQuery sql;
-    QVERIFY(sql.exec(refuse));
-    PasswordCheck::Result result = wrongEntry(name, kTyping, QStringLiteral("x1"));
-    QVERIFY(!result.recorded);
-    QCOMPARE(result.triesLeft, 2);
-    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
-    result = wrongEntry(name, kTyping, QStringLiteral("x2"));
-    QVERIFY(result.recorded);
-    QCOMPARE(result.triesLeft, 1);
-    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("2"));
-    QVERIFY(PasswordCheck::check(name, QStringLiteral("pw-s"), kTyping, kCategory, QStringLiteral("签名")).accepted());
+    QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key(),
+                               QLatin1String(kOther)));
+    QSqlDatabase other = QSqlDatabase::database(QLatin1String(kOther));
+    QVERIFY(other.transaction());
+    {
+        QSqlQuery reading(other);
+        QVERIFY(reading.exec(QStringLiteral("SELECT Name FROM UesrManagement")));
+        QVERIFY(reading.next());
+        const PasswordCheck::Result result = PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
+        QCOMPARE(result.outcome, Outcome::NotRecorded);
+        QCOMPARE(result.message, kNotice);
+        QCOMPARE(m_comparison->count, 0);
+    }
+    QVERIFY(other.rollback());
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+    QVERIFY(PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name)).accepted());
+}
 
-    QVERIFY(sql.exec(refuse));
-    QCOMPARE(wrongEntry(name, kTyping, QStringLiteral("x3")).triesLeft, 2);
-    QVERIFY(PasswordCheck::check(name, QStringLiteral("pw-s"), kTyping, kCategory, QStringLiteral("签名")).accepted());
-    QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
-    result = wrongEntry(name, kTyping, QStringLiteral("x4"));
-    QCOMPARE(result.triesLeft, 2);
-    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("1"));
+// The count lives in the row alone: the database closed and opened again,
+// as by a new start of the program, and the login and a re-entry sharing
+// the account, give three wrong entries in all.
+void tst_PasswordCheck::restartGivesNoExtraGuess()
+{
+    const QString name = addSigner();
+    QCOMPARE(PasswordCheck::login(name, QStringLiteral("x1"), PasswordCheck::Secret::Password, QStringLiteral("锁"))
+                 .outcome,
+             Outcome::Wrong);
+    QCOMPARE(PasswordCheck::check(name, QStringLiteral("x2"), kTyping, kCategory, purpose(name)).triesLeft, 1);
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+    QCOMPARE(PasswordCheck::login(name, QStringLiteral("x3"), PasswordCheck::Secret::Answer, QStringLiteral("锁"))
+                 .outcome,
+             Outcome::LockedNow);
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key()));
+    QCOMPARE(PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name)).outcome, Outcome::Locked);
+    QCOMPARE(m_comparison->count, 3);
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("锁定"));
+}
+
+// While the third wrong entry is being compared, before its lock is
+// written, the account is already refused: a second try at that moment (the
+// other program, the user clicking again) is not compared.
+void tst_PasswordCheck::racingTheLockIsNotCompared()
+{
+    const QString name = addSigner();
+    for (const char* typed : {"x1", "x2"})
+        PasswordCheck::check(name, QLatin1String(typed), kTyping, kCategory, purpose(name));
+    QCOMPARE(m_comparison->count, 2);
+    Outcome raced = Outcome::Accepted;
+    bool racing = false;
+    m_comparison->whileComparing = [&] {
+        if (racing)
+            return;
+        racing = true;
+        raced = PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name)).outcome;
+    };
+    QCOMPARE(PasswordCheck::check(name, QStringLiteral("x3"), kTyping, kCategory, purpose(name)).outcome,
+             Outcome::LockedNow);
+    QCOMPARE(raced, Outcome::Locked);
+    QCOMPARE(m_comparison->count, 3);
+}
+
+// The right password takes back its own count only: an attempt that another
+// program counted while this one was compared still stands.
+void tst_PasswordCheck::resetKeepsACountMadeElsewhere()
+{
+    const QString name = addSigner();
+    QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key(),
+                               QLatin1String(kOther)));
+    m_comparison->whileComparing = [&] {
+        QSqlQuery count(QSqlDatabase::database(QLatin1String(kOther)));
+        QVERIFY(count.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = '2' WHERE Name = ?")));
+        count.addBindValue(name);
+        QVERIFY(count.exec());
+    };
+    const PasswordCheck::Result result = PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
+    QVERIFY(result.accepted());
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("2"));
+}
+
+void tst_PasswordCheck::storedCountDecides_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QString>("outcome");  // of a wrong password, see outcome()
+    QTest::addColumn<QString>("after");
+    QTest::newRow("none yet") << "0" << "W" << "1";
+    QTest::newRow("empty, from an older program") << "" << "W" << "1";
+    QTest::newRow("two") << "2" << "J" << "0";
+    QTest::newRow("three, the lock not written") << "3" << "L" << "3";
+    QTest::newRow("no number") << "x" << "L" << "x";
+}
+
+// The stored count alone says how many tries are left; one that cannot be
+// read leaves none.
+void tst_PasswordCheck::storedCountDecides()
+{
+    QFETCH(QString, count);
+    QFETCH(QString, outcome);
+    QFETCH(QString, after);
+    const QString name = addSigner();
+    QSqlQuery sql;
+    QVERIFY(sql.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = ? WHERE Name = ?")));
+    sql.addBindValue(count);
+    sql.addBindValue(name);
+    QVERIFY(sql.exec());
+    QCOMPARE(PasswordCheck::check(name, QStringLiteral("x"), kTyping, kCategory, purpose(name)).outcome,
+             ::outcome(outcome.at(0)));
+    QCOMPARE(m_comparison->count, outcome == QLatin1String("L") ? 0 : 1);
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, after);
 }
 
 QTEST_MAIN(tst_PasswordCheck)

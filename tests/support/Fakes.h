@@ -3,6 +3,7 @@
 #include "ExitHook.h"
 #include "HelpLauncher.h"
 #include "IdleSource.h"
+#include "PasswordCheck.h"
 
 #include <QList>
 #include <QStringList>
@@ -50,4 +51,29 @@ public:
 
 private:
     HelpLauncher* m_previous;
+};
+
+// Counts the comparisons of passwords and security answers, which it leaves
+// to the real one; whileComparing runs inside each, before the answer.
+class CountedComparison
+{
+public:
+    CountedComparison()
+        : m_previous(PasswordCheck::installComparison([this](const QString& typed, const QString& stored) {
+            ++count;
+            if (whileComparing)
+                whileComparing();
+            return Tool::verifyPassword(typed, stored);
+        }))
+    {
+    }
+    ~CountedComparison() { PasswordCheck::installComparison(m_previous); }
+    CountedComparison(const CountedComparison&) = delete;
+    CountedComparison& operator=(const CountedComparison&) = delete;
+
+    int count = 0;
+    std::function<void()> whileComparing;
+
+private:
+    PasswordCheck::Comparison m_previous;
 };
