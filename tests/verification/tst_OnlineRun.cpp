@@ -13,6 +13,7 @@
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimServer.h"
 #include "fluke1586a/Sim1586A.h"
 #include "hm7731scpi/SimScpi7731.h"
@@ -120,6 +121,7 @@ void tst_OnlineRun::init()
     Clock::setInstance(&m_clock);
     m_clock.wakeLateAt(m_clock.now(), 0);  // none left over from a failed test
     m_clock.clearWallSteps();
+    m_clock.setRealEventPolls(0);
     QVERIFY(TestDatabase::reset());
     m_prompt.clear();
     m_context = SystemContext();
@@ -835,6 +837,9 @@ void tst_OnlineRun::wallClockStepsMoveNoSlot()
         m_context.CalibrationSource = QStringList{"空"};
     }
     QVERIFY(!instrument.link.mode.isEmpty());
+    // A reply late on a loaded machine costs the run its real lateness
+    // only, not twenty times that: each read is bounded below.
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     setPeriod(m_context, soon(), 60);
     const int slotCount = clocked ? 7 : 6;
     // Kept by the worker as it sends each sample; read once it has ended.
