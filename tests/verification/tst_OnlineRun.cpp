@@ -837,10 +837,15 @@ void tst_OnlineRun::wallClockStepsMoveNoSlot()
         m_context.CalibrationSource = QStringList{"空"};
     }
     QVERIFY(!instrument.link.mode.isEmpty());
-    // A reply late on a loaded machine costs the run its real lateness
-    // only, not twenty times that: each read is bounded below.
-    m_clock.setRealEventPolls(Timing::LinePollMs);
-    setPeriod(m_context, soon(), 60);
+    // A link or a reply late on a loaded machine costs the run its real
+    // lateness only, not twenty times that: the set-up must not give up on
+    // the instrument, and each read is bounded below. Once the set-up is
+    // done, the waits for a slot (in steps of 100 ms) go at the fast pace.
+    m_clock.setRealEventPolls(Timing::LinePollMs, Timing::OpenPollMs);
+    // Sooner than soon(): the wait for the start (in steps of 10 ms) also
+    // goes at real pace, and a set-up that takes longer only starts the
+    // run later.
+    setPeriod(m_context, QDateTime::fromString(Clock::instance().now().addSecs(5).toString(kTime), kTime), 60);
     const int slotCount = clocked ? 7 : 6;
     // Kept by the worker as it sends each sample; read once it has ended.
     QMutex mutex;
@@ -849,6 +854,8 @@ void tst_OnlineRun::wallClockStepsMoveNoSlot()
     QList<QDateTime> stamps;
     QObject watching;  // outlives the dialog and its worker
     std::unique_ptr<ParametersOnLine> dialog(start());
+    QObject::connect(dialog.get(), &ParametersOnLine::SetDialog_signals, &watching,
+                     [this](QStringList) { m_clock.setRealEventPolls(Timing::LinePollMs); }, Qt::DirectConnection);
     QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &watching,
                      [&, clocked, interval, setByMs, onBoundary](QDateTime time, QStringList) {
                          QMutexLocker lock(&mutex);
