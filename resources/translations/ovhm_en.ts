@@ -2857,6 +2857,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Online validation started: </translation>
     </message>
     <message>
+        <source>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>The system clock was set ahead by %1 s during acquisition; sample times still count whole sample intervals from the start: %2</translation>
+    </message>
+    <message>
+        <source>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>The system clock was set back by %1 s during acquisition; sample times still count whole sample intervals from the start: %2</translation>
+    </message>
+    <message>
         <source>在线验证数据获取失败：</source>
         <translation>Online validation discarded: </translation>
     </message>

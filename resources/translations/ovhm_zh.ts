@@ -2853,6 +2853,14 @@
         <translation>在线数据验证开始：</translation>
     </message>
     <message>
+        <source>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</translation>
+    </message>
+    <message>
+        <source>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</translation>
+    </message>
+    <message>
         <source>在线验证数据获取失败：</source>
         <translation>在线验证数据获取失败：</translation>
     </message>

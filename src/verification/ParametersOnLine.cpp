@@ -19,10 +19,14 @@
 #include <QDebug>
 #include <QThread>
 
+#include <cstdlib>
+#include <limits>
+
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kVs = QStringLiteral("7731B-VS");
 constexpr int kUntilStopped = 2147483647;
+constexpr qint64 kNotRestarted = std::numeric_limits<qint64>::min();
 
 Clock& runClock()
 {
@@ -513,12 +517,12 @@ void ParametersOnLine::acquisitionEnded()
 
 // ---- workers ---------------------------------------------------------------
 
-bool ParametersOnLine::reopenAll(QDateTime* restarted)
+bool ParametersOnLine::reopenAll(qint64* restartedMs)
 {
     // A reconnected instrument may have been switched off and on and have
     // forgotten its set-up: each is set up again as at the start before the
     // run reads from it.
-    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_grid, restarted);
+    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_grid, restartedMs);
 }
 
 void ParametersOnLine::closeAll()
@@ -534,9 +538,32 @@ bool ParametersOnLine::waitWhilePaused()
     while (m_pause) {
         if (m_stop)
             return false;
-        runClock().sleepMs(100);
+        sleepWatching(100);
     }
     return !m_stop;
+}
+
+void ParametersOnLine::sleepWatching(int ms)
+{
+    runClock().sleepMs(ms);
+    noteClockStep();
+}
+
+void ParametersOnLine::noteClockStep()
+{
+    const qint64 step = m_clockSteps.check(runClock());
+    if (step == 0)
+        return;
+    // The run goes on as before; whoever later compares its stamps with the
+    // PC's clock (or with another record of the day) learns why they part.
+    QStringList names;
+    for (const Tool::Struct_Parameters& record : qAsConst(m_records))
+        names << record.Name;
+    const QString seconds = QString::number(double(std::llabs(step)) / 1000.0, 'f', 1);
+    const QString text = step > 0 ? tr("采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2")
+                                  : tr("采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2");
+    qWarning().noquote() << "system clock stepped by" << step << "ms during the run";
+    emit SaveAuditLog_signals(text.arg(seconds, names.join(QLatin1Char(','))));
 }
 
 bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
@@ -563,7 +590,7 @@ bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
     return true;
 }
 
-bool ParametersOnLine::RecoverClocked(QStringList& values, QDateTime& readAt)
+bool ParametersOnLine::RecoverClocked(QStringList& values, qint64& readAtMs)
 {
     values.clear();
     if (m_stop)
@@ -571,10 +598,10 @@ bool ParametersOnLine::RecoverClocked(QStringList& values, QDateTime& readAt)
     closeAll();
     if (m_stop)
         return false;
-    runClock().sleepMs(500);
+    sleepWatching(500);
     QString error;
     auto read = [&] {
-        readAt = runClock().now();
+        readAtMs = runClock().monotonicMs();
         return TriggerAndFetch(values, error);
     };
     if (reopenAll() && read())
@@ -607,6 +634,9 @@ void ParametersOnLine::AcquireByClock()
         emit Ended_signals();
         return;
     }
+    // The wall clock names the start; every later moment of the run is
+    // reckoned from it on the monotonic clock.
+    const qint64 startMs = runClock().monotonicMs();
     m_start = runClock().now();
     const qint64 d = m_start.secsTo(m_end);
     const int interval = std::max(1, m_interval);
@@ -617,29 +647,31 @@ void ParametersOnLine::AcquireByClock()
         for (Collection* device : qAsConst(m_devices))
             device->SetAutoLog(true);
     }
-    m_grid.reset(m_start, interval, count);
+    m_grid.reset(m_start, startMs, interval, count);
+    m_clockSteps.reset(m_start, startMs, interval);
     emit Information_signals(tr("采集中..."));
     QString error;
     QStringList values;
     QDateTime stamp;
     while (!m_grid.ended()) {
-        const QDateTime due = m_grid.time(m_grid.next());
+        const qint64 due = m_grid.begins(m_grid.next());
         // Slept to the due time in one go (in steps that keep a stop
         // answered): a wake-up every millisecond costs a loaded machine a
         // wait for the processor each time.
-        for (QDateTime now = runClock().now(); now < due && !m_stop; now = runClock().now())
-            runClock().sleepMs(int(std::min<qint64>(100, now.msecsTo(due))));
+        for (qint64 now = runClock().monotonicMs(); now < due && !m_stop; now = runClock().monotonicMs())
+            sleepWatching(int(std::min<qint64>(100, due - now)));
         if (m_stop)
             break;
         // The sample takes the slot in which its read began, however late
         // the wake-up came; the slots that passed before (an outage, a read
         // slower than the interval) stay a gap. After a recovery the read
         // that proved the link again is the sample, in the slot it began in.
-        QDateTime readAt = runClock().now();
+        qint64 readAt = runClock().monotonicMs();
         if (!TriggerAndFetch(values, error) && (!RecoverClocked(values, readAt) || m_stop))
             break;
         if (m_stop)
             break;
+        noteClockStep();
         if (!m_grid.place(m_grid.slotAt(readAt), stamp))
             break;
         emit DataHandle_signals(stamp, values);
@@ -668,7 +700,7 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     for (int polls = 0;; ++polls) {
         if (m_stop)
             return result;
-        runClock().sleepMs(500);
+        sleepWatching(500);
         int count = 0;
         if (!m_devices.at(device)->GetPointCount(count)) {
             error = tr("获取触发次数失败!");
@@ -691,7 +723,7 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     }
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row, QDateTime& restarted)
+void ParametersOnLine::RecoverTriggered(QStringList& row, qint64& restartedMs)
 {
     row.clear();
     if (m_stop)
@@ -699,7 +731,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, QDateTime& restarted)
     closeAll();
     if (m_stop)
         return;
-    runClock().sleepMs(500);
+    sleepWatching(500);
     QString error;
     auto readAll = [&] {
         row.clear();
@@ -713,7 +745,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, QDateTime& restarted)
         }
         return true;
     };
-    if (reopenAll(&restarted) && readAll())
+    if (reopenAll(&restartedMs) && readAll())
         return;
     for (;;) {
         if (m_stop)
@@ -724,7 +756,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, QDateTime& restarted)
         emit MessageBox_signals(m_info, tr("通讯异常，请关机重试！"));
         if (!waitWhilePaused())
             return;
-        const bool reopened = reopenAll(&restarted);
+        const bool reopened = reopenAll(&restartedMs);
         if (reopened)
             emit Phase_signals(Phase::Running);
         if (reopened && readAll())
@@ -757,6 +789,7 @@ void ParametersOnLine::AcquireByTrigger()
             runClock().sleepMs(1000);
     }
     // Taken before the scans start, so that none lies before the grid.
+    const qint64 startedMs = runClock().monotonicMs();
     const QDateTime started = runClock().now();
     for (int i = 0; i < m_deviceCount && ok && !m_stop; ++i) {
         if (!m_devices.at(i)->Start()) {
@@ -780,13 +813,14 @@ void ParametersOnLine::AcquireByTrigger()
     m_start = started;
     // A scan is dated at the end of the interval in which the instrument
     // took it (the first one interval after the start).
-    m_grid.reset(m_start, interval, count, SampleGrid::Stamp::IntervalEnd);
+    m_grid.reset(m_start, startedMs, interval, count, SampleGrid::Stamp::IntervalEnd);
+    m_clockSteps.reset(m_start, startedMs, interval);
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;
     while (!m_grid.ended()) {
         row.clear();
-        QDateTime restarted;  // set by a recovery only
+        qint64 restarted = kNotRestarted;  // set by a recovery only
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
@@ -803,7 +837,7 @@ void ParametersOnLine::AcquireByTrigger()
         // one after the other, however late they are read. A reconnection
         // cleared its memory and started its timer again: the scan read is
         // the first since, taken when the timer started.
-        if (!m_grid.place(restarted.isValid() ? m_grid.scanSlot(restarted, 0) : m_grid.next(), stamp))
+        if (!m_grid.place(restarted != kNotRestarted ? m_grid.scanSlot(restarted, 0) : m_grid.next(), stamp))
             break;
         emit DataHandle_signals(stamp, row);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collection/Collection.h"
+#include "ClockStepWatch.h"
 #include "RunChannel.h"
 #include "SampleGrid.h"
 #include "Tool.h"
@@ -100,14 +101,18 @@ private:
     bool ReadTriggeredScan(int device, QStringList& values, QString& error);
     // Reopens the instruments until a read succeeds (first on its own, then
     // with the user's help); false when the run was stopped meanwhile.
-    // readAt: when the read that succeeded began.
-    bool RecoverClocked(QStringList& values, QDateTime& readAt);
-    // restarted: when the instruments' timed scans began again; the row
-    // read is the first scan since.
-    void RecoverTriggered(QStringList& values, QDateTime& restarted);
-    bool reopenAll(QDateTime* restarted = nullptr);
+    // readAtMs: when the read that succeeded began (monotonic).
+    bool RecoverClocked(QStringList& values, qint64& readAtMs);
+    // restartedMs: when the instruments' timed scans began again
+    // (monotonic); the row read is the first scan since.
+    void RecoverTriggered(QStringList& values, qint64& restartedMs);
+    bool reopenAll(qint64* restartedMs = nullptr);
     void closeAll();
     bool waitWhilePaused();
+    // A sleep of the acquisition, after which a step of the PC's clock is
+    // told to the audit trail.
+    void sleepWatching(int ms);
+    void noteClockStep();
 
     Ui::ParametersOnLine* ui;
     QWaiting* m_waiting = nullptr;
@@ -152,6 +157,8 @@ private:
     QStringList m_openChannels;
     // Placed by the acquisition worker; its gaps are read here.
     SampleGrid m_grid;
+    // The acquisition worker's alone.
+    ClockStepWatch m_clockSteps;
     int m_stopper = -1;
     QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;

@@ -66,13 +66,13 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
     // Counted from the slot the set-up begins in: the scans start in it or
     // a later one, so a boundary passed meanwhile costs one scan past the
     // end at most, never one short of it.
-    const qint64 first = std::max(grid->next(), grid->slotAt(Clock::instance().now()));
+    const qint64 first = std::max(grid->next(), grid->slotAt(Clock::instance().monotonicMs()));
     // Past the end the recovery still reads the one scan that proves the link.
     return int(std::max<qint64>(1, grid->count() - first));
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                                const SampleGrid* grid, QDateTime* restarted) const
+                                const SampleGrid* grid, qint64* restartedMs) const
 {
     const int scans = scansLeft(grid);
     for (int i = 0; i < drivers.size(); ++i) {
@@ -87,15 +87,17 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
         // A slot that holds its sample already gets no second one: scans
         // begun inside it would each take the slot after their own, for the
         // rest of the run. They begin with the first free slot instead.
-        const QDateTime free = grid->begins(grid->next());
-        for (QDateTime now = Clock::instance().now(); now < free; now = Clock::instance().now()) {
+        // Awaited on the monotonic clock: the PC's clock set meanwhile moves
+        // no slot.
+        const qint64 free = grid->begins(grid->next());
+        for (qint64 now = Clock::instance().monotonicMs(); now < free; now = Clock::instance().monotonicMs()) {
             if (stop)
                 return false;
-            Clock::instance().sleepMs(int(std::min<qint64>(100, now.msecsTo(free))));
+            Clock::instance().sleepMs(int(std::min<qint64>(100, free - now)));
         }
     }
-    if (restarted)
-        *restarted = Clock::instance().now();
+    if (restartedMs)
+        *restartedMs = Clock::instance().monotonicMs();
     // As at the start: the timed scans start once every instrument is ready.
     for (Collection* driver : drivers) {
         if (stop || !driver->Start())

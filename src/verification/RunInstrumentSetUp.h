@@ -56,10 +56,10 @@ public:
     // Timed scans go on along the run's `grid`: the instruments are told the
     // scans its slots still hold (a run without end keeps scanning until
     // stopped), and are started no earlier than its first free slot.
-    // `restarted`: the moment just before the first instrument was started,
-    // from which its scans are dated.
+    // `restartedMs`: the moment just before the first instrument was
+    // started, on the monotonic clock, from which its scans are dated.
     bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
-                QDateTime* restarted = nullptr) const;
+                qint64* restartedMs = nullptr) const;
 
     // The readings of the set-up scan as the run will store them, for the
     // confirmation: each corrected by the offset that the software applies

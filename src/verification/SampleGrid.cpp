@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-void SampleGrid::reset(const QDateTime& origin, int intervalSeconds, qint64 slotCount, Stamp stamp)
+void SampleGrid::reset(const QDateTime& origin, qint64 originMs, int intervalSeconds, qint64 slotCount, Stamp stamp)
 {
     QMutexLocker lock(&m_mutex);
     m_slots = slotCount;
     m_origin = origin;
+    m_originMs = originMs;
     m_intervalMs = qint64(std::max(1, intervalSeconds)) * 1000;
     m_stamp = stamp;
     m_next = 0;
@@ -21,21 +22,21 @@ QDateTime SampleGrid::time(qint64 slot) const
     return m_origin.addMSecs(k * m_intervalMs);
 }
 
-qint64 SampleGrid::slotAt(const QDateTime& moment) const
+qint64 SampleGrid::slotAt(qint64 ms) const
 {
-    const qint64 ms = m_origin.msecsTo(moment);
+    const qint64 into = ms - m_originMs;
     // Rounded down also before the origin, where division truncates upwards.
-    return ms >= 0 ? ms / m_intervalMs : -((-ms + m_intervalMs - 1) / m_intervalMs);
+    return into >= 0 ? into / m_intervalMs : -((-into + m_intervalMs - 1) / m_intervalMs);
 }
 
-QDateTime SampleGrid::begins(qint64 slot) const
+qint64 SampleGrid::begins(qint64 slot) const
 {
-    return m_origin.addMSecs(slot * m_intervalMs);
+    return m_originMs + slot * m_intervalMs;
 }
 
-qint64 SampleGrid::scanSlot(const QDateTime& restarted, qint64 index) const
+qint64 SampleGrid::scanSlot(qint64 restartedMs, qint64 index) const
 {
-    return std::max(m_next, slotAt(restarted) + std::max<qint64>(0, index));
+    return std::max(m_next, slotAt(restartedMs) + std::max<qint64>(0, index));
 }
 
 bool SampleGrid::place(qint64 slot, QDateTime& stamp)

@@ -10,6 +10,9 @@
 // interval passed without one stays empty, and runs of empty slots are kept
 // as gaps. The acquisition worker places the samples; the dialog reads the
 // gaps, also while the worker runs.
+// Slots are reckoned on the monotonic clock from the start, so that the PC's
+// clock being set mid-run moves no slot; the wall clock only names the
+// start, and a slot's stamp is that name plus whole intervals.
 class SampleGrid
 {
 public:
@@ -24,26 +27,30 @@ public:
         int count;
     };
 
-    // Starts a new grid of `slotCount` slots (no slot taken, no gap).
-    void reset(const QDateTime& origin, int intervalSeconds, qint64 slotCount, Stamp stamp = Stamp::IntervalStart);
+    // Starts a new grid of `slotCount` slots (no slot taken, no gap) from
+    // the start read on both clocks: `origin` on the wall clock, `originMs`
+    // on the monotonic one.
+    void reset(const QDateTime& origin, qint64 originMs, int intervalSeconds, qint64 slotCount,
+               Stamp stamp = Stamp::IntervalStart);
 
     // The time stamp of a slot.
     QDateTime time(qint64 slot) const;
-    // The slot in whose interval `moment` lies (negative before the origin).
-    qint64 slotAt(const QDateTime& moment) const;
+    // The slot in whose interval the monotonic moment `ms` lies (negative
+    // before the origin).
+    qint64 slotAt(qint64 ms) const;
     // The first slot neither taken nor given up.
     qint64 next() const { return m_next; }
     // Every slot is taken or given up.
     bool ended() const { return m_next >= m_slots; }
-    // When slot `slot` begins.
-    QDateTime begins(qint64 slot) const;
+    // When slot `slot` begins, on the monotonic clock.
+    qint64 begins(qint64 slot) const;
     // Slots in the grid, taken, given up or to come.
     qint64 count() const { return m_slots; }
     // The slot of the `index`-th scan (from 0) an instrument took on its
-    // timer since it was started at `restarted`. Not the moment the scan was
-    // found in its memory: that comes up to a poll later, often in the next
-    // interval. Never a slot already passed.
-    qint64 scanSlot(const QDateTime& restarted, qint64 index) const;
+    // timer since it was started at `restartedMs` (monotonic). Not the
+    // moment the scan was found in its memory: that comes up to a poll
+    // later, often in the next interval. Never a slot already passed.
+    qint64 scanSlot(qint64 restartedMs, qint64 index) const;
 
     // Takes a slot for a sample and gives its stamp; the slots passed over
     // since the last one become a gap. A slot already taken or given up is
@@ -61,6 +68,7 @@ private:
 
     mutable QMutex m_mutex;
     QDateTime m_origin;
+    qint64 m_originMs = 0;
     qint64 m_intervalMs = 1000;
     Stamp m_stamp = Stamp::IntervalStart;
     qint64 m_next = 0;

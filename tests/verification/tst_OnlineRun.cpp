@@ -13,6 +13,7 @@
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimServer.h"
 #include "fluke1586a/Sim1586A.h"
 #include "hm7731scpi/SimScpi7731.h"
@@ -67,6 +68,8 @@ private slots:
     void lateWakeUpsKeepTheirSlot();
     void triggeredStampsAfterARestart_data();
     void triggeredStampsAfterARestart();
+    void wallClockStepsMoveNoSlot_data();
+    void wallClockStepsMoveNoSlot();
     void fullDiskToldOnceAndCounted();
     void instantStoredForAllProjectsOrNone();
     void openProbeLosesOneChannel();
@@ -117,6 +120,8 @@ void tst_OnlineRun::init()
 {
     Clock::setInstance(&m_clock);
     m_clock.wakeLateAt(m_clock.now(), 0);  // none left over from a failed test
+    m_clock.clearWallSteps();
+    m_clock.setRealEventPolls(0);
     QVERIFY(TestDatabase::reset());
     m_prompt.clear();
     m_context = SystemContext();
@@ -465,15 +470,19 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
 void tst_OnlineRun::stampsAfterAnOutage_data()
 {
     QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("setByMs");  // the PC's clock set while the run waits for the user
     // Connected but mute: every read waits out its three 5-s attempts.
-    QTest::newRow("silent instrument") << "silent";
+    QTest::newRow("silent instrument") << "silent" << 0;
     // Switched off and on again: the port refuses until it is back.
-    QTest::newRow("stop and restart") << "restart";
+    QTest::newRow("stop and restart") << "restart" << 0;
+    QTest::newRow("stop and restart, clock set back 30 s meanwhile") << "restart" << -30000;
+    QTest::newRow("stop and restart, clock set ahead 30 s meanwhile") << "restart" << 30000;
 }
 
 void tst_OnlineRun::stampsAfterAnOutage()
 {
     QFETCH(QString, fault);
+    QFETCH(int, setByMs);
     const int interval = 2;
     Instrument a = vs({{1, 121.0}});
     const quint16 port = a.sim->tcpPort();
@@ -498,8 +507,9 @@ void tst_OnlineRun::stampsAfterAnOutage()
         a.sim.reset();
     }
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
-    const QDateTime paused = Clock::instance().now();
-    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(20), 60000);
+    const qint64 pausedMs = m_clock.monotonicMs();
+    m_clock.stepWall(setByMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_clock.monotonicMs() >= pausedMs + 20000, 60000);
     SimServer* live = a.sim.get();
     if (fault == "silent") {
         a.sim->setFaults(SimFaults());
@@ -516,14 +526,17 @@ void tst_OnlineRun::stampsAfterAnOutage()
         live = again.get();
     }
     const int before = rows("甲").size();
-    const QDateTime resumed = Clock::instance().now();
+    // Read on the wall clock as set; the run's stamps go on from its start.
+    const QDateTime resumed = Clock::instance().now().addMSecs(-setByMs);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
     m_prompt.choices.enqueue(QStringLiteral("保存"));
     dialog->pt_OK_clicked();
     runUntilEnd(dialog.get());
-    answered += live->as<SimScpi7731>()->scanTimes();
+    // A restarted simulator answered only after the clock was set.
+    for (const QDateTime& at : live->as<SimScpi7731>()->scanTimes())
+        answered << at.addMSecs(-setByMs);
 
     // Each stored stamp is the start of the interval in which a scan the
     // instrument answered began, in order (the stored second cut off).
@@ -563,6 +576,7 @@ void tst_OnlineRun::stampsAfterAnOutage()
              qPrintable(TestDatabase::auditLines().join('\n')));
     const QString message = QStringLiteral("本次采集数据不完整：\n") + line;
     QVERIFY2(m_prompt.messages().contains(message), qPrintable(m_prompt.messages().join('\n')));
+    QCOMPARE(TestDatabase::auditLines().filter(QStringLiteral("系统时钟")).size(), setByMs != 0 ? 1 : 0);
 
     if (fault == "silent") {
         // The end-of-run message as the lab sees it (kept as a picture).
@@ -647,14 +661,14 @@ void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
 }
 
 // Waits until the run's clock stands `phaseMs` into an interval of the grid
-// from `origin`. While the run waits for the user, its clock moves in steps
-// of 100 ms, so a window of 100 ms holds one of them.
-static bool reachPhase(const QDateTime& origin, int interval, int phaseMs)
+// from `originMs` (monotonic). While the run waits for the user, its clock
+// moves in steps of 100 ms, so a window of 100 ms holds one of them.
+static bool reachPhase(qint64 originMs, int interval, int phaseMs)
 {
     QElapsedTimer real;
     real.start();
     while (real.elapsed() < 60000) {
-        const qint64 into = origin.msecsTo(Clock::instance().now()) % (qint64(interval) * 1000);
+        const qint64 into = (Clock::instance().monotonicMs() - originMs) % (qint64(interval) * 1000);
         if (into >= phaseMs && into < phaseMs + 100)
             return true;
         QThread::usleep(200);
@@ -667,10 +681,13 @@ void tst_OnlineRun::triggeredStampsAfterARestart_data()
     // Where in its interval the user resumes; the reconnection starts the
     // instrument's timer a few hundred ms later.
     QTest::addColumn<int>("resumeMs");
-    QTest::newRow("timer restarted early in its interval") << 500;
+    QTest::addColumn<int>("setByMs");  // the PC's clock set while the run waits for the user
+    QTest::newRow("timer restarted early in its interval") << 500 << 0;
     // The first poll after the restart finds the scan only after the next
     // interval began.
-    QTest::newRow("timer restarted late in its interval, scan found in the next") << 9450;
+    QTest::newRow("timer restarted late in its interval, scan found in the next") << 9450 << 0;
+    QTest::newRow("clock set back 30 s during the outage") << 500 << -30000;
+    QTest::newRow("clock set ahead 25 s during the outage") << 9450 << 25000;
 }
 
 // A Fluke 1586A falls silent and is switched off and on; its scans resume
@@ -679,6 +696,7 @@ void tst_OnlineRun::triggeredStampsAfterARestart_data()
 void tst_OnlineRun::triggeredStampsAfterARestart()
 {
     QFETCH(int, resumeMs);
+    QFETCH(int, setByMs);
     const int interval = 10;
     Instrument f;
     f.sim = std::make_unique<SimServer>(new Sim1586A);
@@ -701,18 +719,20 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     f.sim->setFaults(silent);
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     f.sim.reset();
-    const QDateTime paused = Clock::instance().now();
-    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(40), 60000);
+    const qint64 pausedMs = m_clock.monotonicMs();
+    m_clock.stepWall(setByMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_clock.monotonicMs() >= pausedMs + 40000, 60000);
     // Switched on again, fresh: the run sets it up and starts its scan anew
     // once the user resumes, so its memory holds no scan from before.
     SimServer again(new Sim1586A);
     QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
-    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(50), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_clock.monotonicMs() >= pausedMs + 50000, 60000);
     const int before = rows("甲").size();
-    // The grid: the first scan is dated one interval after the start.
+    // The grid: the first scan is dated one interval after the start, named
+    // by the wall clock before it was set.
     QVERIFY(!stamps.isEmpty());
     const QDateTime origin = stamps.first().addSecs(-interval);
-    QVERIFY(reachPhase(origin, interval, resumeMs));
+    QVERIFY(reachPhase(m_clock.wallAt(0).msecsTo(origin), interval, resumeMs));
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
@@ -745,7 +765,8 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     qint64 early = -1;
     for (int i = gapAt; i < stored.size(); ++i) {
         const int k = qRound((stored.at(i).Values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
-        const QDateTime taken = again.as<Sim1586A>()->takenAt(k);
+        // The simulator dates its scans by the wall clock, set by then.
+        const QDateTime taken = again.as<Sim1586A>()->takenAt(k).addMSecs(-setByMs);
         QVERIFY2(taken.isValid(), qPrintable(QString::number(k)));
         const qint64 into = origin.msecsTo(taken);
         const QDateTime due = origin.addSecs((into / (interval * 1000) + 1) * interval);
@@ -767,6 +788,116 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     QVERIFY2(TestDatabase::auditLines().contains("数据验证|采集数据不完整：" + line),
              qPrintable(TestDatabase::auditLines().join('\n')));
     QVERIFY(m_prompt.messages().contains(QStringLiteral("本次采集数据不完整：\n") + line));
+    // The clock set during the outage is told once and moved no slot.
+    QCOMPARE(TestDatabase::auditLines().filter(QStringLiteral("系统时钟")).size(), setByMs != 0 ? 1 : 0);
+}
+
+void tst_OnlineRun::wallClockStepsMoveNoSlot_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("setByMs");
+    QTest::addColumn<bool>("onBoundary");  // else just after the third sample
+    QTest::addColumn<bool>("told");
+    const QString clocked = QStringLiteral("7731B-VS");
+    const QString triggered = QStringLiteral("Fluke 1586A");
+    QTest::newRow("clocked, back 8 s: less than an interval") << clocked << -8000 << false << true;
+    QTest::newRow("clocked, back 30 s: more than an interval") << clocked << -30000 << false << true;
+    QTest::newRow("clocked, ahead 8 s") << clocked << 8000 << false << true;
+    QTest::newRow("clocked, ahead 30 s") << clocked << 30000 << false << true;
+    QTest::newRow("clocked, ahead 1.5 s: too little to tell") << clocked << 1500 << false << false;
+    QTest::newRow("clocked, back 30 s on a slot's boundary") << clocked << -30000 << true << true;
+    QTest::newRow("clocked, ahead 10 s on a slot's boundary") << clocked << 10000 << true << true;
+    QTest::newRow("clocked, back further than the run has lasted") << clocked << -3600000 << false << true;
+    QTest::newRow("triggered, back 30 s") << triggered << -30000 << false << true;
+    QTest::newRow("triggered, ahead 30 s") << triggered << 30000 << false << true;
+}
+
+// The PC's clock is set mid-run (NTP correcting it, or somebody): the run
+// samples every slot once, at its time, records no gap and lasts its
+// length; the audit trail says once by how much the clock was set.
+void tst_OnlineRun::wallClockStepsMoveNoSlot()
+{
+    QFETCH(QString, model);
+    QFETCH(int, setByMs);
+    QFETCH(bool, onBoundary);
+    QFETCH(bool, told);
+    const int interval = 10;
+    const bool clocked = model != QLatin1String("Fluke 1586A");
+    Instrument instrument;
+    if (clocked) {
+        instrument = vs({{1, 121.0}});
+        oneChannel(instrument.link);
+    } else {
+        instrument.sim = std::make_unique<SimServer>(new Sim1586A);
+        instrument.link = openSimLink(*instrument.sim, "tcp", m_dir);
+        m_context.DeviceList = {deviceAt(1, model, "cfgF", instrument.link, interval)};
+        m_context.ConfigList = {numbered("cfgF", model, {"101"})};
+        m_context.ChannelList = {runChannel(0, 0, "101", "0")};
+        m_context.ProjectList = {project("甲", "V-1")};
+        m_context.CalibrationSource = QStringList{"空"};
+    }
+    QVERIFY(!instrument.link.mode.isEmpty());
+    // A link or a reply late on a loaded machine costs the run its real
+    // lateness only, not twenty times that: the set-up must not give up on
+    // the instrument, and each read is bounded below. Once the set-up is
+    // done, the waits for a slot (in steps of 100 ms) go at the fast pace.
+    m_clock.setRealEventPolls(Timing::LinePollMs, Timing::OpenPollMs);
+    // Sooner than soon(): the wait for the start (in steps of 10 ms) also
+    // goes at real pace, and a set-up that takes longer only starts the
+    // run later.
+    setPeriod(m_context, QDateTime::fromString(Clock::instance().now().addSecs(5).toString(kTime), kTime), 60);
+    const int slotCount = clocked ? 7 : 6;
+    // Kept by the worker as it sends each sample; read once it has ended.
+    QMutex mutex;
+    QList<qint64> sentAtMs;
+    qint64 originMs = 0;
+    QList<QDateTime> stamps;
+    QObject watching;  // outlives the dialog and its worker
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QObject::connect(dialog.get(), &ParametersOnLine::SetDialog_signals, &watching,
+                     [this](QStringList) { m_clock.setRealEventPolls(Timing::LinePollMs); }, Qt::DirectConnection);
+    QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &watching,
+                     [&, clocked, interval, setByMs, onBoundary](QDateTime time, QStringList) {
+                         QMutexLocker lock(&mutex);
+                         sentAtMs << m_clock.monotonicMs();
+                         if (sentAtMs.size() == 1) {
+                             // The clock was not set yet: the stamp names the
+                             // grid's origin on the wall clock as it ran.
+                             originMs = m_clock.wallAt(0).msecsTo(time) - (clocked ? 0 : interval * 1000);
+                             if (onBoundary)
+                                 m_clock.stepWallAt(originMs + 3 * interval * 1000, setByMs);
+                         } else if (sentAtMs.size() == 3 && !onBoundary) {
+                             m_clock.stepWall(setByMs);
+                         }
+                     },
+                     Qt::DirectConnection);
+    StampLog log(dialog.get(), stamps);
+    runUntilEnd(dialog.get(), 120000);
+
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QCOMPARE(stored.size(), slotCount);
+    QCOMPARE(dialog->missedSamples(), 0);
+    QTRY_COMPARE(stamps.size(), slotCount);
+    for (int i = 0; i < slotCount; ++i)
+        QCOMPARE(stamps.at(i), stamps.first().addSecs(qint64(i) * interval));
+    if (clocked) {
+        // Each slot read as it began on the run's own time, the last one as
+        // the requested minute ended: neither idle while the clock was set
+        // back nor early once it was set ahead.
+        QMutexLocker lock(&mutex);
+        QCOMPARE(sentAtMs.size(), slotCount);
+        for (int i = 0; i < slotCount; ++i) {
+            const qint64 late = sentAtMs.at(i) - (originMs + qint64(i) * interval * 1000);
+            QVERIFY2(late >= 0 && late < interval * 500, qPrintable(QStringLiteral("slot %1: %2 ms").arg(i).arg(late)));
+        }
+    }
+    const QString line = QStringLiteral("数据验证|采集期间系统时钟被调%1%2秒，采样时间仍按采集开始时间加采样间隔计：甲")
+                             .arg(setByMs > 0 ? QStringLiteral("快") : QStringLiteral("慢"))
+                             .arg(QString::number(std::abs(setByMs) / 1000.0, 'f', 1));
+    const QStringList audit = TestDatabase::auditLines();
+    QCOMPARE(audit.filter(QStringLiteral("系统时钟")), told ? QStringList{line} : QStringList());
+    QVERIFY(audit.contains("数据验证|采集结束"));
+    QVERIFY(!audit.join('\n').contains("采集数据不完整"));
 }
 
 void tst_OnlineRun::fullDiskToldOnceAndCounted()

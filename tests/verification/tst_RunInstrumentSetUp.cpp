@@ -1,5 +1,5 @@
 // A reconnection during a run sets the instruments up again, against the
-// Fluke 1586A simulator over loopback TCP, on the system clock.
+// Fluke 1586A simulator over loopback TCP, in real time.
 #include <QtTest>
 
 #include "RunFixture.h"
@@ -123,53 +123,68 @@ void tst_RunInstrumentSetUp::scansLeft()
     SampleGrid grid;
     // Half an interval into slot `elapsed`: the set-up is done long before
     // the next boundary.
-    const QDateTime origin = QDateTime::currentDateTime().addMSecs(-(elapsed * 2 + 1) * interval * 500);
-    grid.reset(origin, interval, span > 0 ? span / interval : 2147483647, SampleGrid::Stamp::IntervalEnd);
+    const qint64 into = qint64(elapsed * 2 + 1) * interval * 500;
+    grid.reset(QDateTime::currentDateTime().addMSecs(-into), Clock::instance().monotonicMs() - into, interval,
+               span > 0 ? span / interval : 2147483647, SampleGrid::Stamp::IntervalEnd);
     QDateTime stamp;
     for (int i = 0; i < taken; ++i)
         QVERIFY(grid.place(i, stamp));
     std::atomic<bool> stop{false};
-    QDateTime restarted;
+    qint64 restarted = -1;
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     QTRY_VERIFY(sent(fluke).contains(QStringLiteral("INIT")));
     const QStringList lines = sent(fluke);
     QCOMPARE(lines.filter(QStringLiteral("TRIG:COUN")), QStringList{QStringLiteral("TRIG:COUN %1").arg(count)});
     // Told before its timer starts.
     QVERIFY(lines.indexOf(QStringLiteral("TRIG:COUN %1").arg(count)) < lines.indexOf(QStringLiteral("INIT")));
-    QVERIFY(restarted.isValid());
+    QVERIFY(restarted >= 0);
 }
 
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
 {
     QTest::addColumn<bool>("sampled"); // the slot the link came back in holds its sample
-    QTest::newRow("slot free: at once") << false;
-    QTest::newRow("slot sampled already: with the next") << true;
+    QTest::addColumn<int>("setByMs");  // the PC's clock set while the run waits for the next
+    QTest::newRow("slot free: at once") << false << 0;
+    QTest::newRow("slot sampled already: with the next") << true << 0;
+    QTest::newRow("clock set back 4 s during the wait") << true << -4000;
+    QTest::newRow("clock set ahead 4 s during the wait") << true << 4000;
 }
 
 // Scans begun inside a slot that holds its sample already would each take
-// the slot after their own, for the rest of the run.
+// the slot after their own, for the rest of the run. The wait for the next
+// is the run's own time: the PC's clock set meanwhile neither lengthens it
+// (the instrument idle) nor cuts it short (into the slot sampled already).
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
 {
     QFETCH(bool, sampled);
+    QFETCH(int, setByMs);
+    // Real time, with a wall clock that can be set.
+    FastClock clock(1);
+    ScopedClock installed(&clock);
+    const qint64 wallAtZero = clock.now().toMSecsSinceEpoch() - clock.monotonicMs();
     const int interval = 4;
     Fluke fluke;
     QVERIFY(fluke.sim.listenTcp());
     const RunInstrumentSetUp setUp(run({&fluke}, interval, 0));
     SampleGrid grid;
-    const QDateTime origin = QDateTime::currentDateTime().addMSecs(-300);
-    grid.reset(origin, interval, 2147483647, SampleGrid::Stamp::IntervalEnd);
+    const qint64 originMs = clock.monotonicMs() - 300;
+    grid.reset(clock.now().addMSecs(-300), originMs, interval, 2147483647, SampleGrid::Stamp::IntervalEnd);
     QDateTime stamp;
     if (sampled)
         QVERIFY(grid.place(0, stamp));
+    if (setByMs != 0)
+        clock.stepWallAt(originMs + 1000, setByMs);
     std::atomic<bool> stop{false};
-    QDateTime restarted;
+    qint64 restarted = -1;
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     QTRY_VERIFY(fluke.sim.as<Sim1586A>()->memoryCount() > 0);
     // Its first scan, by the simulator's own account, lies in the slot the
-    // run gives it, and that slot is free.
+    // run gives it, and that slot is free. The simulator dates it on the
+    // wall clock, set by then.
     const QDateTime taken = fluke.sim.as<Sim1586A>()->takenAt(0);
     QVERIFY(taken.isValid());
-    QVERIFY2(restarted <= taken, qPrintable(restarted.toString("hh:mm:ss.zzz") + " " + taken.toString("hh:mm:ss.zzz")));
+    const qint64 takenMs = taken.toMSecsSinceEpoch() - wallAtZero - setByMs;
+    QVERIFY2(restarted <= takenMs, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
     const qint64 slot = grid.scanSlot(restarted, 0);
     if (sampled) {
         QCOMPARE(slot, qint64(1));
@@ -177,7 +192,7 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     } else {
         QCOMPARE(slot, grid.slotAt(restarted));
     }
-    QCOMPARE(grid.slotAt(taken), slot);
+    QCOMPARE(grid.slotAt(takenMs), slot);
 }
 
 void tst_RunInstrumentSetUp::failureAndStopPaths_data()
@@ -213,7 +228,8 @@ void tst_RunInstrumentSetUp::failureAndStopPaths()
     else
         first.driver.afterScanSet = [&stop] { stop = true; };
     SampleGrid grid;
-    grid.reset(QDateTime::currentDateTime(), 2, 2147483647, SampleGrid::Stamp::IntervalEnd);
+    grid.reset(QDateTime::currentDateTime(), Clock::instance().monotonicMs(), 2, 2147483647,
+               SampleGrid::Stamp::IntervalEnd);
     QVERIFY(!setUp.reopen({&first.driver, &second.driver}, stop, &grid));
     // The commands are written without a reply to wait for: on a loaded
     // machine the simulator may take a while to read them. An INIT would

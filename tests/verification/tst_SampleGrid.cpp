@@ -4,6 +4,8 @@
 
 namespace {
 const QDateTime kOrigin = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 0));
+// The start on the monotonic clock: time since boot, unrelated to the wall.
+const qint64 kOriginMs = 7654321;
 
 QString text(const QDateTime& t)
 {
@@ -49,15 +51,17 @@ void tst_SampleGrid::slotAt()
     QFETCH(qint64, ms);
     QFETCH(qint64, slot);
     SampleGrid grid;
-    grid.reset(kOrigin, 10, 100);
-    QCOMPARE(grid.slotAt(kOrigin.addMSecs(ms)), slot);
+    grid.reset(kOrigin, kOriginMs, 10, 100);
+    QCOMPARE(grid.slotAt(kOriginMs + ms), slot);
+    QCOMPARE(grid.begins(slot), kOriginMs + slot * 10000);
 }
 
 void tst_SampleGrid::readsPlacedOnTheGrid_data()
 {
     QTest::addColumn<int>("slotCount");
     QTest::addColumn<bool>("atEnd");
-    // Moments the reads began, in ms after the origin (10:00:00), 10-s grid.
+    // Moments the reads began, in ms after the origin (10:00:00), 10-s grid,
+    // on the monotonic clock.
     QTest::addColumn<QList<qint64>>("reads");
     QTest::addColumn<QStringList>("stamps");
     QTest::addColumn<QStringList>("gaps");
@@ -101,11 +105,12 @@ void tst_SampleGrid::readsPlacedOnTheGrid()
     QFETCH(QStringList, gaps);
     QFETCH(bool, ended);
     SampleGrid grid;
-    grid.reset(kOrigin, 10, slotCount, atEnd ? SampleGrid::Stamp::IntervalEnd : SampleGrid::Stamp::IntervalStart);
+    grid.reset(kOrigin, kOriginMs, 10, slotCount,
+               atEnd ? SampleGrid::Stamp::IntervalEnd : SampleGrid::Stamp::IntervalStart);
     QStringList placed;
     for (qint64 ms : reads) {
         QDateTime stamp;
-        if (grid.place(grid.slotAt(kOrigin.addMSecs(ms)), stamp))
+        if (grid.place(grid.slotAt(kOriginMs + ms), stamp))
             placed << text(stamp);
     }
     QCOMPARE(placed, stamps);
@@ -117,7 +122,7 @@ void tst_SampleGrid::readsPlacedOnTheGrid()
     QCOMPARE(grid.missed(), missed);
 
     // A new run starts clean.
-    grid.reset(kOrigin, 10, slotCount);
+    grid.reset(kOrigin, kOriginMs, 10, slotCount);
     QCOMPARE(grid.missed(), 0);
     QCOMPARE(grid.next(), qint64(0));
 }
@@ -149,11 +154,11 @@ void tst_SampleGrid::scansAfterAReconnection()
     QFETCH(qint64, slot);
     QFETCH(QString, stamp);
     SampleGrid grid;
-    grid.reset(kOrigin, 10, 100000, SampleGrid::Stamp::IntervalEnd);
+    grid.reset(kOrigin, kOriginMs, 10, 100000, SampleGrid::Stamp::IntervalEnd);
     QDateTime placed;
     for (int i = 0; i < taken; ++i)
         QVERIFY(grid.place(i, placed));
-    QCOMPARE(grid.scanSlot(kOrigin.addMSecs(restartedMs), index), slot);
+    QCOMPARE(grid.scanSlot(kOriginMs + restartedMs, index), slot);
     QVERIFY(grid.place(slot, placed));
     QCOMPARE(text(placed), stamp);
     // The slots between are one gap.

@@ -12,7 +12,10 @@ public:
     virtual ~Clock();
 
     virtual void sleepMs(int ms) = 0;
+    // Time that setting the PC's clock does not move: what runs and drivers
+    // measure waits, slots and gaps with.
     virtual qint64 monotonicMs() const = 0;
+    // The PC's clock: names moments, and may be set at any time.
     virtual QDateTime now() const = 0;
 
     // The process-wide clock; the system clock unless a test installed one.
