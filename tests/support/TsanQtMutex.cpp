@@ -1,10 +1,17 @@
 // Compiled into tests only when they are built with ThreadSanitizer.
 //
-// Debian's Qt is not built for ThreadSanitizer, so it cannot see a QMutex
-// being taken and released and reports every access guarded by one as a
-// race. These definitions take the place of Qt's for the code of the test
-// program (QMutexLocker calls them), call Qt's own, and tell the sanitizer
-// what happened.
+// Debian's Qt is not built for ThreadSanitizer: it sees the C library calls
+// Qt makes, never the locks and semaphores of Qt's own that order them. So
+// every hand-over between threads that goes through Qt reads as a race.
+// This file tells the sanitizer of those our code relies on, each where Qt
+// makes it: a QMutex taken and released, a job handed to a pool thread, an
+// event posted to another thread and delivered there, a blocking queued
+// call, a thread's finish. Each is told as Qt orders it, and no more: the
+// sanitizer must still see a race of ours that Qt would not order either.
+//
+// A QMutex: these definitions take the place of Qt's for the code of the
+// test program (QMutexLocker calls them), call Qt's own, and tell the
+// sanitizer what happened.
 //
 // Qt's thread pool hands a runnable to one of its threads under a lock of
 // its own, which the sanitizer cannot see either: everything the caller
@@ -12,9 +19,14 @@
 // made with QRunnable::create are wrapped so that the hand-over is told.
 #include <QMutex>
 #include <QRunnable>
+#include <QEvent>
+#include <QThread>
+#include <QThreadStorage>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <dlfcn.h>
@@ -22,6 +34,8 @@
 extern "C" {
 void __tsan_acquire(void* address);
 void __tsan_release(void* address);
+void AnnotateIgnoreReadsBegin(const char* file, int line);
+void AnnotateIgnoreReadsEnd(const char* file, int line);
 }
 
 namespace {
@@ -76,4 +90,223 @@ QRunnable* QRunnable::create(std::function<void()> functionToRun)
     });
     __tsan_release(&g_handover);
     return runnable;
+}
+
+// ---------------------------------------------------------------------------
+// Events. Qt posts an event under a lock of the receiving thread's event
+// list and wakes that thread's GLib context; the receiving thread takes the
+// same lock before it delivers what was posted. The sanitizer sees neither
+// the lock nor, inside Qt, the call that wakes the context: what the posting
+// thread made (a queued call's copied arguments, the event itself) and the
+// receiving thread destroys reads as a race. Qt reaches GLib through its
+// import table, so the wake-up below takes the place of GLib's for all of
+// Qt, including the posts Qt makes by itself (a thread's finished(), a
+// deleteLater()).
+//
+// The release is on the receiving thread's context, made after the event is
+// in the list; the acquire is on the delivering thread's own context, just
+// before a posted kind of event is delivered. Events delivered directly
+// (sendEvent, timers, input) acquire nothing: Qt gives them no order with
+// other threads' posts, and neither does this file.
+namespace {
+using GMainContextPtr = void*;
+
+GMainContextPtr threadContext()
+{
+    using Get = GMainContextPtr (*)();
+    static const auto threadDefault = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_main_context_get_thread_default"));
+    static const auto processDefault = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+    GMainContextPtr context = threadDefault ? threadDefault() : nullptr;
+    return context ? context : (processDefault ? processDefault() : nullptr);
+}
+
+bool isPostedKind(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return type == QEvent::MetaCall || type == QEvent::DeferredDelete || type == QEvent::Quit
+        || type >= QEvent::User;
+}
+
+bool beforeDelivery(void** data)
+{
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    // The event is Qt's, handed over by what is told here: its type is read
+    // as Qt reads it, unseen.
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    const bool posted = event && isPostedKind(event);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    if (posted) {
+        if (GMainContextPtr context = threadContext())
+            __tsan_acquire(context);
+    }
+    return false; // deliver as usual
+}
+
+const bool g_deliveryHooked = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
+} // namespace
+
+extern "C" void g_main_context_wakeup(GMainContextPtr context)
+{
+    static const auto own = reinterpret_cast<void (*)(GMainContextPtr)>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
+    if (context)
+        __tsan_release(context);
+    own(context);
+}
+
+// ---------------------------------------------------------------------------
+// A call handed to another thread with QMetaObject::invokeMethod. Its slot
+// object is counted by the caller and by the event; whichever lets go last
+// destroys it, in either thread, ordered by the count that Qt keeps out of
+// the sanitizer's sight. A blocking call's caller waits on a semaphore that
+// the receiving thread releases once it let go; the sanitizer does not see
+// that either, so what the call wrote into the caller's stack (a result
+// captured by reference) reads as a race with the caller's later use of it.
+// The slot object is wrapped: the call is told to whichever destroys it, and
+// a blocking call's end to the caller when Qt returns. The way there is the
+// event above.
+namespace {
+class TellsHandBack : public QtPrivate::QSlotObjectBase
+{
+public:
+    TellsHandBack(QtPrivate::QSlotObjectBase* wrapped, const void* caller)
+        : QSlotObjectBase(&impl), m_wrapped(wrapped), m_caller(caller)
+    {
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret)
+    {
+        auto* me = static_cast<TellsHandBack*>(self);
+        switch (which) {
+        case Destroy: {
+            __tsan_acquire(me);
+            const void* caller = me->m_caller;
+            me->m_wrapped->destroyIfLastRef();
+            delete me;
+            if (caller)
+                __tsan_release(const_cast<void*>(caller));
+            break;
+        }
+        case Call:
+            me->m_wrapped->call(receiver, args);
+            __tsan_release(me);
+            if (me->m_caller)
+                __tsan_release(const_cast<void*>(me->m_caller));
+            break;
+        case Compare:
+            *ret = false;
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* m_wrapped;
+    // Where a blocking call's caller waits; null for any other call.
+    const void* m_caller;
+};
+} // namespace
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret)
+{
+    using Own = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
+    static const auto own = qtOwn<Own>("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    char caller;
+    const bool called = own(object, new TellsHandBack(slot, blocking ? &caller : nullptr), type, ret);
+    if (blocking)
+        __tsan_acquire(&caller);
+    return called;
+}
+
+// ---------------------------------------------------------------------------
+// A thread's start and finish.
+//
+// An event posted to a thread that has no event dispatcher yet wakes
+// nothing, and the thread makes its dispatcher only once it runs: start()
+// returns before that. So start() here returns once the new thread has made
+// its dispatcher (it emits started() right after), and every later post to
+// it goes by the wake-up above.
+//
+// QThread::wait() returns at once, without touching anything the sanitizer
+// sees, when the thread has finished already; so does isFinished().
+// Everything the thread did, to the objects it deleted on its way out (a
+// deleteLater() connected to finished()), is told at the thread's end: the
+// thread keeps a value in a QThreadStorage, which Qt destroys after those
+// deletions and before it marks the thread finished.
+namespace {
+class TellsEnd
+{
+public:
+    explicit TellsEnd(QThread* thread) : m_thread(thread) {}
+    ~TellsEnd() { __tsan_release(m_thread); }
+    TellsEnd(const TellsEnd&) = delete;
+    TellsEnd& operator=(const TellsEnd&) = delete;
+
+private:
+    QThread* m_thread;
+};
+
+QThreadStorage<TellsEnd*>& ends()
+{
+    static QThreadStorage<TellsEnd*> storage;
+    return storage;
+}
+
+struct Start
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+};
+} // namespace
+
+void QThread::start(Priority priority)
+{
+    static const auto own = qtOwn<void (*)(QThread*, Priority)>("_ZN7QThread5startENS_8PriorityE");
+    if (isRunning()) {
+        own(this, priority);
+        return;
+    }
+    const auto start = std::make_shared<Start>();
+    const QMetaObject::Connection told = connect(this, &QThread::started, this, [start] {
+        if (!ends().hasLocalData())
+            ends().setLocalData(new TellsEnd(QThread::currentThread()));
+        const std::lock_guard<std::mutex> lock(start->mutex);
+        start->started = true;
+        start->changed.notify_all();
+    }, Qt::DirectConnection);
+    own(this, priority);
+    // Qt marks a thread running before it creates it and clears the mark
+    // when that fails; a thread that started and ended already is finished.
+    if (isRunning() || isFinished()) {
+        std::unique_lock<std::mutex> lock(start->mutex);
+        start->changed.wait(lock, [&] { return start->started; });
+    }
+    disconnect(told);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    static const auto own = qtOwn<bool (*)(QThread*, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    const bool finished = own(this, deadline);
+    if (finished)
+        __tsan_acquire(this);
+    return finished;
+}
+
+bool QThread::wait(unsigned long time)
+{
+    static const auto own = qtOwn<bool (*)(QThread*, unsigned long)>("_ZN7QThread4waitEm");
+    const bool finished = own(this, time);
+    if (finished)
+        __tsan_acquire(this);
+    return finished;
+}
+
+bool QThread::isFinished() const
+{
+    static const auto own = qtOwn<bool (*)(const QThread*)>("_ZNK7QThread10isFinishedEv");
+    const bool finished = own(this);
+    if (finished)
+        __tsan_acquire(const_cast<QThread*>(this));
+    return finished;
 }
