@@ -19,7 +19,12 @@
 // made with QRunnable::create are wrapped so that the hand-over is told.
 #include <QMutex>
 #include <QRunnable>
+#include <QByteArray>
 #include <QEvent>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
 #include <QThread>
 #include <QThreadStorage>
 
@@ -127,6 +132,96 @@ bool isPostedKind(const QEvent* event)
         || type >= QEvent::User;
 }
 
+// A queued call's arguments are copies that share their text with the
+// sender's own, under one count kept by Qt. The receiving thread lets go of
+// its copy inside Qt, unseen; when the sender lets go last and frees the
+// text, what the slot read of it reads as a race, and so does the free when
+// the receiver is last. So the receiving thread keeps one more copy of each
+// text argument, taken and dropped by this file's code where the sanitizer
+// sees the count: the last to let go of the text is then always seen. The
+// copies are dropped a number of deliveries later, well after the slot that
+// used them returned (a slot that runs an event loop may see deliveries of
+// its own before it is done).
+//
+// Qt 5.15's QMetaCallEvent, declared as Qt declares it (the compiler lays it
+// out the same way); only read for an event whose class is exactly that one.
+class AbstractMetaCallMirror : public QEvent
+{
+public:
+    virtual void placeMetaCall(QObject* object) = 0;
+    int signalId;
+    const QObject* sender;
+    void* semaphore;
+};
+
+class MetaCallMirror : public AbstractMetaCallMirror
+{
+public:
+    struct Data
+    {
+        void* slotObject;
+        void** args;
+        void* callFunction;
+        int argCount; // the return value's slot included
+        ushort methodOffset;
+        ushort methodRelative;
+    } d;
+};
+
+class KeptArguments
+{
+public:
+    void keep(const QEvent* event)
+    {
+        static void* const metaCallVtable = dlsym(RTLD_DEFAULT, "_ZTV14QMetaCallEvent");
+        if (!metaCallVtable)
+            return;
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        const bool isMetaCall = *reinterpret_cast<void* const*>(event) == static_cast<char*>(metaCallVtable) + 16;
+        MetaCallMirror::Data fields{};
+        if (isMetaCall)
+            fields = static_cast<const MetaCallMirror*>(event)->d;
+        const int* types = fields.args ? reinterpret_cast<const int*>(fields.args + fields.argCount) : nullptr;
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+        for (int i = 1; types && i < fields.argCount; ++i) {
+            const void* argument = fields.args[i];
+            switch (types[i]) {
+            case QMetaType::QString:
+                m_slots[m_next].strings << *static_cast<const QString*>(argument);
+                break;
+            case QMetaType::QByteArray:
+                m_slots[m_next].bytes << *static_cast<const QByteArray*>(argument);
+                break;
+            case QMetaType::QStringList:
+                m_slots[m_next].lists << *static_cast<const QStringList*>(argument);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Called before each delivery: drops what was kept the oldest.
+    void turn()
+    {
+        m_next = (m_next + 1) % KeptDeliveries;
+        m_slots[m_next] = Slot();
+    }
+
+private:
+    static constexpr int KeptDeliveries = 64;
+    struct Slot
+    {
+        QList<QString> strings;
+        QList<QByteArray> bytes;
+        QList<QStringList> lists;
+    };
+    Slot m_slots[KeptDeliveries];
+    int m_next = 0;
+};
+
+thread_local KeptArguments t_kept;
+
 bool beforeDelivery(void** data)
 {
     const auto* event = static_cast<const QEvent*>(data[1]);
@@ -138,6 +233,8 @@ bool beforeDelivery(void** data)
     if (posted) {
         if (GMainContextPtr context = threadContext())
             __tsan_acquire(context);
+        t_kept.turn();
+        t_kept.keep(event);
     }
     return false; // deliver as usual
 }
@@ -187,12 +284,14 @@ private:
                 __tsan_release(const_cast<void*>(caller));
             break;
         }
-        case Call:
+        case Call: {
+            const void* caller = me->m_caller;
             me->m_wrapped->call(receiver, args);
             __tsan_release(me);
-            if (me->m_caller)
-                __tsan_release(const_cast<void*>(me->m_caller));
+            if (caller)
+                __tsan_release(const_cast<void*>(caller));
             break;
+        }
         case Compare:
             *ret = false;
             break;
