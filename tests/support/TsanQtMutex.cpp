@@ -409,3 +409,88 @@ bool QThread::isFinished() const
         __tsan_acquire(const_cast<QThread*>(this));
     return finished;
 }
+
+// ---------------------------------------------------------------------------
+// Implicit sharing. A QByteArray or QString copied to another thread shares
+// its storage under a count that each side changes atomically; Qt's own
+// code, out of the sanitizer's sight, then frees, grows or writes the
+// storage once the count says it is no longer shared. Where our code calls
+// one of those functions, the count is told as the atomic change it is: a
+// release of what this thread did to the storage and an acquire of what the
+// others did before they let go. Storage Qt shares statically (the empty
+// array) is left alone: it is never freed, and telling it would order every
+// thread that ever held an empty array.
+namespace {
+template <class Data>
+void tellCount(Data* data)
+{
+    if (!data || data->ref.isStatic())
+        return;
+    __tsan_acquire(&data->ref);
+    __tsan_release(&data->ref);
+}
+} // namespace
+
+void QByteArray::clear()
+{
+    static const auto own = qtOwn<void (*)(QByteArray*)>("_ZN10QByteArray5clearEv");
+    tellCount(data_ptr());
+    own(this);
+}
+
+QByteArray& QByteArray::append(const QByteArray& other)
+{
+    static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArray6appendERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
+
+void QByteArray::reallocData(uint alloc, Data::AllocationOptions options)
+{
+    static const auto own = qtOwn<void (*)(QByteArray*, uint, Data::AllocationOptions)>(
+        "_ZN10QByteArray11reallocDataEj6QFlagsIN10QArrayData16AllocationOptionEE");
+    tellCount(data_ptr());
+    own(this, alloc, options);
+}
+
+void QByteArray::resize(int size)
+{
+    static const auto own = qtOwn<void (*)(QByteArray*, int)>("_ZN10QByteArray6resizeEi");
+    tellCount(data_ptr());
+    own(this, size);
+}
+
+QByteArray& QByteArray::operator=(const QByteArray& other) noexcept
+{
+    static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArrayaSERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
+
+QString& QString::append(const QString& other)
+{
+    static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QString6appendERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
+
+void QString::reallocData(uint alloc, bool grow)
+{
+    static const auto own = qtOwn<void (*)(QString*, uint, bool)>("_ZN7QString11reallocDataEjb");
+    tellCount(data_ptr());
+    own(this, alloc, grow);
+}
+
+void QString::resize(int size)
+{
+    static const auto own = qtOwn<void (*)(QString*, int)>("_ZN7QString6resizeEi");
+    tellCount(data_ptr());
+    own(this, size);
+}
+
+QString& QString::operator=(const QString& other) noexcept
+{
+    static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QStringaSERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
