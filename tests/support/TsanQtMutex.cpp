@@ -5,9 +5,12 @@
 // every hand-over between threads that goes through Qt reads as a race.
 // This file tells the sanitizer of those our code relies on, each where Qt
 // makes it: a QMutex taken and released, a job handed to a pool thread, an
-// event posted to another thread and delivered there, a blocking queued
-// call, a thread's finish. Each is told as Qt orders it, and no more: the
-// sanitizer must still see a race of ours that Qt would not order either.
+// event posted to another thread and delivered there with the arguments of
+// a queued call, a call handed over by invokeMethod, a thread's start and
+// finish, the count of storage that QByteArray and QString share. Each is
+// told as Qt orders it, and no more: the sanitizer must still see a race of
+// ours that Qt would not order either. What cannot be told (Qt's functions
+// without a name in Debian's build) is listed in tests/README.md.
 //
 // A QMutex: these definitions take the place of Qt's for the code of the
 // test program (QMutexLocker calls them), call Qt's own, and tell the
@@ -19,6 +22,7 @@
 // made with QRunnable::create are wrapped so that the hand-over is told.
 #include <QMutex>
 #include <QRunnable>
+
 #include <QByteArray>
 #include <QEvent>
 #include <QList>
@@ -125,11 +129,11 @@ GMainContextPtr threadContext()
     return context ? context : (processDefault ? processDefault() : nullptr);
 }
 
+// The two kinds of event that Qt only ever posts.
 bool isPostedKind(const QEvent* event)
 {
     const QEvent::Type type = event->type();
-    return type == QEvent::MetaCall || type == QEvent::DeferredDelete || type == QEvent::Quit
-        || type >= QEvent::User;
+    return type == QEvent::MetaCall || type == QEvent::DeferredDelete;
 }
 
 // A queued call's arguments are copies that share their text with the
