@@ -246,12 +246,16 @@ bool beforeDelivery(void** data)
 const bool g_deliveryHooked = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
 } // namespace
 
+// The wake-up itself writes to the context's descriptor, which the thread
+// closes on its way out: told again once written (see the thread's end).
 extern "C" void g_main_context_wakeup(GMainContextPtr context)
 {
     static const auto own = reinterpret_cast<void (*)(GMainContextPtr)>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
     if (context)
         __tsan_release(context);
     own(context);
+    if (context)
+        __tsan_release(context);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,7 +344,15 @@ class TellsEnd
 {
 public:
     explicit TellsEnd(QThread* thread) : m_thread(thread) {}
-    ~TellsEnd() { __tsan_release(m_thread); }
+    ~TellsEnd()
+    {
+        // quit() wakes the thread under the thread's lock, which the thread
+        // takes before it ends: the wake-up's write comes before the thread
+        // closes its context's descriptor.
+        if (GMainContextPtr context = threadContext())
+            __tsan_acquire(context);
+        __tsan_release(m_thread);
+    }
     TellsEnd(const TellsEnd&) = delete;
     TellsEnd& operator=(const TellsEnd&) = delete;
 
