@@ -86,4 +86,11 @@ function(hm_add_qtest name)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
       "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/tsan-qt.supp halt_on_error=0")
   endif()
+  # Built with -fsanitize=address (tests/README.md): the leak check passes
+  # over what Qt's platform plugin keeps to the end, named frame by frame.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=fast_unwind_on_malloc=0"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan-qt.supp print_suppressions=0")
+  endif()
 endfunction()

@@ -1,10 +1,20 @@
 // Compiled into tests only when they are built with ThreadSanitizer.
 //
-// Debian's Qt is not built for ThreadSanitizer, so it cannot see a QMutex
-// being taken and released and reports every access guarded by one as a
-// race. These definitions take the place of Qt's for the code of the test
-// program (QMutexLocker calls them), call Qt's own, and tell the sanitizer
-// what happened.
+// Debian's Qt is not built for ThreadSanitizer: it sees the C library calls
+// Qt makes, never the locks and semaphores of Qt's own that order them. So
+// every hand-over between threads that goes through Qt reads as a race.
+// This file tells the sanitizer of those our code relies on, each where Qt
+// makes it: a QMutex taken and released, a job handed to a pool thread, an
+// event posted to another thread and delivered there with the arguments of
+// a queued call, a call handed over by invokeMethod, a thread's start and
+// finish, the count of storage that QByteArray and QString share. Each is
+// told as Qt orders it, and no more: the sanitizer must still see a race of
+// ours that Qt would not order either. What cannot be told (Qt's functions
+// without a name in Debian's build) is listed in tests/README.md.
+//
+// A QMutex: these definitions take the place of Qt's for the code of the
+// test program (QMutexLocker calls them), call Qt's own, and tell the
+// sanitizer what happened.
 //
 // Qt's thread pool hands a runnable to one of its threads under a lock of
 // its own, which the sanitizer cannot see either: everything the caller
@@ -13,8 +23,19 @@
 #include <QMutex>
 #include <QRunnable>
 
+#include <QByteArray>
+#include <QEvent>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QThreadStorage>
+
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <dlfcn.h>
@@ -22,6 +43,8 @@
 extern "C" {
 void __tsan_acquire(void* address);
 void __tsan_release(void* address);
+void AnnotateIgnoreReadsBegin(const char* file, int line);
+void AnnotateIgnoreReadsEnd(const char* file, int line);
 }
 
 namespace {
@@ -76,4 +99,414 @@ QRunnable* QRunnable::create(std::function<void()> functionToRun)
     });
     __tsan_release(&g_handover);
     return runnable;
+}
+
+// ---------------------------------------------------------------------------
+// Events. Qt posts an event under a lock of the receiving thread's event
+// list and wakes that thread's GLib context; the receiving thread takes the
+// same lock before it delivers what was posted. The sanitizer sees neither
+// the lock nor, inside Qt, the call that wakes the context: what the posting
+// thread made (a queued call's copied arguments, the event itself) and the
+// receiving thread destroys reads as a race. Qt reaches GLib through its
+// import table, so the wake-up below takes the place of GLib's for all of
+// Qt, including the posts Qt makes by itself (a thread's finished(), a
+// deleteLater()).
+//
+// The release is on the receiving thread's context, made after the event is
+// in the list; the acquire is on the delivering thread's own context, just
+// before a posted kind of event is delivered. Events delivered directly
+// (sendEvent, timers, input) acquire nothing: Qt gives them no order with
+// other threads' posts, and neither does this file.
+namespace {
+using GMainContextPtr = void*;
+
+GMainContextPtr threadContext()
+{
+    using Get = GMainContextPtr (*)();
+    static const auto threadDefault = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_main_context_get_thread_default"));
+    static const auto processDefault = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "g_main_context_default"));
+    GMainContextPtr context = threadDefault ? threadDefault() : nullptr;
+    return context ? context : (processDefault ? processDefault() : nullptr);
+}
+
+// The two kinds of event that Qt only ever posts.
+bool isPostedKind(const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    return type == QEvent::MetaCall || type == QEvent::DeferredDelete;
+}
+
+// A queued call's arguments are copies that share their text with the
+// sender's own, under one count kept by Qt. The receiving thread lets go of
+// its copy inside Qt, unseen; when the sender lets go last and frees the
+// text, what the slot read of it reads as a race, and so does the free when
+// the receiver is last. So the receiving thread keeps one more copy of each
+// text argument, taken and dropped by this file's code where the sanitizer
+// sees the count: the last to let go of the text is then always seen. The
+// copies are dropped a number of deliveries later, well after the slot that
+// used them returned (a slot that runs an event loop may see deliveries of
+// its own before it is done).
+//
+// Qt 5.15's QMetaCallEvent, declared as Qt declares it (the compiler lays it
+// out the same way); only read for an event whose class is exactly that one.
+class AbstractMetaCallMirror : public QEvent
+{
+public:
+    virtual void placeMetaCall(QObject* object) = 0;
+    int signalId;
+    const QObject* sender;
+    void* semaphore;
+};
+
+class MetaCallMirror : public AbstractMetaCallMirror
+{
+public:
+    struct Data
+    {
+        void* slotObject;
+        void** args;
+        void* callFunction;
+        int argCount; // the return value's slot included
+        ushort methodOffset;
+        ushort methodRelative;
+    } d;
+};
+
+class KeptArguments
+{
+public:
+    void keep(const QEvent* event)
+    {
+        static void* const metaCallVtable = dlsym(RTLD_DEFAULT, "_ZTV14QMetaCallEvent");
+        if (!metaCallVtable)
+            return;
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        const bool isMetaCall = *reinterpret_cast<void* const*>(event) == static_cast<char*>(metaCallVtable) + 16;
+        MetaCallMirror::Data fields{};
+        if (isMetaCall)
+            fields = static_cast<const MetaCallMirror*>(event)->d;
+        const int* types = fields.args ? reinterpret_cast<const int*>(fields.args + fields.argCount) : nullptr;
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+        for (int i = 1; types && i < fields.argCount; ++i) {
+            const void* argument = fields.args[i];
+            switch (types[i]) {
+            case QMetaType::QString:
+                m_slots[m_next].strings << *static_cast<const QString*>(argument);
+                break;
+            case QMetaType::QByteArray:
+                m_slots[m_next].bytes << *static_cast<const QByteArray*>(argument);
+                break;
+            case QMetaType::QStringList:
+                m_slots[m_next].lists << *static_cast<const QStringList*>(argument);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Called before each delivery: drops what was kept the oldest.
+    void turn()
+    {
+        m_next = (m_next + 1) % KeptDeliveries;
+        m_slots[m_next] = Slot();
+    }
+
+private:
+    static constexpr int KeptDeliveries = 64;
+    struct Slot
+    {
+        QList<QString> strings;
+        QList<QByteArray> bytes;
+        QList<QStringList> lists;
+    };
+    Slot m_slots[KeptDeliveries];
+    int m_next = 0;
+};
+
+thread_local KeptArguments t_kept;
+
+bool beforeDelivery(void** data)
+{
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    // The event is Qt's, handed over by what is told here: its type is read
+    // as Qt reads it, unseen.
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    const bool posted = event && isPostedKind(event);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    if (posted) {
+        if (GMainContextPtr context = threadContext())
+            __tsan_acquire(context);
+        t_kept.turn();
+        t_kept.keep(event);
+    }
+    return false; // deliver as usual
+}
+
+const bool g_deliveryHooked = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
+} // namespace
+
+// The wake-up itself writes to the context's descriptor, which the thread
+// closes on its way out: told again once written (see the thread's end).
+extern "C" void g_main_context_wakeup(GMainContextPtr context)
+{
+    static const auto own = reinterpret_cast<void (*)(GMainContextPtr)>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
+    if (context)
+        __tsan_release(context);
+    own(context);
+    if (context)
+        __tsan_release(context);
+}
+
+// ---------------------------------------------------------------------------
+// A call handed to another thread with QMetaObject::invokeMethod. Its slot
+// object is counted by the caller and by the event; whichever lets go last
+// destroys it, in either thread, ordered by the count that Qt keeps out of
+// the sanitizer's sight. A blocking call's caller waits on a semaphore that
+// the receiving thread releases once it let go; the sanitizer does not see
+// that either, so what the call wrote into the caller's stack (a result
+// captured by reference) reads as a race with the caller's later use of it.
+// The slot object is wrapped: the call is told to whichever destroys it, and
+// a blocking call's end to the caller when Qt returns. The way there is the
+// event above.
+namespace {
+class TellsHandBack : public QtPrivate::QSlotObjectBase
+{
+public:
+    TellsHandBack(QtPrivate::QSlotObjectBase* wrapped, const void* caller)
+        : QSlotObjectBase(&impl), m_wrapped(wrapped), m_caller(caller)
+    {
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret)
+    {
+        auto* me = static_cast<TellsHandBack*>(self);
+        switch (which) {
+        case Destroy: {
+            __tsan_acquire(me);
+            const void* caller = me->m_caller;
+            me->m_wrapped->destroyIfLastRef();
+            delete me;
+            if (caller)
+                __tsan_release(const_cast<void*>(caller));
+            break;
+        }
+        case Call: {
+            const void* caller = me->m_caller;
+            me->m_wrapped->call(receiver, args);
+            __tsan_release(me);
+            if (caller)
+                __tsan_release(const_cast<void*>(caller));
+            break;
+        }
+        case Compare:
+            *ret = false;
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* m_wrapped;
+    // Where a blocking call's caller waits; null for any other call.
+    const void* m_caller;
+};
+} // namespace
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type, void* ret)
+{
+    using Own = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
+    static const auto own = qtOwn<Own>("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    char caller;
+    const bool called = own(object, new TellsHandBack(slot, blocking ? &caller : nullptr), type, ret);
+    if (blocking)
+        __tsan_acquire(&caller);
+    return called;
+}
+
+// ---------------------------------------------------------------------------
+// A thread's start and finish.
+//
+// An event posted to a thread that has no event dispatcher yet wakes
+// nothing, and the thread makes its dispatcher only once it runs: start()
+// returns before that. So start() here returns once the new thread has made
+// its dispatcher (it emits started() right after), and every later post to
+// it goes by the wake-up above.
+//
+// QThread::wait() returns at once, without touching anything the sanitizer
+// sees, when the thread has finished already; so does isFinished().
+// Everything the thread did, to the objects it deleted on its way out (a
+// deleteLater() connected to finished()), is told at the thread's end: the
+// thread keeps a value in a QThreadStorage, which Qt destroys after those
+// deletions and before it marks the thread finished.
+namespace {
+class TellsEnd
+{
+public:
+    explicit TellsEnd(QThread* thread) : m_thread(thread) {}
+    ~TellsEnd()
+    {
+        // quit() wakes the thread under the thread's lock, which the thread
+        // takes before it ends: the wake-up's write comes before the thread
+        // closes its context's descriptor.
+        if (GMainContextPtr context = threadContext())
+            __tsan_acquire(context);
+        __tsan_release(m_thread);
+    }
+    TellsEnd(const TellsEnd&) = delete;
+    TellsEnd& operator=(const TellsEnd&) = delete;
+
+private:
+    QThread* m_thread;
+};
+
+QThreadStorage<TellsEnd*>& ends()
+{
+    static QThreadStorage<TellsEnd*> storage;
+    return storage;
+}
+
+struct Start
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+};
+} // namespace
+
+void QThread::start(Priority priority)
+{
+    static const auto own = qtOwn<void (*)(QThread*, Priority)>("_ZN7QThread5startENS_8PriorityE");
+    if (isRunning()) {
+        own(this, priority);
+        return;
+    }
+    const auto start = std::make_shared<Start>();
+    const QMetaObject::Connection told = connect(this, &QThread::started, this, [start] {
+        if (!ends().hasLocalData())
+            ends().setLocalData(new TellsEnd(QThread::currentThread()));
+        const std::lock_guard<std::mutex> lock(start->mutex);
+        start->started = true;
+        start->changed.notify_all();
+    }, Qt::DirectConnection);
+    own(this, priority);
+    // Qt marks a thread running before it creates it and clears the mark
+    // when that fails; a thread that started and ended already is finished.
+    if (isRunning() || isFinished()) {
+        std::unique_lock<std::mutex> lock(start->mutex);
+        start->changed.wait(lock, [&] { return start->started; });
+    }
+    disconnect(told);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    static const auto own = qtOwn<bool (*)(QThread*, QDeadlineTimer)>("_ZN7QThread4waitE14QDeadlineTimer");
+    const bool finished = own(this, deadline);
+    if (finished)
+        __tsan_acquire(this);
+    return finished;
+}
+
+bool QThread::wait(unsigned long time)
+{
+    static const auto own = qtOwn<bool (*)(QThread*, unsigned long)>("_ZN7QThread4waitEm");
+    const bool finished = own(this, time);
+    if (finished)
+        __tsan_acquire(this);
+    return finished;
+}
+
+bool QThread::isFinished() const
+{
+    static const auto own = qtOwn<bool (*)(const QThread*)>("_ZNK7QThread10isFinishedEv");
+    const bool finished = own(this);
+    if (finished)
+        __tsan_acquire(const_cast<QThread*>(this));
+    return finished;
+}
+
+// ---------------------------------------------------------------------------
+// Implicit sharing. A QByteArray or QString copied to another thread shares
+// its storage under a count that each side changes atomically; Qt's own
+// code, out of the sanitizer's sight, then frees, grows or writes the
+// storage once the count says it is no longer shared. Where our code calls
+// one of those functions, the count is told as the atomic change it is: a
+// release of what this thread did to the storage and an acquire of what the
+// others did before they let go. Storage Qt shares statically (the empty
+// array) is left alone: it is never freed, and telling it would order every
+// thread that ever held an empty array.
+namespace {
+template <class Data>
+void tellCount(Data* data)
+{
+    if (!data || data->ref.isStatic())
+        return;
+    __tsan_acquire(&data->ref);
+    __tsan_release(&data->ref);
+}
+} // namespace
+
+void QByteArray::clear()
+{
+    static const auto own = qtOwn<void (*)(QByteArray*)>("_ZN10QByteArray5clearEv");
+    tellCount(data_ptr());
+    own(this);
+}
+
+QByteArray& QByteArray::append(const QByteArray& other)
+{
+    static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArray6appendERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
+
+void QByteArray::reallocData(uint alloc, Data::AllocationOptions options)
+{
+    static const auto own = qtOwn<void (*)(QByteArray*, uint, Data::AllocationOptions)>(
+        "_ZN10QByteArray11reallocDataEj6QFlagsIN10QArrayData16AllocationOptionEE");
+    tellCount(data_ptr());
+    own(this, alloc, options);
+}
+
+void QByteArray::resize(int size)
+{
+    static const auto own = qtOwn<void (*)(QByteArray*, int)>("_ZN10QByteArray6resizeEi");
+    tellCount(data_ptr());
+    own(this, size);
+}
+
+QByteArray& QByteArray::operator=(const QByteArray& other) noexcept
+{
+    static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArrayaSERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
+
+QString& QString::append(const QString& other)
+{
+    static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QString6appendERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
+}
+
+void QString::reallocData(uint alloc, bool grow)
+{
+    static const auto own = qtOwn<void (*)(QString*, uint, bool)>("_ZN7QString11reallocDataEjb");
+    tellCount(data_ptr());
+    own(this, alloc, grow);
+}
+
+void QString::resize(int size)
+{
+    static const auto own = qtOwn<void (*)(QString*, int)>("_ZN7QString6resizeEi");
+    tellCount(data_ptr());
+    own(this, size);
+}
+
+QString& QString::operator=(const QString& other) noexcept
+{
+    static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QStringaSERKS_");
+    tellCount(data_ptr());
+    return own(this, other);
 }

@@ -204,10 +204,23 @@ void SimInstrument::setFaults(const SimFaults& faults)
     m_stream = nullptr;
 }
 
+namespace {
+// A list shared with the caller's thread would be grown in place here as
+// soon as the caller let go of it; Qt tells that a list is no longer shared
+// by a relaxed read of its count, which orders nothing. So the caller gets a
+// list of its own, copied under the lock.
+QStringList unshared(const QStringList& list)
+{
+    QStringList copy = list;
+    copy.detach();
+    return copy;
+}
+} // namespace
+
 QStringList SimInstrument::requests() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_requests;
+    return unshared(m_requests);
 }
 
 void SimInstrument::clearRequests()
@@ -231,7 +244,7 @@ void SimInstrument::releaseHeld()
 QStringList SimInstrument::replies() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_replies;
+    return unshared(m_replies);
 }
 
 void SimInstrument::reply(const QByteArray& bytes)
