@@ -141,6 +141,21 @@ bool wholeReport(const Writer& writer, const QString& path)
     return contents(path) == "a report of many pages";
 }
 
+// The process's open files that are removed or lie in `folder`: what a
+// writer left open there holds its disk space until the program ends.
+QStringList openFilesOf(const QString& folder)
+{
+    QStringList found;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.endsWith(QLatin1String(" (deleted)")) || target.startsWith(folder + QLatin1Char('/')))
+            found << fd + QStringLiteral(" -> ") + target;
+    }
+    found.sort();
+    return found;
+}
+
 // Gives the path to another user when the test may (the superuser);
 // false otherwise.
 bool giveAway(const QString& path)
@@ -595,8 +610,8 @@ void tst_ReplaceFile::refusedWrite_data()
 
 // The disk fills up while the report is written (a file-size limit stands in
 // for it: the write fails as it would there, with the system's reason). The
-// earlier report stays, nothing is left beside it, and the error names the
-// file and the reason.
+// earlier report stays, nothing is left beside it or open (the writer's
+// temporary data included), and the error names the file and the reason.
 void tst_ReplaceFile::refusedWrite()
 {
     QFETCH(Writer, writer);
@@ -613,6 +628,7 @@ void tst_ReplaceFile::refusedWrite()
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     QString error;
     bool written = false;
+    const QStringList openBefore = openFilesOf(dir.path());
     if (writer.kind == QLatin1String("pdf")) {
         PdfDocument pdf(report, QPageLayout::Portrait, QMarginsF(30, 30, 30, 30), QPageLayout::Point);
         QVERIFY(pdf.isOpen());
@@ -637,6 +653,7 @@ void tst_ReplaceFile::refusedWrite()
     QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
     QCOMPARE(contents(report), kEarlier);
     QCOMPARE(entries(dir.path()), QStringList{name});
+    QCOMPARE(openFilesOf(dir.path()), openBefore);
 }
 
 void tst_ReplaceFile::anotherExportOfTheSameName_data()
