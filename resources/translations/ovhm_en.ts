@@ -528,6 +528,10 @@
         <translation>The data are inconsistent, the report was not written!</translation>
     </message>
     <message>
+        <source>报表文件%1无法写入：%2</source>
+        <translation>The report file %1 could not be written: %2</translation>
+    </message>
+    <message>
         <source>导出验后校准项目：</source>
         <translation>Exported post-verification calibration: </translation>
     </message>

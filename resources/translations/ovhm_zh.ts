@@ -528,6 +528,10 @@
         <translation>数据异常，生成报表失败!</translation>
     </message>
     <message>
+        <source>报表文件%1无法写入：%2</source>
+        <translation>报表文件%1无法写入：%2</translation>
+    </message>
+    <message>
         <source>导出验后校准项目：</source>
         <translation>导出验后校准项目：</translation>
     </message>

@@ -9,6 +9,7 @@
 #include "ui_CalibrationReportPage.h"
 
 #include <QContextMenuEvent>
+#include <QDebug>
 #include <QHeaderView>
 #include <QMenu>
 
@@ -236,6 +237,7 @@ void CalibrationReportPage::pt_Export_clicked()
     Tool::queryCalibrationData(rows, QStringLiteral("select * from %1Data where Name = ?").arg(prefix()),
                                {m_current.Name});
     bool done = false;
+    QString refused;
     {
         PriorCalibrationReportPDF writer(path);
         writer.setReportData(m_posterior, m_context->DataAccuracy, m_context->Version, m_current, rows);
@@ -245,6 +247,14 @@ void CalibrationReportPage::pt_Export_clicked()
         const bool written = writer.writeReport();
         // Done only when the file was closed without an error as well.
         done = writer.closeReport() && written;
+        refused = writer.fileError();
+    }
+    // A file system that refused the file is no fault of the data: the user
+    // is told which file and why, and the log keeps it.
+    if (!done && !refused.isEmpty()) {
+        qWarning() << "report" << path << "not written:" << refused;
+        prompt.information(this, m_info, tr("报表文件%1无法写入：%2").arg(path, refused));
+        return;
     }
     if (!done) {
         prompt.information(this, m_info, tr("数据异常，生成报表失败!"));

@@ -97,6 +97,11 @@ bool PriorCalibrationReportPDF::closeReport()
     return m_frame->finish(m_written);
 }
 
+QString PriorCalibrationReportPDF::fileError() const
+{
+    return m_frame->fileError();
+}
+
 void PriorCalibrationReportPDF::text(const QRect& rect, int flags, const QString& s)
 {
     PdfTextCell::draw(m_frame->painter(), rect, flags, s);

@@ -34,6 +34,9 @@ public:
     bool writeReport();
     // Ends the document; true when the file was written completely.
     bool closeReport();
+    // Why the file system refused the report (the file or folder and the
+    // system's reason); empty when it did not, also when the data failed.
+    QString fileError() const;
 
     int totalPages() const { return m_totalPages; }
     const CalibrationReportData& data() const { return m_data; }

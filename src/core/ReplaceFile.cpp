@@ -234,12 +234,16 @@ bool ReplaceFile::createTemporary()
         m_tempName = name;
         m_device = made.st_dev;
         m_inode = made.st_ino;
+        reached(Step::Made);
         // Another export of the same name may, taking ours for a crash's
-        // leftover, have locked it between the create and this lock; it then
-        // removes it, and we take another name. A file system without locks
-        // leaves the file unlocked, which others' clean-up takes for in use.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            if (holdsOurs(m_tempName))
+        // leftover, have locked it between the create and this lock: it then
+        // removes it, or has removed it already and let go of the lock, so
+        // that ours would be written without a name. Either way we take
+        // another name. A file system without locks leaves the file
+        // unlocked, which others' clean-up takes for in use.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || !holdsOurs(m_tempName)) {
+            if (taken && holdsOurs(m_tempName))
                 ::unlinkat(m_folderFd, m_tempName.constData(), 0);
             ::close(m_fd);
             m_fd = -1;

@@ -80,9 +80,9 @@ public:
     static QString noDescriptorNames();
 
     // Points where a test can act as someone else in the target folder: the
-    // temporary file just created (nothing written yet), written and
-    // flushed, and the checks before the rename passed.
-    enum class Step { Created, Written, Checked };
+    // temporary file made but not yet locked, created (open, nothing written
+    // yet), written and flushed, and the checks before the rename passed.
+    enum class Step { Made, Created, Written, Checked };
     static void setStepHook(std::function<void(Step)> hook);
     // The folder where open descriptors have names (/proc/self/fd unless a
     // test stands for a system without it); empty restores it.

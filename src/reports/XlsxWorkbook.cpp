@@ -11,7 +11,12 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace {
@@ -32,6 +37,48 @@ bool isFileError(lxw_error error)
         return true;
     default:
         return false;
+    }
+}
+
+// The sheets' row files (constant-memory mode keeps each sheet's rows in an
+// unnamed temporary file). libxlsxwriter closes one only when it writes that
+// sheet into the package: when the package fails before (a full disk), it
+// frees the workbook with the file still open, and the descriptor and the
+// rows' space on the disk would stay until the program ends. A second
+// descriptor of each keeps its inode ours while the workbook closes, so that
+// a descriptor found still on it afterwards is the one left open.
+struct RowFile
+{
+    int fd = -1;
+    int kept = -1;
+};
+
+QList<RowFile> rowFilesOf(lxw_workbook* workbook)
+{
+    QList<RowFile> files;
+    lxw_worksheet* sheet = nullptr;
+    LXW_FOREACH_WORKSHEET(sheet, workbook)
+    {
+        if (!sheet->optimize_tmpfile)
+            continue;
+        RowFile file;
+        file.fd = ::fileno(sheet->optimize_tmpfile);
+        file.kept = file.fd < 0 ? -1 : ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+        if (file.kept >= 0)
+            files << file;
+    }
+    return files;
+}
+
+void closeLeftOpen(const QList<RowFile>& files)
+{
+    for (const RowFile& file : files) {
+        struct stat left {};
+        struct stat kept {};
+        if (::fstat(file.fd, &left) == 0 && ::fstat(file.kept, &kept) == 0 && left.st_dev == kept.st_dev
+            && left.st_ino == kept.st_ino)
+            ::close(file.fd);
+        ::close(file.kept);
     }
 }
 
@@ -266,9 +313,11 @@ bool XlsxWorkbook::save()
         }
         // Closing frees the workbook in every case; it must run also after a
         // failure so that no temporary data stays behind.
+        const QList<RowFile> rowFiles = rowFilesOf(m_workbook);
         errno = 0;
         check(workbook_close(m_workbook), "close");
         m_workbook = nullptr;
+        closeLeftOpen(rowFiles);
     }
     m_pictures.clear();
     if (m_tempPath.isEmpty())

@@ -141,6 +141,21 @@ bool wholeReport(const Writer& writer, const QString& path)
     return contents(path) == "a report of many pages";
 }
 
+// The process's open files that are removed or lie in `folder`: what a
+// writer left open there holds its disk space until the program ends.
+QStringList openFilesOf(const QString& folder)
+{
+    QStringList found;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.endsWith(QLatin1String(" (deleted)")) || target.startsWith(folder + QLatin1Char('/')))
+            found << fd + QStringLiteral(" -> ") + target;
+    }
+    found.sort();
+    return found;
+}
+
 // Gives the path to another user when the test may (the superuser);
 // false otherwise.
 bool giveAway(const QString& path)
@@ -172,6 +187,8 @@ private slots:
     void targetFolderAsShown();
     void refusedWrite_data();
     void refusedWrite();
+    void anotherExportOfTheSameName_data();
+    void anotherExportOfTheSameName();
     void cleanup();
 };
 
@@ -593,8 +610,8 @@ void tst_ReplaceFile::refusedWrite_data()
 
 // The disk fills up while the report is written (a file-size limit stands in
 // for it: the write fails as it would there, with the system's reason). The
-// earlier report stays, nothing is left beside it, and the error names the
-// file and the reason.
+// earlier report stays, nothing is left beside it or open (the writer's
+// temporary data included), and the error names the file and the reason.
 void tst_ReplaceFile::refusedWrite()
 {
     QFETCH(Writer, writer);
@@ -611,6 +628,7 @@ void tst_ReplaceFile::refusedWrite()
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     QString error;
     bool written = false;
+    const QStringList openBefore = openFilesOf(dir.path());
     if (writer.kind == QLatin1String("pdf")) {
         PdfDocument pdf(report, QPageLayout::Portrait, QMarginsF(30, 30, 30, 30), QPageLayout::Point);
         QVERIFY(pdf.isOpen());
@@ -634,6 +652,73 @@ void tst_ReplaceFile::refusedWrite()
     QVERIFY(!written);
     QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
     QCOMPARE(contents(report), kEarlier);
+    QCOMPARE(entries(dir.path()), QStringList{name});
+    QCOMPARE(openFilesOf(dir.path()), openBefore);
+}
+
+void tst_ReplaceFile::anotherExportOfTheSameName_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<bool>("holding"); // the other still holds our file locked when we lock it
+    for (const char* kind : {"pdf", "xlsx", "stream"}) {
+        QTest::addRow("%s, the other's clean-up holds our file", kind) << Writer{QLatin1String(kind)} << true;
+        QTest::addRow("%s, the other's clean-up has removed it", kind) << Writer{QLatin1String(kind)} << false;
+    }
+}
+
+// Another export of the same name (a second instance of the program) starts
+// between the making of our temporary file and its lock, and takes it for a
+// crash's leftover. Ours goes on under another name and completes whole; the
+// target holds one of the two reports, and nothing is left beside it.
+void tst_ReplaceFile::anotherExportOfTheSameName()
+{
+    QFETCH(Writer, writer);
+    QFETCH(bool, holding);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("report.") + writer.kind;
+    const QString report = dir.filePath(name);
+    writeFile(report, kEarlier);
+    QString ours;
+    bool locked = false;
+    bool otherCommitted = false;
+    int held = -1;
+    ReplaceFile::setStepHook([&](ReplaceFile::Step reached) {
+        if (reached == ReplaceFile::Step::Made && ours.isEmpty()) {
+            ours = temporaryFileOf(report);
+            const QByteArray path = QFile::encodeName(ours);
+            if (holding) {
+                // Its clean-up has locked our file, as a crash's leftover.
+                held = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+                locked = held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0;
+                return;
+            }
+            // Its clean-up removed our file and let go of it; it wrote its own.
+            ReplaceFile other(report);
+            if (other.open() && !QFileInfo::exists(ours)) {
+                other.device()->write("the other export's report");
+                otherCommitted = other.commit();
+            }
+        } else if (reached == ReplaceFile::Step::Created && held >= 0) {
+            // Its clean-up ends as a leftover's does: the name goes while it
+            // still holds the file locked.
+            struct stat named {};
+            struct stat opened {};
+            const QByteArray path = QFile::encodeName(ours);
+            if (::lstat(path.constData(), &named) == 0 && ::fstat(held, &opened) == 0
+                && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                ::unlink(path.constData());
+            ::close(held);
+            held = -1;
+        }
+    });
+    const bool committed = writer.write(report, [] {}, [] {});
+    ReplaceFile::setStepHook(nullptr);
+    if (held >= 0)
+        ::close(held);
+    QVERIFY2(!ours.isEmpty(), "no temporary file found");
+    QVERIFY(holding ? locked : otherCommitted);
+    QVERIFY(committed);
+    QVERIFY(wholeReport(writer, report));
     QCOMPARE(entries(dir.path()), QStringList{name});
 }
 
