@@ -66,7 +66,7 @@ void tst_TsanTold::initTestCase()
 
 void tst_TsanTold::stringCounts_data()
 {
-    QTest::addColumn<bool>("shared");  // the second thread holds a copy of the first's text
+    QTest::addColumn<bool>("shared");  // the first thread holds a copy of the text the second grows
     QTest::addColumn<bool>("reported");
     // One string grown by two threads without a lock: Qt changes no count
     // (the string is held once), so nothing orders the threads, and what the
