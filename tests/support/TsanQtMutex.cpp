@@ -431,11 +431,14 @@ bool QThread::isFinished() const
 // its storage under a count that each side changes atomically; Qt's own
 // code, out of the sanitizer's sight, then frees, grows or writes the
 // storage once the count says it is no longer shared. Where our code calls
-// one of those functions, the count is told as the atomic change it is: a
-// release of what this thread did to the storage and an acquire of what the
-// others did before they let go. Storage Qt shares statically (the empty
-// array) is left alone: it is never freed, and telling it would order every
-// thread that ever held an empty array.
+// one of those functions, the count is told as Qt reads it: an acquire of
+// what the others did before they let go, and, only while the storage is
+// still shared (Qt then lets go of it, a change of the count), a release of
+// what this thread did. Storage this thread holds alone changes no count:
+// a release there would order two threads that use one string without a
+// lock. Storage Qt shares statically (the empty array) is left alone: it is
+// never freed, and telling it would order every thread that ever held an
+// empty array.
 namespace {
 template <class Data>
 void tellCount(Data* data)
@@ -443,7 +446,8 @@ void tellCount(Data* data)
     if (!data || data->ref.isStatic())
         return;
     __tsan_acquire(&data->ref);
-    __tsan_release(&data->ref);
+    if (data->ref.isShared())
+        __tsan_release(&data->ref);
 }
 } // namespace
 
