@@ -5,10 +5,27 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QFile>
+
+#include <unistd.h>
 
 // Reads written reports back with the tools a lab would use: poppler for
 // PDF files, Debian's python3 with openpyxl and zipfile for workbooks.
 namespace ReportFiles {
+
+// The other account's act on a temporary name it has just emptied: one of
+// the user's folders renamed onto it, or a symbolic or hard link put there to
+// the user's file `name` in that folder.
+inline bool actOnTheName(const QString& act, const QString& taken, const QString& mine, const QString& name)
+{
+    const QByteArray to = QFile::encodeName(taken);
+    const QByteArray file = QFile::encodeName(mine + QLatin1Char('/') + name);
+    if (act == QLatin1String("the user's folder"))
+        return ::rename(QFile::encodeName(mine).constData(), to.constData()) == 0;
+    if (act == QLatin1String("a link to the user's file"))
+        return ::symlink(file.constData(), to.constData()) == 0;
+    return ::link(file.constData(), to.constData()) == 0;
+}
 
 inline QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
 {

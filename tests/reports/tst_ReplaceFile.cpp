@@ -392,14 +392,7 @@ void tst_ReplaceFile::otherAccountAtEachStep()
         taken = temporaryFileOf(report);
         if (taken.isEmpty() || !QFile::remove(taken))
             return;
-        const QByteArray to = QFile::encodeName(taken);
-        const QByteArray file = QFile::encodeName(mine + QLatin1Char('/') + name);
-        if (act == QLatin1String("the user's folder"))
-            acted = ::rename(QFile::encodeName(mine).constData(), to.constData()) == 0;
-        else if (act == QLatin1String("a link to the user's file"))
-            acted = ::symlink(file.constData(), to.constData()) == 0;
-        else
-            acted = ::link(file.constData(), to.constData()) == 0;
+        acted = ReportFiles::actOnTheName(act, taken, mine, name);
     });
     const bool committed = writer.write(report, [] {}, [] {});
     ReplaceFile::setStepHook(nullptr);

@@ -990,14 +990,7 @@ void tst_VerificationReport::otherAccountDuringExport()
         taken = shared + QLatin1Char('/') + found.first();
         if (!QFile::remove(taken))
             return;
-        const QByteArray to = QFile::encodeName(taken);
-        const QByteArray file = QFile::encodeName(mine + QLatin1Char('/') + name);
-        if (act == QLatin1String("the user's folder"))
-            acted = ::rename(QFile::encodeName(mine).constData(), to.constData()) == 0;
-        else if (act == QLatin1String("a link to the user's file"))
-            acted = ::symlink(file.constData(), to.constData()) == 0;
-        else
-            acted = ::link(file.constData(), to.constData()) == 0;
+        acted = ReportFiles::actOnTheName(act, taken, mine, name);
     });
     const auto unhook = qScopeGuard([] { ReplaceFile::setStepHook(nullptr); });
     ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {

@@ -117,10 +117,12 @@ private:
         } else if (realUs < 1000) {
             // Waits in steps of a millisecond (a due-time wait) would each
             // cost a real sleep far longer than asked; they are paid in bulk.
+            // Not by yielding either: beside a busy thread on the same core a
+            // yield lasts a whole time slice, and a window of 2000 such polls
+            // then took minutes instead of 20 ms.
             const qint64 debt = m_debtUs.fetchAndAddOrdered(realUs) + realUs;
             if (debt < 1000) {
                 m_virtualMs.fetchAndAddOrdered(ms);
-                std::this_thread::yield();
                 return;
             }
             m_debtUs.fetchAndAddOrdered(-debt);
