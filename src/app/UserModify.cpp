@@ -219,13 +219,25 @@ void UserModify::pt_Save_clicked()
             }
         }
     }
-    // A signature chosen for the reports was confirmed by this account as it
-    // was: a new text, a lock or an expiry ends it.
-    const QDateTime expiry = QDateTime::fromString(r.ExpirationDate, kTimeFormat);
-    const bool signingEnds = r.State == QStringLiteral("锁定") || !expiry.isValid()
-                             || expiry < QDateTime::currentDateTime();
+    // The form shows the row as it was read when it opened. A lock or a
+    // count stored since (a password check of this or another program) stands
+    // unless this save sets the state itself: else saving a remark would
+    // unlock the account, and without an entry saying so.
+    const bool stateSet = !ownLimits() && r.State != m_record.State;
     // A row that vanished meanwhile changes nothing: no success to report.
     const bool saved = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> stored;
+        if (!Tool::getUesrManagement(stored, r.Name) || stored.isEmpty())
+            return false;
+        if (ownLimits() || (!stateSet && stored.first().State != m_record.State)) {
+            r.State = stored.first().State;
+            r.ErrorsNumber = stored.first().ErrorsNumber;
+        }
+        // A signature chosen for the reports was confirmed by this account
+        // as it was: a new text, a lock or an expiry ends it.
+        const QDateTime expiry = QDateTime::fromString(r.ExpirationDate, kTimeFormat);
+        const bool signingEnds = r.State == QStringLiteral("锁定") || !expiry.isValid()
+                                 || expiry < QDateTime::currentDateTime();
         if (!Tool::modifyUesrManagement(r) || Tool::changedRows() == 0)
             return false;
         for (const QString& entry : entries) {
