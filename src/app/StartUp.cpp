@@ -229,7 +229,7 @@ void StartUp::recoverAdministrator()
     // (its lock's own write may have failed): the same password opens it no
     // more than a stored lock does.
     const bool locked = user.State != QStringLiteral("正常")
-        || PasswordCheck::accountRefusal(user) == PasswordCheck::Outcome::Locked;
+        || PasswordCheck::lockedByCount(user);
     const bool expired = !expiry.isValid() || expiry < now;
     if (!locked && !expired && Tool::verifyPassword(m_adminPassword, user.Password))
         return;

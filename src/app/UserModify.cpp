@@ -1,5 +1,6 @@
 #include "UserModify.h"
 
+#include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
 #include "StoredSignatures.h"
@@ -233,6 +234,11 @@ void UserModify::pt_Save_clicked()
             r.State = stored.first().State;
             r.ErrorsNumber = stored.first().ErrorsNumber;
         }
+        // A count of three locks the account while the list still shows it
+        // open: setting the count back to 0 unlocks it, and is audited so.
+        QStringList written = entries;
+        if (!stateSet && PasswordCheck::lockedByCount(stored.first()) && !PasswordCheck::lockedByCount(r))
+            written << tr("修改用户状态为：") + r.State;
         // A signature chosen for the reports was confirmed by this account
         // as it was: a new text, a lock or an expiry ends it.
         const QDateTime expiry = QDateTime::fromString(r.ExpirationDate, kTimeFormat);
@@ -240,7 +246,7 @@ void UserModify::pt_Save_clicked()
                                  || expiry < QDateTime::currentDateTime();
         if (!Tool::modifyUesrManagement(r) || Tool::changedRows() == 0)
             return false;
-        for (const QString& entry : entries) {
+        for (const QString& entry : written) {
             if (!Tool::appendAuditLog(operatorName, tr("用户管理"), entry))
                 return false;
         }

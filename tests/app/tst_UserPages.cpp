@@ -581,24 +581,29 @@ void tst_UserPages::countOrLockStoredWhileOpen_data()
     QTest::addColumn<QString>("state");   // empty: left as it is
     QTest::addColumn<QString>("countAfter");
     QTest::addColumn<QString>("stateAfter");
+    QTest::addColumn<QStringList>("audit");
     // A password check locked the account (its third wrong entry) while
     // the form still showed it open.
     QTest::newRow("administrator saves a remark, locked meanwhile")
-        << "管理员二" << "操作员一" << "0" << "锁定" << "0" << "锁定";
+        << "管理员二" << "操作员一" << "0" << "锁定" << "0" << "锁定" << QStringList();
     QTest::newRow("supervisor saves his own record, locked meanwhile")
-        << "主管一" << "主管一" << "0" << "锁定" << "0" << "锁定";
+        << "主管一" << "主管一" << "0" << "锁定" << "0" << "锁定" << QStringList();
     QTest::newRow("operator saves his own record, counted meanwhile")
-        << "操作员一" << "操作员一" << "2" << "" << "2" << "正常";
+        << "操作员一" << "操作员一" << "2" << "" << "2" << "正常" << QStringList();
     QTest::newRow("operator saves his own record, locked by its count meanwhile")
-        << "操作员一" << "操作员一" << "3" << "" << "3" << "正常";
+        << "操作员一" << "操作员一" << "3" << "" << "3" << "正常" << QStringList();
     // An administrator saving an open account sets its count back to 0:
     // that is how a lock held by its count alone is ended.
     QTest::newRow("administrator saves a remark, counted meanwhile")
-        << "管理员二" << "操作员一" << "2" << "" << "0" << "正常";
+        << "管理员二" << "操作员一" << "2" << "" << "0" << "正常" << QStringList();
+    // Which unlocks an account that its count alone held locked.
+    QTest::newRow("administrator saves a remark, locked by its count meanwhile")
+        << "管理员二" << "操作员一" << "3" << "" << "0" << "正常" << QStringList{"用户管理|修改用户状态为：正常"};
 }
 
 // The form holds the row as read when it opened; a count or lock stored by a
-// password check since then is not undone by saving it.
+// password check since then is not undone by saving it, and what the save
+// does unlock is audited.
 void tst_UserPages::countOrLockStoredWhileOpen()
 {
     QFETCH(QString, editor);
@@ -607,6 +612,7 @@ void tst_UserPages::countOrLockStoredWhileOpen()
     QFETCH(QString, state);
     QFETCH(QString, countAfter);
     QFETCH(QString, stateAfter);
+    QFETCH(QStringList, audit);
     login(editor);
     UserModify dialog;
     dialog.SetSystemContext(&m_context, TestDatabase::stored(account));
@@ -619,7 +625,7 @@ void tst_UserPages::countOrLockStoredWhileOpen()
     QCOMPARE(after.Remarks, QStringLiteral("saved meanwhile"));
     QCOMPARE(after.ErrorsNumber, countAfter);
     QCOMPARE(after.State, stateAfter);
-    QVERIFY(TestDatabase::auditLines().isEmpty());
+    QCOMPARE(TestDatabase::auditLines(), audit);
 }
 
 QStringList tst_UserPages::names(UserQuery& page)
