@@ -237,7 +237,8 @@ void UserModify::pt_Save_clicked()
         // A count of three locks the account while the list still shows it
         // open: setting the count back to 0 unlocks it, and is audited so.
         QStringList written = entries;
-        if (!stateSet && PasswordCheck::lockedByCount(stored.first()) && !PasswordCheck::lockedByCount(r))
+        if (!stateSet && r.State == QStringLiteral("正常") && PasswordCheck::lockedByCount(stored.first())
+            && !PasswordCheck::lockedByCount(r))
             written << tr("修改用户状态为：") + r.State;
         // A signature chosen for the reports was confirmed by this account
         // as it was: a new text, a lock or an expiry ends it.
