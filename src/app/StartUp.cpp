@@ -6,6 +6,7 @@
 #include "DatabaseKey.h"
 #include "ExitHook.h"
 #include "FirstRun.h"
+#include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -224,7 +225,11 @@ void StartUp::recoverAdministrator()
     Tool::Struct_UesrManagement user = users.first();
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime expiry = QDateTime::fromString(user.ExpirationDate, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const bool locked = user.State != QStringLiteral("正常");
+    // A count that reached three locks the account whatever its state says
+    // (its lock's own write may have failed): the same password opens it no
+    // more than a stored lock does.
+    const bool locked = user.State != QStringLiteral("正常")
+        || PasswordCheck::lockedByCount(user);
     const bool expired = !expiry.isValid() || expiry < now;
     if (!locked && !expired && Tool::verifyPassword(m_adminPassword, user.Password))
         return;

@@ -1,5 +1,6 @@
 #include "UserModify.h"
 
+#include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
 #include "StoredSignatures.h"
@@ -219,16 +220,34 @@ void UserModify::pt_Save_clicked()
             }
         }
     }
-    // A signature chosen for the reports was confirmed by this account as it
-    // was: a new text, a lock or an expiry ends it.
-    const QDateTime expiry = QDateTime::fromString(r.ExpirationDate, kTimeFormat);
-    const bool signingEnds = r.State == QStringLiteral("锁定") || !expiry.isValid()
-                             || expiry < QDateTime::currentDateTime();
+    // The form shows the row as it was read when it opened. A lock or a
+    // count stored since (a password check of this or another program) stands
+    // unless this save sets the state itself: else saving a remark would
+    // unlock the account, and without an entry saying so.
+    const bool stateSet = !ownLimits() && r.State != m_record.State;
     // A row that vanished meanwhile changes nothing: no success to report.
     const bool saved = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> stored;
+        if (!Tool::getUesrManagement(stored, r.Name) || stored.isEmpty())
+            return false;
+        if (ownLimits() || (!stateSet && stored.first().State != m_record.State)) {
+            r.State = stored.first().State;
+            r.ErrorsNumber = stored.first().ErrorsNumber;
+        }
+        // A count of three locks the account while the list still shows it
+        // open: setting the count back to 0 unlocks it, and is audited so.
+        QStringList written = entries;
+        if (!stateSet && r.State == QStringLiteral("正常") && PasswordCheck::lockedByCount(stored.first())
+            && !PasswordCheck::lockedByCount(r))
+            written << tr("修改用户状态为：") + r.State;
+        // A signature chosen for the reports was confirmed by this account
+        // as it was: a new text, a lock or an expiry ends it.
+        const QDateTime expiry = QDateTime::fromString(r.ExpirationDate, kTimeFormat);
+        const bool signingEnds = r.State == QStringLiteral("锁定") || !expiry.isValid()
+                                 || expiry < QDateTime::currentDateTime();
         if (!Tool::modifyUesrManagement(r) || Tool::changedRows() == 0)
             return false;
-        for (const QString& entry : entries) {
+        for (const QString& entry : written) {
             if (!Tool::appendAuditLog(operatorName, tr("用户管理"), entry))
                 return false;
         }

@@ -52,9 +52,14 @@ PasswordCheck::Outcome PasswordCheck::accountRefusal(const Tool::Struct_UesrMana
         return Outcome::Expired;
     // The third attempt is counted before it is compared: when its lock
     // could not be written, the count alone holds it.
-    if (user.State == kLocked || storedCount(user) >= kAllowedWrong)
+    if (user.State == kLocked || lockedByCount(user))
         return Outcome::Locked;
     return Outcome::Accepted;
+}
+
+bool PasswordCheck::lockedByCount(const Tool::Struct_UesrManagement& user)
+{
+    return storedCount(user) >= kAllowedWrong;
 }
 
 QString PasswordCheck::message(Outcome outcome)

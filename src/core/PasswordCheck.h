@@ -81,6 +81,9 @@ public:
     // Expired (also an expiry that does not parse) or locked (by its state,
     // or by a stored count that has reached three), else Accepted.
     static Outcome accountRefusal(const Tool::Struct_UesrManagement& user);
+    // Its stored count has reached three (or is no number), whatever its
+    // state says.
+    static bool lockedByCount(const Tool::Struct_UesrManagement& user);
     static QString message(Outcome outcome);
     // The refusal of an attempt that could not be counted; added, after
     // the refusal itself, when one of its entries could not be written.

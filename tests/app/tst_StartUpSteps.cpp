@@ -260,6 +260,11 @@ void tst_StartUpSteps::administratorReset_data()
     QTest::newRow("expired") << "expired" << QByteArray("rescue1") << "rescue1" << true << QStringList();
     QTest::newRow("variable opens the account already")
         << "normal" << QByteArray("adminpw") << "adminpw" << false << QStringList();
+    // The lock's own write failed: the count alone holds the account.
+    QTest::newRow("locked by its count, the variable its own password")
+        << "counted out" << QByteArray("adminpw") << "adminpw" << true << QStringList();
+    QTest::newRow("two tries left, the variable its own password")
+        << "counted twice" << QByteArray("adminpw") << "adminpw" << false << QStringList();
     QTest::newRow("variable breaks the password rule")
         << "locked" << QByteArray("far too long 1") << "adminpw" << false
         << QStringList{"环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！"};
@@ -282,6 +287,10 @@ void tst_StartUpSteps::administratorReset()
     if (account == QLatin1String("locked")) {
         admin.State = QStringLiteral("锁定");
         admin.ErrorsNumber = QStringLiteral("3");
+    } else if (account == QLatin1String("counted out")) {
+        admin.ErrorsNumber = QStringLiteral("3");
+    } else if (account == QLatin1String("counted twice")) {
+        admin.ErrorsNumber = QStringLiteral("2");
     } else if (account == QLatin1String("expired")) {
         admin.ExpirationDate = QStringLiteral("2020-01-01 00:00:00");
     }

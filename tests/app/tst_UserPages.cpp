@@ -43,6 +43,8 @@ private slots:
     void ownRecordByRole_data();
     void ownRecordByRole();
     void vanishedRecordIsAFailure();
+    void countOrLockStoredWhileOpen_data();
+    void countOrLockStoredWhileOpen();
     void listByRole_data();
     void listByRole();
     void rightsReadAsTicks();
@@ -569,6 +571,61 @@ void tst_UserPages::vanishedRecordIsAFailure()
     page.DeleteSelected();
     QCOMPARE(m_prompt.messages(), (QStringList{"是否删除选中的用户?", "删除数据库失败!"}));
     QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("用户管理|删除用户：操作员一")));
+}
+
+void tst_UserPages::countOrLockStoredWhileOpen_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("count");   // stored while the dialog is open
+    QTest::addColumn<QString>("state");   // empty: left as it is
+    QTest::addColumn<QString>("countAfter");
+    QTest::addColumn<QString>("stateAfter");
+    QTest::addColumn<QStringList>("audit");
+    // A password check locked the account (its third wrong entry) while
+    // the form still showed it open.
+    QTest::newRow("administrator saves a remark, locked meanwhile")
+        << "管理员二" << "操作员一" << "0" << "锁定" << "0" << "锁定" << QStringList();
+    QTest::newRow("supervisor saves his own record, locked meanwhile")
+        << "主管一" << "主管一" << "0" << "锁定" << "0" << "锁定" << QStringList();
+    QTest::newRow("operator saves his own record, counted meanwhile")
+        << "操作员一" << "操作员一" << "2" << "" << "2" << "正常" << QStringList();
+    QTest::newRow("operator saves his own record, locked by its count meanwhile")
+        << "操作员一" << "操作员一" << "3" << "" << "3" << "正常" << QStringList();
+    // An administrator saving an open account sets its count back to 0:
+    // that is how a lock held by its count alone is ended.
+    QTest::newRow("administrator saves a remark, counted meanwhile")
+        << "管理员二" << "操作员一" << "2" << "" << "0" << "正常" << QStringList();
+    // Which unlocks an account that its count alone held locked.
+    QTest::newRow("administrator saves a remark, locked by its count meanwhile")
+        << "管理员二" << "操作员一" << "3" << "" << "0" << "正常" << QStringList{"用户管理|修改用户状态为：正常"};
+}
+
+// The form holds the row as read when it opened; a count or lock stored by a
+// password check since then is not undone by saving it, and what the save
+// does unlock is audited.
+void tst_UserPages::countOrLockStoredWhileOpen()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, account);
+    QFETCH(QString, count);
+    QFETCH(QString, state);
+    QFETCH(QString, countAfter);
+    QFETCH(QString, stateAfter);
+    QFETCH(QStringList, audit);
+    login(editor);
+    UserModify dialog;
+    dialog.SetSystemContext(&m_context, TestDatabase::stored(account));
+    QVERIFY(Tool::modifyUesrManagementErrorsNumber(account, count, state));
+    dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Remarks"))->setText(QStringLiteral("saved meanwhile"));
+    dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+
+    QCOMPARE(m_prompt.messages(), QStringList{"数据修改成功!"});
+    const Tool::Struct_UesrManagement after = TestDatabase::stored(account);
+    QCOMPARE(after.Remarks, QStringLiteral("saved meanwhile"));
+    QCOMPARE(after.ErrorsNumber, countAfter);
+    QCOMPARE(after.State, stateAfter);
+    QCOMPARE(TestDatabase::auditLines(), audit);
 }
 
 QStringList tst_UserPages::names(UserQuery& page)
