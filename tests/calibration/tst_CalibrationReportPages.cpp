@@ -1,6 +1,7 @@
 #include "CalibrationFixture.h"
 #include "CalibrationSession.h"
 #include "Fakes.h"
+#include "FileRefusal.h"
 #include "Fonts.h"
 #include "ModalDriver.h"
 #include "PosterioriCalibrationReport.h"
@@ -479,9 +480,8 @@ void tst_CalibrationReportPages::exportRefusedByTheFileSystem_data()
     QTest::addColumn<bool>("posterior");
     QTest::addColumn<QString>("refusal");
     for (const bool posterior : {false, true}) {
-        for (const char* refusal : {"a folder that does not exist", "a read-only file of another user", "a full disk",
-                                    "the rename refused"})
-            QTest::addRow("%s, %s", posterior ? "posterior" : "prior", refusal) << posterior << refusal;
+        for (const QString& refusal : FileRefusal::kinds())
+            QTest::addRow("%s, %s", posterior ? "posterior" : "prior", qPrintable(refusal)) << posterior << refusal;
     }
 }
 
@@ -494,83 +494,32 @@ void tst_CalibrationReportPages::exportRefusedByTheFileSystem()
     QFETCH(bool, posterior);
     QFETCH(QString, refusal);
     QTemporaryDir dir;
-    QString folder = dir.path();
-    if (refusal == QLatin1String("a folder that does not exist"))
-        folder = dir.filePath(QStringLiteral("missing"));
-    const QString name = QStringLiteral("calibration.pdf");
-    const QString path = folder + QLatin1Char('/') + name;
-    QString reason;
-    if (refusal == QLatin1String("a folder that does not exist")) {
-        reason = QRegularExpression::escape(QStringLiteral("文件夹%1不可写。").arg(folder));
-    } else if (refusal == QLatin1String("a read-only file of another user")) {
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier report");
-        earlier.close();
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        if (::geteuid() == 0)
-            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
-        reason = QRegularExpression::escape(QStringLiteral("%1 是只读文件。").arg(path));
-    } else if (refusal == QLatin1String("a full disk")) {
-        reason = QStringLiteral("%1\\w{6}失败：%2")
-                     .arg(QRegularExpression::escape(QStringLiteral("写入临时文件%1/.%2.").arg(folder, name)),
-                          QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EFBIG))));
-    } else {
-        // Someone in the folder puts a folder of his under the report's name
-        // just before the rename.
-        ReplaceFile::setStepHook([path](ReplaceFile::Step reached) {
-            if (reached == ReplaceFile::Step::Checked && QDir().mkdir(path)) {
-                QFile inside(path + QStringLiteral("/his"));
-                if (inside.open(QIODevice::WriteOnly))
-                    inside.write("his");
-            }
-        });
-        reason = QRegularExpression::escape(
-            QStringLiteral("无法替换%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR))));
-    }
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FileRefusal refused(refusal, dir.path(), QStringLiteral("calibration.pdf"));
+    QVERIFY(refused.ready());
+    const QString path = refused.path();
+    const QStringList before = refused.entries();
     page(posterior);
     m_page->tw_cellDoubleClicked(0, 0);
     m_prompt.files.enqueue(path);
     const int auditBefore = TestDatabase::audit().size();
-    // A file-size limit stands in for a full disk: the write fails as it
-    // would there, with the system's reason.
-    rlimit unlimited {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
-    const auto restore = qScopeGuard([&unlimited] {
-        ::setrlimit(RLIMIT_FSIZE, &unlimited);
-        ReplaceFile::setStepHook(nullptr);
-    });
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (refusal == QLatin1String("a full disk")) {
-        rlimit small = unlimited;
-        small.rlim_cur = 4;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-    }
+    QVERIFY(refused.fillDisk());
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^report \"%1\" not written: \"%2\"$")
-                                                .arg(QRegularExpression::escape(path), reason)));
+                                                .arg(QRegularExpression::escape(path), refused.reason())));
     exportButton()->click();
-    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    refused.freeDisk();
 
     QCOMPARE(m_prompt.messages().size(), 1);
     const QString message = m_prompt.messages().first();
     QVERIFY2(QRegularExpression(QStringLiteral("^%1%2$")
                                     .arg(QRegularExpression::escape(QStringLiteral("报表文件%1无法写入：").arg(path)),
-                                         reason))
+                                         refused.reason()))
                  .match(message)
                  .hasMatch(),
              qPrintable(message));
     QCOMPARE(TestDatabase::audit().size(), auditBefore);
-    QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    if (refusal == QLatin1String("the rename refused"))
-        after.removeAll(name); // his folder
-    QCOMPARE(after, before);
-    if (refusal == QLatin1String("a read-only file of another user")) {
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
-    }
+    QCOMPARE(refused.entries(), before);
+    QVERIFY(refused.earlierKept());
 }
 
 // A settings change reaches the next export at once and the settings table

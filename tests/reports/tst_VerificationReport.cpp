@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "QWaiting.h"
 #include "ReplaceFile.h"
+#include "FileRefusal.h"
 #include "ReportFiles.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -799,9 +800,8 @@ void tst_VerificationReport::fileSystemRefusals_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("refusal");
     for (const char* format : {"PDF", "Excel"}) {
-        for (const char* refusal : {"a folder that does not exist", "a read-only file of another user", "a full disk",
-                                    "the rename refused"})
-            QTest::addRow("%s, %s", format, refusal) << format << refusal;
+        for (const QString& refusal : FileRefusal::kinds())
+            QTest::addRow("%s, %s", format, qPrintable(refusal)) << format << refusal;
     }
 }
 
@@ -814,68 +814,27 @@ void tst_VerificationReport::fileSystemRefusals()
     QFETCH(QString, refusal);
     openTicked(QStringLiteral("A01"));
     QTemporaryDir dir;
-    const QString name = format == QStringLiteral("PDF") ? QStringLiteral("A01.pdf") : QStringLiteral("A01.xlsx");
-    QString folder = dir.path();
-    if (refusal == QLatin1String("a folder that does not exist"))
-        folder = dir.filePath(QStringLiteral("missing"));
-    const QString path = folder + QLatin1Char('/') + name;
-    QString reason;
-    if (refusal == QLatin1String("a folder that does not exist")) {
-        reason = QRegularExpression::escape(QStringLiteral("文件夹%1不可写。").arg(folder));
-    } else if (refusal == QLatin1String("a read-only file of another user")) {
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::WriteOnly));
-        earlier.write("earlier report");
-        earlier.close();
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        if (::geteuid() == 0)
-            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
-        reason = QRegularExpression::escape(QStringLiteral("%1 是只读文件。").arg(path));
-    } else if (refusal == QLatin1String("a full disk")) {
-        // The PDF fails as its temporary file is flushed, the workbook as
-        // libxlsxwriter writes it.
-        reason = QStringLiteral("(%1\\w{6}失败：)?%2")
-                     .arg(QRegularExpression::escape(QStringLiteral("写入临时文件%1/.%2.").arg(folder, name)),
-                          QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(EFBIG))));
-    } else {
-        // Someone in the folder puts a folder of his under the report's name
-        // just before the rename: the rename fails as the system says.
-        ReplaceFile::setStepHook([path](ReplaceFile::Step reached) {
-            if (reached == ReplaceFile::Step::Checked && QDir().mkdir(path)) {
-                QFile inside(path + QStringLiteral("/his"));
-                if (inside.open(QIODevice::WriteOnly))
-                    inside.write("his");
-            }
-        });
-        reason = QRegularExpression::escape(QStringLiteral("无法替换%1：%2").arg(path, QString::fromLocal8Bit(std::strerror(EISDIR))));
-    }
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    FileRefusal refused(refusal, dir.path(),
+                        format == QStringLiteral("PDF") ? QStringLiteral("A01.pdf") : QStringLiteral("A01.xlsx"));
+    QVERIFY(refused.ready());
+    const QString path = refused.path();
+    // The PDF fails on a full disk as its temporary file is flushed, the
+    // workbook as libxlsxwriter writes it.
+    const QString reason = refused.reason(true);
+    const QStringList before = refused.entries();
     ModalDriver<VerificationReportExport> exporter([&](VerificationReportExport* dialog) {
         auto* formats = dialog->findChild<QComboBox*>(QStringLiteral("comboBox_Format"));
         formats->setCurrentIndex(formats->findText(format));
         dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
         dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
     });
-    // A file-size limit stands in for a full disk: the write fails as it
-    // would there, with the system's reason.
-    rlimit unlimited {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
-    const auto restore = qScopeGuard([&unlimited] {
-        ::setrlimit(RLIMIT_FSIZE, &unlimited);
-        ReplaceFile::setStepHook(nullptr);
-    });
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (refusal == QLatin1String("a full disk")) {
-        rlimit small = unlimited;
-        small.rlim_cur = 4;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-    }
+    QVERIFY(refused.fillDisk());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^report \".*\" not written: \"%1\"$").arg(reason)));
     const int audit = TestDatabase::audit().size();
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
     QCOMPARE(exporter.handled(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.messages().isEmpty(), 20000);
-    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    refused.freeDisk();
 
     QCOMPARE(m_prompt.messages().size(), 1);
     const QString message = m_prompt.messages().first();
@@ -885,15 +844,8 @@ void tst_VerificationReport::fileSystemRefusals()
                  .hasMatch(),
              qPrintable(message));
     QCOMPARE(TestDatabase::audit().size(), audit);
-    QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    if (refusal == QLatin1String("the rename refused"))
-        after.removeAll(name);  // his folder
-    QCOMPARE(after, before);
-    if (refusal == QLatin1String("a read-only file of another user")) {
-        QFile earlier(path);
-        QVERIFY(earlier.open(QIODevice::ReadOnly));
-        QCOMPARE(earlier.readAll(), QByteArray("earlier report"));
-    }
+    QCOMPARE(refused.entries(), before);
+    QVERIFY(refused.earlierKept());
 }
 
 // A fault of the data (a channel label longer than a workbook cell takes)

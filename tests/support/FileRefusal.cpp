@@ -1,0 +1,108 @@
+#include "FileRefusal.h"
+
+#include "ReplaceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kMissingFolder = QStringLiteral("a folder that does not exist");
+const QString kReadOnlyFile = QStringLiteral("a read-only file of another user");
+const QString kFullDisk = QStringLiteral("a full disk");
+const QString kRenameRefused = QStringLiteral("the rename refused");
+const QByteArray kEarlier("earlier report");
+} // namespace
+
+QStringList FileRefusal::kinds()
+{
+    return {kMissingFolder, kReadOnlyFile, kFullDisk, kRenameRefused};
+}
+
+FileRefusal::FileRefusal(const QString& kind, const QString& dir, const QString& name)
+    : m_kind(kind), m_dir(dir), m_folder(dir), m_name(name)
+{
+    if (kind == kMissingFolder)
+        m_folder = dir + QStringLiteral("/missing");
+    m_path = m_folder + QLatin1Char('/') + name;
+    m_ready = ::getrlimit(RLIMIT_FSIZE, &m_unlimited) == 0;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (kind == kReadOnlyFile) {
+        QFile earlier(m_path);
+        const QByteArray path = QFile::encodeName(m_path);
+        m_ready = m_ready && earlier.open(QIODevice::WriteOnly) && earlier.write(kEarlier) == kEarlier.size();
+        earlier.close();
+        m_ready = m_ready && ::chmod(path.constData(), 0444) == 0;
+        // Root writes any file: one of another user is refused all the same.
+        if (::geteuid() == 0)
+            m_ready = m_ready && ::chown(path.constData(), 65534, 65534) == 0;
+    } else if (kind == kRenameRefused) {
+        const QString path = m_path;
+        ReplaceFile::setStepHook([path](ReplaceFile::Step reached) {
+            if (reached == ReplaceFile::Step::Checked && QDir().mkdir(path)) {
+                QFile inside(path + QStringLiteral("/his"));
+                if (inside.open(QIODevice::WriteOnly))
+                    inside.write("his");
+            }
+        });
+    }
+}
+
+FileRefusal::~FileRefusal()
+{
+    freeDisk();
+    ReplaceFile::setStepHook(nullptr);
+}
+
+QString FileRefusal::reason(bool ownWordsOptional) const
+{
+    const auto system = [](int error) {
+        return QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(error)));
+    };
+    if (m_kind == kMissingFolder)
+        return QRegularExpression::escape(QStringLiteral("文件夹%1不可写。").arg(m_folder));
+    if (m_kind == kReadOnlyFile)
+        return QRegularExpression::escape(QStringLiteral("%1 是只读文件。").arg(m_path));
+    if (m_kind == kFullDisk) {
+        const QString own = QRegularExpression::escape(QStringLiteral("写入临时文件%1/.%2.").arg(m_folder, m_name))
+                            + QStringLiteral("\\w{6}失败：");
+        return (ownWordsOptional ? QStringLiteral("(%1)?").arg(own) : own) + system(EFBIG);
+    }
+    return QRegularExpression::escape(QStringLiteral("无法替换%1：").arg(m_path)) + system(EISDIR);
+}
+
+bool FileRefusal::fillDisk()
+{
+    if (m_kind != kFullDisk)
+        return true;
+    rlimit small = m_unlimited;
+    small.rlim_cur = 4;
+    return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+void FileRefusal::freeDisk()
+{
+    ::setrlimit(RLIMIT_FSIZE, &m_unlimited);
+}
+
+QStringList FileRefusal::entries() const
+{
+    QStringList found = QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (m_kind == kRenameRefused)
+        found.removeAll(m_name); // his folder
+    return found;
+}
+
+bool FileRefusal::earlierKept() const
+{
+    if (m_kind != kReadOnlyFile)
+        return true;
+    QFile earlier(m_path);
+    return earlier.open(QIODevice::ReadOnly) && earlier.readAll() == kEarlier;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+// One way the file system refuses a report written to `name` in `dir`: a
+// folder that does not exist, a read-only file of another user, a full disk
+// (a file-size limit stands in for it, so the write fails as it would there,
+// with the system's reason) or the rename refused (someone in the folder puts
+// a folder of his under the report's name just before it). Undone when it
+// goes.
+class FileRefusal
+{
+public:
+    static QStringList kinds();
+
+    FileRefusal(const QString& kind, const QString& dir, const QString& name);
+    ~FileRefusal();
+    FileRefusal(const FileRefusal&) = delete;
+    FileRefusal& operator=(const FileRefusal&) = delete;
+
+    // False when the refusal could not be set up (the test then fails).
+    bool ready() const { return m_ready; }
+    QString path() const { return m_path; }
+    // The pattern of the reason the message and the log line give. A
+    // workbook library may fail before the program's own words.
+    QString reason(bool ownWordsOptional = false) const;
+    // The full disk begins here: only the export should meet it.
+    bool fillDisk();
+    void freeDisk();
+    // What stands in the folder besides what the refusal itself put there.
+    QStringList entries() const;
+    // A file that stood there before keeps its content.
+    bool earlierKept() const;
+
+private:
+    QString m_kind;
+    QString m_dir;
+    QString m_folder;
+    QString m_name;
+    QString m_path;
+    bool m_ready = true;
+    rlimit m_unlimited{};
+};
