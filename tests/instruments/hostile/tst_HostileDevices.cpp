@@ -9,14 +9,26 @@
 #include "hm7731scpi/Collection7731B_VS.h"
 #include "hm7731scpi/SimScpi7731.h"
 #include "support/SimLink.h"
+#include "transport/ToolComm.h"
+#include "transport/ToolCommHost.h"
 
 #include <QTest>
+
+#include <functional>
 #include <memory>
 
 namespace {
 const QString kLineTooLong = QStringLiteral("仪器发送的一行过长，已拒绝！");
 const QString kOverflow = QStringLiteral("仪器发送的数据超出接收缓冲区，已拒绝！");
 constexpr int k16MiB = 16 * 1024 * 1024;
+
+// Lets a test see the transport's receive buffer of a driver.
+template <class Driver>
+class Probe : public Driver
+{
+public:
+    ToolComm* comm() { return this->host().comm(); }
+};
 
 struct Rig
 {
@@ -25,9 +37,9 @@ struct Rig
                  : static_cast<SimInstrument*>(new Sim1586A))
     {
         if (vs)
-            driver = std::make_unique<Collection7731B_VS>();
+            take(std::make_unique<Probe<Collection7731B_VS>>());
         else
-            driver = std::make_unique<Collection1586A>();
+            take(std::make_unique<Probe<Collection1586A>>());
     }
     bool open(const QTemporaryDir& dir)
     {
@@ -37,9 +49,16 @@ struct Rig
         return !l.mode.isEmpty() && driver->Open(l.mode, l.address, l.parameter);
     }
     void faults(const SimFaults& f) { sim.setFaults(f); }
+    template <class Driver>
+    void take(std::unique_ptr<Probe<Driver>> probe)
+    {
+        comm = [p = probe.get()] { return p->comm(); };
+        driver = std::move(probe);
+    }
 
     SimServer sim;
     std::unique_ptr<Collection> driver;
+    std::function<ToolComm*()> comm;
 };
 
 bool hasNameQuery(const QStringList& requests)
@@ -118,6 +137,10 @@ void tst_HostileDevices::floodNobodyReadsIsDropped_heldUnder16MiB()
     // transport only. Twice the buffer's limit must have been sent.
     QVERIFY(rig.driver->WriteData(QStringLiteral("*IDN?\r\n")));
     QTRY_VERIFY_WITH_TIMEOUT(rig.sim.instrument()->streamedBytes() > 2 * k16MiB + 4 * 1024 * 1024, 60000);
+    // Sent is not yet received: on a loaded machine much of it still waits
+    // in the link when the simulator is done. The read below needs the
+    // buffer to have reached its limit.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.comm()->LostBytes() > 0, 60000);
     QVERIFY(rig.driver->GetData().size() <= k16MiB);
     QString reply;
     QVERIFY(!rig.driver->ReadData(reply));
