@@ -4307,6 +4307,36 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 <context>
     <name>StartUp</name>
     <message>
+        <location filename="../../src/app/StartUp.cpp" line="169"/>
+        <source>该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。</source>
+        <translation>the file is read-only: the user running this program cannot write it. Let that user write the file.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="172"/>
+        <source>它所在的文件系统是只读挂载的。请把工作目录放在可写入的磁盘上。</source>
+        <translation>the file system holding it is mounted read-only. Put the working directory on a disk that can be written.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="175"/>
+        <source>磁盘已满。请腾出空间后重新启动。</source>
+        <translation>the disk is full. Free some space and start again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="178"/>
+        <source>另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。</source>
+        <translation>another program holds the database and did not let go of it within the wait. Close that program and start again.</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="181"/>
+        <source>数据库报告：%1</source>
+        <translation>The database reported: %1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="184"/>
+        <source>数据库文件%1无法写入：%2</source>
+        <translation>The database file %1 cannot be written: %2</translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
@@ -6653,6 +6683,11 @@ Enter the user&apos;s password:</translation>
 </context>
 <context>
     <name>PasswordCheck</name>
+    <message>
+        <location filename="../../src/core/PasswordCheck.cpp" line="91"/>
+        <source>数据库报告：%1</source>
+        <translation>The database reported: %1</translation>
+    </message>
     <message>
         <source>密码错误!</source>
         <translation>Wrong password!</translation>

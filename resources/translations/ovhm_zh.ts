@@ -3165,6 +3165,11 @@
 <context>
     <name>PasswordCheck</name>
     <message>
+        <location filename="../../src/core/PasswordCheck.cpp" line="91"/>
+        <source>数据库报告：%1</source>
+        <translation>数据库报告：%1</translation>
+    </message>
+    <message>
         <source>密码错误!</source>
         <translation>密码错误!</translation>
     </message>
@@ -4353,6 +4358,36 @@
 </context>
 <context>
     <name>StartUp</name>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="169"/>
+        <source>该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。</source>
+        <translation>该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="172"/>
+        <source>它所在的文件系统是只读挂载的。请把工作目录放在可写入的磁盘上。</source>
+        <translation>它所在的文件系统是只读挂载的。请把工作目录放在可写入的磁盘上。</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="175"/>
+        <source>磁盘已满。请腾出空间后重新启动。</source>
+        <translation>磁盘已满。请腾出空间后重新启动。</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="178"/>
+        <source>另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。</source>
+        <translation>另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="181"/>
+        <source>数据库报告：%1</source>
+        <translation>数据库报告：%1</translation>
+    </message>
+    <message>
+        <location filename="../../src/app/StartUp.cpp" line="184"/>
+        <source>数据库文件%1无法写入：%2</source>
+        <translation>数据库文件%1无法写入：%2</translation>
+    </message>
     <message>
         <source>警告</source>
         <translation>警告</translation>

@@ -106,7 +106,7 @@ void Login::upgradeLegacyPassword(const QString& password)
     if (stored && Tool::getUesrManagement(rows, user.Name) && !rows.isEmpty())
         user = rows.first();
     else
-        qDebug() << "修改数据失败！";
+        qDebug() << "修改数据失败！" << Tool::lastError();
 }
 
 // A refusal of the login or of the security answer. Both go through the one
@@ -120,7 +120,7 @@ void Login::refuse(const PasswordCheck::Result& check, const QString& wrong)
     case PasswordCheck::Outcome::LockedNow:
         text = wrong;
         if (!check.recorded)
-            text += QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
+            text += QLatin1Char('\n') + PasswordCheck::notRecordedMessage(check.writeError);
         break;
     case PasswordCheck::Outcome::Missing:
         text = tr("用户名错误!");

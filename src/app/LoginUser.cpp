@@ -58,7 +58,7 @@ void LoginUser::Login_Clicked()
     if (check.outcome == PasswordCheck::Outcome::Wrong) {
         refusal = triesLeftText(check.triesLeft);
         if (!check.recorded)
-            refusal += QLatin1Char('\n') + PasswordCheck::notRecordedMessage();
+            refusal += QLatin1Char('\n') + PasswordCheck::notRecordedMessage(check.writeError);
     } else if (check.outcome == PasswordCheck::Outcome::NotRecorded) {
         // Nothing was compared, so nothing was guessed: the lock screen
         // waits until the attempt can be counted again.

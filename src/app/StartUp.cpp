@@ -63,7 +63,7 @@ bool StartUp::claimWorkingDirectory()
 bool StartUp::openDatabase()
 {
     QString reason;
-    if (!openOrCreate(reason)) {
+    if (!openOrCreate(reason) || (!m_databaseCreated && !writable(reason))) {
         Prompt::instance().warning(m_parent, tr("警告"), tr("打开数据库失败！") + QLatin1Char('\n') + reason);
         ExitHook::exitProgram(kFailureExitCode);
         return false;
@@ -149,6 +149,40 @@ bool StartUp::openOrCreate(QString& reason)
     }
     m_databaseCreated = true;
     return true;
+}
+
+// A database that opens but takes no writes would let the program start and
+// then refuse every record and every login attempt without a word; it is
+// named at start instead, with what keeps it from being written.
+bool StartUp::writable(QString& reason)
+{
+    QString error;
+    const DatabaseFile::WriteRefusal refusal = DatabaseFile::checkWritable(QString(), &error);
+    if (refusal == DatabaseFile::WriteRefusal::None)
+        return true;
+    const QString file = QFileInfo(DatabaseBackup::workingFile()).absoluteFilePath();
+    qCritical() << "数据库文件无法写入：" << file << error;
+    DatabaseFile::close();
+    QString why;
+    switch (refusal) {
+    case DatabaseFile::WriteRefusal::ReadOnlyFile:
+        why = tr("该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。");
+        break;
+    case DatabaseFile::WriteRefusal::ReadOnlyFileSystem:
+        why = tr("它所在的文件系统是只读挂载的。请把工作目录放在可写入的磁盘上。");
+        break;
+    case DatabaseFile::WriteRefusal::DiskFull:
+        why = tr("磁盘已满。请腾出空间后重新启动。");
+        break;
+    case DatabaseFile::WriteRefusal::Busy:
+        why = tr("另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。");
+        break;
+    default:
+        why = tr("数据库报告：%1").arg(error);
+        break;
+    }
+    reason = tr("数据库文件%1无法写入：%2").arg(file, why);
+    return false;
 }
 
 QString StartUp::newDatabaseFile()

@@ -33,7 +33,8 @@ public:
     // while another program holds it.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
-    // name of its own when there is none yet.
+    // name of its own when there is none yet. An existing one that cannot
+    // be written is refused as one that does not open.
     bool openDatabase();
     bool databaseCreated() const { return m_databaseCreated; }
     // A new database gets the default account (password from the
@@ -50,6 +51,7 @@ public:
 
 private:
     bool openOrCreate(QString& reason);
+    bool writable(QString& reason);
     static QString newDatabaseFile();
     bool createAdministrator();
     void recoverAdministrator();

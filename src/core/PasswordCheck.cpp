@@ -83,9 +83,21 @@ QString PasswordCheck::message(Outcome outcome)
     return tr("用户不存在!");
 }
 
-QString PasswordCheck::notRecordedMessage()
+QString PasswordCheck::notRecordedMessage(const QString& writeError)
 {
-    return tr("本次尝试无法记录，请联系管理员！");
+    const QString message = tr("本次尝试无法记录，请联系管理员！");
+    if (writeError.isEmpty())
+        return message;
+    return message + QLatin1Char('\n') + tr("数据库报告：%1").arg(writeError);
+}
+
+void PasswordCheck::writeFailed(Result& result)
+{
+    const QString error = Tool::lastError();
+    qDebug() << "修改数据失败！" << error;
+    if (result.recorded)
+        result.writeError = error;
+    result.recorded = false;
 }
 
 QString PasswordCheck::reason(Outcome outcome)
@@ -115,11 +127,11 @@ void PasswordCheck::clearSignatures(const Tool::Struct_UesrManagement& user, con
 {
     if (Tool::runInTransaction([&] { return StoredSignatures::clearOwnedBy(user.Image); }))
         return;
-    qDebug() << "修改数据失败！";
+    qDebug() << "修改数据失败！" << Tool::lastError();
     Tool::writeAuditLog(typedBy, category, tr("清除被锁定用户的电子签名失败：") + user.Name);
 }
 
-bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a)
+bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a, QString& error)
 {
     // The lock and its entry go together; the signatures it ends are
     // cleared afterwards, and a failure there leaves the lock.
@@ -131,7 +143,8 @@ bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a)
         user.State = kLocked;
         user.ErrorsNumber = QStringLiteral("0");
     } else {
-        qDebug() << "修改数据失败！";
+        error = Tool::lastError();
+        qDebug() << "修改数据失败！" << error;
     }
     // Locked by its count all the same: its signature ends either way.
     clearSignatures(user, a.typedBy, a.category);
@@ -143,6 +156,10 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
     Result result;
     Tool::Struct_UesrManagement user;
     int count = 0;
+    bool compared = false;
+    bool right = false;
+    bool lockFound = false;
+    bool lockStored = false;
     // Read and counted in one transaction: a count that another program
     // wrote since the read makes this commit fail, so no two attempts
     // share one number.
@@ -157,31 +174,70 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
         }
         user = users.first();
         refusal = accountRefusal(user);
+        // Locked by a committed count of three whose own lock could not be
+        // written: a wrong entry made it (see the class comment), so it is
+        // the lock of three wrong entries, stored now. A count that is no
+        // number was not made here and is only refused.
+        bool numeric = false;
+        user.ErrorsNumber.trimmed().toInt(&numeric);
+        if (refusal == Outcome::Locked && user.State != kLocked && numeric) {
+            lockFound = true;
+            lockStored = setErrors(a.name, QStringLiteral("0"), kLocked)
+                && Tool::appendAuditLog(a.typedBy, a.category, tr("密码3次错误锁定用户：") + a.name);
+            return lockStored;
+        }
         if (refusal != Outcome::Accepted)
             return false;
         count = storedCount(user) + 1;
-        return setErrors(a.name, QString::number(count), QString());
+        if (!setErrors(a.name, QString::number(count), QString()))
+            return false;
+        if (count < kAllowedWrong)
+            return true;
+        // The attempt that reaches the lock: a right secret's reset goes in
+        // the count's own commit, so a committed count of three always
+        // means a third wrong entry.
+        compared = true;
+        right = compare(a.typed, a.secret == Secret::Answer ? user.Answer : user.Password);
+        return !right || setErrors(a.name, QStringLiteral("0"), QString());
     });
-    if (!counted) {
+    if (lockFound && lockStored) {
+        user.State = kLocked;
+        user.ErrorsNumber = QStringLiteral("0");
+        clearSignatures(user, a.typedBy, a.category);
+    } else if (lockFound) {
+        // Refused as locked all the same: the count alone holds it, and the
+        // next attempt tries to store the lock again.
+        qDebug() << "修改数据失败！" << Tool::lastError();
+    }
+    if (!counted || lockFound) {
         result.outcome = refusal == Outcome::Accepted ? Outcome::NotRecorded : refusal;
-        result.message = message(result.outcome);
         if (result.outcome == Outcome::NotRecorded) {
-            qDebug() << "修改数据失败！";
-            result.recorded = false;
-        } else if (!a.purpose.isEmpty()
-                   && !Tool::appendAuditLog(a.typedBy, a.category,
-                                            tr("拒绝%1（用户%2：%3）").arg(a.purpose, a.name, reason(result.outcome)))) {
-            result.recorded = false;
-            result.message += QLatin1Char('\n') + notRecordedMessage();
+            writeFailed(result);
+            result.message = notRecordedMessage(result.writeError);
+            return result;
+        }
+        result.message = message(result.outcome);
+        if (!a.purpose.isEmpty()
+            && !Tool::appendAuditLog(a.typedBy, a.category,
+                                     tr("拒绝%1（用户%2：%3）").arg(a.purpose, a.name, reason(result.outcome)))) {
+            writeFailed(result);
+            result.message += QLatin1Char('\n') + notRecordedMessage(result.writeError);
         }
         return result;
     }
-    user.ErrorsNumber = QString::number(count);
+    user.ErrorsNumber = compared && right ? QStringLiteral("0") : QString::number(count);
 
-    if (compare(a.typed, a.secret == Secret::Answer ? user.Answer : user.Password)) {
+    if (!compared)
+        right = compare(a.typed, a.secret == Secret::Answer ? user.Answer : user.Password);
+    if (right) {
+        if (compared) {
+            result.outcome = Outcome::Accepted;
+            result.user = user;
+            return result;
+        }
         // Only this attempt's own count goes: one counted meanwhile by
         // another program stands. A count left one too high errs on the
-        // safe side.
+        // safe side (below three, where it locks nothing by itself).
         const bool reset = Tool::runInTransaction([&] {
             QList<Tool::Struct_UesrManagement> users;
             return Tool::getUesrManagement(users, a.name) && !users.isEmpty()
@@ -191,7 +247,7 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
         if (reset)
             user.ErrorsNumber = QStringLiteral("0");
         else
-            qDebug() << "修改数据失败！";
+            qDebug() << "修改数据失败！" << Tool::lastError();
         result.outcome = Outcome::Accepted;
         result.user = user;
         return result;
@@ -200,18 +256,22 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
     if (!a.purpose.isEmpty()
         && !Tool::appendAuditLog(a.typedBy, a.category,
                                  tr("拒绝%1（用户%2：%3）").arg(a.purpose, a.name, reason(Outcome::Wrong)))) {
-        qDebug() << "修改数据失败！";
-        result.recorded = false;
+        writeFailed(result);
     }
     const bool lockNow = count >= kAllowedWrong;
-    if (lockNow && !lock(user, a))
-        result.recorded = false;
+    if (lockNow) {
+        QString error;
+        if (!lock(user, a, error) && result.recorded) {
+            result.recorded = false;
+            result.writeError = error;
+        }
+    }
     result.outcome = lockNow ? Outcome::LockedNow : Outcome::Wrong;
     result.triesLeft = lockNow ? 0 : kAllowedWrong - count;
     result.message = lockNow ? message(Outcome::LockedNow)
                              : tr("密码错误，再输错%1次将锁定该用户！").arg(result.triesLeft);
     if (!result.recorded)
-        result.message += QLatin1Char('\n') + notRecordedMessage();
+        result.message += QLatin1Char('\n') + notRecordedMessage(result.writeError);
     result.user = user;
     return result;
 }

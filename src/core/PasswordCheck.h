@@ -23,6 +23,15 @@
 // in this program's memory: another start, or another program on the same
 // database, gets no guess more.
 //
+// The attempt that brings the count to three is the one exception to the
+// order: it is compared while its count is still uncommitted, and the right
+// secret's reset commits with that count or the attempt is refused as not
+// recorded (its result is then thrown away). So a count of three that is
+// committed was always made by a wrong entry, never by a right one whose
+// reset could not be written, and the next attempt that finds such a count
+// with the state still "正常" stores the lock with the entry for three
+// wrong entries, from the database alone.
+//
 // An account that is removed, locked or expired is refused without a
 // count. A lock is audited and takes the account's signature off the
 // reports; a lock of the logged-in user's own account ends the session, as
@@ -52,6 +61,7 @@ public:
         int triesLeft = 0;          // wrong entries left before the lock (Wrong)
         bool sessionEnded = false;  // the program was told to end: return at once
         bool recorded = true;       // false: an entry of this attempt could not be stored
+        QString writeError;         // the driver's words for the first write of it that failed
         // The account as this attempt read it, with the count and state it
         // left (Accepted, Wrong, LockedNow).
         Tool::Struct_UesrManagement user;
@@ -64,7 +74,7 @@ public:
     // as the audit names it ("删除验证报告：A01"). Each refusal is audited.
     // When the check locks the account of typedBy himself, the session ends
     // here (audited). Never called inside a transaction of the caller's:
-    // the count has to be committed before the comparison.
+    // the count has to be committed before the comparison is acted on.
     static Result check(const QString& name, const QString& password, const QString& typedBy,
                         const QString& category, const QString& purpose);
 
@@ -87,7 +97,9 @@ public:
     static QString message(Outcome outcome);
     // The refusal of an attempt that could not be counted; added, after
     // the refusal itself, when one of its entries could not be written.
-    static QString notRecordedMessage();
+    // writeError, the driver's words for the failed write, follows on a line
+    // of its own when there are any.
+    static QString notRecordedMessage(const QString& writeError = QString());
 
     // Ends the program for the logged-in user name after his own account was
     // locked by a wrong re-entry, with its audit entry.
@@ -111,10 +123,13 @@ private:
         QString lockContent;
     };
     static Result attempt(const Attempt& a);
+    // Notes a failed write of the attempt in the log and in result.
+    static void writeFailed(Result& result);
     static QString reason(Outcome outcome);
     // Stores the lock of the account with its entry, then clears its
-    // signatures; false when the lock or its entry was not stored.
-    static bool lock(Tool::Struct_UesrManagement& user, const Attempt& a);
+    // signatures; false when the lock or its entry was not stored (error:
+    // the driver's words for it).
+    static bool lock(Tool::Struct_UesrManagement& user, const Attempt& a, QString& error);
     // After a lock: the account's signatures leave the report settings; a
     // failure is audited, the print drops them anyway.
     static void clearSignatures(const Tool::Struct_UesrManagement& user, const QString& typedBy,

@@ -12,7 +12,12 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -250,6 +255,65 @@ std::optional<QString> DatabaseFile::readAppName(const QString& path, const QStr
     }
     QSqlDatabase::removeDatabase(name);
     return appName;
+}
+
+DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection, QString* error)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName(connection), false);
+    const auto* driver = qobject_cast<const CipherDriver*>(db.driver());
+    sqlite3* handle = driver ? driver->connection() : nullptr;
+    if (!handle) {
+        setError(error, QStringLiteral("Database not open"));
+        return WriteRefusal::Other;
+    }
+    // Page 1 holds user_version: setting it to what it is journals that
+    // page, which needs the write lock, the journal file and room on disk.
+    int failed = SQLITE_OK;
+    auto step = [&](const char* sql) {
+        if (failed == SQLITE_OK && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            failed = sqlite3_extended_errcode(handle);
+    };
+    int version = 0;
+    sqlite3_stmt* read = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK
+        && sqlite3_step(read) == SQLITE_ROW)
+        version = sqlite3_column_int(read, 0);
+    sqlite3_finalize(read);
+    step("BEGIN IMMEDIATE");
+    step(QByteArray("PRAGMA user_version = " + QByteArray::number(version)).constData());
+    const QString driverSays = failed == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
+    const int systemError = failed == SQLITE_OK ? 0 : sqlite3_system_errno(handle);
+    if (!sqlite3_get_autocommit(handle))
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (failed == SQLITE_OK)
+        return WriteRefusal::None;
+
+    QString text = driverSays;
+    if (systemError != 0)
+        text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError)));
+    setError(error, text);
+    const QByteArray file = QFile::encodeName(db.databaseName());
+    struct statvfs mount {};
+    switch (failed & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return WriteRefusal::Busy;
+    case SQLITE_FULL:
+        return WriteRefusal::DiskFull;
+    default:
+        break;
+    }
+    if (systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG)
+        return WriteRefusal::DiskFull;
+    if ((failed & 0xff) == SQLITE_READONLY || systemError == EROFS || systemError == EACCES) {
+        // SQLite opens a file it may not write read-only without a word;
+        // the file system says which of the two it is.
+        if (systemError == EROFS || (::statvfs(file.constData(), &mount) == 0 && (mount.f_flag & ST_RDONLY)))
+            return WriteRefusal::ReadOnlyFileSystem;
+        if (::access(file.constData(), W_OK) != 0 || (failed & 0xff) == SQLITE_READONLY)
+            return WriteRefusal::ReadOnlyFile;
+    }
+    return WriteRefusal::Other;
 }
 
 void DatabaseFile::close(const QString& connection)

@@ -36,6 +36,23 @@ public:
     // says why. Other connections, the default one included, are untouched.
     static std::optional<QString> readAppName(const QString& path, const QString& key, QString* error = nullptr);
 
+    // Why an open database cannot be written.
+    enum class WriteRefusal
+    {
+        None,
+        ReadOnlyFile,        // the file's permissions
+        ReadOnlyFileSystem,  // mounted read-only
+        DiskFull,
+        Busy,                // another program holds the write lock past the busy wait
+        Other,
+    };
+    // Takes the write lock and writes one page that changes nothing, then
+    // rolls back: SQLite finds a read-only file, mount or a full disk only
+    // when it has to write, and a program that could read but not write
+    // would refuse every record later. error holds the driver's words (with
+    // the system's reason where it has one) when it is not None.
+    static WriteRefusal checkWritable(const QString& connectionName = QString(), QString* error = nullptr);
+
     // Closes and removes the connection (the default one when empty).
     static void close(const QString& connectionName = QString());
 };

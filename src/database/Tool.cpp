@@ -30,12 +30,24 @@ QSqlDatabase connection()
 
 // Rows changed by the last statement run here; see Tool::changedRows.
 int lastChangedRows = 0;
+// The driver's words for the last statement or transaction that failed; see
+// Tool::lastError.
+QString lastErrorText;
+
+void noteError(const QSqlError& error)
+{
+    const QString text = error.text().trimmed();
+    lastErrorText = text.isEmpty() ? QStringLiteral("no error text") : text;
+}
 
 bool run(const SqlStatement& statement, int* rowsAffected = nullptr)
 {
+    lastErrorText.clear();
     QSqlQuery query(connection());
     const bool ok = statement.exec(query);
     lastChangedRows = ok ? qMax(0, query.numRowsAffected()) : 0;
+    if (!ok)
+        noteError(query.lastError().isValid() ? query.lastError() : connection().lastError());
     if (ok && rowsAffected)
         *rowsAffected = lastChangedRows;
     return ok;
@@ -65,6 +77,7 @@ bool readRows(QList<Record>& list, const SqlStatement& statement, const char* fa
         ok = !query.lastError().isValid();
     }
     if (!ok) {
+        noteError(query.lastError());
         qDebug() << failure;
         return false;
     }
@@ -362,6 +375,11 @@ bool Tool::appendAuditLog(const QString& operatorName, const QString& type, cons
 int Tool::changedRows()
 {
     return lastChangedRows;
+}
+
+QString Tool::lastError()
+{
+    return lastErrorText;
 }
 
 bool Tool::getAuditLog(QList<Struct_AuditLog>& logs, const QString& start, const QString& end,
@@ -687,9 +705,16 @@ bool Tool::runInTransaction(const std::function<bool()>& work)
 {
     if (transactionDepth > 0)
         return work();
+    lastErrorText.clear();
     QSqlDatabase db = connection();
-    if (!db.isOpen() || !db.transaction())
+    if (!db.isOpen()) {
+        lastErrorText = QStringLiteral("Database not open");
         return false;
+    }
+    if (!db.transaction()) {
+        noteError(db.lastError());
+        return false;
+    }
     ++transactionDepth;
     bool ok = false;
     try {
@@ -702,6 +727,8 @@ bool Tool::runInTransaction(const std::function<bool()>& work)
     --transactionDepth;
     if (ok && db.commit())
         return true;
+    if (ok)
+        noteError(db.lastError());
     db.rollback();
     return false;
 }

@@ -328,6 +328,11 @@ public:
     // The rows the last add, modify or delete changed. A modify or delete
     // whose row has vanished still runs (true) but changes 0 rows.
     static int changedRows();
+    // The driver's own words for the failure of the last statement or
+    // transaction run here ("database is locked", "attempt to write a
+    // readonly database"), for the log line beside a failed write. Empty when
+    // it did not fail in the driver (it ran and changed no row, say).
+    static QString lastError();
 
     // Stores many ParametersData rows through one statement prepared once
     // (preparing it again for every row costs more than the insert itself).

@@ -208,7 +208,9 @@ void tst_Login::uncountedAttemptsAreNotCompared()
         else
             attempt(login, name, QLatin1String(typed));
     }
-    QCOMPARE(prompt.messages(), (QStringList{kNotice, kNotice, kNotice, kNotice}));
+    // The refusal names what the database said.
+    const QString notice = kNotice + QStringLiteral("\n数据库报告：disk full");
+    QCOMPARE(prompt.messages(), (QStringList{notice, notice, notice, notice}));
     QCOMPARE(comparison.count, 0);
     QVERIFY(login.result() != QDialog::Accepted);
     QVERIFY(!prompt.echoModes.contains(QLineEdit::Password));  // no new password was asked

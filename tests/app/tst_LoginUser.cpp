@@ -307,7 +307,7 @@ void tst_LoginUser::uncountedAttemptsAreNotCompared()
     dialog.SetSystemContext(&m_context, lockMode);
     for (const char* typed : {"secret", "a", "b", "c", "d"})
         type(dialog, QLatin1String(typed));
-    const QString notice = QStringLiteral("本次尝试无法记录，请联系管理员！");
+    const QString notice = QStringLiteral("本次尝试无法记录，请联系管理员！\n数据库报告：I/O error");
     QCOMPARE(prompt.messages(), (QStringList{notice, notice, notice, notice, notice}));
     QCOMPARE(comparison.count, 0);
     QVERIFY(exitHook.codes.isEmpty());

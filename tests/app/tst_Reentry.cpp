@@ -351,8 +351,11 @@ void tst_Reentry::everyDialogWhateverWriteFails()
         // Each attempt refused as not recorded, and with nothing else.
         const QStringList messages = m_prompt.messages();
         QCOMPARE(messages.size(), typed.size());
+        // With what the database said (the trigger's words).
+        const QString driverSays =
+            QRegularExpression(QStringLiteral("RAISE\\(ABORT, '([^']*)'\\)")).match(trigger).captured(1);
         for (const QString& message : messages)
-            QCOMPARE(message, QStringLiteral("本次尝试无法记录，请联系管理员！"));
+            QCOMPARE(message, QStringLiteral("本次尝试无法记录，请联系管理员！\n数据库报告：") + driverSays);
     }
     const Tool::Struct_UesrManagement stored = TestDatabase::stored(kName);
     QCOMPARE(stored.ErrorsNumber, errors);

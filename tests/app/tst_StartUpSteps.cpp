@@ -12,7 +12,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +47,90 @@ QString freshFile()
     return DatabaseBackup::workingFile() + QStringLiteral(".first");
 }
 
+// Root writes a read-only file all the same: for as long as this lives, the
+// calling thread (which runs the start) goes without that power, as the
+// program's ordinary user would. Not root: nothing to drop.
+class WithoutOverride
+{
+public:
+    WithoutOverride()
+    {
+        if (::geteuid() != 0)
+            return;
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_ready = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ready = m_ready && ::syscall(SYS_capset, &m_header, reduced) == 0;
+        m_dropped = m_ready;
+    }
+    ~WithoutOverride()
+    {
+        if (m_dropped)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutOverride(const WithoutOverride&) = delete;
+    WithoutOverride& operator=(const WithoutOverride&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ready = true;
+    bool m_dropped = false;
+};
+
+// A small file system of its own, mounted on a folder of the working
+// directory, with the database and its key copied in; it becomes the
+// working directory until this goes. ready() is false where mounting is
+// not allowed.
+class OwnMount
+{
+public:
+    explicit OwnMount(const QString& options)
+        : m_home(QDir::currentPath()), m_point(m_home + QStringLiteral("/mounted"))
+    {
+        QDir().mkpath(m_point);
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_point).constData(), "tmpfs", 0,
+                            QFile::encodeName(options).constData())
+            == 0;
+        m_ready = m_mounted && QFile::copy(DatabaseBackup::workingFile(), m_point + "/" + DatabaseBackup::workingFile())
+            && QFile::copy(DatabaseKey::FileName, m_point + "/" + DatabaseKey::FileName)
+            && QDir::setCurrent(m_point);
+    }
+    ~OwnMount()
+    {
+        QDir::setCurrent(m_home);
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_point).constData(), MNT_DETACH);
+    }
+    OwnMount(const OwnMount&) = delete;
+    OwnMount& operator=(const OwnMount&) = delete;
+    bool ready() const { return m_ready; }
+    bool mounted() const { return m_mounted; }
+    bool remountReadOnly()
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_point).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    // Fills what room is left.
+    bool fill()
+    {
+        QFile filler(m_point + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        return true;
+    }
+
+private:
+    QString m_home;
+    QString m_point;
+    bool m_mounted = false;
+    bool m_ready = false;
+};
+
 } // namespace
 
 // The start of the program up to the login, run without a main window: the
@@ -57,6 +148,8 @@ private slots:
     void existingDatabaseOpens();
     void openingRefused_data();
     void openingRefused();
+    void writingRefused_data();
+    void writingRefused();
     void administratorReset_data();
     void administratorReset();
     void oneProgramPerDirectory();
@@ -318,6 +411,66 @@ void tst_StartUpSteps::administratorReset()
         QCOMPARE(after.State, before.State);
         QCOMPARE(after.ErrorsNumber, before.ErrorsNumber);
     }
+}
+
+void tst_StartUpSteps::writingRefused_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only file") << "read-only file"
+                                    << "该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。";
+    QTest::newRow("read-only file system") << "read-only mount"
+                                           << "它所在的文件系统是只读挂载的。请把工作目录放在可写入的磁盘上。";
+    QTest::newRow("full disk") << "full disk" << "磁盘已满。请腾出空间后重新启动。";
+    QTest::newRow("another program holding it")
+        << "held" << "另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。";
+}
+
+// A database that opens but cannot be written is named at start, with what
+// keeps it from being written, and the start ends as a failed open ends. It
+// is left as it was.
+void tst_StartUpSteps::writingRefused()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, reason);
+    const QString database = DatabaseBackup::workingFile();
+    QVERIFY(DatabaseFile::create(database, kKey));
+    std::unique_ptr<OwnMount> mount;
+    if (situation == QLatin1String("read-only mount") || situation == QLatin1String("full disk")) {
+        mount = std::make_unique<OwnMount>(QStringLiteral("size=1m,mode=0700"));
+        if (!mount->mounted())
+            QSKIP("this account may not mount a file system here");
+        QVERIFY(mount->ready());
+        QVERIFY(situation == QLatin1String("full disk") ? mount->fill() : mount->remountReadOnly());
+    }
+    const char* other = "another program";
+    if (situation == QLatin1String("held")) {
+        QVERIFY(DatabaseFile::open(database, kKey, QLatin1String(other)));
+        QSqlQuery writing(QSqlDatabase::database(QLatin1String(other)));
+        QVERIFY(writing.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    std::unique_ptr<WithoutOverride> ordinaryUser;
+    if (situation == QLatin1String("read-only file")) {
+        QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ordinaryUser = std::make_unique<WithoutOverride>();
+        if (!ordinaryUser->ready())
+            QSKIP("root cannot give up writing read-only files here");
+    }
+    const QString file = QDir::current().absoluteFilePath(database);
+    const QByteArray before = contents(database);
+
+    StartUp start;
+    const bool opened = start.openDatabase();
+    ordinaryUser.reset();
+    if (situation == QLatin1String("held"))
+        DatabaseFile::close(QLatin1String(other));
+    QVERIFY(!opened);
+    QCOMPARE(m_prompt.messages(), QStringList{QStringLiteral("打开数据库失败！\n数据库文件%1无法写入：%2").arg(file, reason)});
+    QCOMPARE(m_exit.codes, QList<int>{1});
+    QVERIFY(!QSqlDatabase::contains());
+    QCOMPARE(contents(database), before);
+    mount.reset();
+    QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // One program per working directory, held for as long as its start lives.

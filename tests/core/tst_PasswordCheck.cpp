@@ -29,6 +29,8 @@ private slots:
     void resetKeepsACountMadeElsewhere();
     void storedCountDecides_data();
     void storedCountDecides();
+    void lockByCountAlone_data();
+    void lockByCountAlone();
 
 private:
     QString addSigner();
@@ -42,6 +44,13 @@ const QString kCategory = QStringLiteral("报告管理");
 const QString kRight = QStringLiteral("pw-s");
 const QString kNotice = QStringLiteral("本次尝试无法记录，请联系管理员！");
 const char* kOther = "another program";
+
+// The refusal of an attempt that could not be recorded, with the driver's
+// words for the write that failed.
+QString notice(const QString& driverSays)
+{
+    return driverSays.isEmpty() ? kNotice : kNotice + QStringLiteral("\n数据库报告：") + driverSays;
+}
 
 QString ownerImage(const QString& name)
 {
@@ -190,9 +199,13 @@ void tst_PasswordCheck::writeThatFails()
     for (const QChar key : audit)
         expectedAudit << QString(lines.value(key)).replace(QLatin1String("%1"), name).replace(QLatin1String("%2"), ownerImage(name));
     const int before = TestDatabase::audit().size();
+    // What the trigger makes the driver say is what the user and the log
+    // are told.
+    const QString driverSays = QRegularExpression(QStringLiteral("RAISE\\(ABORT, '([^']*)'\\)")).match(trigger).captured(1);
     if (!trigger.isEmpty()) {
         QSqlQuery sql;
         QVERIFY2(sql.exec(trigger), qPrintable(trigger));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("修改数据失败！ \"%1\"").arg(driverSays)));
     }
     FakeExitHook exitHook;
 
@@ -219,9 +232,9 @@ void tst_PasswordCheck::writeThatFails()
             break;
         }
         if (result.outcome == Outcome::NotRecorded)
-            QCOMPARE(result.message, kNotice);  // the attempt itself is refused, not judged
+            QCOMPARE(result.message, notice(driverSays));  // the attempt itself is refused, not judged
         else
-            QCOMPARE(result.message, message + (result.recorded ? QString() : "\n" + kNotice));
+            QCOMPARE(result.message, message + (result.recorded ? QString() : "\n" + notice(driverSays)));
         QCOMPARE(result.sessionEnded, own && result.outcome == Outcome::LockedNow);
     }
     QCOMPARE(m_comparison->count, comparisons);
@@ -254,7 +267,7 @@ void tst_PasswordCheck::anotherProgramReadingRefusesTheCount()
         QVERIFY(reading.next());
         const PasswordCheck::Result result = PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
         QCOMPARE(result.outcome, Outcome::NotRecorded);
-        QCOMPARE(result.message, kNotice);
+        QCOMPARE(result.message, notice(QStringLiteral("database is locked")));
         QCOMPARE(m_comparison->count, 0);
     }
     QVERIFY(other.rollback());
@@ -333,7 +346,7 @@ void tst_PasswordCheck::storedCountDecides_data()
     QTest::newRow("none yet") << "0" << "W" << "1";
     QTest::newRow("empty, from an older program") << "" << "W" << "1";
     QTest::newRow("two") << "2" << "J" << "0";
-    QTest::newRow("three, the lock not written") << "3" << "L" << "3";
+    QTest::newRow("three, the lock not written") << "3" << "L" << "0";
     QTest::newRow("no number") << "x" << "L" << "x";
 }
 
@@ -354,6 +367,87 @@ void tst_PasswordCheck::storedCountDecides()
              ::outcome(outcome.at(0)));
     QCOMPARE(m_comparison->count, outcome == QLatin1String("L") ? 0 : 1);
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, after);
+}
+
+void tst_PasswordCheck::lockByCountAlone_data()
+{
+    QTest::addColumn<QString>("blocked");   // typed while the database refuses: R right, W wrong
+    QTest::addColumn<QString>("by");        // what refuses: "lock" a trigger on the lock, "other" a writer
+    QTest::addColumn<QString>("outcomes");  // of the blocked ones, then of the right password twice, see outcome()
+    QTest::addColumn<bool>("login");        // the later attempts are logins, not re-entries
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("locks");  // lock entries written in all
+    QTest::newRow("third wrong entry, its lock refused") << "W" << "lock" << "JLL" << false << "锁定" << 1;
+    QTest::newRow("third wrong entry, its lock refused, found at login") << "W" << "lock" << "JLL" << true << "锁定"
+                                                                         << 1;
+    // At the limit the right password's reset commits with its count: held
+    // up, nothing is stored, and the right password later opens.
+    QTest::newRow("right password while another program writes") << "R" << "other" << "NAA" << false << "正常" << 0;
+    QTest::newRow("wrong entry while another program writes") << "W" << "other" << "NAA" << false << "正常" << 0;
+}
+
+// A count of three that reached the database without its lock (the lock's
+// write refused) is the lock of three wrong entries: the next attempt,
+// once the database takes writes again, stores it with its entry and is
+// refused as locked. A right password at the limit never leaves such a
+// count behind.
+void tst_PasswordCheck::lockByCountAlone()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, by);
+    QFETCH(QString, outcomes);
+    QFETCH(bool, login);
+    QFETCH(QString, state);
+    QFETCH(int, locks);
+    const QString name = addSigner();
+    QSqlQuery sql;
+    QVERIFY(sql.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = '2' WHERE Name = ?")));
+    sql.addBindValue(name);
+    QVERIFY(sql.exec());
+    if (by == QLatin1String("lock")) {
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.State = "
+                                        "'锁定' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    } else {
+        QVERIFY(DatabaseFile::open(QString::fromLatin1(DatabaseFile::DefaultFileName), TestDatabase::key(),
+                                   QLatin1String(kOther)));
+        QSqlQuery writing(QSqlDatabase::database(QLatin1String(kOther)));
+        QVERIFY(writing.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    const QString typed = blocked == QLatin1String("R") ? kRight : QStringLiteral("x");
+    const PasswordCheck::Result first = PasswordCheck::check(name, typed, kTyping, kCategory, purpose(name));
+    QCOMPARE(first.outcome, outcome(outcomes.at(0)));
+    QCOMPARE(first.recorded, false);
+    QCOMPARE(first.writeError, by == QLatin1String("lock") ? QStringLiteral("disk full")
+                                                           : QStringLiteral("database is locked"));
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, by == QLatin1String("lock") ? "3" : "2");
+    QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("正常"));
+
+    if (by == QLatin1String("lock")) {
+        QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
+    } else {
+        QSqlQuery writing(QSqlDatabase::database(QLatin1String(kOther)));
+        QVERIFY(writing.exec(QStringLiteral("ROLLBACK")));
+    }
+    for (int i = 1; i < outcomes.size(); ++i) {
+        const PasswordCheck::Result later =
+            login ? PasswordCheck::login(name, kRight, PasswordCheck::Secret::Password, QStringLiteral("锁"))
+                  : PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
+        QCOMPARE(later.outcome, outcome(outcomes.at(i)));
+        QVERIFY(later.recorded);
+    }
+    const Tool::Struct_UesrManagement stored = TestDatabase::stored(name);
+    QCOMPARE(stored.State, state);
+    QCOMPARE(stored.ErrorsNumber, QStringLiteral("0"));
+    const QString lockLine = (login ? name + QStringLiteral("|用户登录|") : kTyping + QStringLiteral("|报告管理|"))
+        + QStringLiteral("密码3次错误锁定用户：") + name;
+    QStringList operatorLines;
+    for (const Tool::Struct_AuditLog& entry : TestDatabase::audit())
+        operatorLines << entry.Operator + '|' + entry.Type + '|' + entry.Content;
+    QCOMPARE(operatorLines.count(lockLine), locks);
+    // The lock takes the signature off the reports.
+    QString verifier;
+    QVERIFY(Tool::getSystemSet(QLatin1String(StoredSignatures::VerifierKey), verifier));
+    QCOMPARE(verifier == ownerImage(name), state != QStringLiteral("锁定"));
 }
 
 QTEST_MAIN(tst_PasswordCheck)
