@@ -6806,6 +6806,17 @@ Enter the user&apos;s password:</translation>
         <source>写入临时文件%1失败：%2</source>
         <translation>Writing the temporary file %1 failed: %2</translation>
     </message>
+    <message>
+        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
+        <translation>the file on the disk holds %1 bytes where %2 were written</translation>
+    </message>
+</context>
+<context>
+    <name>XlsxWorkbook</name>
+    <message>
+        <source>工作簿不完整：文件末尾没有ZIP结束记录</source>
+        <translation>The workbook is incomplete: the file does not end in a ZIP end record</translation>
+    </message>
 </context>
 <context>
     <name>TextLineReader</name>

@@ -6778,6 +6778,17 @@
         <source>写入临时文件%1失败：%2</source>
         <translation>写入临时文件%1失败：%2</translation>
     </message>
+    <message>
+        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
+        <translation>磁盘上的文件有%1字节，写入的是%2字节</translation>
+    </message>
+</context>
+<context>
+    <name>XlsxWorkbook</name>
+    <message>
+        <source>工作簿不完整：文件末尾没有ZIP结束记录</source>
+        <translation>工作簿不完整：文件末尾没有ZIP结束记录</translation>
+    </message>
 </context>
 <context>
     <name>TextLineReader</name>

@@ -1,5 +1,7 @@
 #include "ReplaceFile.h"
 
+#include "DescriptorDevice.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -329,12 +331,8 @@ bool ReplaceFile::open(bool streamed)
             return false;
         }
     } else {
-        m_file = std::make_unique<QFile>();
-        if (!m_file->open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-            m_error = m_file->errorString();
-            cancel();
-            return false;
-        }
+        m_file = std::make_unique<DescriptorDevice>(m_fd);
+        m_file->open(QIODevice::WriteOnly);
     }
     reached(Step::Created);
     return true;
@@ -343,6 +341,16 @@ bool ReplaceFile::open(bool streamed)
 QIODevice* ReplaceFile::device() const
 {
     return m_file.get();
+}
+
+qint64 ReplaceFile::handed() const
+{
+    return m_file ? m_file->handed() : 0;
+}
+
+bool ReplaceFile::writeRefused() const
+{
+    return m_file && !m_file->failure().isEmpty();
 }
 
 QString ReplaceFile::writePath() const
@@ -359,19 +367,21 @@ bool ReplaceFile::stillOurs()
 }
 
 // The replaced file's mode carries over when it was a regular file of ours
-// (a report kept private stays private); anything else under the name, a
-// file someone planted there 0666 included, gives way to 0666 less the
-// umask, as any program's new file would get.
+// with no other name (a report kept private stays private); anything else
+// under the name gives way to 0666 less the umask, as any program's new file
+// would get: a file someone planted there 0666, and a hard link someone made
+// there to a file of ours that is 0666 for its place elsewhere (the report
+// would be writable by everyone in a shared folder).
 mode_t ReplaceFile::finalMode() const
 {
     struct stat old {};
     if (::fstatat(m_folderFd, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
-        && old.st_uid == ::geteuid())
+        && old.st_uid == ::geteuid() && old.st_nlink == 1)
         return old.st_mode & 0777;
     return 0666 & ~currentUmask();
 }
 
-bool ReplaceFile::commit()
+bool ReplaceFile::commit(qint64 written)
 {
     if (m_fd < 0 || m_folderFd < 0) {
         if (m_error.isEmpty())
@@ -380,19 +390,23 @@ bool ReplaceFile::commit()
     }
     QString failed;
     if (m_file && m_file->isOpen()) {
-        if (!m_file->flush() || m_file->error() != QFileDevice::NoError) {
-            // Qt keeps no reason when a write went through in part, as the
-            // last one before a full disk does: one more byte at the end
-            // tells it (the file is removed anyway).
-            struct stat st {};
-            failed = m_file->errorString();
-            if (::fstat(m_fd, &st) == 0 && ::pwrite(m_fd, "", 1, st.st_size) < 0)
-                failed = systemError();
-        }
+        m_file->flush();
+        failed = m_file->failure();
+        written = m_file->handed();
         m_file->close();
     }
     if (failed.isEmpty() && ::fsync(m_fd) != 0)
         failed = systemError();
+    // Whatever went wrong unseen on the way (a writer that took a short count
+    // for all of it), the file on the disk has to be as long as what was
+    // handed over.
+    if (failed.isEmpty() && written >= 0) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            failed = systemError();
+        else if (st.st_size != written)
+            failed = tr("磁盘上的文件有%1字节，写入的是%2字节").arg(qint64(st.st_size)).arg(written);
+    }
     if (!failed.isEmpty())
         m_error = tr("写入临时文件%1失败：%2").arg(folderEntry(m_tempName), failed);
     reached(Step::Written);

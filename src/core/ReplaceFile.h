@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class QFile;
+class DescriptorDevice;
 class QIODevice;
 
 // How the program writes a file the user named (reports, workbooks, the
@@ -33,9 +33,14 @@ class QIODevice;
 // then do to those entries, he could do without the program. A power cut
 // leaves the old target or the whole new one.
 //
+// A file is complete when every byte handed over is on the disk: a write the
+// system takes only in part (a disk that fills up inside a block) fails the
+// file with the system's reason, and the size on the disk must match what
+// was handed over before the file may take the target's place.
+//
 // The temporary file is 0600 and locked (flock) while it is written; at the
 // commit it gets the umask's mode, or the mode of the file it replaces when
-// that was a regular file of ours. A temporary file a crash left behind is
+// that was a regular file of ours with no other name. A temporary file a crash left behind is
 // removed by the next write of the same name when it is a regular file of
 // ours that nobody holds locked; anything else under such a name is left
 // alone, and a folder of ours there (an older version wrote into one) goes
@@ -64,10 +69,15 @@ public:
     // The name of the open temporary file under /proc/self/fd; empty when
     // nothing is open.
     QString writePath() const;
+    // Bytes handed to device() so far, and whether the system refused any.
+    qint64 handed() const;
+    bool writeRefused() const;
     // Flushes the temporary file to the disk and renames it over the target.
-    // False (and the temporary file removed) when a write failed, the
-    // temporary name no longer holds the file written, or the rename failed.
-    bool commit();
+    // False (and the temporary file removed) when a write failed, the file on
+    // the disk is not as long as what was handed over, the temporary name no
+    // longer holds the file written, or the rename failed. A writer that
+    // opened writePath() itself passes the length it wrote as `written`.
+    bool commit(qint64 written = -1);
     // Removes the temporary file; the target stays as it was.
     void cancel();
     // Why open() or commit() failed: the file or folder that refused and the
@@ -114,7 +124,7 @@ private:
     int m_fd = -1;          // the temporary file, locked while open
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<DescriptorDevice> m_file;
     QString m_error;
     bool m_committed = false;
 };

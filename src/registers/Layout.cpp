@@ -4,10 +4,13 @@
 #include "LayoutPicture.h"
 #include "Pictures.h"
 #include "Prompt.h"
+#include "ReplaceFile.h"
 #include "SystemContext.h"
 #include "Tool.h"
 #include "ui_Layout.h"
 
+#include <QBuffer>
+#include <QDebug>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -46,7 +49,15 @@ void Layout::provideTexture()
     const QString file = QString::fromLatin1(kTextureFile);
     if (QFile::exists(file))
         return;
-    QImage(QStringLiteral(":/HMQR5800/Image/Texture.jpg")).save(file);
+    // Whole or not at all: a texture cut short by a full disk would stand
+    // under the name and be taken for the real one at every later start.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ReplaceFile target(file);
+    if (!buffer.open(QIODevice::WriteOnly)
+        || !QImage(QStringLiteral(":/HMQR5800/Image/Texture.jpg")).save(&buffer, "JPG") || !target.open()
+        || target.device()->write(jpeg) != jpeg.size() || !target.commit())
+        qWarning() << "texture" << file << "not written:" << target.errorString();
 }
 
 void Layout::SetSystemContext(SystemContext* context)

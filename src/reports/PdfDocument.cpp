@@ -2,7 +2,6 @@
 
 #include "ReplaceFile.h"
 
-#include <QFileDevice>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -60,10 +59,8 @@ bool PdfDocument::finish(bool commit)
         return false;
     // A write the file system refused (a full disk) fails the document as
     // the file's fault, not the drawing's.
-    QIODevice* device = m_file->device();
-    const bool drawn = ok && device->size() > 0;  // flushes what the painter wrote
-    const auto* file = qobject_cast<QFileDevice*>(device);
-    const bool refused = file && file->error() != QFileDevice::NoError;
+    const bool drawn = ok && m_file->handed() > 0;
+    const bool refused = m_file->writeRefused();
     if (commit && (refused || drawn)) {
         if (m_file->commit())
             return true;

@@ -301,6 +301,47 @@ bool XlsxWorkbook::insertImage(int row0, int column0, const QImage& image)
                  "picture");
 }
 
+qint64 XlsxWorkbook::packageLength(const QString& path, QString& error)
+{
+    constexpr int kEndRecord = 22;
+    constexpr int kLongestComment = 0xFFFF;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return -1;
+    }
+    const qint64 size = file.size();
+    const qint64 tailSize = qMin<qint64>(size, kEndRecord + kLongestComment);
+    QByteArray tail;
+    if (file.seek(size - tailSize))
+        tail = file.read(tailSize);
+    if (tail.size() != tailSize) {
+        error = file.errorString();
+        return -1;
+    }
+    const auto* bytes = reinterpret_cast<const uchar*>(tail.constData());
+    const auto number = [bytes](int at, int length) {
+        quint64 value = 0;
+        for (int i = length - 1; i >= 0; --i)
+            value = (value << 8) | bytes[at + i];
+        return value;
+    };
+    // The record is the last thing written: it ends the file exactly, its
+    // comment included. A package over 4 GB would need the 64-bit records,
+    // which the library does not write.
+    for (int at = int(tail.size()) - kEndRecord; at >= 0; --at) {
+        if (number(at, 4) != 0x06054b50 || at + kEndRecord + int(number(at + 20, 2)) != tail.size())
+            continue;
+        const quint64 directorySize = number(at + 12, 4);
+        const quint64 directoryStart = number(at + 16, 4);
+        if (directoryStart == 0xFFFFFFFF)
+            break;
+        return qint64(directoryStart + directorySize) + kEndRecord + qint64(number(at + 20, 2));
+    }
+    error = tr("工作簿不完整：文件末尾没有ZIP结束记录");
+    return -1;
+}
+
 bool XlsxWorkbook::save()
 {
     if (m_closed)
@@ -326,7 +367,17 @@ bool XlsxWorkbook::save()
         m_file.cancel();
         return false;
     }
-    if (!m_file.commit()) {
+    // The library writes the file by its name and keeps its own counts: what
+    // it handed over is what the package's end record declares, and the
+    // file on the disk must be that long.
+    QString incomplete;
+    const qint64 length = packageLength(m_tempPath, incomplete);
+    if (length < 0) {
+        m_fileError = incomplete;
+        m_file.cancel();
+        return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, incomplete));
+    }
+    if (!m_file.commit(length)) {
         m_fileError = m_file.errorString();
         return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, m_file.errorString()));
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -28,6 +29,8 @@ struct lxw_format;
 // refused).
 class XlsxWorkbook
 {
+    Q_DECLARE_TR_FUNCTIONS(XlsxWorkbook)
+
 public:
     enum Align { Left, Center };
     struct Format
@@ -70,6 +73,12 @@ public:
     bool save();
 
     static QString sheetName(const QString& name);
+    // The length of the package in the file as its end record declares it
+    // (where the central directory begins, its size, the record and its
+    // comment): what the library handed over, since it writes the file
+    // itself. -1, with `error` set, when the file does not end in such a
+    // record or cannot be read.
+    static qint64 packageLength(const QString& path, QString& error);
 
 private:
     bool fail(const QString& text);

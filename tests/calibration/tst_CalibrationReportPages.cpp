@@ -495,6 +495,8 @@ void tst_CalibrationReportPages::exportRefusedByTheFileSystem()
     QFETCH(QString, refusal);
     QTemporaryDir dir;
     FileRefusal refused(refusal, dir.path(), QStringLiteral("calibration.pdf"));
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
     QVERIFY(refused.ready());
     const QString path = refused.path();
     const QStringList before = refused.entries();

@@ -1,5 +1,6 @@
 #include "DatabaseFile.h"
 #include "DialogImage.h"
+#include "FileRefusal.h"
 #include "Layout.h"
 #include "Layout3D.h"
 #include "LayoutAdd.h"
@@ -13,10 +14,12 @@
 #include "TestDatabase.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <memory>
@@ -128,16 +131,31 @@ void tst_Layout::store(const QString& name, QColor colour)
 void tst_Layout::texture_data()
 {
     QTest::addColumn<QByteArray>("existing");
-    QTest::newRow("missing") << QByteArray();
-    QTest::newRow("existing one untouched") << QByteArray("a picture of our own");
+    QTest::addColumn<bool>("diskFull"); // at the first page; the next one finds room
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("existing one untouched") << QByteArray("a picture of our own") << false;
+    QTest::newRow("missing, the disk full at first") << QByteArray() << true;
 }
 
+// A texture is written whole or not at all: one cut short would be kept as
+// the real one from then on.
 void tst_Layout::texture()
 {
     QFETCH(QByteArray, existing);
+    QFETCH(bool, diskFull);
     QFile::remove(QStringLiteral("Texture.jpg"));
     if (!existing.isEmpty())
         writeFile(QStringLiteral("Texture.jpg"), existing);
+    if (diskFull) {
+        FileRefusal full(FileRefusal::fullDisk(), QDir::currentPath(), QStringLiteral("Texture.jpg"));
+        const QStringList before = full.entries();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^texture \"Texture.jpg\" not written: \"%1\"$")
+                                                                  .arg(full.reason())));
+        QVERIFY(full.fillDisk());
+        page();
+        full.freeDisk();
+        QCOMPARE(full.entries(), before);
+    }
     page();
     QFile file(QStringLiteral("Texture.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));

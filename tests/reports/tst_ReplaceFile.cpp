@@ -5,6 +5,7 @@
 // report folder may be shared: what others do there (swap the temporary file
 // for a link or for one of the user's folders, leave look-alikes under its
 // name) must not reach anything that is not theirs to touch.
+#include "FileRefusal.h"
 #include "PdfDocument.h"
 #include "ReplaceFile.h"
 #include "ReportFiles.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,9 +26,11 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +161,86 @@ QStringList openFilesOf(const QString& folder)
     return found;
 }
 
+// A report with a picture of noise, 300 x 300: a block no buffer holds and
+// no compression shrinks, written to the file in one piece. `beforeFile`
+// runs just before the report's bytes go to its file (a workbook keeps its
+// parts elsewhere until it is saved); the file system's reason lands in
+// `error`.
+bool writeNoiseReport(const Writer& writer, const QString& path, const std::function<void()>& beforeFile,
+                      QString& error)
+{
+    QImage noise(300, 300, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = random.generate() | 0xFF000000u;
+    }
+    if (writer.kind == QLatin1String("pdf")) {
+        PdfDocument pdf(path, QPageLayout::Portrait, QMarginsF(30, 30, 30, 30), QPageLayout::Point);
+        beforeFile();
+        if (pdf.isOpen()) {
+            pdf.painter().drawText(QRect(0, 0, 2000, 200), Qt::AlignLeft, QStringLiteral("验证报告"));
+            pdf.painter().drawImage(QPoint(0, 300), noise);
+        }
+        const bool written = pdf.finish(true);
+        error = pdf.fileError();
+        return written;
+    }
+    XlsxWorkbook book(path);
+    book.addSheet(QStringLiteral("报告"));
+    book.writeText(1, 1, QStringLiteral("验证报告"), XlsxWorkbook::Format());
+    book.insertImage(2, 0, noise);
+    beforeFile();
+    const bool written = book.save();
+    error = book.fileError();
+    return written;
+}
+
+// A hard link at `at` to `file`, made as another account when the test may
+// (the superuser), so that the system's rules on links others make apply.
+bool linkAsSomeoneElse(const QString& file, const QString& at)
+{
+    const QByteArray from = QFile::encodeName(file);
+    const QByteArray to = QFile::encodeName(at);
+    if (::geteuid() != 0)
+        return ::link(from.constData(), to.constData()) == 0;
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && ::link(from.constData(), to.constData()) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Sets fs.protected_hardlinks for as long as it lives, and puts the old value
+// back; empty when the test may not change it.
+class ProtectedHardlinks
+{
+public:
+    explicit ProtectedHardlinks(const QByteArray& value)
+    {
+        QFile setting(kPath);
+        if (!setting.open(QIODevice::ReadWrite))
+            return;
+        m_was = setting.readAll().trimmed();
+        if (!setting.seek(0) || setting.write(value + '\n') != value.size() + 1)
+            m_was.clear();
+    }
+    ~ProtectedHardlinks()
+    {
+        QFile setting(kPath);
+        if (!m_was.isEmpty() && setting.open(QIODevice::WriteOnly))
+            setting.write(m_was + '\n');
+    }
+    ProtectedHardlinks(const ProtectedHardlinks&) = delete;
+    ProtectedHardlinks& operator=(const ProtectedHardlinks&) = delete;
+    bool set() const { return !m_was.isEmpty(); }
+
+private:
+    const QString kPath = QStringLiteral("/proc/sys/fs/protected_hardlinks");
+    QByteArray m_was;
+};
+
 // Gives the path to another user when the test may (the superuser);
 // false otherwise.
 bool giveAway(const QString& path)
@@ -187,6 +272,12 @@ private slots:
     void targetFolderAsShown();
     void refusedWrite_data();
     void refusedWrite();
+    void diskFillsInTheMiddleOfAWrite_data();
+    void diskFillsInTheMiddleOfAWrite();
+    void lengthOnTheDiskIsWhatWasWritten_data();
+    void lengthOnTheDiskIsWhatWasWritten();
+    void workbookLengthAsItsEndDeclares_data();
+    void workbookLengthAsItsEndDeclares();
     void anotherExportOfTheSameName_data();
     void anotherExportOfTheSameName();
     void cleanup();
@@ -270,11 +361,17 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile_data()
         QTest::addRow("%s, someone else's 0666 file, umask 022", kind)
             << w << 022 << "someone else's" << 0666 << 0644;
         QTest::addRow("%s, a link to our 0666 file, umask 022", kind) << w << 022 << "a link" << 0666 << 0644;
+        // Someone in a shared folder links a file the user keeps 0666 at
+        // home to the report's name: the report would be his to write.
+        QTest::addRow("%s, someone's hard link to our 0666 file, umask 022", kind)
+            << w << 022 << "a hard link" << 0666 << 0644;
+        QTest::addRow("%s, someone's hard link to our 0666 file, links unprotected, umask 022", kind)
+            << w << 022 << "a hard link, links unprotected" << 0666 << 0644;
     }
 }
 
 // The report gets the umask's mode, or the mode of the file it replaces
-// when that was a regular file of ours.
+// when that was a regular file of ours with no other name.
 void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
 {
     QFETCH(Writer, writer);
@@ -287,16 +384,28 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
     const QString report = dir.filePath(name);
     const QString aimed = dir.filePath(QStringLiteral("aimed"));
     QStringList expected{name};
+    const bool elsewhere = earlier.startsWith(QLatin1String("a "));
     if (!earlier.isEmpty()) {
-        const QString file = earlier == QLatin1String("a link") ? aimed : report;
+        const QString file = elsewhere ? aimed : report;
         writeFile(file, kEarlier);
         QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(earlierMode)) == 0);
         if (earlier == QLatin1String("someone else's") && !giveAway(report))
             QSKIP("giving a file to another user takes the superuser");
-        if (earlier == QLatin1String("a link")) {
+        if (earlier == QLatin1String("a link"))
             QVERIFY(QFile::link(aimed, report));
-            expected << QStringLiteral("aimed");
+        if (earlier.startsWith(QLatin1String("a hard link"))) {
+            // A shared folder: anyone may make names in it.
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+            std::unique_ptr<ProtectedHardlinks> unprotected;
+            if (earlier.endsWith(QLatin1String("links unprotected"))) {
+                unprotected = std::make_unique<ProtectedHardlinks>("0");
+                if (!unprotected->set())
+                    QSKIP("fs.protected_hardlinks cannot be changed here");
+            }
+            QVERIFY(linkAsSomeoneElse(aimed, report));
         }
+        if (elsewhere)
+            expected << QStringLiteral("aimed");
     }
     const mode_t was = ::umask(mode_t(umask));
     const bool written = writer.write(report, [] {}, [] {});
@@ -307,8 +416,10 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
     QCOMPARE(QString::number(modeOf(report), 8), QString::number(mode, 8));
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
-    if (earlier == QLatin1String("a link"))
+    if (elsewhere) {
         QCOMPARE(contents(aimed), kEarlier);
+        QCOMPARE(modeOf(aimed), earlierMode);
+    }
 }
 
 void tst_ReplaceFile::readOnlyFolderIsRefused_data()
@@ -647,6 +758,148 @@ void tst_ReplaceFile::refusedWrite()
     QCOMPARE(contents(report), kEarlier);
     QCOMPARE(entries(dir.path()), QStringList{name});
     QCOMPARE(openFilesOf(dir.path()), openBefore);
+}
+
+void tst_ReplaceFile::diskFillsInTheMiddleOfAWrite_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<double>("at"); // where a file-size limit cuts the whole report, as a part of its size
+    for (const char* kind : {"pdf", "xlsx"}) {
+        const Writer w{QLatin1String(kind)};
+        QTest::addRow("%s, full a quarter into the file", kind) << w << FileRefusal::fullDisk() << 0.25;
+        QTest::addRow("%s, full halfway", kind) << w << FileRefusal::fullDisk() << 0.5;
+        QTest::addRow("%s, full in its last bytes", kind) << w << FileRefusal::fullDisk() << 0.9999;
+        QTest::addRow("%s, %s", kind, qPrintable(FileRefusal::smallDisk())) << w << FileRefusal::smallDisk() << 0.0;
+    }
+}
+
+// The disk fills up inside a write: the system takes part of the block and
+// refuses the rest, and nothing above the descriptor need notice (a short
+// count carries no error). The report is refused with the system's reason,
+// the earlier one stays byte for byte, and nothing is left beside it or open.
+void tst_ReplaceFile::diskFillsInTheMiddleOfAWrite()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, refusal);
+    QFETCH(double, at);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("report.") + writer.kind;
+    FileRefusal refused(refusal, dir.path(), name);
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    const QString report = refused.path();
+    qint64 room = 0;
+    if (refusal == FileRefusal::fullDisk()) {
+        const QString whole = dir.filePath(QStringLiteral("whole.") + writer.kind);
+        QString error;
+        QVERIFY(writeNoiseReport(writer, whole, [] {}, error));
+        const qint64 size = QFileInfo(whole).size();
+        QVERIFY2(size > 64 * 1024, qPrintable(QString::number(size)));
+        room = qint64(size * at);
+        QVERIFY(QFile::remove(whole));
+        writeFile(report, kEarlier);
+    }
+    const QByteArray earlier = contents(report);
+    QVERIFY(!earlier.isEmpty());
+    const QStringList entriesBefore = refused.entries();
+    const QStringList openBefore = openFilesOf(dir.path());
+
+    QString error;
+    bool filled = true;
+    const bool written = writeNoiseReport(writer, report, [&] { filled = refused.fillDisk(room); }, error);
+    refused.freeDisk();
+    QVERIFY(filled);
+    QVERIFY(!written);
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(refused.reason(writer.kind == QLatin1String("xlsx"))))
+                 .match(error)
+                 .hasMatch(),
+             qPrintable(error));
+    QCOMPARE(contents(report), earlier);
+    QCOMPARE(refused.entries(), entriesBefore);
+    QCOMPARE(openFilesOf(dir.path()), openBefore);
+}
+
+void tst_ReplaceFile::lengthOnTheDiskIsWhatWasWritten_data()
+{
+    QTest::addColumn<int>("declared"); // beside what is on the disk
+    QTest::newRow("as long as written") << 0;
+    QTest::newRow("shorter than written") << 1;
+    QTest::newRow("longer than written") << -1;
+}
+
+// A writer that opens the temporary file by its name says how much it wrote;
+// a file on the disk of another length never takes the target's place.
+void tst_ReplaceFile::lengthOnTheDiskIsWhatWasWritten()
+{
+    QFETCH(int, declared);
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("report.bin"));
+    writeFile(report, kEarlier);
+    const QByteArray content("a report of many pages");
+    ReplaceFile file(report);
+    QVERIFY(file.open(false));
+    QFile out(file.writePath());
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(content), qint64(content.size()));
+    out.close();
+    const bool committed = file.commit(content.size() + declared);
+    QCOMPARE(committed, declared == 0);
+    QCOMPARE(contents(report), committed ? content : kEarlier);
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("report.bin")});
+    if (!committed) {
+        const QString reason = QStringLiteral("磁盘上的文件有%1字节，写入的是%2字节")
+                                   .arg(content.size())
+                                   .arg(content.size() + declared);
+        QVERIFY2(QRegularExpression(QStringLiteral("^写入临时文件%1\\w{6}失败：%2$")
+                                        .arg(QRegularExpression::escape(dir.filePath(QStringLiteral(".report.bin."))),
+                                             QRegularExpression::escape(reason)))
+                     .match(file.errorString())
+                     .hasMatch(),
+                 qPrintable(file.errorString()));
+    }
+}
+
+void tst_ReplaceFile::workbookLengthAsItsEndDeclares_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("declared"); // the file still ends in its end record
+    QTest::newRow("whole") << "" << true;
+    QTest::newRow("cut by its last byte") << "cut" << false;
+    QTest::newRow("bytes after its end") << "appended" << false;
+    QTest::newRow("a block missing inside") << "hole" << true;
+}
+
+// What libxlsxwriter handed over is known only from the package itself: the
+// length its end record declares, or none when the file does not end in one.
+void tst_ReplaceFile::workbookLengthAsItsEndDeclares()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, declared);
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.xlsx"));
+    {
+        XlsxWorkbook book(whole);
+        QVERIFY(book.addSheet(QStringLiteral("报告")));
+        QVERIFY(book.writeText(1, 1, QStringLiteral("验证报告"), XlsxWorkbook::Format()));
+        QVERIFY(book.save());
+    }
+    QByteArray package = contents(whole);
+    const qint64 size = package.size();
+    QVERIFY(size > 1000);
+    if (change == QLatin1String("cut"))
+        package.chop(1);
+    else if (change == QLatin1String("appended"))
+        package += QByteArray(10, '\0');
+    else if (change == QLatin1String("hole"))
+        package.remove(int(size / 2), 100);
+    const QString changed = dir.filePath(QStringLiteral("changed.xlsx"));
+    writeFile(changed, package);
+    QString error;
+    const qint64 length = XlsxWorkbook::packageLength(changed, error);
+    QCOMPARE(length, declared ? size : -1);
+    QCOMPARE(error.isEmpty(), declared);
 }
 
 void tst_ReplaceFile::anotherExportOfTheSameName_data()

@@ -816,6 +816,8 @@ void tst_VerificationReport::fileSystemRefusals()
     QTemporaryDir dir;
     FileRefusal refused(refusal, dir.path(),
                         format == QStringLiteral("PDF") ? QStringLiteral("A01.pdf") : QStringLiteral("A01.xlsx"));
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
     QVERIFY(refused.ready());
     const QString path = refused.path();
     // The PDF fails on a full disk as its temporary file is flushed, the

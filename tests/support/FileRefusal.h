@@ -8,13 +8,17 @@
 // One way the file system refuses a report written to `name` in `dir`: a
 // folder that does not exist, a read-only file of another user, a full disk
 // (a file-size limit stands in for it, so the write fails as it would there,
-// with the system's reason) or the rename refused (someone in the folder puts
-// a folder of his under the report's name just before it). Undone when it
-// goes.
+// with the system's reason), a small disk holding an earlier report that
+// fills up in the middle of a write (a 16 KB tmpfs: the system takes part of
+// a block and then refuses the rest) or the rename refused (someone in the
+// folder puts a folder of his under the report's name just before it).
+// Undone when it goes.
 class FileRefusal
 {
 public:
     static QStringList kinds();
+    static QString fullDisk();
+    static QString smallDisk();
 
     FileRefusal(const QString& kind, const QString& dir, const QString& name);
     ~FileRefusal();
@@ -23,12 +27,16 @@ public:
 
     // False when the refusal could not be set up (the test then fails).
     bool ready() const { return m_ready; }
+    // Why this refusal cannot be made here (mounting the small disk takes
+    // the superuser); the test then skips. Empty when it can.
+    QString unavailable() const { return m_unavailable; }
     QString path() const { return m_path; }
     // The pattern of the reason the message and the log line give. A
     // workbook library may fail before the program's own words.
     QString reason(bool ownWordsOptional = false) const;
-    // The full disk begins here: only the export should meet it.
-    bool fillDisk();
+    // The full disk begins here, with `room` bytes left for each file: only
+    // the export should meet it.
+    bool fillDisk(qint64 room = 4);
     void freeDisk();
     // What stands in the folder besides what the refusal itself put there.
     QStringList entries() const;
@@ -41,6 +49,8 @@ private:
     QString m_folder;
     QString m_name;
     QString m_path;
+    QString m_unavailable;
     bool m_ready = true;
+    bool m_mounted = false;
     rlimit m_unlimited{};
 };
