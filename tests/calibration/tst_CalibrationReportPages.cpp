@@ -387,7 +387,9 @@ void tst_CalibrationReportPages::uncountedDeletionPasswordIsNotCompared()
         m_prompt.texts.enqueue(typed);
         m_page->onGrpMenuTriggered(action("删除项目"));
     }
-    const QString notice = QStringLiteral("本次尝试无法记录，请联系管理员！");
+    // The refusal names what the database said, so an administrator can
+    // tell a full disk from a read-only file.
+    const QString notice = QStringLiteral("本次尝试无法记录，请联系管理员！\n数据库报告：disk full");
     QCOMPARE(m_prompt.messages(), (QStringList{notice, notice, notice, notice}));
     QCOMPARE(comparison.count, 0);
     QVERIFY(exitHook.codes.isEmpty());
