@@ -2,6 +2,7 @@
 
 #include "CalibrationHandshake.h"
 #include "CalibrationPlan.h"
+#include "ClockStepWatch.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -53,6 +54,9 @@ signals:
     void FieldTemp_signals(double temperature);
     void ManualReference_signals(double reference);
     void StabilityButton_signals();
+    // The PC's clock was set by this much (ms, negative when set back) while
+    // the calibration ran; told once per step.
+    void ClockStep_signals(qint64 stepMs);
     // opened false: the instruments did not open and nothing else ran.
     void Finished_signals(bool opened);
 
@@ -72,10 +76,12 @@ private:
     void WriteOffsets();
     void CloseAll();
     void Sleep(int ms);
+    void NoteClockStep();
 
     CalibrationPlan m_plan;
     CalibrationHandshake& m_h;
     Collection* m_collection;
     Field* m_field;
     Criteria* m_criteria;
+    ClockStepWatch m_clockSteps;
 };
