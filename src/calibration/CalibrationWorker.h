@@ -39,6 +39,8 @@ public:
     static constexpr int MessagePollMs = 100;
     static constexpr int SavePollMs = 10;
     static constexpr int Attempts = 3;
+    // How often the waits look for a step of the PC's clock.
+    static constexpr int ClockCheckMs = 100;
 
 signals:
     void Information_signals(QString text);
@@ -84,4 +86,5 @@ private:
     Field* m_field;
     Criteria* m_criteria;
     ClockStepWatch m_clockSteps;
+    qint64 m_clockCheckedMs = 0;
 };
