@@ -3566,6 +3566,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>遗留的校准数据无法删除，校准未启动!</source>
         <translation>The rows an earlier run left cannot be deleted; the calibration did not start!</translation>
     </message>
+    <message>
+        <source>校准期间系统时钟被调快%1秒，此后的采样时间按调整后的系统时钟计：%2</source>
+        <translation>The system clock was set ahead by %1 s during the calibration; later samples are stamped by the clock as set: %2</translation>
+    </message>
+    <message>
+        <source>校准期间系统时钟被调慢%1秒，此后的采样时间按调整后的系统时钟计：%2</source>
+        <translation>The system clock was set back by %1 s during the calibration; later samples are stamped by the clock as set: %2</translation>
+    </message>
 </context>
 <context>
     <name>PriorCalibrationReportPDF</name>

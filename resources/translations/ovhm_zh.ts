@@ -3618,6 +3618,14 @@
         <source>退出程序，终止校准</source>
         <translation>退出程序，终止校准</translation>
     </message>
+    <message>
+        <source>校准期间系统时钟被调快%1秒，此后的采样时间按调整后的系统时钟计：%2</source>
+        <translation>校准期间系统时钟被调快%1秒，此后的采样时间按调整后的系统时钟计：%2</translation>
+    </message>
+    <message>
+        <source>校准期间系统时钟被调慢%1秒，此后的采样时间按调整后的系统时钟计：%2</source>
+        <translation>校准期间系统时钟被调慢%1秒，此后的采样时间按调整后的系统时钟计：%2</translation>
+    </message>
 </context>
 <context>
     <name>PriorCalibrationReportPDF</name>

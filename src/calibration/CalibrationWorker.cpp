@@ -15,14 +15,40 @@ CalibrationWorker::CalibrationWorker(const CalibrationPlan& plan, CalibrationHan
 {
 }
 
+// Every wait of the run passes here, so a step of the PC's clock is noticed
+// within one wait wherever the run stands.
 void CalibrationWorker::Sleep(int ms)
 {
     Clock::instance().sleepMs(ms);
+    NoteClockStep();
+}
+
+void CalibrationWorker::NoteClockStep()
+{
+    Clock& clock = Clock::instance();
+    // Reading the PC's clock costs a look at the time zone each time; the
+    // 1-ms polls of a sampling window need not pay it a thousand times a
+    // second for a step that comes once in a long while.
+    const qint64 now = clock.monotonicMs();
+    if (now - m_clockCheckedMs < ClockCheckMs)
+        return;
+    m_clockCheckedMs = now;
+    const qint64 step = m_clockSteps.check(clock);
+    if (step == 0)
+        return;
+    // The samples keep the PC's time as read, so a step shows in the stored
+    // stamps (going back or jumping ahead); the record has to say why.
+    qWarning().noquote() << "system clock stepped by" << step << "ms during the calibration";
+    emit ClockStep_signals(step);
 }
 
 void CalibrationWorker::run()
 {
     QString err = tr("中断退出!");
+    Clock& clock = Clock::instance();
+    const qint64 startedMs = clock.monotonicMs();
+    m_clockSteps.reset(clock.now(), startedMs, m_plan.scanInterval);
+    m_clockCheckedMs = startedMs;
     if (!OpenDevice(err)) {
         qDebug() << "设备连接失败！";
         emit MessageBox_signals(tr("提示"), err);

@@ -2,6 +2,7 @@
 
 #include "CalibrationHandshake.h"
 #include "CalibrationPlan.h"
+#include "ClockStepWatch.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     static constexpr int MessagePollMs = 100;
     static constexpr int SavePollMs = 10;
     static constexpr int Attempts = 3;
+    // How often the waits look for a step of the PC's clock.
+    static constexpr int ClockCheckMs = 100;
 
 signals:
     void Information_signals(QString text);
@@ -53,6 +56,9 @@ signals:
     void FieldTemp_signals(double temperature);
     void ManualReference_signals(double reference);
     void StabilityButton_signals();
+    // The PC's clock was set by this much (ms, negative when set back) while
+    // the calibration ran; told once per step.
+    void ClockStep_signals(qint64 stepMs);
     // opened false: the instruments did not open and nothing else ran.
     void Finished_signals(bool opened);
 
@@ -72,10 +78,13 @@ private:
     void WriteOffsets();
     void CloseAll();
     void Sleep(int ms);
+    void NoteClockStep();
 
     CalibrationPlan m_plan;
     CalibrationHandshake& m_h;
     Collection* m_collection;
     Field* m_field;
     Criteria* m_criteria;
+    ClockStepWatch m_clockSteps;
+    qint64 m_clockCheckedMs = 0;
 };

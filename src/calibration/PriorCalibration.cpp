@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 const QString kManual = QStringLiteral("手动");
@@ -229,6 +230,7 @@ void PriorCalibration::pt_StartUp_clicked()
             [this](double t) { ui->lineEdit_CriteriaTemp->setText(QString::number(t, 'f', m_decimals + 1)); });
     connect(w, &CalibrationWorker::StabilityButton_signals, this,
             [this] { ui->pushButton_Stability->setEnabled(true); });
+    connect(w, &CalibrationWorker::ClockStep_signals, this, &PriorCalibration::ClockStep_slots);
     connect(w, &CalibrationWorker::Finished_signals, this, &PriorCalibration::Finished_slots);
     m_thread = QThread::create([w] { w->run(); });
     ui->pushButton_StartUp->setText(tr("停止"));
@@ -396,6 +398,16 @@ void PriorCalibration::TempDate_slots(int setPoint, int batch, int phase, const 
             values[i] -= offsets[i];
     }
     ShowSampleRow(batch, phase, values, reference, row.Time);
+}
+
+// Each sample keeps the PC's time as it was read; whoever later finds the
+// stored stamps going back or jumping ahead learns why.
+void PriorCalibration::ClockStep_slots(qint64 stepMs)
+{
+    const QString seconds = QString::number(double(std::llabs(stepMs)) / 1000.0, 'f', 1);
+    const QString text = stepMs > 0 ? tr("校准期间系统时钟被调快%1秒，此后的采样时间按调整后的系统时钟计：%2")
+                                    : tr("校准期间系统时钟被调慢%1秒，此后的采样时间按调整后的系统时钟计：%2");
+    Audit(text.arg(seconds, m_session.name()));
 }
 
 void PriorCalibration::ShowSampleRow(int batch, int phase, const QList<double>& values, double reference,

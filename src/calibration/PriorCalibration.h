@@ -51,6 +51,7 @@ public slots:
     void WindowStart_slots(int setPoint, int batch, int phase);
     void TempDate_slots(int setPoint, int batch, int phase, const QStringList& readings, double reference,
                         const QDateTime& time);
+    void ClockStep_slots(qint64 stepMs);
     void reject() override;
 
 protected:

@@ -5,11 +5,12 @@
 
 class Clock;
 
-// Notices when the PC's clock is set during a run (NTP correcting a clock
-// that started wrong, or somebody setting it). A run keeps its time on the
-// monotonic clock, so a step changes none of its samples; the record only
-// has to say why its stamps and the PC's clock part from then on. Only the
-// acquisition worker uses it.
+// Notices when the PC's clock is set during a run or a calibration (NTP
+// correcting a clock that started wrong, or somebody setting it). A run keeps
+// its time on the monotonic clock, so a step changes none of its samples and
+// the record only has to say why its stamps and the PC's clock part from
+// then on; a calibration stamps its samples with the PC's time, so there the
+// record says why its stamps jump. Only the workers use it.
 class ClockStepWatch
 {
 public:

@@ -73,6 +73,8 @@ private slots:
     void storedRunExported();
     void leftRowsGoAudited_data();
     void leftRowsGoAudited();
+    void clockStepAudited_data();
+    void clockStepAudited();
 
 private:
     void startInstruments();
@@ -117,6 +119,7 @@ void tst_CalibrationRun::cleanup()
     m_reference.reset();
     m_source.reset();
     m_block.setTemperature(25.0);
+    m_clock.clearWallSteps();
 }
 
 void tst_CalibrationRun::startInstruments()
@@ -531,6 +534,55 @@ void tst_CalibrationRun::leftRowsGoAudited()
              (QStringList{"验前校准|删除遗留校准数据：RUN（3行）", "验前校准|开始校准：RUN"}));
     d->findChild<QPushButton*>("pushButton_StartUp")->click();
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
+}
+
+void tst_CalibrationRun::clockStepAudited_data()
+{
+    QTest::addColumn<QString>("when");  // "sampling" (the first window), or the progress text waited for
+    QTest::addColumn<int>("setByMs");
+    QTest::newRow("not set") << "sampling" << 0;
+    QTest::newRow("set ahead 30 s while sampling") << "sampling" << 30000;
+    QTest::newRow("set back 30 s while sampling") << "sampling" << -30000;
+    QTest::newRow("set back 30 s while the source settles") << "温场稳定判断中..." << -30000;
+}
+
+// Samples keep the PC's time, so a step of its clock goes into the stored
+// stamps as it is; the audit says why, once per step, naming the calibration.
+void tst_CalibrationRun::clockStepAudited()
+{
+    QFETCH(QString, when);
+    QFETCH(int, setByMs);
+    auto d = startRun();
+    if (when == "sampling")
+        QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 3, 60000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(d->findChild<QLineEdit*>("lineEdit_Information")->text(), when, 60000);
+    m_clock.stepWall(setByMs);
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    QCOMPARE(m_prompt.messages(), QStringList());
+
+    const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains(QStringLiteral("验前校准|验前校准成功：RUN")));
+    const QString line = QStringLiteral("验前校准|校准期间系统时钟被调%1%2秒，此后的采样时间按调整后的系统时钟计：RUN")
+                             .arg(setByMs > 0 ? QStringLiteral("快") : QStringLiteral("慢"))
+                             .arg(QString::number(std::abs(setByMs) / 1000.0, 'f', 1));
+    QCOMPARE(audit.filter(QStringLiteral("系统时钟")), setByMs != 0 ? QStringList{line} : QStringList());
+
+    // Within a window the stamps lie 2 s apart on the PC's clock, but for
+    // the one pair across a step taken while sampling.
+    QList<qint64> steps;
+    for (const char* state : {"校准前指标", "校准后指标"}) {
+        const QList<Tool::Struct_CalibrationData> window = rows(QString::fromUtf8(state));
+        QCOMPARE(window.size(), 1 * 60 / 2 + 1);
+        for (int i = 1; i < window.size(); ++i) {
+            const QDateTime a = QDateTime::fromString(window[i - 1].Time, "yyyy-MM-dd hh:mm:ss");
+            const QDateTime b = QDateTime::fromString(window[i].Time, "yyyy-MM-dd hh:mm:ss");
+            if (a.secsTo(b) != 2)
+                steps << a.secsTo(b);
+        }
+    }
+    const bool inWindow = when == "sampling" && setByMs != 0;
+    QCOMPARE(steps, inWindow ? QList<qint64>{2 + setByMs / 1000} : QList<qint64>{});
 }
 
 QTEST_MAIN(tst_CalibrationRun)
