@@ -33,9 +33,11 @@
 #include <QThreadStorage>
 
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include <dlfcn.h>
@@ -78,26 +80,61 @@ void QMutex::unlock() noexcept
     own(this);
 }
 
-// The job's first instrumented reads (the runnable's own storage, made by
-// Qt) come before anything a per-job token could be read from: one address
-// for all hand-overs, released after each runnable is made and acquired
-// before each one runs.
+// Each job is told on its own: a release where the runnable is made, an
+// acquire where it starts. The job's first instrumented read is of the
+// runnable's own storage (made by Qt, out of sight), so the acquire cannot
+// be on anything read from it; it is on the address of the job inside the
+// runnable, which the job knows without reading anything.
 namespace {
-char g_handover;
+using QtCreate = QRunnable* (*)(std::function<void()>);
+
+QtCreate qtCreate()
+{
+    static const auto own = qtOwn<QtCreate>("_ZN9QRunnable6createESt8functionIFvvEE");
+    return own;
 }
+
+// Stored in the runnable itself: a raw pointer keeps it small and trivially
+// copyable, so Qt's std::function holds it in place.
+struct Job
+{
+    std::function<void()>* run;
+
+    void operator()() const
+    {
+        __tsan_acquire(const_cast<Job*>(this));
+        const std::unique_ptr<std::function<void()>> owned(run);
+        (*owned)();
+    }
+};
+static_assert(std::is_trivially_copyable<Job>::value, "kept in place by std::function");
+
+// Where in a runnable Qt keeps the job, found once by running one that
+// says where it is.
+std::ptrdiff_t jobOffset()
+{
+    static const std::ptrdiff_t offset = [] {
+        struct Where
+        {
+            const void** seen;
+            void operator()() const { *seen = this; }
+        };
+        const void* seen = nullptr;
+        QRunnable* probe = qtCreate()(Where{&seen});
+        probe->run();
+        const std::ptrdiff_t at = static_cast<const char*>(seen) - reinterpret_cast<const char*>(probe);
+        delete probe;
+        return at;
+    }();
+    return offset;
+}
+} // namespace
 
 QRunnable* QRunnable::create(std::function<void()> functionToRun)
 {
-    static const auto own = qtOwn<QRunnable* (*)(std::function<void()>)>("_ZN9QRunnable6createESt8functionIFvvEE");
-    // A raw pointer keeps the wrapper small and trivially copyable, so it is
-    // stored in the runnable itself and nothing is read before the acquire.
-    auto* run = new std::function<void()>(std::move(functionToRun));
-    QRunnable* runnable = own([run] {
-        __tsan_acquire(&g_handover);
-        const std::unique_ptr<std::function<void()>> owned(run);
-        (*owned)();
-    });
-    __tsan_release(&g_handover);
+    const std::ptrdiff_t offset = jobOffset();
+    QRunnable* runnable = qtCreate()(Job{new std::function<void()>(std::move(functionToRun))});
+    __tsan_release(reinterpret_cast<char*>(runnable) + offset);
     return runnable;
 }
 
@@ -117,6 +154,12 @@ QRunnable* QRunnable::create(std::function<void()> functionToRun)
 // before a posted kind of event is delivered. Events delivered directly
 // (sendEvent, timers, input) acquire nothing: Qt gives them no order with
 // other threads' posts, and neither does this file.
+//
+// Qt unlocks the list before it wakes the thread, and a thread that is awake
+// already may deliver the event in between, before that release. A signal
+// of ours is therefore told as well where it is emitted, before Qt posts
+// anything: a release on the sender, acquired before a queued call from
+// that sender is delivered.
 namespace {
 using GMainContextPtr = void*;
 
@@ -172,16 +215,36 @@ public:
     } d;
 };
 
+bool isExactlyMetaCall(const QEvent* event)
+{
+    static void* const metaCallVtable = dlsym(RTLD_DEFAULT, "_ZTV14QMetaCallEvent");
+    return metaCallVtable && *reinterpret_cast<void* const*>(event) == static_cast<char*>(metaCallVtable) + 16;
+}
+
+// Where an emit of the sender is told: inside the object, so that it stays
+// apart from what is told on the object's own address (a thread's end).
+void* emitted(const QObject* sender)
+{
+    return const_cast<char*>(reinterpret_cast<const char*>(sender)) + 1;
+}
+
+// The sender of a queued call, null for any other event (and for a call
+// handed over by invokeMethod, told by the wrapper below).
+const QObject* queuedCallSender(const QEvent* event)
+{
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    const QObject* sender = isExactlyMetaCall(event) ? static_cast<const MetaCallMirror*>(event)->sender : nullptr;
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    return sender;
+}
+
 class KeptArguments
 {
 public:
     void keep(const QEvent* event)
     {
-        static void* const metaCallVtable = dlsym(RTLD_DEFAULT, "_ZTV14QMetaCallEvent");
-        if (!metaCallVtable)
-            return;
         AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-        const bool isMetaCall = *reinterpret_cast<void* const*>(event) == static_cast<char*>(metaCallVtable) + 16;
+        const bool isMetaCall = isExactlyMetaCall(event);
         MetaCallMirror::Data fields{};
         if (isMetaCall)
             fields = static_cast<const MetaCallMirror*>(event)->d;
@@ -237,6 +300,8 @@ bool beforeDelivery(void** data)
     if (posted) {
         if (GMainContextPtr context = threadContext())
             __tsan_acquire(context);
+        if (const QObject* sender = queuedCallSender(event))
+            __tsan_acquire(emitted(sender));
         t_kept.turn();
         t_kept.keep(event);
     }
@@ -245,6 +310,15 @@ bool beforeDelivery(void** data)
 
 const bool g_deliveryHooked = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
 } // namespace
+
+// What moc makes of an emit of ours calls this.
+void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSignalIndex, void** argv)
+{
+    using Own = void (*)(QObject*, const QMetaObject*, int, void**);
+    static const auto own = qtOwn<Own>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    __tsan_release(emitted(sender));
+    own(sender, meta, localSignalIndex, argv);
+}
 
 // The wake-up itself writes to the context's descriptor, which the thread
 // closes on its way out: told again once written (see the thread's end).
@@ -267,8 +341,10 @@ extern "C" void g_main_context_wakeup(GMainContextPtr context)
 // that either, so what the call wrote into the caller's stack (a result
 // captured by reference) reads as a race with the caller's later use of it.
 // The slot object is wrapped: the call is told to whichever destroys it, and
-// a blocking call's end to the caller when Qt returns. The way there is the
-// event above.
+// a blocking call's end to the caller when Qt returns. The way there is told
+// before Qt posts the call and taken as it is called: the event's wake-up
+// comes only after the event is in the list, and a receiving thread already
+// awake may have taken it and read the wrapper before that.
 namespace {
 class TellsHandBack : public QtPrivate::QSlotObjectBase
 {
@@ -293,6 +369,7 @@ private:
             break;
         }
         case Call: {
+            __tsan_acquire(me);
             const void* caller = me->m_caller;
             me->m_wrapped->call(receiver, args);
             __tsan_release(me);
@@ -318,7 +395,9 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     static const auto own = qtOwn<Own>("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     const bool blocking = type == Qt::BlockingQueuedConnection;
     char caller;
-    const bool called = own(object, new TellsHandBack(slot, blocking ? &caller : nullptr), type, ret);
+    auto* told = new TellsHandBack(slot, blocking ? &caller : nullptr);
+    __tsan_release(told);
+    const bool called = own(object, told, type, ret);
     if (blocking)
         __tsan_acquire(&caller);
     return called;

@@ -4,9 +4,12 @@
 // reported, and a hand-over that Qt does order is not.
 #include <QtTest>
 
+#include <QRunnable>
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -50,6 +53,8 @@ private slots:
     void initTestCase();
     void stringCounts_data();
     void stringCounts();
+    void poolJobs_data();
+    void poolJobs();
 };
 
 void tst_TsanTold::initTestCase()
@@ -62,6 +67,7 @@ void tst_TsanTold::initTestCase()
     warm.resize(1);
     warm = QString::fromLatin1("again");
     warm.clear();
+    delete QRunnable::create([] {});
 }
 
 void tst_TsanTold::stringCounts_data()
@@ -108,6 +114,76 @@ void tst_TsanTold::stringCounts()
                 (void)seen;
             });
     }
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+namespace {
+// The sanitizer reports a race once per address and once per pair of
+// stacks: each row of the pool's cases races on an int of its own, from code
+// of its own.
+template <int Row>
+int g_rowPlain = 0;
+
+template <int Row>
+void jobReads(QThreadPool& pool, bool byStarter, bool writerMakesARunnable)
+{
+    std::atomic<bool> written{false};
+    std::thread writer;
+    if (byStarter) {
+        g_rowPlain<Row> = 1;
+    } else {
+        writer = std::thread([&] {
+            g_rowPlain<Row> = 2;
+            if (writerMakesARunnable)
+                delete QRunnable::create([] {});
+            written.store(true, std::memory_order_relaxed);
+        });
+        while (!written.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+    }
+    pool.start(QRunnable::create([] {
+        const volatile int seen = g_rowPlain<Row>;
+        (void)seen;
+    }));
+    pool.waitForDone();
+    if (writer.joinable())
+        writer.join();
+}
+} // namespace
+
+void tst_TsanTold::poolJobs_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("byStarter");  // else written by another thread
+    QTest::addColumn<bool>("writerMakesARunnable");
+    QTest::addColumn<bool>("reported");
+    // The job is handed to the pool's thread under the pool's lock: what the
+    // thread that started it wrote before is the job's to read.
+    QTest::newRow("read in a job, written by the thread that started it") << 0 << true << false << false;
+    // Another thread wrote it with nothing between that orders the two.
+    QTest::newRow("read in a job, written by another thread") << 1 << false << false << true;
+    // Making a runnable of one's own hands nothing to a job of somebody else.
+    QTest::newRow("written by another thread that then made a runnable") << 2 << false << true << true;
+}
+
+void tst_TsanTold::poolJobs()
+{
+    QFETCH(int, row);
+    QFETCH(bool, byStarter);
+    QFETCH(bool, writerMakesARunnable);
+    QFETCH(bool, reported);
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    // The pool's thread made before anything is written: its creation
+    // orders nothing of what follows.
+    pool.start(QRunnable::create([] {}));
+    pool.waitForDone();
+    const int before = g_reports.load();
+    using Case = void (*)(QThreadPool&, bool, bool);
+    const Case cases[] = {jobReads<0>, jobReads<1>, jobReads<2>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](pool, byStarter, writerMakesARunnable);
     QCOMPARE(g_reports.load() > before, reported);
 }
 

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -102,7 +103,8 @@ private:
     Tool::Struct_AcquisitionDevice deviceAt(int number, const QString& model, const QString& configName,
                                             const SimLink& link, int interval = 10);
     // A run of the context's set-up; the confirmation answered yes or no.
-    ParametersOnLine* start(bool confirm = true);
+    // `wire` connects to the dialog before its worker is started.
+    ParametersOnLine* start(bool confirm = true, const std::function<void(ParametersOnLine*)>& wire = {});
     QPushButton* button(ParametersOnLine* dialog);
     QList<Tool::Struct_ParametersData> rows(const QString& name);
     void runUntilEnd(ParametersOnLine* dialog, int timeoutMs = 60000);
@@ -188,7 +190,7 @@ static RunChannel runChannel(int device, int project, const QString& number, con
     return c;
 }
 
-ParametersOnLine* tst_OnlineRun::start(bool confirm)
+ParametersOnLine* tst_OnlineRun::start(bool confirm, const std::function<void(ParametersOnLine*)>& wire)
 {
     m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([confirm](ParametersTemp* dialog) {
         if (confirm)
@@ -197,6 +199,8 @@ ParametersOnLine* tst_OnlineRun::start(bool confirm)
             dialog->close();
     });
     auto* dialog = new ParametersOnLine;
+    if (wire)
+        wire(dialog);
     dialog->SetSystemContext(&m_context);
     dialog->show();
     return dialog;
@@ -219,6 +223,11 @@ void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
                               timeoutMs);
     QTRY_VERIFY(!dialog->isWorking());
+    // The worker turns the button before it sends its end report (the
+    // missing samples' audit entry among it), and a loaded or slowed machine
+    // may show the button in between. The worker has ended: what it queued
+    // is all posted, and is taken in here.
+    QCoreApplication::sendPostedEvents(dialog, QEvent::MetaCall);
 }
 
 void tst_OnlineRun::oneChannel(const SimLink& link)
@@ -853,9 +862,12 @@ void tst_OnlineRun::wallClockStepsMoveNoSlot()
     qint64 originMs = 0;
     QList<QDateTime> stamps;
     QObject watching;  // outlives the dialog and its worker
-    std::unique_ptr<ParametersOnLine> dialog(start());
-    QObject::connect(dialog.get(), &ParametersOnLine::SetDialog_signals, &watching,
-                     [this](QStringList) { m_clock.setRealEventPolls(Timing::LinePollMs); }, Qt::DirectConnection);
+    // Connected before the set-up's worker starts: it may send its readings
+    // before start() has returned.
+    std::unique_ptr<ParametersOnLine> dialog(start(true, [&](ParametersOnLine* starting) {
+        QObject::connect(starting, &ParametersOnLine::SetDialog_signals, &watching,
+                         [this](QStringList) { m_clock.setRealEventPolls(Timing::LinePollMs); }, Qt::DirectConnection);
+    }));
     QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &watching,
                      [&, clocked, interval, setByMs, onBoundary](QDateTime time, QStringList) {
                          QMutexLocker lock(&mutex);
