@@ -371,14 +371,20 @@ bool ReplaceFile::stillOurs()
 // under the name gives way to 0666 less the umask, as any program's new file
 // would get: a file someone planted there 0666, and a hard link someone made
 // there to a file of ours that is 0666 for its place elsewhere (the report
-// would be writable by everyone in a shared folder).
+// would be writable by everyone in a shared folder). Such a file of ours
+// with more names still narrows the umask's mode: whoever gave a private
+// report a second name would otherwise make the next one readable by all.
 mode_t ReplaceFile::finalMode() const
 {
+    const mode_t fresh = 0666 & ~currentUmask();
     struct stat old {};
-    if (::fstatat(m_folderFd, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
-        && old.st_uid == ::geteuid() && old.st_nlink == 1)
+    if (::fstatat(m_folderFd, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)
+        || old.st_uid != ::geteuid())
+        return fresh;
+    if (old.st_nlink == 1)
         return old.st_mode & 0777;
-    return 0666 & ~currentUmask();
+    // The user keeps reading and writing his report whatever the old one was.
+    return fresh & (old.st_mode | S_IRUSR | S_IWUSR);
 }
 
 bool ReplaceFile::commit(qint64 written)

@@ -40,7 +40,8 @@ class QIODevice;
 //
 // The temporary file is 0600 and locked (flock) while it is written; at the
 // commit it gets the umask's mode, or the mode of the file it replaces when
-// that was a regular file of ours with no other name. A temporary file a crash left behind is
+// that was a regular file of ours with no other name (one with more names
+// only narrows the umask's mode to its own). A temporary file a crash left behind is
 // removed by the next write of the same name when it is a regular file of
 // ours that nobody holds locked; anything else under such a name is left
 // alone, and a folder of ours there (an older version wrote into one) goes

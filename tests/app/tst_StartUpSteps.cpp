@@ -16,8 +16,10 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -271,9 +273,20 @@ void tst_StartUpSteps::existingDatabaseOpens()
     if (!environmentKey.isEmpty())
         qputenv(kKeyVariable, environmentKey);
     const QByteArray keyFileBefore = contents(QLatin1String(DatabaseKey::FileName));
+    // The look for whether it can be written changes nothing in it: a
+    // moment long past as its time, so that any write would show.
+    const QByteArray file = QFile::encodeName(database);
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, file.constData(), past, 0) == 0);
+    const QByteArray databaseBefore = contents(database);
 
     StartUp start;
     QVERIFY(start.openDatabase());
+    struct stat after {};
+    QVERIFY(::stat(file.constData(), &after) == 0);
+    QCOMPARE(qint64(after.st_mtim.tv_sec), qint64(past[1].tv_sec));
+    QCOMPARE(contents(database), databaseBefore);
+    QVERIFY(!QFile::exists(database + QStringLiteral("-journal")));
     QVERIFY(!start.databaseCreated());
     QVERIFY(!qEnvironmentVariableIsSet(kKeyVariable));
     QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyFileBefore);

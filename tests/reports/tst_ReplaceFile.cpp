@@ -248,6 +248,13 @@ bool giveAway(const QString& path)
     return ::geteuid() == 0 && ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
 }
 
+// Puts the path in the group of the account linkAsSomeoneElse() acts as, so
+// that account may write it (and so link it where links are protected).
+bool giveToGroupOf(const QString& path)
+{
+    return ::geteuid() == 0 && ::lchown(QFile::encodeName(path).constData(), uid_t(-1), 65534) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writer)
@@ -367,6 +374,12 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile_data()
             << w << 022 << "a hard link" << 0666 << 0644;
         QTest::addRow("%s, someone's hard link to our 0666 file, links unprotected, umask 022", kind)
             << w << 022 << "a hard link, links unprotected" << 0666 << 0644;
+        // Someone gives the user's private report a second name of his own:
+        // the next report must not become readable by everyone for it.
+        QTest::addRow("%s, our earlier 0600 report with a name someone added, links unprotected, umask 022", kind)
+            << w << 022 << "ours, another name, links unprotected" << 0600 << 0600;
+        QTest::addRow("%s, our earlier 0660 report with a name one of the group added, umask 022", kind)
+            << w << 022 << "ours, another name" << 0660 << 0640;
     }
 }
 
@@ -385,6 +398,7 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
     const QString aimed = dir.filePath(QStringLiteral("aimed"));
     QStringList expected{name};
     const bool elsewhere = earlier.startsWith(QLatin1String("a "));
+    const bool secondName = earlier.startsWith(QLatin1String("ours, another name"));
     if (!earlier.isEmpty()) {
         const QString file = elsewhere ? aimed : report;
         writeFile(file, kEarlier);
@@ -404,7 +418,19 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
             }
             QVERIFY(linkAsSomeoneElse(aimed, report));
         }
-        if (elsewhere)
+        if (secondName) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+            std::unique_ptr<ProtectedHardlinks> unprotected;
+            if (earlier.endsWith(QLatin1String("links unprotected"))) {
+                unprotected = std::make_unique<ProtectedHardlinks>("0");
+                if (!unprotected->set())
+                    QSKIP("fs.protected_hardlinks cannot be changed here");
+            } else if (!giveToGroupOf(report)) {
+                QSKIP("sharing a file with another account's group takes the superuser");
+            }
+            QVERIFY(linkAsSomeoneElse(report, aimed));
+        }
+        if (elsewhere || secondName)
             expected << QStringLiteral("aimed");
     }
     const mode_t was = ::umask(mode_t(umask));
@@ -416,7 +442,7 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
     QCOMPARE(QString::number(modeOf(report), 8), QString::number(mode, 8));
     expected.sort();
     QCOMPARE(entries(dir.path()), expected);
-    if (elsewhere) {
+    if (elsewhere || secondName) {
         QCOMPARE(contents(aimed), kEarlier);
         QCOMPARE(modeOf(aimed), earlierMode);
     }
