@@ -21,13 +21,11 @@
 
 #include <cstdlib>
 #include <functional>
-#include <limits>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kVs = QStringLiteral("7731B-VS");
 constexpr int kUntilStopped = 2147483647;
-constexpr qint64 kNotRestarted = std::numeric_limits<qint64>::min();
 
 Clock& runClock()
 {
@@ -679,11 +677,12 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     return true;
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row, qint64& restartedMs)
+void ParametersOnLine::RecoverTriggered(QStringList& row)
 {
     row.clear();
     QString error;
-    recover(tr("通讯异常，请关机重试！"), &restartedMs, [&] {
+    qint64 restartedMs = 0;
+    const bool read = recover(tr("通讯异常，请关机重试！"), &restartedMs, [&] {
         row.clear();
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
@@ -693,12 +692,16 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, qint64& restartedMs)
         }
         return true;
     });
+    // A reconnection cleared the instruments' memory and started their
+    // timers again: the row read is the first scan since.
+    if (read)
+        m_timing.timerStarted(restartedMs);
 }
 
 void ParametersOnLine::AcquireByTrigger()
 {
     const int interval = std::max(1, m_interval);
-    int count = m_setUp->scanCount();
+    const int count = m_setUp->scanCount();
     QString error;
     for (Collection* device : qAsConst(m_devices)) {
         if (!device->SetAutoLog(m_logging))
@@ -708,43 +711,34 @@ void ParametersOnLine::AcquireByTrigger()
         if (!error.isEmpty())
             break;
     }
-    bool ok = error.isEmpty();
     emit Information_signals(tr("开始等待中..."));
-    if (ok)
+    if (error.isEmpty())
         RunTiming::awaitTimedStart(m_start, m_stop);
     // Read before the scans start, so that none lies before the grid.
     const RunTiming::Moment started = RunTiming::now();
     qint64 timerMs = started.ms;
-    if (ok && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timerMs) && !m_stop) {
+    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timerMs) && !m_stop)
         error = tr("开始扫描失败!");
-        ok = false;
-    }
-    if (!ok) {
+    if (!error.isEmpty())
         emit MessageBox_signals(m_warning, error);
+    if (!error.isEmpty() || m_stop) {
         reportEnd();
         return;
     }
-    if (m_stop) {
-        reportEnd();
-        return;
-    }
-    if (count == 0)
-        count = kUntilStopped;
     m_start = started.wall;
     // A scan is dated at the end of the interval in which the instrument
     // took it (the first one interval after the start).
-    m_timing.begin(started, interval, count, SampleGrid::Stamp::IntervalEnd);
+    m_timing.begin(started, interval, count > 0 ? count : kUntilStopped, SampleGrid::Stamp::IntervalEnd);
     m_timing.timerStarted(timerMs);
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;
     while (!m_timing.grid().ended()) {
         row.clear();
-        qint64 restarted = kNotRestarted;  // set by a recovery only
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row, restarted);
+                RecoverTriggered(row);
                 break;
             }
             row << part;
@@ -753,10 +747,6 @@ void ParametersOnLine::AcquireByTrigger()
         }
         if (m_stop)
             break;
-        // A reconnection cleared the instruments' memory and started their
-        // timers again: the scan read is the first since.
-        if (restarted != kNotRestarted)
-            m_timing.timerStarted(restarted);
         if (!m_timing.placeScan(stamp))
             break;
         emit DataHandle_signals(stamp, row);

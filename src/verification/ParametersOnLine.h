@@ -104,9 +104,7 @@ private:
     // Reopens the instruments until a read succeeds (first on its own, then
     // with the user's help); false when the run was stopped meanwhile.
     bool RecoverClocked(QStringList& values);
-    // restartedMs: by when the instruments' timed scans were known to run
-    // again (monotonic); the row read is the first scan since.
-    void RecoverTriggered(QStringList& values, qint64& restartedMs);
+    void RecoverTriggered(QStringList& values);
     // Reopens the instruments and reads, first on its own, then each time
     // the user resumes after being told `help`; false once stopped.
     bool recover(const QString& help, qint64* restartedMs, const std::function<bool()>& read);
