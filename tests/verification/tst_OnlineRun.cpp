@@ -495,6 +495,10 @@ void tst_OnlineRun::stampsAfterAnOutage()
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
     setPeriod(m_context, soon(), 0);  // until stopped
+    // Until the instrument fails, a reply late on a loaded machine is waited
+    // for as long as it really takes: the rows before the outage wait for
+    // the replies, not for a time that runs twenty times faster.
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
 
@@ -503,6 +507,8 @@ void tst_OnlineRun::stampsAfterAnOutage()
     std::unique_ptr<SimServer> again;
     SimFaults silent;
     silent.silent = true;
+    // The failing reads then run out at the fast pace.
+    m_clock.setRealEventPolls(0);
     if (fault == "silent") {
         a.sim->setFaults(silent);
     } else {
@@ -531,6 +537,7 @@ void tst_OnlineRun::stampsAfterAnOutage()
     const int before = rows("甲").size();
     // Read on the wall clock as set; the run's stamps go on from its start.
     const QDateTime resumed = Clock::instance().now().addMSecs(-setByMs);
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
@@ -789,12 +796,18 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     m_context.CalibrationSource = QStringList{"空"};
     setPeriod(m_context, soon(), 0);  // until stopped
     QList<QDateTime> stamps;
+    // Until the instrument fails, a reply late on a loaded machine is waited
+    // for as long as it really takes: the rows before the outage wait for
+    // the replies, not for a time that runs twenty times faster.
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     std::unique_ptr<ParametersOnLine> dialog(start());
     StampLog log(dialog.get(), stamps);
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
 
     SimFaults silent;
     silent.silent = true;
+    // The failing reads then run out at the fast pace.
+    m_clock.setRealEventPolls(0);
     f.sim->setFaults(silent);
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     f.sim.reset();
@@ -812,6 +825,7 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     QVERIFY(!stamps.isEmpty());
     const QDateTime origin = stamps.first().addSecs(-interval);
     QVERIFY(reachPhase(m_clock.wallAt(0).msecsTo(origin), interval, resumeMs));
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
