@@ -20,13 +20,12 @@
 #include <QThread>
 
 #include <cstdlib>
-#include <limits>
+#include <functional>
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kVs = QStringLiteral("7731B-VS");
 constexpr int kUntilStopped = 2147483647;
-constexpr qint64 kNotRestarted = std::numeric_limits<qint64>::min();
 
 Clock& runClock()
 {
@@ -203,24 +202,14 @@ void ParametersOnLine::therad_Set()
     for (int i = 0; i < m_deviceCount && ok; ++i) {
         // The corrections (or their zeroing) go in before the confirmation
         // scan: the user confirms the values the run will store.
-        switch (m_setUp->prepare(m_devices.value(i), i)) {
-        case RunInstrumentSetUp::Step::Done:
-            break;
-        case RunInstrumentSetUp::Step::Open:
-            result = tr("设备连接失败,请退出重试！");
-            ok = false;
-            break;
-        case RunInstrumentSetUp::Step::Channels:
-            result = tr("通道设置失败,请退出重试!");
-            ok = false;
-            break;
-        case RunInstrumentSetUp::Step::Corrections:
-            result = tr("设置通道偏差失败!");
+        const RunInstrumentSetUp::Step step = m_setUp->prepare(m_devices.value(i), i);
+        if (step != RunInstrumentSetUp::Step::Done) {
+            result = step == RunInstrumentSetUp::Step::Open       ? tr("设备连接失败,请退出重试！")
+                     : step == RunInstrumentSetUp::Step::Channels ? tr("通道设置失败,请退出重试!")
+                                                                  : tr("设置通道偏差失败!");
             ok = false;
             break;
         }
-        if (!ok)
-            break;
         QStringList values;
         if (!m_devices.at(i)->ReadScan(values)) {
             result = tr("获取通道数据失败,请退出重试!");
@@ -473,13 +462,13 @@ void ParametersOnLine::storeFailed(const QDateTime& time)
 
 int ParametersOnLine::missedSamples() const
 {
-    return m_grid.missed();
+    return m_timing.grid().missed();
 }
 
 QStringList ParametersOnLine::missingReport() const
 {
     QStringList lines;
-    for (const SampleGrid::Gap& gap : m_grid.gaps())
+    for (const SampleGrid::Gap& gap : m_timing.grid().gaps())
         lines << tr("%1 至 %2 未采集到数据，缺%3个采样")
                      .arg(gap.from.toString(kTimeFormat), gap.to.toString(kTimeFormat))
                      .arg(gap.count);
@@ -522,7 +511,7 @@ bool ParametersOnLine::reopenAll(qint64* restartedMs)
     // A reconnected instrument may have been switched off and on and have
     // forgotten its set-up: each is set up again as at the start before the
     // run reads from it.
-    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_grid, restartedMs);
+    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_timing.grid(), restartedMs);
 }
 
 void ParametersOnLine::closeAll()
@@ -533,16 +522,6 @@ void ParametersOnLine::closeAll()
     }
 }
 
-bool ParametersOnLine::waitWhilePaused()
-{
-    while (m_pause) {
-        if (m_stop)
-            return false;
-        sleepWatching(100);
-    }
-    return !m_stop;
-}
-
 void ParametersOnLine::sleepWatching(int ms)
 {
     runClock().sleepMs(ms);
@@ -551,7 +530,7 @@ void ParametersOnLine::sleepWatching(int ms)
 
 void ParametersOnLine::noteClockStep()
 {
-    const qint64 step = m_clockSteps.check(runClock());
+    const qint64 step = m_timing.clockStep();
     if (step == 0)
         return;
     // The run goes on as before; whoever later compares its stamps with the
@@ -590,96 +569,82 @@ bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
     return true;
 }
 
-bool ParametersOnLine::RecoverClocked(QStringList& values, qint64& readAtMs)
+bool ParametersOnLine::recover(const QString& help, qint64* restartedMs, const std::function<bool()>& read)
 {
-    values.clear();
     if (m_stop)
         return false;
     closeAll();
     if (m_stop)
         return false;
     sleepWatching(500);
-    QString error;
-    auto read = [&] {
-        readAtMs = runClock().monotonicMs();
-        return TriggerAndFetch(values, error);
-    };
-    if (reopenAll() && read())
+    if (reopenAll(restartedMs) && read())
         return true;
     for (;;) {
+        if (m_stop)
+            return false;
         closeAll();
         m_pause = true;
         emit Phase_signals(Phase::Paused);
-        emit MessageBox_signals(m_info, tr("通讯异常，请关闭设备重试！"));
-        if (!waitWhilePaused())
+        emit MessageBox_signals(m_info, help);
+        if (!RunTiming::awaitResume(m_pause, m_stop, [this] { noteClockStep(); }))
             return false;
-        const bool reopened = reopenAll();
+        const bool reopened = reopenAll(restartedMs);
         if (reopened)
             emit Phase_signals(Phase::Running);
         if (reopened && read())
             return true;
-        if (m_stop)
-            return false;
     }
+}
+
+bool ParametersOnLine::RecoverClocked(QStringList& values)
+{
+    values.clear();
+    QString error;
+    return recover(tr("通讯异常，请关闭设备重试！"), nullptr, [&] { return TriggerAndFetch(values, error); });
 }
 
 void ParametersOnLine::AcquireByClock()
 {
     emit Information_signals(tr("开始等待中..."));
-    runClock().sleepMs(10);
-    while (!(runClock().now() > m_start) && !m_stop)
-        runClock().sleepMs(10);
-    if (m_stop) {
-        emit Phase_signals(Phase::Ended);
-        emit Ended_signals();
+    if (!RunTiming::awaitClockedStart(m_start, m_stop)) {
+        reportEnd();
         return;
     }
     // The wall clock names the start; every later moment of the run is
     // reckoned from it on the monotonic clock.
-    const qint64 startMs = runClock().monotonicMs();
-    m_start = runClock().now();
-    const qint64 d = m_start.secsTo(m_end);
+    const RunTiming::Moment start = RunTiming::now();
+    m_start = start.wall;
     const int interval = std::max(1, m_interval);
-    int count = kUntilStopped;
-    if (d > 0)
-        count = int(d / interval + 1 + (d % interval != 0 ? 1 : 0));
     if (m_logging) {
         for (Collection* device : qAsConst(m_devices))
             device->SetAutoLog(true);
     }
-    m_grid.reset(m_start, startMs, interval, count);
-    m_clockSteps.reset(m_start, startMs, interval);
+    m_timing.begin(start, interval, RunTiming::clockedSlots(m_start, m_end, interval),
+                   SampleGrid::Stamp::IntervalStart);
     emit Information_signals(tr("采集中..."));
     QString error;
     QStringList values;
     QDateTime stamp;
-    while (!m_grid.ended()) {
-        const qint64 due = m_grid.begins(m_grid.next());
-        // Slept to the due time in one go (in steps that keep a stop
-        // answered): a wake-up every millisecond costs a loaded machine a
-        // wait for the processor each time.
-        for (qint64 now = runClock().monotonicMs(); now < due && !m_stop; now = runClock().monotonicMs())
-            sleepWatching(int(std::min<qint64>(100, due - now)));
-        if (m_stop)
+    while (!m_timing.grid().ended()) {
+        if (!m_timing.awaitNextSlot(m_stop, [this] { noteClockStep(); }))
             break;
-        // The sample takes the slot in which its read began, however late
-        // the wake-up came; the slots that passed before (an outage, a read
+        // The slots that passed before the sample's own (an outage, a read
         // slower than the interval) stay a gap. After a recovery the read
-        // that proved the link again is the sample, in the slot it began in.
-        qint64 readAt = runClock().monotonicMs();
-        if (!TriggerAndFetch(values, error) && (!RecoverClocked(values, readAt) || m_stop))
+        // that proved the link again is the sample.
+        if (!TriggerAndFetch(values, error) && (!RecoverClocked(values) || m_stop))
             break;
+        const qint64 delivered = runClock().monotonicMs();
         if (m_stop)
             break;
         noteClockStep();
-        if (!m_grid.place(m_grid.slotAt(readAt), stamp))
+        if (!m_timing.placeRead(delivered, stamp))
             break;
         emit DataHandle_signals(stamp, values);
     }
     // Every slot passed: the run completed, even when a stop (the program
     // being left) came while its last sample went out or while the
     // instruments are closed below.
-    m_completed = m_grid.ended();
+    m_completed = m_timing.grid().ended();
     for (Collection* device : qAsConst(m_devices)) {
         if (m_logging)
             device->SetAutoLog(false);
@@ -695,136 +660,85 @@ void ParametersOnLine::AcquireByClock()
 
 bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
 {
-    const int limit = m_interval * 2 + 120;
-    bool result = true;
-    for (int polls = 0;; ++polls) {
-        if (m_stop)
-            return result;
-        sleepWatching(500);
-        int count = 0;
-        if (!m_devices.at(device)->GetPointCount(count)) {
-            error = tr("获取触发次数失败!");
-            return false;
-        }
-        if (count > 0) {
-            if (m_stop)
-                return true;
-            values.clear();
-            if (!m_devices.at(device)->ReadMemory(values)) {
-                error = tr("获取通道数据失败!");
-                return false;
-            }
-            return true;
-        }
-        if (polls + 1 >= limit) {
-            error = tr("设备异常停止采集!");
-            return false;
-        }
+    switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values)) {
+    case RunTiming::Scan::CountFailed:
+        error = tr("获取触发次数失败!");
+        return false;
+    case RunTiming::Scan::ReadFailed:
+        error = tr("获取通道数据失败!");
+        return false;
+    case RunTiming::Scan::Overdue:
+        error = tr("设备异常停止采集!");
+        return false;
+    case RunTiming::Scan::Read:
+    case RunTiming::Scan::Stopped:
+        break;
     }
+    return true;
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row, qint64& restartedMs)
+void ParametersOnLine::RecoverTriggered(QStringList& row)
 {
     row.clear();
-    if (m_stop)
-        return;
-    closeAll();
-    if (m_stop)
-        return;
-    sleepWatching(500);
     QString error;
-    auto readAll = [&] {
+    qint64 restartedMs = 0;
+    const bool read = recover(tr("通讯异常，请关机重试！"), &restartedMs, [&] {
         row.clear();
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
-            if (!ReadTriggeredScan(i, part, error))
-                return false;
-            if (m_stop)
+            if (!ReadTriggeredScan(i, part, error) || m_stop)
                 return false;
             row << part;
         }
         return true;
-    };
-    if (reopenAll(&restartedMs) && readAll())
-        return;
-    for (;;) {
-        if (m_stop)
-            return;
-        closeAll();
-        m_pause = true;
-        emit Phase_signals(Phase::Paused);
-        emit MessageBox_signals(m_info, tr("通讯异常，请关机重试！"));
-        if (!waitWhilePaused())
-            return;
-        const bool reopened = reopenAll(&restartedMs);
-        if (reopened)
-            emit Phase_signals(Phase::Running);
-        if (reopened && readAll())
-            return;
-    }
+    });
+    // A reconnection cleared the instruments' memory and started their
+    // timers again: the row read is the first scan since.
+    if (read)
+        m_timing.timerStarted(restartedMs);
 }
 
 void ParametersOnLine::AcquireByTrigger()
 {
-    const qint64 span = m_start.secsTo(m_end);
     const int interval = std::max(1, m_interval);
-    int count = span > 0 ? int(span / interval) : 0;
+    const int count = m_setUp->scanCount();
     QString error;
-    bool ok = true;
     for (Collection* device : qAsConst(m_devices)) {
-        if (!device->SetAutoLog(m_logging)) {
+        if (!device->SetAutoLog(m_logging))
             error = tr("触发方式设置失败!");
-            ok = false;
-            break;
-        }
-        if (!device->SetScan(interval, count)) {
+        else if (!device->SetScan(interval, count))
             error = tr("触发设置失败!");
-            ok = false;
+        if (!error.isEmpty())
             break;
-        }
     }
     emit Information_signals(tr("开始等待中..."));
-    if (ok) {
-        while (runClock().now().toSecsSinceEpoch() < m_start.toSecsSinceEpoch() && !m_stop)
-            runClock().sleepMs(1000);
-    }
-    // Taken before the scans start, so that none lies before the grid.
-    const qint64 startedMs = runClock().monotonicMs();
-    const QDateTime started = runClock().now();
-    for (int i = 0; i < m_deviceCount && ok && !m_stop; ++i) {
-        if (!m_devices.at(i)->Start()) {
-            error = tr("开始扫描失败!");
-            ok = false;
-        }
-    }
-    if (!ok) {
+    if (error.isEmpty())
+        RunTiming::awaitTimedStart(m_start, m_stop);
+    // Read before the scans start, so that none lies before the grid.
+    const RunTiming::Moment started = RunTiming::now();
+    qint64 timerMs = started.ms;
+    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timerMs) && !m_stop)
+        error = tr("开始扫描失败!");
+    if (!error.isEmpty())
         emit MessageBox_signals(m_warning, error);
-        emit Phase_signals(Phase::Ended);
-        emit Ended_signals();
+    if (!error.isEmpty() || m_stop) {
+        reportEnd();
         return;
     }
-    if (m_stop) {
-        emit Phase_signals(Phase::Ended);
-        emit Ended_signals();
-        return;
-    }
-    if (count == 0)
-        count = kUntilStopped;
-    m_start = started;
+    m_start = started.wall;
     // A scan is dated at the end of the interval in which the instrument
     // took it (the first one interval after the start).
-    m_grid.reset(m_start, startedMs, interval, count, SampleGrid::Stamp::IntervalEnd);
-    m_clockSteps.reset(m_start, startedMs, interval);
+    m_timing.begin(started, interval, count > 0 ? count : kUntilStopped, SampleGrid::Stamp::IntervalEnd);
+    m_timing.timerStarted(timerMs);
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;
-    while (!m_grid.ended()) {
+    while (!m_timing.grid().ended()) {
         row.clear();
-        qint64 restarted = kNotRestarted;  // set by a recovery only
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row, restarted);
+                RecoverTriggered(row);
                 break;
             }
             row << part;
@@ -833,24 +747,24 @@ void ParametersOnLine::AcquireByTrigger()
         }
         if (m_stop)
             break;
-        // While the link holds, the instrument's memory hands its scans over
-        // one after the other, however late they are read. A reconnection
-        // cleared its memory and started its timer again: the scan read is
-        // the first since, taken when the timer started.
-        if (!m_grid.place(restarted != kNotRestarted ? m_grid.scanSlot(restarted, 0) : m_grid.next(), stamp))
+        if (!m_timing.placeScan(stamp))
             break;
         emit DataHandle_signals(stamp, row);
     }
     // A stop that came with the last sample ends no run: it was complete.
-    if (m_stop && !m_grid.ended()) {
-        emit Phase_signals(Phase::Ended);
-        emit Ended_signals();
+    if (m_stop && !m_timing.grid().ended()) {
+        reportEnd();
         return;
     }
     // As for the clocked run, a recovery returns only with the samples.
     m_completed = true;
     emit SaveAuditLog_signals(tr("采集结束"));
     emit Information_signals(tr("采集结束。"));
+    reportEnd();
+}
+
+void ParametersOnLine::reportEnd()
+{
     emit Phase_signals(Phase::Ended);
     emit Ended_signals();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "collection/Collection.h"
-#include "ClockStepWatch.h"
 #include "RunChannel.h"
-#include "SampleGrid.h"
+#include "RunTiming.h"
 #include "Tool.h"
 
 #include <QDateTime>
@@ -13,6 +12,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 struct SystemContext;
@@ -85,6 +85,8 @@ private:
     void joinWorker();
     void shutdown();
     void acquisitionEnded();
+    // The worker's last word: the button ends the run, the ending is recorded.
+    void reportEnd();
     void storeFailed(const QDateTime& time);
     // The gaps and failed stores of the run, one line each; empty when none.
     QStringList missingReport() const;
@@ -101,14 +103,13 @@ private:
     bool ReadTriggeredScan(int device, QStringList& values, QString& error);
     // Reopens the instruments until a read succeeds (first on its own, then
     // with the user's help); false when the run was stopped meanwhile.
-    // readAtMs: when the read that succeeded began (monotonic).
-    bool RecoverClocked(QStringList& values, qint64& readAtMs);
-    // restartedMs: when the instruments' timed scans began again
-    // (monotonic); the row read is the first scan since.
-    void RecoverTriggered(QStringList& values, qint64& restartedMs);
+    bool RecoverClocked(QStringList& values);
+    void RecoverTriggered(QStringList& values);
+    // Reopens the instruments and reads, first on its own, then each time
+    // the user resumes after being told `help`; false once stopped.
+    bool recover(const QString& help, qint64* restartedMs, const std::function<bool()>& read);
     bool reopenAll(qint64* restartedMs = nullptr);
     void closeAll();
-    bool waitWhilePaused();
     // A sleep of the acquisition, after which a step of the PC's clock is
     // told to the audit trail.
     void sleepWatching(int ms);
@@ -155,10 +156,8 @@ private:
     int m_lost = 0;
     bool m_storeFailureShown = false;
     QStringList m_openChannels;
-    // Placed by the acquisition worker; its gaps are read here.
-    SampleGrid m_grid;
-    // The acquisition worker's alone.
-    ClockStepWatch m_clockSteps;
+    // Driven by the acquisition worker; its grid's gaps are read here.
+    RunTiming m_timing;
     int m_stopper = -1;
     QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;

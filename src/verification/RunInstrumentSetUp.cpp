@@ -1,6 +1,7 @@
 #include "RunInstrumentSetUp.h"
 
 #include "RunRecordBuilder.h"
+#include "RunTiming.h"
 #include "common/Clock.h"
 
 #include <algorithm>
@@ -83,27 +84,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     }
     if (!scansOnTimer())
         return true;
-    if (grid) {
-        // A slot that holds its sample already gets no second one: scans
-        // begun inside it would each take the slot after their own, for the
-        // rest of the run. They begin with the first free slot instead.
-        // Awaited on the monotonic clock: the PC's clock set meanwhile moves
-        // no slot.
-        const qint64 free = grid->begins(grid->next());
-        for (qint64 now = Clock::instance().monotonicMs(); now < free; now = Clock::instance().monotonicMs()) {
-            if (stop)
-                return false;
-            Clock::instance().sleepMs(int(std::min<qint64>(100, free - now)));
-        }
-    }
-    if (restartedMs)
-        *restartedMs = Clock::instance().monotonicMs();
-    // As at the start: the timed scans start once every instrument is ready.
-    for (Collection* driver : drivers) {
-        if (stop || !driver->Start())
-            return false;
-    }
-    return true;
+    return RunTiming::startTimers(drivers, stop, grid, restartedMs);
 }
 
 QStringList RunInstrumentSetUp::asStored(const QStringList& readings, const QVector<double>& softwareOffsets)

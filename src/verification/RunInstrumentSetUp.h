@@ -56,8 +56,9 @@ public:
     // Timed scans go on along the run's `grid`: the instruments are told the
     // scans its slots still hold (a run without end keeps scanning until
     // stopped), and are started no earlier than its first free slot.
-    // `restartedMs`: the moment just before the first instrument was
-    // started, on the monotonic clock, from which its scans are dated.
+    // `restartedMs`: the moment, on the monotonic clock, by which every
+    // instrument's timer was known to run again, from which its scans are
+    // dated (RunTiming::startTimers).
     bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
                 qint64* restartedMs = nullptr) const;
 

@@ -5,6 +5,7 @@
 #include "ExitHook.h"
 #include "Fakes.h"
 #include "ModalDriver.h"
+#include "PacedClock.h"
 #include "ParametersChart.h"
 #include "ParametersOnLine.h"
 #include "ParametersStatistics.h"
@@ -67,6 +68,8 @@ private slots:
     void stampsAfterAnOutage();
     void lateWakeUpsKeepTheirSlot_data();
     void lateWakeUpsKeepTheirSlot();
+    void heldUpReadsTakeTheSlotTheirScanWasTakenIn_data();
+    void heldUpReadsTakeTheSlotTheirScanWasTakenIn();
     void triggeredStampsAfterARestart_data();
     void triggeredStampsAfterARestart();
     void wallClockStepsMoveNoSlot_data();
@@ -501,6 +504,10 @@ void tst_OnlineRun::stampsAfterAnOutage()
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
     setPeriod(m_context, soon(), 0);  // until stopped
+    // Until the instrument fails, a reply late on a loaded machine is waited
+    // for as long as it really takes: the rows before the outage wait for
+    // the replies, not for a time that runs twenty times faster.
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
 
@@ -509,6 +516,8 @@ void tst_OnlineRun::stampsAfterAnOutage()
     std::unique_ptr<SimServer> again;
     SimFaults silent;
     silent.silent = true;
+    // The failing reads then run out at the fast pace.
+    m_clock.setRealEventPolls(0);
     if (fault == "silent") {
         a.sim->setFaults(silent);
     } else {
@@ -537,6 +546,7 @@ void tst_OnlineRun::stampsAfterAnOutage()
     const int before = rows("甲").size();
     // Read on the wall clock as set; the run's stamps go on from its start.
     const QDateTime resumed = Clock::instance().now().addMSecs(-setByMs);
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
@@ -669,6 +679,82 @@ void tst_OnlineRun::lateWakeUpsKeepTheirSlot()
     }
 }
 
+void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn_data()
+{
+    QTest::addColumn<double>("held");  // in intervals past the fourth slot's due time
+    QTest::newRow("held a quarter of an interval: its own slot") << 0.25;
+    // The trigger reaches the instrument well into the next slot.
+    QTest::newRow("held one and a half intervals") << 1.5;
+}
+
+// A busy machine: the trigger of the fourth slot's read reaches the
+// instrument late (here the instrument's thread is held up while the
+// trigger is on its way). Time passes meanwhile, as on the machine's own
+// clock. No sample is dated in a slot before the one in which the
+// instrument took its scan.
+void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn()
+{
+    QFETCH(double, held);
+    const int interval = 2;
+    PacedClock paced(5);
+    Clock::setInstance(&paced);
+    Instrument a = vs({{1, 121.0}});
+    QVERIFY(!a.link.mode.isEmpty());
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    const int slotCount = 11;
+    setPeriod(m_context, QDateTime::fromString(paced.now().addSecs(3).toString(kTime), kTime),
+              (slotCount - 1) * interval);
+    QList<QDateTime> stamps;
+    int sent = 0;    // the worker's alone
+    QObject holding; // outlives the dialog and its worker
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    // Armed by the worker as it sends the third sample: nothing is asked of
+    // the instrument until the fourth slot is due, and its answer to that
+    // read waits until the hold ends.
+    QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &holding,
+                     [&](QDateTime time, QStringList) {
+                         if (++sent != 3)
+                             return;
+                         const qint64 until = paced.msAt(time) + qint64((1 + held) * interval * 1000);
+                         QMetaObject::invokeMethod(a.sim->instrument(), [&paced, until] { paced.holdUntil(until); },
+                                                   Qt::QueuedConnection);
+                     },
+                     Qt::DirectConnection);
+    StampLog log(dialog.get(), stamps);
+    runUntilEnd(dialog.get());
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QTRY_COMPARE(stamps.size(), stored.size());
+    QCOMPARE(stored.size() + dialog->missedSamples(), slotCount);
+    // The first scan the simulator took was the set-up's, for the
+    // confirmation; then one per sample, in order.
+    const QList<QDateTime> taken = a.sim->as<SimScpi7731>()->scanTimes().mid(1);
+    QCOMPARE(taken.size(), stamps.size());
+    QStringList all;
+    for (int i = 0; i < stamps.size(); ++i)
+        all << stamps.at(i).toString("ss.zzz") + "/" + taken.at(i).toString("ss.zzz");
+    for (int i = 0; i < stamps.size(); ++i) {
+        const qint64 after = stamps.at(i).msecsTo(taken.at(i));
+        // Never in a slot before the scan's; one later at most, when the
+        // answer came only after the slot's end.
+        QVERIFY2(after < interval * 1000 && after > -interval * 1000, qPrintable(all.join(' ')));
+    }
+    const qint64 heldAfter = stamps.at(3).msecsTo(taken.at(3));
+    if (held < 1) {
+        QCOMPARE(dialog->missedSamples(), 0);
+        QVERIFY2(heldAfter >= qint64(held * interval * 1000), qPrintable(all.join(' ')));
+    } else {
+        // The slot it was due in passed without a scan: a gap.
+        QVERIFY2(dialog->missedSamples() >= 1, qPrintable(all.join(' ')));
+        QVERIFY2(stamps.first().msecsTo(stamps.at(3)) >= 4 * interval * 1000, qPrintable(all.join(' ')));
+    }
+    dialog.reset();
+    Clock::setInstance(&m_clock);
+}
+
 // Waits until the run's clock stands `phaseMs` into an interval of the grid
 // from `originMs` (monotonic). While the run waits for the user, its clock
 // moves in steps of 100 ms, so a window of 100 ms holds one of them.
@@ -719,12 +805,18 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     m_context.CalibrationSource = QStringList{"空"};
     setPeriod(m_context, soon(), 0);  // until stopped
     QList<QDateTime> stamps;
+    // Until the instrument fails, a reply late on a loaded machine is waited
+    // for as long as it really takes: the rows before the outage wait for
+    // the replies, not for a time that runs twenty times faster.
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     std::unique_ptr<ParametersOnLine> dialog(start());
     StampLog log(dialog.get(), stamps);
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
 
     SimFaults silent;
     silent.silent = true;
+    // The failing reads then run out at the fast pace.
+    m_clock.setRealEventPolls(0);
     f.sim->setFaults(silent);
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     f.sim.reset();
@@ -742,6 +834,7 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     QVERIFY(!stamps.isEmpty());
     const QDateTime origin = stamps.first().addSecs(-interval);
     QVERIFY(reachPhase(m_clock.wallAt(0).msecsTo(origin), interval, resumeMs));
+    m_clock.setRealEventPolls(Timing::LinePollMs);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= before + 5, 60000);
@@ -766,12 +859,11 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     }
     QVERIFY2(gapAt == before, qPrintable(all));
     // Each sample is dated at the end of the interval in which the restarted
-    // instrument took its scan. On this clock a sleep of the run passes at
-    // once: an INIT still on its way when the run's first poll after it
-    // slept took effect up to that poll (500 ms) later, so a scan that
-    // little past an interval's start may be dated one interval earlier:
-    // all of that timer's scans alike.
-    qint64 early = -1;
+    // instrument took its scan, never before it was taken. The run knows
+    // its timer runs only once the instrument has answered after the start:
+    // a start late in its interval may be answered in the next, and then
+    // that timer's scans are all dated one interval later.
+    qint64 late = -1;
     for (int i = gapAt; i < stored.size(); ++i) {
         const int k = qRound((stored.at(i).Values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
         // The simulator dates its scans by the wall clock, set by then.
@@ -781,9 +873,13 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
         const QDateTime due = origin.addSecs((into / (interval * 1000) + 1) * interval);
         const QString what = stamps.at(i).toString("hh:mm:ss.zzz") + " scan " + QString::number(k) + " taken "
                              + taken.toString("hh:mm:ss.zzz") + ": " + all;
-        if (early < 0)
-            early = stamps.at(i) != due && into % (interval * 1000) < 500 ? 1 : 0;
-        QVERIFY2(stamps.at(i) == due.addSecs(-early * interval), qPrintable(what));
+        QVERIFY2(stamps.at(i) >= taken, qPrintable(what));
+        if (late < 0) {
+            late = stamps.at(i) != due ? 1 : 0;
+            // The answer comes within a read's wait of the start.
+            QVERIFY2(late == 0 || into % (interval * 1000) >= interval * 500, qPrintable(what));
+        }
+        QVERIFY2(stamps.at(i) == due.addSecs(late * interval), qPrintable(what));
     }
     const QDateTime lastBefore = stored.at(gapAt - 1).Time;
     const QDateTime firstAfter = stored.at(gapAt).Time;

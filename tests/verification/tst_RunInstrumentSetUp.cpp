@@ -5,6 +5,7 @@
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
 #include "common/Clock.h"
+#include "PacedClock.h"
 #include "SampleGrid.h"
 #include "core/SimServer.h"
 #include "fluke1586a/Collection1586A.h"
@@ -144,10 +145,14 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
 {
     QTest::addColumn<bool>("sampled"); // the slot the link came back in holds its sample
     QTest::addColumn<int>("setByMs");  // the PC's clock set while the run waits for the next
-    QTest::newRow("slot free: at once") << false << 0;
-    QTest::newRow("slot sampled already: with the next") << true << 0;
-    QTest::newRow("clock set back 4 s during the wait") << true << -4000;
-    QTest::newRow("clock set ahead 4 s during the wait") << true << 4000;
+    QTest::addColumn<int>("heldMs");   // the thread held up just before the start goes out
+    QTest::newRow("slot free: at once") << false << 0 << 0;
+    QTest::newRow("slot sampled already: with the next") << true << 0 << 0;
+    QTest::newRow("clock set back 4 s during the wait") << true << -4000 << 0;
+    QTest::newRow("clock set ahead 4 s during the wait") << true << 4000 << 0;
+    // A busy machine: the start reaches the instrument an interval late,
+    // and its scans are taken a slot later than when it was asked to start.
+    QTest::newRow("start held up past the slot's end") << false << 0 << 4000;
 }
 
 // Scans begun inside a slot that holds its sample already would each take
@@ -158,8 +163,10 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
 {
     QFETCH(bool, sampled);
     QFETCH(int, setByMs);
-    // Real time, with a wall clock that can be set.
-    FastClock clock(1);
+    QFETCH(int, heldMs);
+    // Real time, passing also while a thread is held up, with a wall clock
+    // that can be set.
+    PacedClock clock(1);
     ScopedClock installed(&clock);
     const qint64 wallAtZero = clock.now().toMSecsSinceEpoch() - clock.monotonicMs();
     const int interval = 4;
@@ -174,6 +181,8 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
         QVERIFY(grid.place(0, stamp));
     if (setByMs != 0)
         clock.stepWallAt(originMs + 1000, setByMs);
+    if (heldMs > 0)
+        fluke.driver.beforeStart = [heldMs] { QThread::msleep(heldMs); };
     std::atomic<bool> stop{false};
     qint64 restarted = -1;
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
@@ -184,11 +193,12 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     const QDateTime taken = fluke.sim.as<Sim1586A>()->takenAt(0);
     QVERIFY(taken.isValid());
     const qint64 takenMs = taken.toMSecsSinceEpoch() - wallAtZero - setByMs;
-    QVERIFY2(restarted <= takenMs, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
+    // Dated from a moment the timer is known to have run by.
+    QVERIFY2(restarted >= takenMs, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
     const qint64 slot = grid.scanSlot(restarted, 0);
     if (sampled) {
         QCOMPARE(slot, qint64(1));
-        QVERIFY(restarted >= grid.begins(1));
+        QVERIFY(takenMs >= grid.begins(1));
     } else {
         QCOMPARE(slot, grid.slotAt(restarted));
     }

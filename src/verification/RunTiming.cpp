@@ -1,0 +1,171 @@
+#include "RunTiming.h"
+
+#include "collection/Collection.h"
+#include "common/Clock.h"
+
+#include <algorithm>
+
+namespace {
+constexpr qint64 kUntilStopped = 2147483647;
+// Two readings of the monotonic clock further apart than this do not pair
+// with the wall reading between them.
+constexpr qint64 kPairingMs = 50;
+constexpr int kPairingTries = 5;
+}
+
+RunTiming::Moment RunTiming::now()
+{
+    Clock& clock = Clock::instance();
+    Moment moment;
+    for (int i = 0; i < kPairingTries; ++i) {
+        const qint64 before = clock.monotonicMs();
+        moment.wall = clock.now();
+        const qint64 after = clock.monotonicMs();
+        moment.ms = before + (after - before) / 2;
+        if (after - before <= kPairingMs)
+            break;
+    }
+    return moment;
+}
+
+bool RunTiming::awaitClockedStart(const QDateTime& start, const std::atomic<bool>& stop)
+{
+    Clock& clock = Clock::instance();
+    clock.sleepMs(10);
+    while (!(clock.now() > start) && !stop)
+        clock.sleepMs(10);
+    return !stop;
+}
+
+bool RunTiming::awaitTimedStart(const QDateTime& start, const std::atomic<bool>& stop)
+{
+    Clock& clock = Clock::instance();
+    while (clock.now().toSecsSinceEpoch() < start.toSecsSinceEpoch() && !stop)
+        clock.sleepMs(1000);
+    return !stop;
+}
+
+bool RunTiming::awaitResume(const std::atomic<bool>& pause, const std::atomic<bool>& stop,
+                            const AfterSleep& afterSleep)
+{
+    while (pause) {
+        if (stop)
+            return false;
+        Clock::instance().sleepMs(100);
+        if (afterSleep)
+            afterSleep();
+    }
+    return !stop;
+}
+
+qint64 RunTiming::clockedSlots(const QDateTime& start, const QDateTime& end, int intervalSeconds)
+{
+    const qint64 span = start.secsTo(end);
+    const int interval = std::max(1, intervalSeconds);
+    if (span <= 0)
+        return kUntilStopped;
+    return std::min(kUntilStopped, span / interval + 1 + (span % interval != 0 ? 1 : 0));
+}
+
+void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount, SampleGrid::Stamp stamp)
+{
+    m_grid.reset(start.wall, start.ms, intervalSeconds, slotCount, stamp);
+    m_steps.reset(start.wall, start.ms, intervalSeconds);
+    m_timerMs = start.ms;
+    m_scans = 0;
+}
+
+bool RunTiming::awaitNextSlot(const std::atomic<bool>& stop, const AfterSleep& afterSleep) const
+{
+    Clock& clock = Clock::instance();
+    const qint64 due = m_grid.begins(m_grid.next());
+    // Slept to the due time in one go (in steps that keep a stop answered):
+    // a wake-up every millisecond costs a loaded machine a wait for the
+    // processor each time.
+    for (qint64 now = clock.monotonicMs(); now < due && !stop; now = clock.monotonicMs()) {
+        clock.sleepMs(int(std::min<qint64>(100, due - now)));
+        if (afterSleep)
+            afterSleep();
+    }
+    return !stop;
+}
+
+bool RunTiming::placeRead(qint64 deliveredMs, QDateTime& stamp)
+{
+    return m_grid.place(m_grid.slotAt(deliveredMs), stamp);
+}
+
+bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
+                            const SampleGrid* grid, qint64* startedMs)
+{
+    Clock& clock = Clock::instance();
+    if (grid) {
+        // A slot that holds its sample already gets no second one: scans
+        // begun inside it would each take the slot after their own, for the
+        // rest of the run. They begin with the first free slot instead.
+        const qint64 free = grid->begins(grid->next());
+        for (qint64 now = clock.monotonicMs(); now < free; now = clock.monotonicMs()) {
+            if (stop)
+                return false;
+            clock.sleepMs(int(std::min<qint64>(100, free - now)));
+        }
+    }
+    // The timers start once every instrument is ready.
+    for (Collection* driver : drivers) {
+        if (stop || !driver->Start())
+            return false;
+    }
+    // An instrument answers in order: its answer to a question sent after
+    // the start proves that it has started.
+    for (Collection* driver : drivers) {
+        int count = 0;
+        if (stop || !driver->GetPointCount(count))
+            return false;
+    }
+    if (startedMs)
+        *startedMs = clock.monotonicMs();
+    return true;
+}
+
+void RunTiming::timerStarted(qint64 startedMs)
+{
+    m_timerMs = startedMs;
+    m_scans = 0;
+}
+
+bool RunTiming::placeScan(QDateTime& stamp)
+{
+    // While the link holds, the instrument's memory hands its scans over one
+    // after the other, however late they are read: the k-th since the timer
+    // started was taken no later than k intervals after that was known.
+    return m_grid.place(m_grid.scanSlot(m_timerMs, m_scans++), stamp);
+}
+
+RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
+                                     const AfterSleep& afterSleep, QStringList& values)
+{
+    const int limit = intervalSeconds * 2 + 120;
+    for (int polls = 0;; ++polls) {
+        if (stop)
+            return Scan::Stopped;
+        Clock::instance().sleepMs(500);
+        if (afterSleep)
+            afterSleep();
+        int count = 0;
+        if (!driver->GetPointCount(count))
+            return Scan::CountFailed;
+        if (count > 0) {
+            if (stop)
+                return Scan::Stopped;
+            values.clear();
+            return driver->ReadMemory(values) ? Scan::Read : Scan::ReadFailed;
+        }
+        if (polls + 1 >= limit)
+            return Scan::Overdue;
+    }
+}
+
+qint64 RunTiming::clockStep()
+{
+    return m_steps.check(Clock::instance());
+}

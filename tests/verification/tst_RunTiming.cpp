@@ -1,0 +1,89 @@
+#include <QtTest>
+
+#include "RunTiming.h"
+
+namespace {
+const QDateTime kOrigin = QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0, 0));
+// The start on the monotonic clock: time since boot, unrelated to the wall.
+const qint64 kOriginMs = 7654321;
+}
+
+class tst_RunTiming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clockedSlots_data();
+    void clockedSlots();
+    void timedScansDatedNoEarlierThanTaken_data();
+    void timedScansDatedNoEarlierThanTaken();
+};
+
+void tst_RunTiming::clockedSlots_data()
+{
+    QTest::addColumn<int>("span");  // seconds from the start to the requested end
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("10:00:00 to 10:01:00 at 10 s") << 60 << 10 << qint64(7);
+    // The last sample falls at or after the end.
+    QTest::newRow("10:00:00 to 10:01:05 at 10 s") << 65 << 10 << qint64(8);
+    QTest::newRow("end before the next interval") << 5 << 10 << qint64(2);
+    QTest::newRow("end at the start: until stopped") << 0 << 10 << qint64(2147483647);
+    QTest::newRow("end before the start: until stopped") << -60 << 10 << qint64(2147483647);
+    QTest::newRow("interval 0 counts as 1 s") << 3 << 0 << qint64(4);
+}
+
+void tst_RunTiming::clockedSlots()
+{
+    QFETCH(int, span);
+    QFETCH(int, interval);
+    QFETCH(qint64, count);
+    QCOMPARE(RunTiming::clockedSlots(kOrigin, kOrigin.addSecs(span), interval), count);
+}
+
+void tst_RunTiming::timedScansDatedNoEarlierThanTaken_data()
+{
+    // Moments (ms after the start) by which the instruments' timers were
+    // known to run: the first at the start of acquisition, any later one
+    // after a reconnection; then how many scans were read after each.
+    QTest::addColumn<QList<qint64>>("knownAt");
+    QTest::addColumn<QList<int>>("scans");
+    QTest::addColumn<QStringList>("stamps");
+    QTest::addColumn<int>("missed");
+    QTest::newRow("known at once") << QList<qint64>{40} << QList<int>{3}
+                                   << QStringList{"10:00:10", "10:00:20", "10:00:30"} << 0;
+    // The start went out in the first interval, the answer came in the
+    // second: the scans may have been taken there, so they are dated so.
+    QTest::newRow("known only in the next interval") << QList<qint64>{10200} << QList<int>{2}
+                                                     << QStringList{"10:00:20", "10:00:30"} << 1;
+    QTest::newRow("restarted late in slot 9")
+        << QList<qint64>{40, 99700} << QList<int>{2, 2}
+        << QStringList{"10:00:10", "10:00:20", "10:01:40", "10:01:50"} << 7;
+    // Scans begun inside a slot that holds its sample take the next one.
+    QTest::newRow("restarted inside a slot sampled already")
+        << QList<qint64>{40, 15000} << QList<int>{2, 1} << QStringList{"10:00:10", "10:00:20", "10:00:30"} << 0;
+}
+
+void tst_RunTiming::timedScansDatedNoEarlierThanTaken()
+{
+    QFETCH(QList<qint64>, knownAt);
+    QFETCH(QList<int>, scans);
+    QFETCH(QStringList, stamps);
+    QFETCH(int, missed);
+    RunTiming timing;
+    timing.begin(RunTiming::Moment{kOrigin, kOriginMs}, 10, 1000, SampleGrid::Stamp::IntervalEnd);
+    QStringList got;
+    for (int i = 0; i < knownAt.size(); ++i) {
+        timing.timerStarted(kOriginMs + knownAt.at(i));
+        for (int k = 0; k < scans.at(i); ++k) {
+            QDateTime stamp;
+            QVERIFY(timing.placeScan(stamp));
+            got << stamp.toString(QStringLiteral("hh:mm:ss"));
+        }
+    }
+    QCOMPARE(got, stamps);
+    QCOMPARE(timing.grid().missed(), missed);
+}
+
+QTEST_MAIN(tst_RunTiming)
+#include "tst_RunTiming.moc"
