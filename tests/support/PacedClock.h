@@ -1,13 +1,10 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "common/WallSteps.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPair>
-#include <QVector>
 
 #include <chrono>
 #include <thread>
@@ -34,16 +31,7 @@ public:
     qint64 monotonicMs() const override { return m_real.nsecsElapsed() * m_rate / 1000000; }
     QDateTime now() const override { return wallAt(monotonicMs()); }
     // What now() reads once monotonicMs() stands at `ms`.
-    QDateTime wallAt(qint64 ms) const
-    {
-        qint64 stepped = 0;
-        QMutexLocker lock(&m_stepsMutex);
-        for (const QPair<qint64, qint64>& step : m_steps) {
-            if (step.first <= ms)
-                stepped += step.second;
-        }
-        return m_start.addMSecs(ms + stepped);
-    }
+    QDateTime wallAt(qint64 ms) const { return m_start.addMSecs(ms + m_steps.offsetAt(ms)); }
     // The monotonic moment a wall time names, before any step.
     qint64 msAt(const QDateTime& wall) const { return m_start.msecsTo(wall); }
     // Holds the calling thread until monotonicMs() reaches `ms`.
@@ -55,17 +43,12 @@ public:
 
     // The PC's clock set by `ms` (back when negative) once monotonicMs()
     // reaches `atMs`; steps add up.
-    void stepWallAt(qint64 atMs, qint64 ms)
-    {
-        QMutexLocker lock(&m_stepsMutex);
-        m_steps.append(qMakePair(atMs, ms));
-    }
+    void stepWallAt(qint64 atMs, qint64 ms) { m_steps.add(atMs, ms); }
     void stepWall(qint64 ms) { stepWallAt(monotonicMs(), ms); }
 
 private:
     int m_rate;
     QDateTime m_start;
     QElapsedTimer m_real;
-    mutable QMutex m_stepsMutex;
-    QVector<QPair<qint64, qint64>> m_steps;
+    WallSteps m_steps;
 };

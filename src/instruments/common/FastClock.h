@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "common/WallSteps.h"
 
 #include <QAtomicInteger>
 #include <QMutex>
@@ -38,33 +39,16 @@ public:
     qint64 monotonicMs() const override { return m_virtualMs.loadAcquire(); }
     QDateTime now() const override { return wallAt(m_virtualMs.loadAcquire()); }
     // What now() reads once monotonicMs() stands at `ms`.
-    QDateTime wallAt(qint64 ms) const
-    {
-        qint64 stepped = 0;
-        QMutexLocker lock(&m_stepsMutex);
-        for (const QPair<qint64, qint64>& step : m_steps) {
-            if (step.first <= ms)
-                stepped += step.second;
-        }
-        return m_start.addMSecs(ms + stepped);
-    }
+    QDateTime wallAt(qint64 ms) const { return m_start.addMSecs(ms + m_steps.offsetAt(ms)); }
     int divisor() const { return m_divisor; }
 
     // The PC's clock set by `ms` (back when negative) once monotonicMs()
     // reaches `atMs`, as NTP or a user does; the monotonic time runs on
     // unchanged. Steps add up.
-    void stepWallAt(qint64 atMs, qint64 ms)
-    {
-        QMutexLocker lock(&m_stepsMutex);
-        m_steps.append(qMakePair(atMs, ms));
-    }
+    void stepWallAt(qint64 atMs, qint64 ms) { m_steps.add(atMs, ms); }
     void stepWall(qint64 ms) { stepWallAt(monotonicMs(), ms); }
     // Forgets every step: the wall clock agrees with the monotonic one again.
-    void clearWallSteps()
-    {
-        QMutexLocker lock(&m_stepsMutex);
-        m_steps.clear();
-    }
+    void clearWallSteps() { m_steps.clear(); }
 
     // A wake-up that comes late, as on a busy machine where the thread waits
     // to run again: the first sleep that reaches `at` ends `lateMs` later
@@ -142,8 +126,7 @@ private:
     QAtomicInteger<int> m_eventPollMs[2] = {{0}, {0}};
     QAtomicInteger<qint64> m_lateAtMs{0};
     QAtomicInteger<int> m_lateMs{0};
-    mutable QMutex m_stepsMutex;
-    QVector<QPair<qint64, qint64>> m_steps;
+    WallSteps m_steps;
 };
 
 // For a driver call that must see a real event happen in another thread: a
