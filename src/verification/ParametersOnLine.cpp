@@ -735,11 +735,9 @@ void ParametersOnLine::AcquireByTrigger()
         reportEnd();
         return;
     }
-    m_start = started.wall;
     // A scan is dated at the end of the interval in which the instrument
     // took it (the first one interval after the start).
-    m_timing.begin(started, interval, count > 0 ? count : kUntilStopped, SampleGrid::Stamp::IntervalEnd);
-    m_timing.timerStarted(timerMs);
+    m_start = m_timing.beginScans(started, timerMs, interval, count > 0 ? count : kUntilStopped).wall;
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;
