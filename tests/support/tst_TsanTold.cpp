@@ -4,6 +4,8 @@
 // reported, and a hand-over that Qt does order is not.
 #include <QtTest>
 
+#include <QCoreApplication>
+#include <QObject>
 #include <QRunnable>
 #include <QString>
 #include <QThreadPool>
@@ -55,6 +57,8 @@ private slots:
     void stringCounts();
     void poolJobs_data();
     void poolJobs();
+    void queuedCalls_data();
+    void queuedCalls();
 };
 
 void tst_TsanTold::initTestCase()
@@ -184,6 +188,93 @@ void tst_TsanTold::poolJobs()
     const Case cases[] = {jobReads<0>, jobReads<1>, jobReads<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
     cases[row](pool, byStarter, writerMakesARunnable);
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+// Signals a worker thread emits to a receiver of the main thread.
+class Emitter : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void first();
+    void second();
+};
+
+namespace {
+template <int Row>
+int g_callPlain = 0;
+
+// The worker writes a plain int before or after it emits the call that reads
+// it, then (or not) emits again; the main thread takes in the call only once
+// the worker is done, with nothing between them that orders the two but
+// what Qt does to post the call.
+template <int Row>
+void callReads(bool writtenBeforeTheCall, bool emittedAgain)
+{
+    Emitter emitter;
+    QObject receiver;
+    QObject::connect(&emitter, &Emitter::first, &receiver,
+                     [] {
+                         const volatile int seen = g_callPlain<Row>;
+                         (void)seen;
+                     },
+                     Qt::QueuedConnection);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        if (writtenBeforeTheCall)
+            g_callPlain<Row> = 1;
+        emit emitter.first();
+        if (!writtenBeforeTheCall)
+            g_callPlain<Row> = 2;
+        if (emittedAgain)
+            emit emitter.second();
+        done.store(true, std::memory_order_relaxed);
+    });
+    while (!done.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    worker.join();
+}
+} // namespace
+
+void tst_TsanTold::queuedCalls_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("writtenBeforeTheCall");
+    QTest::addColumn<bool>("emittedAgain");
+    QTest::addColumn<bool>("reported");
+    // Qt posts the call under the receiving thread's lock: what the worker
+    // wrote before it emitted is the call's to read.
+    QTest::newRow("written, then the call emitted") << 0 << true << false << false;
+    // Written once the call was on its way: nothing orders the two.
+    QTest::newRow("the call emitted, then written") << 1 << false << false << true;
+    // A later emit of the same sender hands nothing to a call posted before.
+    QTest::newRow("the call emitted, written, another signal emitted") << 2 << false << true << true;
+}
+
+void tst_TsanTold::queuedCalls()
+{
+    QFETCH(int, row);
+    QFETCH(bool, writtenBeforeTheCall);
+    QFETCH(bool, emittedAgain);
+    QFETCH(bool, reported);
+    int argc = 1;
+    char name[] = "tst_TsanTold";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const int before = g_reports.load();
+    using Case = void (*)(bool, bool);
+    const Case cases[] = {callReads<0>, callReads<1>, callReads<2>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](writtenBeforeTheCall, emittedAgain);
+    // Every emit of a sender is told on one address that every queued call
+    // from it acquires, so a call taken in after a later emit is ordered
+    // after what came before that emit, which Qt does not do. Which emit
+    // posted the call cannot be told from outside Qt; until it can, this
+    // hole stays in view here.
+    QEXPECT_FAIL("the call emitted, written, another signal emitted",
+                 "a queued call acquires every emit of its sender so far", Continue);
     QCOMPARE(g_reports.load() > before, reported);
 }
 
