@@ -206,11 +206,11 @@ template <int Row>
 int g_callPlain = 0;
 
 // The worker writes a plain int before or after it emits the call that reads
-// it, then (or not) emits again; the main thread takes in the call only once
+// it, then (or not) emits again (1: another signal, 2: the same); the main thread takes in the call only once
 // the worker is done, with nothing between them that orders the two but
 // what Qt does to post the call.
 template <int Row>
-void callReads(bool writtenBeforeTheCall, bool emittedAgain)
+void callReads(bool writtenBeforeTheCall, int emittedAgain)
 {
     Emitter emitter;
     QObject receiver;
@@ -227,8 +227,10 @@ void callReads(bool writtenBeforeTheCall, bool emittedAgain)
         emit emitter.first();
         if (!writtenBeforeTheCall)
             g_callPlain<Row> = 2;
-        if (emittedAgain)
+        if (emittedAgain == 1)
             emit emitter.second();
+        else if (emittedAgain == 2)
+            emit emitter.first();
         done.store(true, std::memory_order_relaxed);
     });
     while (!done.load(std::memory_order_relaxed))
@@ -242,39 +244,39 @@ void tst_TsanTold::queuedCalls_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("writtenBeforeTheCall");
-    QTest::addColumn<bool>("emittedAgain");
+    QTest::addColumn<int>("emittedAgain");
     QTest::addColumn<bool>("reported");
     // Qt posts the call under the receiving thread's lock: what the worker
     // wrote before it emitted is the call's to read.
-    QTest::newRow("written, then the call emitted") << 0 << true << false << false;
+    QTest::newRow("written, then the call emitted") << 0 << true << 0 << false;
     // Written once the call was on its way: nothing orders the two.
-    QTest::newRow("the call emitted, then written") << 1 << false << false << true;
+    QTest::newRow("the call emitted, then written") << 1 << false << 0 << true;
     // A later emit of the same sender hands nothing to a call posted before.
-    QTest::newRow("the call emitted, written, another signal emitted") << 2 << false << true << true;
+    QTest::newRow("the call emitted, written, another signal emitted") << 2 << false << 1 << true;
+    QTest::newRow("the call emitted, written, the same signal emitted again") << 3 << false << 2 << true;
 }
 
 void tst_TsanTold::queuedCalls()
 {
     QFETCH(int, row);
     QFETCH(bool, writtenBeforeTheCall);
-    QFETCH(bool, emittedAgain);
+    QFETCH(int, emittedAgain);
     QFETCH(bool, reported);
     int argc = 1;
     char name[] = "tst_TsanTold";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     const int before = g_reports.load();
-    using Case = void (*)(bool, bool);
-    const Case cases[] = {callReads<0>, callReads<1>, callReads<2>};
+    using Case = void (*)(bool, int);
+    const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
     cases[row](writtenBeforeTheCall, emittedAgain);
-    // Every emit of a sender is told on one address that every queued call
-    // from it acquires, so a call taken in after a later emit is ordered
-    // after what came before that emit, which Qt does not do. Which emit
-    // posted the call cannot be told from outside Qt; until it can, this
-    // hole stays in view here.
-    QEXPECT_FAIL("the call emitted, written, another signal emitted",
-                 "a queued call acquires every emit of its sender so far", Continue);
+    // Every wake-up of a thread is told on its one context, which each
+    // posted event acquires: a call taken in after a later post to the same
+    // thread is ordered after what the poster did before that post, which
+    // Qt does not do. Kept in view until each post is told on its own.
+    QEXPECT_FAIL("the call emitted, written, the same signal emitted again",
+                 "a posted event acquires every wake-up of its thread so far", Continue);
     QCOMPARE(g_reports.load() > before, reported);
 }
 
