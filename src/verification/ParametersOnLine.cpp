@@ -370,7 +370,7 @@ void ParametersOnLine::pt_OK_clicked()
         else if (answer == 1)
             m_pause = false;
     } else {
-        joinWorker();
+        endWorker();
         accept();
     }
 }
@@ -382,8 +382,18 @@ void ParametersOnLine::reject()
         Prompt::instance().information(this, m_info, tr("正在采集中，请先结束！"));
         return;
     }
-    joinWorker();
+    endWorker();
     QDialog::reject();
+}
+
+void ParametersOnLine::endWorker()
+{
+    joinWorker();
+    // The button turns to 结束 as soon as the worker's phase arrives, and its
+    // end report (what the run is missing, told to the user) follows: a user
+    // quick to end the dialog is told before it closes.
+    if (!m_shutDown)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
@@ -725,11 +735,9 @@ void ParametersOnLine::AcquireByTrigger()
         reportEnd();
         return;
     }
-    m_start = started.wall;
     // A scan is dated at the end of the interval in which the instrument
     // took it (the first one interval after the start).
-    m_timing.begin(started, interval, count > 0 ? count : kUntilStopped, SampleGrid::Stamp::IntervalEnd);
-    m_timing.timerStarted(timerMs);
+    m_start = m_timing.beginScans(started, timerMs, interval, count > 0 ? count : kUntilStopped).wall;
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;

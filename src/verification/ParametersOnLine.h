@@ -82,6 +82,8 @@ private:
     void askToSave();
     void setPhase(Phase phase);
     void startWorker(void (ParametersOnLine::*body)());
+    // Joins the ended worker and takes in what it queued before the dialog closes.
+    void endWorker();
     void joinWorker();
     void shutdown();
     void acquisitionEnded();

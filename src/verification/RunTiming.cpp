@@ -127,6 +127,17 @@ bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atom
     return true;
 }
 
+RunTiming::Moment RunTiming::beginScans(const Moment& started, qint64 timerMs, int intervalSeconds,
+                                        qint64 slotCount)
+{
+    const qint64 intervalMs = qint64(std::max(1, intervalSeconds)) * 1000;
+    const qint64 passed = std::max<qint64>(0, timerMs - started.ms) / intervalMs * intervalMs;
+    const Moment origin{started.wall.addMSecs(passed), started.ms + passed};
+    begin(origin, intervalSeconds, slotCount, SampleGrid::Stamp::IntervalEnd);
+    timerStarted(timerMs);
+    return origin;
+}
+
 void RunTiming::timerStarted(qint64 startedMs)
 {
     m_timerMs = startedMs;

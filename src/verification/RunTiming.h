@@ -71,6 +71,13 @@ public:
     // reach the instrument an interval later on a busy machine.
     static bool startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
                             const SampleGrid* grid, qint64* startedMs);
+    // Starts the grid of a run of timed scans, `slotCount` of them, whose
+    // timers were started after `started` and known to run at `timerMs`.
+    // Where the instruments answered only after an interval had passed, the
+    // run starts that many whole intervals later: its scans are dated no
+    // earlier than they were taken, every one of them still finds a slot,
+    // and no slot before the first stands empty. Gives the run's start.
+    Moment beginScans(const Moment& started, qint64 timerMs, int intervalSeconds, qint64 slotCount);
     // The instruments' timers run since `startedMs`: the next scan read is
     // the first they took.
     void timerStarted(qint64 startedMs);

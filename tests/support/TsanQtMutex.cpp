@@ -45,6 +45,8 @@
 extern "C" {
 void __tsan_acquire(void* address);
 void __tsan_release(void* address);
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                              void (*freeHook)(const volatile void*));
 void AnnotateIgnoreReadsBegin(const char* file, int line);
 void AnnotateIgnoreReadsEnd(const char* file, int line);
 }
@@ -157,9 +159,14 @@ QRunnable* QRunnable::create(std::function<void()> functionToRun)
 //
 // Qt unlocks the list before it wakes the thread, and a thread that is awake
 // already may deliver the event in between, before that release. A signal
-// of ours is therefore told as well where it is emitted, before Qt posts
-// anything: a release on the sender, acquired before a queued call from
-// that sender is delivered.
+// of ours is therefore told as well where Qt makes its queued call: every
+// block allocated while it is emitted is released as it is made (the call's
+// event among them, made before it is posted), and a queued call acquires
+// its own event as it is delivered. So a call is ordered after what came
+// before its own emit, and not after a later emit of the same sender. The
+// sanitizer drops what is told on a block when the block is freed.
+// The wake-up still orders a call after whatever its poster did before a
+// later post to the same thread (each wake-up is told on the one context).
 namespace {
 using GMainContextPtr = void*;
 
@@ -221,12 +228,15 @@ bool isExactlyMetaCall(const QEvent* event)
     return metaCallVtable && *reinterpret_cast<void* const*>(event) == static_cast<char*>(metaCallVtable) + 16;
 }
 
-// Where an emit of the sender is told: inside the object, so that it stays
-// apart from what is told on the object's own address (a thread's end).
-void* emitted(const QObject* sender)
+// Set on a thread while Qt carries out an emit of ours.
+thread_local bool t_emitting = false;
+void madeWhileEmitting(const volatile void* block, std::size_t)
 {
-    return const_cast<char*>(reinterpret_cast<const char*>(sender)) + 1;
+    if (t_emitting)
+        __tsan_release(const_cast<void*>(block));
 }
+
+const int g_allocationsHooked = __sanitizer_install_malloc_and_free_hooks(madeWhileEmitting, nullptr);
 
 // The sender of a queued call, null for any other event (and for a call
 // handed over by invokeMethod, told by the wrapper below).
@@ -300,8 +310,8 @@ bool beforeDelivery(void** data)
     if (posted) {
         if (GMainContextPtr context = threadContext())
             __tsan_acquire(context);
-        if (const QObject* sender = queuedCallSender(event))
-            __tsan_acquire(emitted(sender));
+        if (queuedCallSender(event))
+            __tsan_acquire(const_cast<QEvent*>(event));
         t_kept.turn();
         t_kept.keep(event);
     }
@@ -316,8 +326,12 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
 {
     using Own = void (*)(QObject*, const QMetaObject*, int, void**);
     static const auto own = qtOwn<Own>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    __tsan_release(emitted(sender));
+    // A slot called directly may emit in turn: the outer emit ends the watch.
+    const bool outer = !t_emitting;
+    t_emitting = true;
     own(sender, meta, localSignalIndex, argv);
+    if (outer)
+        t_emitting = false;
 }
 
 // The wake-up itself writes to the context's descriptor, which the thread

@@ -4,6 +4,8 @@
 // reported, and a hand-over that Qt does order is not.
 #include <QtTest>
 
+#include <QCoreApplication>
+#include <QObject>
 #include <QRunnable>
 #include <QString>
 #include <QThreadPool>
@@ -55,6 +57,8 @@ private slots:
     void stringCounts();
     void poolJobs_data();
     void poolJobs();
+    void queuedCalls_data();
+    void queuedCalls();
 };
 
 void tst_TsanTold::initTestCase()
@@ -184,6 +188,95 @@ void tst_TsanTold::poolJobs()
     const Case cases[] = {jobReads<0>, jobReads<1>, jobReads<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
     cases[row](pool, byStarter, writerMakesARunnable);
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+// Signals a worker thread emits to a receiver of the main thread.
+class Emitter : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void first();
+    void second();
+};
+
+namespace {
+template <int Row>
+int g_callPlain = 0;
+
+// The worker writes a plain int before or after it emits the call that reads
+// it, then (or not) emits again (1: another signal, 2: the same); the main thread takes in the call only once
+// the worker is done, with nothing between them that orders the two but
+// what Qt does to post the call.
+template <int Row>
+void callReads(bool writtenBeforeTheCall, int emittedAgain)
+{
+    Emitter emitter;
+    QObject receiver;
+    QObject::connect(&emitter, &Emitter::first, &receiver,
+                     [] {
+                         const volatile int seen = g_callPlain<Row>;
+                         (void)seen;
+                     },
+                     Qt::QueuedConnection);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        if (writtenBeforeTheCall)
+            g_callPlain<Row> = 1;
+        emit emitter.first();
+        if (!writtenBeforeTheCall)
+            g_callPlain<Row> = 2;
+        if (emittedAgain == 1)
+            emit emitter.second();
+        else if (emittedAgain == 2)
+            emit emitter.first();
+        done.store(true, std::memory_order_relaxed);
+    });
+    while (!done.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    worker.join();
+}
+} // namespace
+
+void tst_TsanTold::queuedCalls_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("writtenBeforeTheCall");
+    QTest::addColumn<int>("emittedAgain");
+    QTest::addColumn<bool>("reported");
+    // Qt posts the call under the receiving thread's lock: what the worker
+    // wrote before it emitted is the call's to read.
+    QTest::newRow("written, then the call emitted") << 0 << true << 0 << false;
+    // Written once the call was on its way: nothing orders the two.
+    QTest::newRow("the call emitted, then written") << 1 << false << 0 << true;
+    // A later emit of the same sender hands nothing to a call posted before.
+    QTest::newRow("the call emitted, written, another signal emitted") << 2 << false << 1 << true;
+    QTest::newRow("the call emitted, written, the same signal emitted again") << 3 << false << 2 << true;
+}
+
+void tst_TsanTold::queuedCalls()
+{
+    QFETCH(int, row);
+    QFETCH(bool, writtenBeforeTheCall);
+    QFETCH(int, emittedAgain);
+    QFETCH(bool, reported);
+    int argc = 1;
+    char name[] = "tst_TsanTold";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const int before = g_reports.load();
+    using Case = void (*)(bool, int);
+    const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](writtenBeforeTheCall, emittedAgain);
+    // Every wake-up of a thread is told on its one context, which each
+    // posted event acquires: a call taken in after a later post to the same
+    // thread is ordered after what the poster did before that post, which
+    // Qt does not do. Kept in view until each post is told on its own.
+    QEXPECT_FAIL("the call emitted, written, the same signal emitted again",
+                 "a posted event acquires every wake-up of its thread so far", Continue);
     QCOMPARE(g_reports.load() > before, reported);
 }
 

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -76,6 +77,8 @@ private slots:
     void wallClockStepsMoveNoSlot();
     void fullDiskToldOnceAndCounted();
     void instantStoredForAllProjectsOrNone();
+    void endReportShownBeforeTheDialogCloses_data();
+    void endReportShownBeforeTheDialogCloses();
     void openProbeLosesOneChannel();
     void stopDuringPause();
     void stopWithOrWithoutSaving_data();
@@ -1067,6 +1070,56 @@ void tst_OnlineRun::instantStoredForAllProjectsOrNone()
     QVERIFY(Tool::getParameters(runs, QString()));
     QCOMPARE(runs.size(), 2);
     QTRY_COMPARE(dialog->chartPages().at(1)->dataModel()->rowCount(), 3);
+}
+
+// The button turns to 结束 as the worker's phase arrives; the end report
+// (what the run is missing) follows it. A user who ends the dialog at once
+// still sees that report before it closes.
+void tst_OnlineRun::endReportShownBeforeTheDialogCloses_data()
+{
+    QTest::addColumn<bool>("byButton");  // 结束, or the window closed
+    QTest::newRow("结束 clicked as it appears") << true;
+    QTest::newRow("window closed as 结束 appears") << false;
+}
+
+void tst_OnlineRun::endReportShownBeforeTheDialogCloses()
+{
+    QFETCH(bool, byButton);
+    Instrument a = vs({{1, 121.0}});
+    oneChannel(a.link);
+    setPeriod(m_context, soon(), 20);  // 3 samples, 10 s apart
+    QSqlQuery refuse;
+    QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON ParametersData "
+                                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    // The worker is held once it has told its end, until the user acts: the
+    // button shows 结束 while the end report is not yet on its way.
+    QSemaphore acted;
+    QObject holding;  // outlives the dialog and its worker
+    std::unique_ptr<ParametersOnLine> dialog(start(true, [&](ParametersOnLine* d) {
+        QObject::connect(d, &ParametersOnLine::Phase_signals, &holding,
+                         [&acted](ParametersOnLine::Phase phase) {
+                             if (phase == ParametersOnLine::Phase::Ended)
+                                 acted.tryAcquire(1, 60000);
+                         },
+                         Qt::DirectConnection);
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
+                              60000);
+    QVERIFY(dialog->isVisible());
+    acted.release();
+    if (byButton)
+        button(dialog.get())->click();
+    else
+        dialog->reject();
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!dialog->isWorking());
+    const QString report = QStringLiteral("本次采集数据不完整：\n3个采样未能保存");
+    QVERIFY2(m_prompt.messages().contains(report), qPrintable(m_prompt.messages().join(" | ")));
+    QVERIFY(TestDatabase::auditLines().contains("数据验证|采集数据不完整：3个采样未能保存"));
+    QCOMPARE(TestDatabase::auditLines().filter("采集数据不完整").size(), 1);
+    dialog.reset();
+    QCOMPARE(m_prompt.messages().count(report), 1);
+    QCOMPARE(TestDatabase::auditLines().filter("采集数据不完整").size(), 1);
 }
 
 void tst_OnlineRun::openProbeLosesOneChannel()

@@ -17,6 +17,8 @@ private slots:
     void clockedSlots();
     void timedScansDatedNoEarlierThanTaken_data();
     void timedScansDatedNoEarlierThanTaken();
+    void countedScansEachFindASlot_data();
+    void countedScansEachFindASlot();
 };
 
 void tst_RunTiming::clockedSlots_data()
@@ -83,6 +85,46 @@ void tst_RunTiming::timedScansDatedNoEarlierThanTaken()
     }
     QCOMPARE(got, stamps);
     QCOMPARE(timing.grid().missed(), missed);
+}
+
+void tst_RunTiming::countedScansEachFindASlot_data()
+{
+    // When the instruments, their timers started just after 10:00:00 for
+    // three scans, were known to run (ms after the start).
+    QTest::addColumn<qint64>("knownAt");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("stamps");
+    QTest::newRow("known at once") << qint64(40) << "10:00:00" << QStringList{"10:00:10", "10:00:20", "10:00:30"};
+    // A slow answer (a busy machine, several instruments on slow links):
+    // the scans may each have been taken an interval later than they were
+    // due, and are dated so; the third still has its slot, and none is
+    // missing before the first.
+    QTest::newRow("known in the next interval")
+        << qint64(10200) << "10:00:10" << QStringList{"10:00:20", "10:00:30", "10:00:40"};
+    QTest::newRow("known two intervals on")
+        << qint64(25000) << "10:00:20" << QStringList{"10:00:30", "10:00:40", "10:00:50"};
+}
+
+void tst_RunTiming::countedScansEachFindASlot()
+{
+    QFETCH(qint64, knownAt);
+    QFETCH(QString, start);
+    QFETCH(QStringList, stamps);
+    RunTiming timing;
+    const RunTiming::Moment begun =
+        timing.beginScans(RunTiming::Moment{kOrigin, kOriginMs}, kOriginMs + knownAt, 10, stamps.size());
+    QCOMPARE(begun.wall.toString(QStringLiteral("hh:mm:ss")), start);
+    QStringList got;
+    QDateTime stamp;
+    for (int k = 0; k < stamps.size(); ++k) {
+        QVERIFY2(timing.placeScan(stamp), qPrintable(got.join(' ')));
+        got << stamp.toString(QStringLiteral("hh:mm:ss"));
+    }
+    QCOMPARE(got, stamps);
+    QCOMPARE(timing.grid().missed(), 0);
+    QVERIFY(timing.grid().ended());
+    // The instruments take no more: a further scan has no slot.
+    QVERIFY(!timing.placeScan(stamp));
 }
 
 QTEST_MAIN(tst_RunTiming)
