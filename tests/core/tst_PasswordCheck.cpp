@@ -64,6 +64,17 @@ QString purpose(const QString& name)
 
 using Outcome = PasswordCheck::Outcome;
 
+// The account's count as another program or an older version left it.
+bool storeCount(const QString& name, const QString& count)
+{
+    QSqlQuery sql;
+    if (!sql.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = ? WHERE Name = ?")))
+        return false;
+    sql.addBindValue(count);
+    sql.addBindValue(name);
+    return sql.exec();
+}
+
 // A accepted, W wrong, J locked just now, L locked, N not recorded.
 Outcome outcome(QChar code)
 {
@@ -358,11 +369,7 @@ void tst_PasswordCheck::storedCountDecides()
     QFETCH(QString, outcome);
     QFETCH(QString, after);
     const QString name = addSigner();
-    QSqlQuery sql;
-    QVERIFY(sql.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = ? WHERE Name = ?")));
-    sql.addBindValue(count);
-    sql.addBindValue(name);
-    QVERIFY(sql.exec());
+    QVERIFY(storeCount(name, count));
     QCOMPARE(PasswordCheck::check(name, QStringLiteral("x"), kTyping, kCategory, purpose(name)).outcome,
              ::outcome(outcome.at(0)));
     QCOMPARE(m_comparison->count, outcome == QLatin1String("L") ? 0 : 1);
@@ -400,10 +407,8 @@ void tst_PasswordCheck::lockByCountAlone()
     QFETCH(QString, state);
     QFETCH(int, locks);
     const QString name = addSigner();
+    QVERIFY(storeCount(name, QStringLiteral("2")));
     QSqlQuery sql;
-    QVERIFY(sql.prepare(QStringLiteral("UPDATE UesrManagement SET ErrorsNumber = '2' WHERE Name = ?")));
-    sql.addBindValue(name);
-    QVERIFY(sql.exec());
     if (by == QLatin1String("lock")) {
         QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.State = "
                                         "'锁定' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));

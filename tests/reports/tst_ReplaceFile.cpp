@@ -407,7 +407,7 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
             QSKIP("giving a file to another user takes the superuser");
         if (earlier == QLatin1String("a link"))
             QVERIFY(QFile::link(aimed, report));
-        if (earlier.startsWith(QLatin1String("a hard link"))) {
+        if (earlier.startsWith(QLatin1String("a hard link")) || secondName) {
             // A shared folder: anyone may make names in it.
             QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
             std::unique_ptr<ProtectedHardlinks> unprotected;
@@ -415,20 +415,11 @@ void tst_ReplaceFile::resultFollowsTheUmaskOrTheReplacedFile()
                 unprotected = std::make_unique<ProtectedHardlinks>("0");
                 if (!unprotected->set())
                     QSKIP("fs.protected_hardlinks cannot be changed here");
-            }
-            QVERIFY(linkAsSomeoneElse(aimed, report));
-        }
-        if (secondName) {
-            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
-            std::unique_ptr<ProtectedHardlinks> unprotected;
-            if (earlier.endsWith(QLatin1String("links unprotected"))) {
-                unprotected = std::make_unique<ProtectedHardlinks>("0");
-                if (!unprotected->set())
-                    QSKIP("fs.protected_hardlinks cannot be changed here");
-            } else if (!giveToGroupOf(report)) {
+            } else if (secondName && !giveToGroupOf(report)) {
                 QSKIP("sharing a file with another account's group takes the superuser");
             }
-            QVERIFY(linkAsSomeoneElse(report, aimed));
+            // Planted at the target, or a second name given to ours.
+            QVERIFY(secondName ? linkAsSomeoneElse(report, aimed) : linkAsSomeoneElse(aimed, report));
         }
         if (elsewhere || secondName)
             expected << QStringLiteral("aimed");
