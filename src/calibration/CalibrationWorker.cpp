@@ -1,5 +1,7 @@
 #include "CalibrationWorker.h"
 
+#include "RunTiming.h"
+
 #include "common/Clock.h"
 #include "collection/Collection.h"
 #include "criteria/Criteria.h"
@@ -45,10 +47,11 @@ void CalibrationWorker::NoteClockStep()
 void CalibrationWorker::run()
 {
     QString err = tr("中断退出!");
-    Clock& clock = Clock::instance();
-    const qint64 startedMs = clock.monotonicMs();
-    m_clockSteps.reset(clock.now(), startedMs, m_plan.scanInterval);
-    m_clockCheckedMs = startedMs;
+    // Both clocks read together: a thread held up between two plain
+    // readings would count the delay as a step of the PC's clock.
+    const RunTiming::Moment started = RunTiming::now();
+    m_clockSteps.reset(started.wall, started.ms, m_plan.scanInterval);
+    m_clockCheckedMs = started.ms;
     if (!OpenDevice(err)) {
         qDebug() << "设备连接失败！";
         emit MessageBox_signals(tr("提示"), err);
