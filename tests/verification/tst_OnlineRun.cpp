@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -1028,6 +1029,9 @@ void tst_OnlineRun::fullDiskToldOnceAndCounted()
     QSqlQuery full;
     QVERIFY(full.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON ParametersData "
                                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    // The log keeps what the database said.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^sample of every project at \\S+ \\S+ not stored: database or disk is full$")));
     runUntilEnd(dialog.get());
     const int kept = rows("甲").size();
     QVERIFY(kept < 21);
