@@ -1,14 +1,18 @@
 #include "XlsxWorkbook.h"
 
 #include "ReplaceFile.h"
+#include "XmlNesting.h"
+#include "ZipEntries.h"
 
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,14 +27,21 @@ namespace {
 
 const QString kRefused = QStringLiteral("[]:*?/\\");
 
-// Errors of writing the package and its temporary data, as against errors
-// of the content.
+// The room the closing writes besides the copy of the largest sheet's rows:
+// the other parts of a report come to some tens of kilobytes.
+constexpr qint64 kOtherParts = 1 << 20;
+
+// Errors of the library's own temporary files, as against the package's.
+bool isTemporaryError(lxw_error error)
+{
+    return error == LXW_ERROR_CREATING_TMPFILE || error == LXW_ERROR_READING_TMPFILE;
+}
+
+// Errors of writing the package, as against errors of the content.
 bool isFileError(lxw_error error)
 {
     switch (error) {
     case LXW_ERROR_CREATING_XLSX_FILE:
-    case LXW_ERROR_CREATING_TMPFILE:
-    case LXW_ERROR_READING_TMPFILE:
     case LXW_ERROR_ZIP_FILE_OPERATION:
     case LXW_ERROR_ZIP_FILE_ADD:
     case LXW_ERROR_ZIP_CLOSE:
@@ -99,8 +110,12 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
     }
     m_tempPath = m_file.writePath();
 
+    // Named to the library, so that the room reserved for its closing is
+    // taken where it writes (it would look at TMPDIR, TMP and TEMP itself).
+    m_temporaryFolder = QFile::encodeName(temporaryFolder());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_temporaryFolder.data();
     const QByteArray name = QFile::encodeName(m_tempPath);
     m_workbook = workbook_new_opt(name.constData(), &options);
     if (!m_workbook)
@@ -125,14 +140,36 @@ bool XlsxWorkbook::fail(const QString& text)
     return false;
 }
 
+QString XlsxWorkbook::temporaryFolder()
+{
+    return QDir::tempPath();
+}
+
+bool XlsxWorkbook::temporaryFailed(int reason)
+{
+    const QString folder = QFile::decodeName(m_temporaryFolder);
+    const QString why = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : tr("写入失败");
+    if (ok())
+        m_fileError = tr("临时文件夹%1：%2").arg(folder, why);
+    return fail(QStringLiteral("temporary folder %1: %2").arg(folder, why));
+}
+
 bool XlsxWorkbook::check(int error, const char* what)
 {
     const int reason = errno;
-    if (error == LXW_NO_ERROR)
+    if (error == LXW_NO_ERROR) {
+        // The library writes a sheet's rows into its file a row at a time
+        // and never looks at the result: a refused write shows only in the
+        // file's error flag, and errno still holds why.
+        if (m_sheet && m_sheet->optimize_tmpfile && ::ferror_unlocked(m_sheet->optimize_tmpfile))
+            return temporaryFailed(reason);
         return true;
+    }
     // libxlsxwriter keeps pictures and, in constant-memory mode, rows in
     // temporary files and writes the package only when closed: a failure of
     // those files is the file system's (a full disk), its reason in errno.
+    if (isTemporaryError(lxw_error(error)))
+        return temporaryFailed(reason);
     if (ok() && isFileError(lxw_error(error)))
         m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
                                   : QString::fromUtf8(lxw_strerror(lxw_error(error)));
@@ -342,6 +379,81 @@ qint64 XlsxWorkbook::packageLength(const QString& path, QString& error)
     return -1;
 }
 
+bool XlsxWorkbook::rowsWritten(qint64* largest)
+{
+    lxw_worksheet* sheet = nullptr;
+    LXW_FOREACH_WORKSHEET(sheet, m_workbook)
+    {
+        FILE* rows = sheet->optimize_tmpfile;
+        if (!rows)
+            continue;
+        // The row still held in memory goes to the file now: the closing
+        // would write it without a look at the result.
+        if (sheet->optimize_row)
+            lxw_worksheet_write_single_row(sheet);
+        errno = 0;
+        if (std::fflush(rows) != 0 || std::ferror(rows))
+            return temporaryFailed(errno);
+        *largest = qMax<qint64>(*largest, ::ftello(rows));
+    }
+    return true;
+}
+
+bool XlsxWorkbook::reserveClosingRoom(qint64 largestRows)
+{
+    // Closing, the library copies each sheet's rows into a new temporary
+    // file before it lets the rows go, and writes every other part there
+    // too, none of it checked. That room is taken from the folder first, in
+    // a file without a name, and given back: a folder without it is named
+    // with the system's reason before anything is closed. What still goes
+    // wrong (another program filling the folder meanwhile) the read-back of
+    // the parts finds.
+    const int fd = ::open(m_temporaryFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR ? true : temporaryFailed(errno);
+    const int refused = ::posix_fallocate(fd, 0, off_t(largestRows + kOtherParts));
+    ::close(fd);
+    return refused == 0 ? true : temporaryFailed(refused);
+}
+
+bool XlsxWorkbook::partsWhole()
+{
+    QSet<QPair<quint32, quint32>> handed;
+    for (const QByteArray& picture : qAsConst(m_pictures)) {
+        const auto crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(picture.constData()), uInt(picture.size())));
+        handed.insert({quint32(picture.size()), crc});
+    }
+    ZipEntries package(m_tempPath);
+    const auto refuse = [this](const QByteArray& part, const QString& detail) {
+        m_fileError = tr("工作簿的%1不完整").arg(QString::fromUtf8(part));
+        return fail(QStringLiteral("part %1 not whole: %2").arg(QString::fromUtf8(part), detail));
+    };
+    if (!package.ok())
+        return refuse(QByteArray(), package.errorText());
+    QSet<QPair<quint32, quint32>> found;
+    for (const ZipEntries::Entry& entry : package.entries()) {
+        if (entry.Name.startsWith("xl/media/")) {
+            if (!handed.contains({entry.Size, entry.Crc}))
+                return refuse(entry.Name, QStringLiteral("not a picture handed over"));
+            found.insert({entry.Size, entry.Crc});
+        }
+        const bool xml = entry.Name.endsWith(".xml") || entry.Name.endsWith(".rels");
+        XmlNesting nesting;
+        const bool read = package.read(entry, [&nesting, xml](const char* data, int size) {
+            if (xml)
+                nesting.feed(data, size);
+            return true;
+        });
+        if (!read)
+            return refuse(entry.Name, package.errorText());
+        if (xml && !nesting.finish())
+            return refuse(entry.Name, QString::fromLatin1(nesting.errorText()));
+    }
+    if (found != handed)
+        return refuse(QByteArrayLiteral("xl/media"), QStringLiteral("a picture handed over is missing"));
+    return true;
+}
+
 bool XlsxWorkbook::save()
 {
     if (m_closed)
@@ -354,16 +466,22 @@ bool XlsxWorkbook::save()
         }
         // Closing frees the workbook in every case; it must run also after a
         // failure so that no temporary data stays behind.
+        qint64 largestRows = 0;
+        if (ok() && rowsWritten(&largestRows))
+            reserveClosingRoom(largestRows);
         const QList<RowFile> rowFiles = rowFilesOf(m_workbook);
         errno = 0;
-        check(workbook_close(m_workbook), "close");
+        const lxw_error closed = workbook_close(m_workbook);
         m_workbook = nullptr;
+        m_sheet = nullptr;
+        m_firstSheet = nullptr;
+        check(closed, "close");
         closeLeftOpen(rowFiles);
     }
-    m_pictures.clear();
     if (m_tempPath.isEmpty())
         return false;
     if (!ok()) {
+        m_pictures.clear();
         m_file.cancel();
         return false;
     }
@@ -376,6 +494,12 @@ bool XlsxWorkbook::save()
         m_fileError = incomplete;
         m_file.cancel();
         return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, incomplete));
+    }
+    const bool whole = partsWhole();
+    m_pictures.clear();
+    if (!whole) {
+        m_file.cancel();
+        return false;
     }
     if (!m_file.commit(length)) {
         m_fileError = m_file.errorString();

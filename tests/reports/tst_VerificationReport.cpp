@@ -1,5 +1,6 @@
 #include "ChartView.h"
 #include "Fakes.h"
+#include "FileSizeSignal.h"
 #include "ReportWorker.h"
 #include "ModalDriver.h"
 #include "QWaiting.h"
@@ -191,6 +192,7 @@ private:
 
 void tst_VerificationReport::initTestCase()
 {
+    FileSizeSignal::ignore(); // as the program's main does
     Pictures::init();
     Fonts::install();
     seedDatabase();
