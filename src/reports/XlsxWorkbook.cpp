@@ -27,9 +27,10 @@ namespace {
 
 const QString kRefused = QStringLiteral("[]:*?/\\");
 
-// The room the closing writes besides the copy of the largest sheet's rows:
-// the other parts of a report come to some tens of kilobytes.
-constexpr qint64 kOtherParts = 1 << 20;
+// The closing writes one part at a time and lets each go before the next:
+// at most a sheet's rows with its head and tail (the columns, the merged
+// cells, the page set-up: a few kilobytes), or the theme (7 kB).
+constexpr qint64 kPartBeyondRows = 64 << 10;
 
 // Errors of the library's own temporary files, as against the package's.
 bool isTemporaryError(lxw_error error)
@@ -145,13 +146,13 @@ QString XlsxWorkbook::temporaryFolder()
     return QDir::tempPath();
 }
 
-bool XlsxWorkbook::temporaryFailed(int reason)
+bool XlsxWorkbook::temporaryFailed(int reason, const char* what)
 {
     const QString folder = QFile::decodeName(m_temporaryFolder);
     const QString why = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : tr("写入失败");
     if (ok())
         m_fileError = tr("临时文件夹%1：%2").arg(folder, why);
-    return fail(QStringLiteral("temporary folder %1: %2").arg(folder, why));
+    return fail(QStringLiteral("temporary folder %1, %2: %3").arg(folder, QLatin1String(what), why));
 }
 
 bool XlsxWorkbook::check(int error, const char* what)
@@ -162,14 +163,14 @@ bool XlsxWorkbook::check(int error, const char* what)
         // and never looks at the result: a refused write shows only in the
         // file's error flag, and errno still holds why.
         if (m_sheet && m_sheet->optimize_tmpfile && ::ferror_unlocked(m_sheet->optimize_tmpfile))
-            return temporaryFailed(reason);
+            return temporaryFailed(reason, "rows");
         return true;
     }
     // libxlsxwriter keeps pictures and, in constant-memory mode, rows in
     // temporary files and writes the package only when closed: a failure of
     // those files is the file system's (a full disk), its reason in errno.
     if (isTemporaryError(lxw_error(error)))
-        return temporaryFailed(reason);
+        return temporaryFailed(reason, what);
     if (ok() && isFileError(lxw_error(error)))
         m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
                                   : QString::fromUtf8(lxw_strerror(lxw_error(error)));
@@ -393,7 +394,7 @@ bool XlsxWorkbook::rowsWritten(qint64* largest)
             lxw_worksheet_write_single_row(sheet);
         errno = 0;
         if (std::fflush(rows) != 0 || std::ferror(rows))
-            return temporaryFailed(errno);
+            return temporaryFailed(errno, "last rows");
         *largest = qMax<qint64>(*largest, ::ftello(rows));
     }
     return true;
@@ -403,31 +404,32 @@ bool XlsxWorkbook::reserveClosingRoom(qint64 largestRows)
 {
     // Closing, the library copies each sheet's rows into a new temporary
     // file before it lets the rows go, and writes every other part there
-    // too, none of it checked. That room is taken from the folder first, in
+    // too, none of it checked; the rows are all still held now. That room is taken from the folder first, in
     // a file without a name, and given back: a folder without it is named
     // with the system's reason before anything is closed. What still goes
     // wrong (another program filling the folder meanwhile) the read-back of
     // the parts finds.
     const int fd = ::open(m_temporaryFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR ? true : temporaryFailed(errno);
-    const int refused = ::posix_fallocate(fd, 0, off_t(largestRows + kOtherParts));
+        return errno == EOPNOTSUPP || errno == EISDIR ? true : temporaryFailed(errno, "room for closing");
+    const int refused = ::posix_fallocate(fd, 0, off_t(largestRows + kPartBeyondRows));
     ::close(fd);
-    return refused == 0 ? true : temporaryFailed(refused);
+    return refused == 0 ? true : temporaryFailed(refused, "room for closing");
 }
 
-bool XlsxWorkbook::partsWhole()
+bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pictures, QString* part, QString* detail)
 {
+    const auto refuse = [part, detail](const QByteArray& name, const QString& what) {
+        *part = QString::fromUtf8(name);
+        *detail = what;
+        return false;
+    };
     QSet<QPair<quint32, quint32>> handed;
-    for (const QByteArray& picture : qAsConst(m_pictures)) {
+    for (const QByteArray& picture : pictures) {
         const auto crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(picture.constData()), uInt(picture.size())));
         handed.insert({quint32(picture.size()), crc});
     }
-    ZipEntries package(m_tempPath);
-    const auto refuse = [this](const QByteArray& part, const QString& detail) {
-        m_fileError = tr("工作簿的%1不完整").arg(QString::fromUtf8(part));
-        return fail(QStringLiteral("part %1 not whole: %2").arg(QString::fromUtf8(part), detail));
-    };
+    ZipEntries package(path);
     if (!package.ok())
         return refuse(QByteArray(), package.errorText());
     QSet<QPair<quint32, quint32>> found;
@@ -495,11 +497,14 @@ bool XlsxWorkbook::save()
         m_file.cancel();
         return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, incomplete));
     }
-    const bool whole = partsWhole();
+    QString part;
+    QString detail;
+    const bool whole = partsWhole(m_tempPath, m_pictures, &part, &detail);
     m_pictures.clear();
     if (!whole) {
+        m_fileError = tr("工作簿的%1不完整").arg(part);
         m_file.cancel();
-        return false;
+        return fail(QStringLiteral("part %1 not whole: %2").arg(part, detail));
     }
     if (!m_file.commit(length)) {
         m_fileError = m_file.errorString();

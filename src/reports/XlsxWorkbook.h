@@ -91,15 +91,19 @@ public:
 
     // The folder where the library keeps its temporary files.
     static QString temporaryFolder();
+    // Whether every part of the package at `path` is whole, as read back:
+    // every XML part complete (see XmlNesting), every picture one of
+    // `pictures` and every one of them there, every part as its checksum
+    // says. Else false, with the part and what is wrong with it.
+    static bool partsWhole(const QString& path, const QList<QByteArray>& pictures, QString* part, QString* detail);
 
 private:
     bool fail(const QString& text);
     bool check(int error, const char* what);
-    // The temporary folder refused a write, for `reason` (an errno value).
-    bool temporaryFailed(int reason);
+    // The temporary folder refused a write (`what`), for `reason` (an errno value).
+    bool temporaryFailed(int reason, const char* what);
     bool rowsWritten(qint64* largest);
     bool reserveClosingRoom(qint64 largestRows);
-    bool partsWhole();
     lxw_format* format(const Format& format);
     const char* utf8(const QString& text);
 
