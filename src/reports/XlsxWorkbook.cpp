@@ -113,7 +113,7 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
 
     // Named to the library, so that the room reserved for its closing is
     // taken where it writes (it would look at TMPDIR, TMP and TEMP itself).
-    m_temporaryFolder = QFile::encodeName(temporaryFolder());
+    m_temporaryFolder = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_temporaryFolder.data();
@@ -139,11 +139,6 @@ bool XlsxWorkbook::fail(const QString& text)
         qDebug() << "xlsx:" << text;
     }
     return false;
-}
-
-QString XlsxWorkbook::temporaryFolder()
-{
-    return QDir::tempPath();
 }
 
 bool XlsxWorkbook::temporaryFailed(int reason, const char* what)
@@ -333,10 +328,20 @@ bool XlsxWorkbook::insertImage(int row0, int column0, const QImage& image)
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         return fail(QStringLiteral("cannot encode a picture"));
     m_pictures << png;
-    return check(worksheet_insert_image_buffer(m_sheet, lxw_row_t(row0), lxw_col_t(column0),
-                                               reinterpret_cast<const unsigned char*>(m_pictures.last().constData()),
-                                               size_t(m_pictures.last().size())),
-                 "picture");
+    errno = 0;
+    const lxw_error inserted =
+        worksheet_insert_image_buffer(m_sheet, lxw_row_t(row0), lxw_col_t(column0),
+                                      reinterpret_cast<const unsigned char*>(m_pictures.last().constData()),
+                                      size_t(m_pictures.last().size()));
+    // The library copies the picture into a temporary file and reads its
+    // size back from there. A picture smaller than the file's buffer reaches
+    // the disk only then, unchecked: a full folder leaves nothing to read,
+    // and the library calls a PNG of our own making unreadable, with errno
+    // saying why.
+    const int reason = errno;
+    if (inserted != LXW_NO_ERROR && !isTemporaryError(inserted) && reason != 0)
+        return temporaryFailed(reason, "picture");
+    return check(inserted, "picture");
 }
 
 qint64 XlsxWorkbook::packageLength(const QString& path, QString& error)

@@ -89,8 +89,6 @@ public:
     // record or cannot be read.
     static qint64 packageLength(const QString& path, QString& error);
 
-    // The folder where the library keeps its temporary files.
-    static QString temporaryFolder();
     // Whether every part of the package at `path` is whole, as read back:
     // every XML part complete (see XmlNesting), every picture one of
     // `pictures` and every one of them there, every part as its checksum

@@ -111,6 +111,7 @@ private slots:
     void refusedWriteFailsTheWorkbook();
     void fullTemporaryFolder_data();
     void fullTemporaryFolder();
+    void smallPictureInAFullTemporaryFolder();
     void lostPartsAreFound_data();
     void lostPartsAreFound();
     void sheetNames_data();
@@ -395,6 +396,31 @@ void tst_VerificationReportExcel::fullTemporaryFolder()
     QVERIFY(!written);
     QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(refused.reason())).match(error).hasMatch(),
              qPrintable(error));
+    QVERIFY(refused.earlierKept());
+    QCOMPARE(refused.entries(), before);
+}
+
+// A picture smaller than the library's file buffer reaches its temporary
+// file only when the library reads it back, and then not at all: the
+// picture is refused for the full folder, not blamed on the data.
+void tst_VerificationReportExcel::smallPictureInAFullTemporaryFolder()
+{
+    QTemporaryDir dir;
+    FileRefusal refused(FileRefusal::fullTemporaryFolder(), dir.path(), QStringLiteral("report.xlsx"));
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    const QStringList before = refused.entries();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    XlsxWorkbook book(refused.path());
+    QVERIFY(book.addSheet(QStringLiteral("首页")));
+    QVERIFY(refused.fillDisk(0));
+    QVERIFY(!book.insertImage(0, 0, picture));
+    refused.freeDisk();
+    QVERIFY(!book.save());
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(refused.reason())).match(book.fileError()).hasMatch(),
+             qPrintable(book.fileError()));
     QVERIFY(refused.earlierKept());
     QCOMPARE(refused.entries(), before);
 }
