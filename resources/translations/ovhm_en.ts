@@ -6860,6 +6860,18 @@ Enter the user&apos;s password:</translation>
         <source>工作簿不完整：文件末尾没有ZIP结束记录</source>
         <translation>The workbook is incomplete: the file does not end in a ZIP end record</translation>
     </message>
+    <message>
+        <source>临时文件夹%1：%2</source>
+        <translation>temporary folder %1: %2</translation>
+    </message>
+    <message>
+        <source>写入失败</source>
+        <translation>write failed</translation>
+    </message>
+    <message>
+        <source>工作簿的%1不完整</source>
+        <translation>the workbook&apos;s %1 is incomplete</translation>
+    </message>
 </context>
 <context>
     <name>TextLineReader</name>
