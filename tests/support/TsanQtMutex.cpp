@@ -332,8 +332,14 @@ void madeWhileHandingOver(const volatile void* block, std::size_t)
         __tsan_release(const_cast<void*>(block));
 }
 
+// The storage of a QByteArray or QString whose count is told (at the end of
+// this file) while Qt's own function runs.
+thread_local const volatile void* t_countedStorage = nullptr;
+
 void freedByThisThread(const volatile void* block)
 {
+    if (block == t_countedStorage)
+        __tsan_acquire(const_cast<void*>(block));
     if (t_kept && !t_keeping)
         t_kept->freed(block);
 }
@@ -708,29 +714,48 @@ bool QThread::isFinished() const
 // lock. Storage Qt shares statically (the empty array) is left alone: it is
 // never freed, and telling it would order every thread that ever held an
 // empty array.
+//
+// Another holder may let go between that acquire and Qt's own let-go, which
+// then frees the storage: the free hook acquires the count once more as Qt
+// frees it (the count is the storage's first member).
 namespace {
 template <class Data>
-void tellCount(Data* data)
+class ToldCount
 {
-    if (!data || data->ref.isStatic())
-        return;
-    __tsan_acquire(&data->ref);
-    if (data->ref.isShared())
-        __tsan_release(&data->ref);
+public:
+    explicit ToldCount(Data* data)
+    {
+        if (!data || data->ref.isStatic())
+            return;
+        __tsan_acquire(&data->ref);
+        if (data->ref.isShared())
+            __tsan_release(&data->ref);
+        static_assert(offsetof(QArrayData, ref) == 0, "the count is where the storage starts");
+        t_countedStorage = data;
+    }
+    ~ToldCount() { t_countedStorage = nullptr; }
+    ToldCount(const ToldCount&) = delete;
+    ToldCount& operator=(const ToldCount&) = delete;
+};
+
+template <class Data>
+ToldCount<Data> toldCount(Data* data)
+{
+    return ToldCount<Data>(data);
 }
 } // namespace
 
 void QByteArray::clear()
 {
     static const auto own = qtOwn<void (*)(QByteArray*)>("_ZN10QByteArray5clearEv");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this);
 }
 
 QByteArray& QByteArray::append(const QByteArray& other)
 {
     static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArray6appendERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
 
@@ -738,48 +763,48 @@ void QByteArray::reallocData(uint alloc, Data::AllocationOptions options)
 {
     static const auto own = qtOwn<void (*)(QByteArray*, uint, Data::AllocationOptions)>(
         "_ZN10QByteArray11reallocDataEj6QFlagsIN10QArrayData16AllocationOptionEE");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, alloc, options);
 }
 
 void QByteArray::resize(int size)
 {
     static const auto own = qtOwn<void (*)(QByteArray*, int)>("_ZN10QByteArray6resizeEi");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, size);
 }
 
 QByteArray& QByteArray::operator=(const QByteArray& other) noexcept
 {
     static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArrayaSERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
 
 QString& QString::append(const QString& other)
 {
     static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QString6appendERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
 
 void QString::reallocData(uint alloc, bool grow)
 {
     static const auto own = qtOwn<void (*)(QString*, uint, bool)>("_ZN7QString11reallocDataEjb");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, alloc, grow);
 }
 
 void QString::resize(int size)
 {
     static const auto own = qtOwn<void (*)(QString*, int)>("_ZN7QString6resizeEi");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, size);
 }
 
 QString& QString::operator=(const QString& other) noexcept
 {
     static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QStringaSERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
