@@ -55,6 +55,16 @@ void until(const std::atomic<bool>& flag)
         std::this_thread::yield();
 }
 
+// The application the rows that post events need, made for one row at a
+// time.
+struct Application
+{
+    int argc = 1;
+    char name[sizeof "tst_TsanTold"] = "tst_TsanTold";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+};
+
 // A thread that runs what it is given.
 class Runs : public QThread
 {
@@ -295,10 +305,7 @@ void tst_TsanTold::queuedCalls()
     QFETCH(bool, writtenBeforeTheCall);
     QFETCH(int, emittedAgain);
     QFETCH(bool, reported);
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     const int before = g_reports.load();
     using Case = void (*)(bool, int);
     const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
@@ -327,10 +334,7 @@ namespace {
 // function's first call sets up statics of its own, an order of its own.
 void warmUpThreads()
 {
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     QThread thread; // runs its event loop
     thread.start();
     QObject there;
@@ -355,6 +359,7 @@ int g_unwokenPlain = 0;
 template <int Row>
 void takenInUnwoken(bool writtenBeforeTheCall)
 {
+    std::atomic<bool> ready{false};
     std::atomic<bool> emitted{false};
     std::atomic<bool> takenIn{false};
     std::atomic<bool> delivered{false};
@@ -374,11 +379,13 @@ void takenInUnwoken(bool writtenBeforeTheCall)
         for (int i = 0; i < 4; ++i)
             QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
         QCoreApplication::sendPostedEvents();
+        ready.store(true, std::memory_order_relaxed);
         until(emitted);
         QCoreApplication::sendPostedEvents();
         takenIn.store(true, std::memory_order_relaxed);
     });
     std::thread sending([&] {
+        until(ready);
         const QString text = QString::fromLatin1("made by the sender");
         if (writtenBeforeTheCall)
             g_unwokenPlain<Row> = 1;
@@ -411,10 +418,7 @@ void tst_TsanTold::callsTakenInUnwoken()
     QFETCH(int, row);
     QFETCH(bool, writtenBeforeTheCall);
     QFETCH(bool, reported);
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     const int before = g_reports.load();
     using Case = void (*)(bool);
     const Case cases[] = {takenInUnwoken<0>, takenInUnwoken<1>};
@@ -496,10 +500,7 @@ void tst_TsanTold::textLetGo()
     QFETCH(int, row);
     QFETCH(bool, senderLetsGoFirst);
     QFETCH(bool, reported);
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     const int before = g_reports.load();
     using Case = void (*)(bool);
     const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>};
@@ -608,10 +609,7 @@ void tst_TsanTold::invokedCalls()
     QFETCH(int, row);
     QFETCH(Invoked, how);
     QFETCH(bool, reported);
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     const int before = g_reports.load();
     using Case = void (*)(Invoked);
     const Case cases[] = {invokedCall<0>, invokedCall<1>, invokedCall<2>, invokedCall<3>};
@@ -663,12 +661,16 @@ void threadLifetime(Lifetime when)
             written.store(true, std::memory_order_relaxed);
             until(mayEnd);
             break;
+        case Lifetime::WrittenByAStartedSlot:
+            // Still running when start() returns: a thread that has finished
+            // says so, and orders its starter after all it did.
+            until(mayEnd);
+            break;
         case Lifetime::ReadAfterWait:
         case Lifetime::ReadAfterIsFinished:
         case Lifetime::ReadInAQueuedFinishedSlot:
             g_threadPlain<Row> = 3;
             break;
-        case Lifetime::WrittenByAStartedSlot:
         case Lifetime::WrittenByAFinishedSlot:
             break;
         }
@@ -709,6 +711,7 @@ void threadLifetime(Lifetime when)
     case Lifetime::WrittenByAStartedSlot:
         until(written);
         read();
+        mayEnd.store(true, std::memory_order_relaxed);
         break;
     case Lifetime::WrittenAfterStart:
         g_threadPlain<Row> = 6;
@@ -765,10 +768,7 @@ void tst_TsanTold::threadStartAndFinish()
     QFETCH(int, row);
     QFETCH(Lifetime, when);
     QFETCH(bool, reported);
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     const int before = g_reports.load();
     using Case = void (*)(Lifetime);
     const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
