@@ -32,13 +32,18 @@
 #include <QThread>
 #include <QThreadStorage>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -49,6 +54,10 @@ int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile 
                                               void (*freeHook)(const volatile void*));
 void AnnotateIgnoreReadsBegin(const char* file, int line);
 void AnnotateIgnoreReadsEnd(const char* file, int line);
+void AnnotateIgnoreSyncBegin(const char* file, int line);
+void AnnotateIgnoreSyncEnd(const char* file, int line);
+void __tsan_ignore_thread_begin();
+void __tsan_ignore_thread_end();
 }
 
 namespace {
@@ -159,12 +168,13 @@ QRunnable* QRunnable::create(std::function<void()> functionToRun)
 //
 // Qt unlocks the list before it wakes the thread, and a thread that is awake
 // already may deliver the event in between, before that release. A signal
-// of ours is therefore told as well where Qt makes its queued call: every
-// block allocated while it is emitted is released as it is made (the call's
-// event among them, made before it is posted), and a queued call acquires
-// its own event as it is delivered. So a call is ordered after what came
-// before its own emit, and not after a later emit of the same sender. The
-// sanitizer drops what is told on a block when the block is freed.
+// of ours and a call by invokeMethod are therefore told as well where Qt
+// makes the call: every block allocated meanwhile is released as it is made
+// (the call's event and its copied arguments among them, each made before
+// the event is posted), and a call acquires its own event and arguments as
+// it is delivered. So a call is ordered after what came before its own
+// emit, and not after a later emit of the same sender. The sanitizer drops
+// what is told on a block when the block is freed.
 // The wake-up still orders a call after whatever its poster did before a
 // later post to the same thread (each wake-up is told on the one context).
 namespace {
@@ -186,17 +196,6 @@ bool isPostedKind(const QEvent* event)
     return type == QEvent::MetaCall || type == QEvent::DeferredDelete;
 }
 
-// A queued call's arguments are copies that share their text with the
-// sender's own, under one count kept by Qt. The receiving thread lets go of
-// its copy inside Qt, unseen; when the sender lets go last and frees the
-// text, what the slot read of it reads as a race, and so does the free when
-// the receiver is last. So the receiving thread keeps one more copy of each
-// text argument, taken and dropped by this file's code where the sanitizer
-// sees the count: the last to let go of the text is then always seen. The
-// copies are dropped a number of deliveries later, well after the slot that
-// used them returned (a slot that runs an event loop may see deliveries of
-// its own before it is done).
-//
 // Qt 5.15's QMetaCallEvent, declared as Qt declares it (the compiler lays it
 // out the same way); only read for an event whose class is exactly that one.
 class AbstractMetaCallMirror : public QEvent
@@ -228,76 +227,153 @@ bool isExactlyMetaCall(const QEvent* event)
     return metaCallVtable && *reinterpret_cast<void* const*>(event) == static_cast<char*>(metaCallVtable) + 16;
 }
 
-// Set on a thread while Qt carries out an emit of ours.
-thread_local bool t_emitting = false;
-void madeWhileEmitting(const volatile void* block, std::size_t)
+// What a queued call carries, read from Qt's event as Qt reads it.
+struct QueuedCall
 {
-    if (t_emitting)
-        __tsan_release(const_cast<void*>(block));
-}
+    bool blocking = false; // its arguments are the waiting caller's own
+    MetaCallMirror::Data fields{};
+};
 
-const int g_allocationsHooked = __sanitizer_install_malloc_and_free_hooks(madeWhileEmitting, nullptr);
-
-// The sender of a queued call, null for any other event (and for a call
-// handed over by invokeMethod, told by the wrapper below).
-const QObject* queuedCallSender(const QEvent* event)
+QueuedCall queuedCall(const QEvent* event)
 {
     AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-    const QObject* sender = isExactlyMetaCall(event) ? static_cast<const MetaCallMirror*>(event)->sender : nullptr;
+    const auto* call = static_cast<const MetaCallMirror*>(event);
+    QueuedCall read;
+    read.blocking = call->semaphore != nullptr;
+    read.fields = call->d;
     AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    return sender;
+    return read;
 }
 
+// Set on a thread while Qt carries out an emit or an invokeMethod of ours.
+thread_local bool t_handingOver = false;
+
+// Set on a thread while the kept copies below change: the free hook leaves
+// the thread's own list alone while it is rebuilt.
+thread_local bool t_keeping = false;
+
+// A queued call's arguments are copies that share their text with the
+// sender's own, under one count kept by Qt. The receiving thread lets go of
+// its copy inside Qt, unseen; when the sender lets go last and frees the
+// text, what the slot read of it reads as a race, and so does the free when
+// the receiver is last. So the receiving thread keeps one more copy of each
+// text argument, taken and dropped by this file's code where the sanitizer
+// sees the count: the last to let go of the text is then always seen. The
+// copies are dropped as Qt frees the call's event, right after Qt let go of
+// its own copies: the receiving thread lets go where Qt has it let go, and
+// is ordered after no let-go of the sender's that Qt would not order it
+// after. A slot that runs an event loop sees deliveries of its own before
+// its event is freed: each delivery keeps its copies on its own.
 class KeptArguments
 {
 public:
-    void keep(const QEvent* event)
+    void keep(const QEvent* event, const MetaCallMirror::Data& fields)
     {
-        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-        const bool isMetaCall = isExactlyMetaCall(event);
-        MetaCallMirror::Data fields{};
-        if (isMetaCall)
-            fields = static_cast<const MetaCallMirror*>(event)->d;
         const int* types = fields.args ? reinterpret_cast<const int*>(fields.args + fields.argCount) : nullptr;
-        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+        Kept kept;
+        kept.event = event;
         for (int i = 1; types && i < fields.argCount; ++i) {
             const void* argument = fields.args[i];
             switch (types[i]) {
             case QMetaType::QString:
-                m_slots[m_next].strings << *static_cast<const QString*>(argument);
+                kept.strings << *static_cast<const QString*>(argument);
                 break;
             case QMetaType::QByteArray:
-                m_slots[m_next].bytes << *static_cast<const QByteArray*>(argument);
+                kept.bytes << *static_cast<const QByteArray*>(argument);
                 break;
             case QMetaType::QStringList:
-                m_slots[m_next].lists << *static_cast<const QStringList*>(argument);
+                kept.lists << *static_cast<const QStringList*>(argument);
                 break;
             default:
                 break;
             }
         }
+        if (kept.strings.isEmpty() && kept.bytes.isEmpty() && kept.lists.isEmpty())
+            return;
+        t_keeping = true;
+        m_kept.push_back(std::move(kept));
+        t_keeping = false;
     }
 
-    // Called before each delivery: drops what was kept the oldest.
-    void turn()
+    // Called for every block this thread frees.
+    void freed(const volatile void* block)
     {
-        m_next = (m_next + 1) % KeptDeliveries;
-        m_slots[m_next] = Slot();
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+            if (it->event != block)
+                continue;
+            t_keeping = true;
+            {
+                const Kept dropped = std::move(*it);
+                m_kept.erase(std::next(it).base());
+            }
+            t_keeping = false;
+            return;
+        }
     }
 
 private:
-    static constexpr int KeptDeliveries = 64;
-    struct Slot
+    struct Kept
     {
+        const volatile void* event = nullptr;
         QList<QString> strings;
         QList<QByteArray> bytes;
         QList<QStringList> lists;
     };
-    Slot m_slots[KeptDeliveries];
-    int m_next = 0;
+    std::vector<Kept> m_kept; // deliveries under way, the innermost last
 };
 
-thread_local KeptArguments t_kept;
+// Made on a thread's first kept argument and never destroyed: the free hook
+// may still run while the thread's own objects are destroyed at its end.
+thread_local KeptArguments* t_kept = nullptr;
+
+void madeWhileHandingOver(const volatile void* block, std::size_t)
+{
+    if (t_handingOver)
+        __tsan_release(const_cast<void*>(block));
+}
+
+// The storage of a QByteArray or QString whose count is told (at the end of
+// this file) while Qt's own function runs.
+thread_local const volatile void* t_countedStorage = nullptr;
+
+void freedByThisThread(const volatile void* block)
+{
+    if (block == t_countedStorage)
+        __tsan_acquire(const_cast<void*>(block));
+    if (t_kept && !t_keeping)
+        t_kept->freed(block);
+}
+
+// Without both hooks the sanitizer installs neither, and every queued call
+// would be told only by its thread's wake-up: a race-free program would
+// report where a thread that is awake takes a call in early.
+int installAllocationHooks()
+{
+    const int installed = __sanitizer_install_malloc_and_free_hooks(madeWhileHandingOver, freedByThisThread);
+    if (!installed) {
+        std::fputs("TsanQtMutex.cpp: ThreadSanitizer refused the allocation hooks that tell a queued call's "
+                   "hand-over; its reports would not be ours to read\n",
+                   stderr);
+        std::abort();
+    }
+    return installed;
+}
+
+const int g_allocationsHooked = installAllocationHooks();
+
+// A queued call made by an emit or an invokeMethod of ours: its event and
+// the copies of its arguments were released as they were made.
+void acquireCall(const QEvent* event, const QueuedCall& call)
+{
+    __tsan_acquire(const_cast<QEvent*>(event));
+    if (call.blocking || !call.fields.args)
+        return;
+    __tsan_acquire(call.fields.args);
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    for (int i = 1; i < call.fields.argCount; ++i)
+        __tsan_acquire(call.fields.args[i]);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+}
 
 bool beforeDelivery(void** data)
 {
@@ -306,19 +382,35 @@ bool beforeDelivery(void** data)
     // as Qt reads it, unseen.
     AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
     const bool posted = event && isPostedKind(event);
+    const bool metaCall = posted && isExactlyMetaCall(event);
     AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    if (posted) {
-        if (GMainContextPtr context = threadContext())
-            __tsan_acquire(context);
-        if (queuedCallSender(event))
-            __tsan_acquire(const_cast<QEvent*>(event));
-        t_kept.turn();
-        t_kept.keep(event);
+    if (!posted)
+        return false;
+    if (GMainContextPtr context = threadContext())
+        __tsan_acquire(context);
+    if (metaCall) {
+        const QueuedCall call = queuedCall(event);
+        acquireCall(event, call);
+        // A blocking call's arguments are the caller's, never copied: Qt
+        // lets go of nothing here.
+        if (!call.blocking) {
+            if (!t_kept)
+                t_kept = new KeptArguments;
+            t_kept->keep(event, call.fields);
+        }
     }
     return false; // deliver as usual
 }
 
 const bool g_deliveryHooked = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
+
+// Told on the moment the thread of a context has made its event dispatcher:
+// a thread that wakes the context has read Qt's pointer to that dispatcher,
+// which Qt stores with a release once it is made.
+void* dispatcherMade(GMainContextPtr context)
+{
+    return static_cast<char*>(context) + 1;
+}
 } // namespace
 
 // What moc makes of an emit of ours calls this.
@@ -327,11 +419,11 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
     using Own = void (*)(QObject*, const QMetaObject*, int, void**);
     static const auto own = qtOwn<Own>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     // A slot called directly may emit in turn: the outer emit ends the watch.
-    const bool outer = !t_emitting;
-    t_emitting = true;
+    const bool outer = !t_handingOver;
+    t_handingOver = true;
     own(sender, meta, localSignalIndex, argv);
     if (outer)
-        t_emitting = false;
+        t_handingOver = false;
 }
 
 // The wake-up itself writes to the context's descriptor, which the thread
@@ -339,11 +431,24 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
 extern "C" void g_main_context_wakeup(GMainContextPtr context)
 {
     static const auto own = reinterpret_cast<void (*)(GMainContextPtr)>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
-    if (context)
+    if (context) {
+        __tsan_acquire(dispatcherMade(context));
         __tsan_release(context);
+    }
     own(context);
     if (context)
         __tsan_release(context);
+}
+
+// Qt's event dispatcher makes the thread's context its own here, once the
+// context and its descriptor exist.
+extern "C" void g_main_context_push_thread_default(GMainContextPtr context)
+{
+    static const auto own =
+        reinterpret_cast<void (*)(GMainContextPtr)>(dlsym(RTLD_NEXT, "g_main_context_push_thread_default"));
+    own(context);
+    if (context)
+        __tsan_release(dispatcherMade(context));
 }
 
 // ---------------------------------------------------------------------------
@@ -411,7 +516,12 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     char caller;
     auto* told = new TellsHandBack(slot, blocking ? &caller : nullptr);
     __tsan_release(told);
+    // The event Qt makes for the call is told as an emit's is (above).
+    const bool outer = !t_handingOver;
+    t_handingOver = true;
     const bool called = own(object, told, type, ret);
+    if (outer)
+        t_handingOver = false;
     if (blocking)
         __tsan_acquire(&caller);
     return called;
@@ -420,11 +530,19 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
 // ---------------------------------------------------------------------------
 // A thread's start and finish.
 //
+// Qt's start() orders the new thread after what came before it (the
+// sanitizer sees the thread created) and nothing the new thread does before
+// what follows start(). Once it runs, the thread makes its event dispatcher
+// and stores it for others to see, with a release that a thread posting to
+// it acquires as it reads it to wake it: that is told by the context's
+// wake-up above.
+//
 // An event posted to a thread that has no event dispatcher yet wakes
-// nothing, and the thread makes its dispatcher only once it runs: start()
-// returns before that. So start() here returns once the new thread has made
-// its dispatcher (it emits started() right after), and every later post to
-// it goes by the wake-up above.
+// nothing, and start() returns before the thread has made one. So start()
+// here returns only once the new thread emits started() (its dispatcher is
+// stored by then), and every later post to it goes by the wake-up. That
+// wait is kept out of the sanitizer's sight: told, it would order what the
+// thread's own started() slots did before everything after start().
 //
 // QThread::wait() returns at once, without touching anything the sanitizer
 // sees, when the thread has finished already; so does isFinished().
@@ -459,12 +577,66 @@ QThreadStorage<TellsEnd*>& ends()
     return storage;
 }
 
-struct Start
+// Neither what this thread reads and writes nor what it synchronises with
+// is seen by the sanitizer while one of these lives.
+class Unseen
+{
+public:
+    Unseen()
+    {
+        __tsan_ignore_thread_begin();
+        AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    }
+    ~Unseen()
+    {
+        AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+        __tsan_ignore_thread_end();
+    }
+    Unseen(const Unseen&) = delete;
+    Unseen& operator=(const Unseen&) = delete;
+};
+
+// The threads that start() below waits for, until they emit started().
+struct Starting
 {
     std::mutex mutex;
     std::condition_variable changed;
-    bool started = false;
+    std::vector<const QThread*> threads;
+
+    static Starting& all()
+    {
+        static Starting starting;
+        return starting;
+    }
+
+    // Whether the thread was waited for; it no longer is.
+    bool remove(const QThread* thread)
+    {
+        const auto at = std::find(threads.begin(), threads.end(), thread);
+        if (at == threads.end())
+            return false;
+        threads.erase(at);
+        return true;
+    }
 };
+
+// On the new thread, as it emits started().
+void startedUp()
+{
+    QThread* thread = QThread::currentThread();
+    const Unseen unseen;
+    Starting& starting = Starting::all();
+    {
+        const std::lock_guard<std::mutex> lock(starting.mutex);
+        if (!starting.remove(thread))
+            return;
+    }
+    // Made unseen as well: a first call's static set-up would otherwise
+    // order every later thread after this one.
+    if (!ends().hasLocalData())
+        ends().setLocalData(new TellsEnd(thread));
+    starting.changed.notify_all();
+}
 } // namespace
 
 void QThread::start(Priority priority)
@@ -474,20 +646,30 @@ void QThread::start(Priority priority)
         own(this, priority);
         return;
     }
-    const auto start = std::make_shared<Start>();
-    const QMetaObject::Connection told = connect(this, &QThread::started, this, [start] {
-        if (!ends().hasLocalData())
-            ends().setLocalData(new TellsEnd(QThread::currentThread()));
-        const std::lock_guard<std::mutex> lock(start->mutex);
-        start->started = true;
-        start->changed.notify_all();
-    }, Qt::DirectConnection);
+    {
+        const Unseen unseen;
+        Starting& starting = Starting::all();
+        const std::lock_guard<std::mutex> lock(starting.mutex);
+        starting.threads.push_back(this);
+    }
+    // Connected last, so called after the thread's own started() slots; it
+    // reads nothing of its own, so Qt's call of it hands over nothing.
+    const QMetaObject::Connection told = connect(this, &QThread::started, this, [] { startedUp(); },
+                                                 Qt::DirectConnection);
     own(this, priority);
     // Qt marks a thread running before it creates it and clears the mark
     // when that fails; a thread that started and ended already is finished.
-    if (isRunning() || isFinished()) {
-        std::unique_lock<std::mutex> lock(start->mutex);
-        start->changed.wait(lock, [&] { return start->started; });
+    const bool created = isRunning() || isFinished();
+    {
+        const Unseen unseen;
+        Starting& starting = Starting::all();
+        std::unique_lock<std::mutex> lock(starting.mutex);
+        if (created)
+            starting.changed.wait(lock, [&] {
+                return std::find(starting.threads.begin(), starting.threads.end(), this) == starting.threads.end();
+            });
+        else
+            starting.remove(this);
     }
     disconnect(told);
 }
@@ -532,29 +714,48 @@ bool QThread::isFinished() const
 // lock. Storage Qt shares statically (the empty array) is left alone: it is
 // never freed, and telling it would order every thread that ever held an
 // empty array.
+//
+// Another holder may let go between that acquire and Qt's own let-go, which
+// then frees the storage: the free hook acquires the count once more as Qt
+// frees it (the count is the storage's first member).
 namespace {
 template <class Data>
-void tellCount(Data* data)
+class ToldCount
 {
-    if (!data || data->ref.isStatic())
-        return;
-    __tsan_acquire(&data->ref);
-    if (data->ref.isShared())
-        __tsan_release(&data->ref);
+public:
+    explicit ToldCount(Data* data)
+    {
+        if (!data || data->ref.isStatic())
+            return;
+        __tsan_acquire(&data->ref);
+        if (data->ref.isShared())
+            __tsan_release(&data->ref);
+        static_assert(offsetof(QArrayData, ref) == 0, "the count is where the storage starts");
+        t_countedStorage = data;
+    }
+    ~ToldCount() { t_countedStorage = nullptr; }
+    ToldCount(const ToldCount&) = delete;
+    ToldCount& operator=(const ToldCount&) = delete;
+};
+
+template <class Data>
+ToldCount<Data> toldCount(Data* data)
+{
+    return ToldCount<Data>(data);
 }
 } // namespace
 
 void QByteArray::clear()
 {
     static const auto own = qtOwn<void (*)(QByteArray*)>("_ZN10QByteArray5clearEv");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this);
 }
 
 QByteArray& QByteArray::append(const QByteArray& other)
 {
     static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArray6appendERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
 
@@ -562,48 +763,48 @@ void QByteArray::reallocData(uint alloc, Data::AllocationOptions options)
 {
     static const auto own = qtOwn<void (*)(QByteArray*, uint, Data::AllocationOptions)>(
         "_ZN10QByteArray11reallocDataEj6QFlagsIN10QArrayData16AllocationOptionEE");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, alloc, options);
 }
 
 void QByteArray::resize(int size)
 {
     static const auto own = qtOwn<void (*)(QByteArray*, int)>("_ZN10QByteArray6resizeEi");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, size);
 }
 
 QByteArray& QByteArray::operator=(const QByteArray& other) noexcept
 {
     static const auto own = qtOwn<QByteArray& (*)(QByteArray*, const QByteArray&)>("_ZN10QByteArrayaSERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
 
 QString& QString::append(const QString& other)
 {
     static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QString6appendERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }
 
 void QString::reallocData(uint alloc, bool grow)
 {
     static const auto own = qtOwn<void (*)(QString*, uint, bool)>("_ZN7QString11reallocDataEjb");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, alloc, grow);
 }
 
 void QString::resize(int size)
 {
     static const auto own = qtOwn<void (*)(QString*, int)>("_ZN7QString6resizeEi");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     own(this, size);
 }
 
 QString& QString::operator=(const QString& other) noexcept
 {
     static const auto own = qtOwn<QString& (*)(QString*, const QString&)>("_ZN7QStringaSERKS_");
-    tellCount(data_ptr());
+    const auto told = toldCount(data_ptr());
     return own(this, other);
 }

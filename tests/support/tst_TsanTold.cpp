@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QRunnable>
 #include <QString>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -45,6 +47,38 @@ void oneAfterTheOther(First first, Second second)
 }
 
 int g_plain = 0;
+
+// Spins until another thread sets the flag, with no order between the two.
+void until(const std::atomic<bool>& flag)
+{
+    while (!flag.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+}
+
+// The application the rows that post events need, made for one row at a
+// time.
+struct Application
+{
+    int argc = 1;
+    char name[sizeof "tst_TsanTold"] = "tst_TsanTold";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+};
+
+// A thread that runs what it is given.
+class Runs : public QThread
+{
+public:
+    explicit Runs(std::function<void()> run) : m_run(std::move(run)) {}
+
+protected:
+    void run() override { m_run(); }
+
+private:
+    std::function<void()> m_run;
+};
+
+void warmUpThreads();
 }
 
 class tst_TsanTold : public QObject
@@ -59,6 +93,14 @@ private slots:
     void poolJobs();
     void queuedCalls_data();
     void queuedCalls();
+    void callsTakenInUnwoken_data();
+    void callsTakenInUnwoken();
+    void textLetGo_data();
+    void textLetGo();
+    void invokedCalls_data();
+    void invokedCalls();
+    void threadStartAndFinish_data();
+    void threadStartAndFinish();
 };
 
 void tst_TsanTold::initTestCase()
@@ -72,6 +114,7 @@ void tst_TsanTold::initTestCase()
     warm = QString::fromLatin1("again");
     warm.clear();
     delete QRunnable::create([] {});
+    warmUpThreads();
 }
 
 void tst_TsanTold::stringCounts_data()
@@ -262,10 +305,7 @@ void tst_TsanTold::queuedCalls()
     QFETCH(bool, writtenBeforeTheCall);
     QFETCH(int, emittedAgain);
     QFETCH(bool, reported);
-    int argc = 1;
-    char name[] = "tst_TsanTold";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    const Application app;
     const int before = g_reports.load();
     using Case = void (*)(bool, int);
     const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
@@ -277,6 +317,464 @@ void tst_TsanTold::queuedCalls()
     // Qt does not do. Kept in view until each post is told on its own.
     QEXPECT_FAIL("the call emitted, written, the same signal emitted again",
                  "a posted event acquires every wake-up of its thread so far", Continue);
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+// A signal with a text, which the queued call copies.
+class TextEmitter : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void text(const QString& text);
+};
+
+namespace {
+// Every hand-over the rows below go through made once, before any row: a
+// function's first call sets up statics of its own, an order of its own.
+void warmUpThreads()
+{
+    const Application app;
+    QThread thread; // runs its event loop
+    thread.start();
+    QObject there;
+    there.moveToThread(&thread);
+    QMetaObject::invokeMethod(&there, [] {}, Qt::BlockingQueuedConnection);
+    TextEmitter emitter;
+    QObject::connect(&emitter, &TextEmitter::text, &there, [](const QString&) {}, Qt::QueuedConnection);
+    emit emitter.text(QStringLiteral("warm"));
+    thread.quit();
+    QVERIFY(thread.wait());
+    QVERIFY(thread.isFinished());
+}
+
+template <int Row>
+int g_unwokenPlain = 0;
+
+// A sender thread emits a text to a receiver of a thread that has no event
+// dispatcher: Qt wakes nothing, so the call is taken in with no wake-up
+// told, as a thread that is awake takes one in before its wake-up. The
+// sender keeps its text until the call was taken in, so its count orders
+// nothing either.
+template <int Row>
+void takenInUnwoken(bool writtenBeforeTheCall)
+{
+    std::atomic<bool> ready{false};
+    std::atomic<bool> emitted{false};
+    std::atomic<bool> takenIn{false};
+    std::atomic<bool> delivered{false};
+    TextEmitter emitter;
+    std::thread receiving([&] {
+        QObject receiver;
+        QObject::connect(&emitter, &TextEmitter::text, &receiver,
+                         [&](const QString& text) {
+                             const volatile int seen = g_unwokenPlain<Row> + text.size();
+                             (void)seen;
+                             delivered.store(true, std::memory_order_relaxed);
+                         },
+                         Qt::QueuedConnection);
+        // The thread's list of posted events made by the thread itself and
+        // closed up, as in a thread that ran a while: grown by the sender's
+        // post, it is Qt's own race (tests/README.md).
+        for (int i = 0; i < 4; ++i)
+            QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
+        QCoreApplication::sendPostedEvents();
+        ready.store(true, std::memory_order_relaxed);
+        until(emitted);
+        QCoreApplication::sendPostedEvents();
+        takenIn.store(true, std::memory_order_relaxed);
+    });
+    std::thread sending([&] {
+        until(ready);
+        const QString text = QString::fromLatin1("made by the sender");
+        if (writtenBeforeTheCall)
+            g_unwokenPlain<Row> = 1;
+        emit emitter.text(text);
+        if (!writtenBeforeTheCall)
+            g_unwokenPlain<Row> = 2;
+        emitted.store(true, std::memory_order_relaxed);
+        until(takenIn);
+    });
+    sending.join();
+    receiving.join();
+    QVERIFY(delivered.load());
+}
+} // namespace
+
+void tst_TsanTold::callsTakenInUnwoken_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("writtenBeforeTheCall");
+    QTest::addColumn<bool>("reported");
+    // The call's event and its copied text are made before Qt posts them:
+    // what the sender wrote before it emitted is the call's to read, woken
+    // or not.
+    QTest::newRow("written, then a text emitted, taken in unwoken") << 0 << true << false;
+    QTest::newRow("a text emitted, then written, taken in unwoken") << 1 << false << true;
+}
+
+void tst_TsanTold::callsTakenInUnwoken()
+{
+    QFETCH(int, row);
+    QFETCH(bool, writtenBeforeTheCall);
+    QFETCH(bool, reported);
+    const Application app;
+    const int before = g_reports.load();
+    using Case = void (*)(bool);
+    const Case cases[] = {takenInUnwoken<0>, takenInUnwoken<1>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](writtenBeforeTheCall);
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+namespace {
+template <int Row>
+int g_letGoPlain = 0;
+
+// A worker emits a text to the main thread and lets go of its own copy,
+// before the call is taken in or after (and after it wrote). The main
+// thread then takes many more calls in before it reads what was written.
+template <int Row>
+void letsGoOfText(bool senderLetsGoFirst)
+{
+    TextEmitter emitter;
+    QObject receiver;
+    std::atomic<bool> delivered{false};
+    QObject::connect(&emitter, &TextEmitter::text, &receiver,
+                     [&](const QString& text) {
+                         const volatile int seen = text.size();
+                         (void)seen;
+                         delivered.store(true, std::memory_order_relaxed);
+                     },
+                     Qt::QueuedConnection);
+    std::atomic<bool> emitted{false};
+    std::atomic<bool> takenIn{false};
+    std::atomic<bool> letGo{false};
+    std::thread worker([&] {
+        {
+            const QString text = QString::fromLatin1("let go of by the worker");
+            emit emitter.text(text);
+            if (!senderLetsGoFirst) {
+                emitted.store(true, std::memory_order_relaxed);
+                until(takenIn);
+                g_letGoPlain<Row> = 1;
+            }
+        }
+        if (senderLetsGoFirst)
+            emitted.store(true, std::memory_order_relaxed);
+        letGo.store(true, std::memory_order_relaxed);
+    });
+    until(emitted);
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    takenIn.store(true, std::memory_order_relaxed);
+    until(letGo);
+    // Later calls of the main thread's own, well past any number of
+    // deliveries a copy of the text could be kept for.
+    for (int i = 0; i < 200; ++i)
+        QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
+    if (!senderLetsGoFirst) {
+        const volatile int seen = g_letGoPlain<Row>;
+        (void)seen;
+    }
+    worker.join();
+    QVERIFY(delivered.load());
+}
+} // namespace
+
+void tst_TsanTold::textLetGo_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("senderLetsGoFirst");
+    QTest::addColumn<bool>("reported");
+    // The receiving thread lets go last and frees the text, after the
+    // sender's let-go, a change of the count Qt makes atomically.
+    QTest::newRow("the sender lets go first, the receiver frees the text") << 0 << true << false;
+    // Qt lets go of the receiver's copy as the call is done: the sender's
+    // later let-go orders the receiver after nothing the sender wrote.
+    QTest::newRow("taken in, then the sender writes and lets go") << 1 << false << true;
+}
+
+void tst_TsanTold::textLetGo()
+{
+    QFETCH(int, row);
+    QFETCH(bool, senderLetsGoFirst);
+    QFETCH(bool, reported);
+    const Application app;
+    const int before = g_reports.load();
+    using Case = void (*)(bool);
+    const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](senderLetsGoFirst);
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+namespace {
+enum class Invoked {
+    WrittenThenHandedOver,
+    HandedOverThenWritten,
+    WrittenInABlockingCall,
+    WrittenAfterABlockingCall,
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Invoked)
+
+namespace {
+
+template <int Row>
+int g_invokedPlain = 0;
+
+// Calls handed by the main thread to an object of a thread that runs its
+// event loop.
+template <int Row>
+void invokedCall(Invoked how)
+{
+    QThread thread; // runs its event loop
+    thread.start();
+    QObject there;
+    there.moveToThread(&thread);
+    std::atomic<bool> written{false};
+    std::atomic<bool> read{false};
+    std::atomic<bool> letGo{false};
+    switch (how) {
+    case Invoked::WrittenThenHandedOver:
+    case Invoked::HandedOverThenWritten: {
+        const bool before = how == Invoked::WrittenThenHandedOver;
+        if (before)
+            g_invokedPlain<Row> = 1;
+        QMetaObject::invokeMethod(&there,
+                                  [&] {
+                                      until(written);
+                                      const volatile int seen = g_invokedPlain<Row>;
+                                      (void)seen;
+                                      read.store(true, std::memory_order_relaxed);
+                                  },
+                                  Qt::QueuedConnection);
+        if (!before)
+            g_invokedPlain<Row> = 2;
+        written.store(true, std::memory_order_relaxed);
+        until(read);
+        break;
+    }
+    case Invoked::WrittenInABlockingCall:
+        QMetaObject::invokeMethod(&there, [] { g_invokedPlain<Row> = 3; }, Qt::BlockingQueuedConnection);
+        {
+            const volatile int seen = g_invokedPlain<Row>;
+            (void)seen;
+        }
+        break;
+    case Invoked::WrittenAfterABlockingCall:
+        QMetaObject::invokeMethod(&there, [] {}, Qt::BlockingQueuedConnection);
+        // Written once the caller let go of the later call: whichever lets
+        // go of a call last is ordered after the other by Qt's count.
+        QMetaObject::invokeMethod(&there,
+                                  [&] {
+                                      until(letGo);
+                                      g_invokedPlain<Row> = 4;
+                                      written.store(true, std::memory_order_relaxed);
+                                  },
+                                  Qt::QueuedConnection);
+        letGo.store(true, std::memory_order_relaxed);
+        until(written);
+        {
+            const volatile int seen = g_invokedPlain<Row>;
+            (void)seen;
+        }
+        break;
+    }
+    thread.quit();
+    QVERIFY(thread.wait());
+}
+} // namespace
+
+void tst_TsanTold::invokedCalls_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Invoked>("how");
+    QTest::addColumn<bool>("reported");
+    // Qt posts the call under the receiving thread's lock.
+    QTest::newRow("written, then a call handed over") << 0 << Invoked::WrittenThenHandedOver << false;
+    QTest::newRow("a call handed over, then written") << 1 << Invoked::HandedOverThenWritten << true;
+    // The caller of a blocking call waits until the call is done.
+    QTest::newRow("written in a blocking call, read once it returned")
+        << 2 << Invoked::WrittenInABlockingCall << false;
+    // ... and no longer: what the thread does later is not handed back.
+    QTest::newRow("a blocking call returned, then written by its thread")
+        << 3 << Invoked::WrittenAfterABlockingCall << true;
+}
+
+void tst_TsanTold::invokedCalls()
+{
+    QFETCH(int, row);
+    QFETCH(Invoked, how);
+    QFETCH(bool, reported);
+    const Application app;
+    const int before = g_reports.load();
+    using Case = void (*)(Invoked);
+    const Case cases[] = {invokedCall<0>, invokedCall<1>, invokedCall<2>, invokedCall<3>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](how);
+    QCOMPARE(g_reports.load() > before, reported);
+}
+
+namespace {
+enum class Lifetime {
+    WrittenBeforeStart,
+    WrittenByAStartedSlot,
+    WrittenAfterStart,
+    ReadAfterWait,
+    ReadAfterIsFinished,
+    ReadAfterAWaitThatRanOut,
+    WrittenByAFinishedSlot,
+    ReadInAQueuedFinishedSlot,
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Lifetime)
+
+namespace {
+
+template <int Row>
+int g_threadPlain = 0;
+
+template <int Row>
+void threadLifetime(Lifetime when)
+{
+    std::atomic<bool> written{false};
+    std::atomic<bool> mayEnd{false};
+    const auto read = [] {
+        const volatile int seen = g_threadPlain<Row>;
+        (void)seen;
+    };
+    Runs thread([&] {
+        switch (when) {
+        case Lifetime::WrittenBeforeStart:
+            read();
+            break;
+        case Lifetime::WrittenAfterStart:
+            until(written);
+            read();
+            break;
+        case Lifetime::ReadAfterAWaitThatRanOut:
+            g_threadPlain<Row> = 2;
+            written.store(true, std::memory_order_relaxed);
+            until(mayEnd);
+            break;
+        case Lifetime::WrittenByAStartedSlot:
+            // Still running when start() returns: a thread that has finished
+            // says so, and orders its starter after all it did.
+            until(mayEnd);
+            break;
+        case Lifetime::ReadAfterWait:
+        case Lifetime::ReadAfterIsFinished:
+        case Lifetime::ReadInAQueuedFinishedSlot:
+            g_threadPlain<Row> = 3;
+            break;
+        case Lifetime::WrittenByAFinishedSlot:
+            break;
+        }
+    });
+    QObject::connect(&thread, &QThread::started, &thread,
+                     [&] {
+                         if (when != Lifetime::WrittenByAStartedSlot)
+                             return;
+                         g_threadPlain<Row> = 4;
+                         written.store(true, std::memory_order_relaxed);
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(&thread, &QThread::finished, &thread,
+                     [&] {
+                         if (when == Lifetime::WrittenByAFinishedSlot)
+                             g_threadPlain<Row> = 5;
+                     },
+                     Qt::DirectConnection);
+    QObject here;
+    std::atomic<bool> finishedTakenIn{false};
+    if (when == Lifetime::ReadInAQueuedFinishedSlot)
+        QObject::connect(&thread, &QThread::finished, &here,
+                         [&] {
+                             read();
+                             finishedTakenIn.store(true, std::memory_order_relaxed);
+                         },
+                         Qt::QueuedConnection);
+    if (when == Lifetime::WrittenBeforeStart)
+        g_threadPlain<Row> = 1;
+    thread.start();
+    switch (when) {
+    case Lifetime::WrittenBeforeStart:
+    case Lifetime::ReadAfterWait:
+    case Lifetime::WrittenByAFinishedSlot:
+        QVERIFY(thread.wait());
+        read();
+        break;
+    case Lifetime::WrittenByAStartedSlot:
+        until(written);
+        read();
+        mayEnd.store(true, std::memory_order_relaxed);
+        break;
+    case Lifetime::WrittenAfterStart:
+        g_threadPlain<Row> = 6;
+        written.store(true, std::memory_order_relaxed);
+        break;
+    case Lifetime::ReadAfterIsFinished: {
+        // Asked without taking events in, which would take in what the
+        // thread posted on its way out.
+        const QDeadlineTimer patience(60000);
+        while (!thread.isFinished() && !patience.hasExpired())
+            std::this_thread::yield();
+        QVERIFY(thread.isFinished());
+        read();
+        break;
+    }
+    case Lifetime::ReadAfterAWaitThatRanOut:
+        until(written);
+        QVERIFY(!thread.wait(1ul));
+        read();
+        mayEnd.store(true, std::memory_order_relaxed);
+        break;
+    case Lifetime::ReadInAQueuedFinishedSlot:
+        QTRY_VERIFY_WITH_TIMEOUT(finishedTakenIn.load(std::memory_order_relaxed), 60000);
+        break;
+    }
+    QVERIFY(thread.wait());
+}
+} // namespace
+
+void tst_TsanTold::threadStartAndFinish_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<Lifetime>("when");
+    QTest::addColumn<bool>("reported");
+    // The thread is made after what its starter did before start().
+    QTest::newRow("written before start(), read in the thread") << 0 << Lifetime::WrittenBeforeStart << false;
+    // start() returns without waiting for the thread to run.
+    QTest::newRow("written by a started() slot, read after start()") << 1 << Lifetime::WrittenByAStartedSlot << true;
+    QTest::newRow("written after start(), read in the thread") << 2 << Lifetime::WrittenAfterStart << true;
+    // wait() and isFinished() say the thread is done, to its finished().
+    QTest::newRow("written in the thread, read after wait()") << 3 << Lifetime::ReadAfterWait << false;
+    QTest::newRow("written in the thread, read after isFinished()") << 4 << Lifetime::ReadAfterIsFinished << false;
+    QTest::newRow("written by a finished() slot, read after wait()") << 5 << Lifetime::WrittenByAFinishedSlot << false;
+    // finished() is posted to the starter once the thread's work is done.
+    QTest::newRow("written in the thread, read as its finished() is taken in")
+        << 6 << Lifetime::ReadInAQueuedFinishedSlot << false;
+    // A wait() that ran out says nothing.
+    QTest::newRow("written in the thread, read after a wait() that ran out")
+        << 7 << Lifetime::ReadAfterAWaitThatRanOut << true;
+}
+
+void tst_TsanTold::threadStartAndFinish()
+{
+    QFETCH(int, row);
+    QFETCH(Lifetime, when);
+    QFETCH(bool, reported);
+    const Application app;
+    const int before = g_reports.load();
+    using Case = void (*)(Lifetime);
+    const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
+                          threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>};
+    QVERIFY(row >= 0 && row < int(std::size(cases)));
+    cases[row](when);
     QCOMPARE(g_reports.load() > before, reported);
 }
 
