@@ -1468,6 +1468,10 @@
 <context>
     <name>DatabaseBackup</name>
     <message>
+        <source>临时文件%1在写入期间被替换，未保存。</source>
+        <translation>The temporary file %1 was replaced while it was being written; nothing was saved.</translation>
+    </message>
+    <message>
         <source>备份文件%1已存在。</source>
         <translation>The backup file %1 exists already.</translation>
     </message>

@@ -1,10 +1,15 @@
 #include "DatabaseBackup.h"
 
 #include "DatabaseFile.h"
+#include "Tool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -57,31 +62,23 @@ struct CopyFailure
     bool reading = false;
 };
 
-// The working file's content under a new name, flushed to the disk: created
-// here (never an existing file, never through a link), with the working
-// file's mode or, ownerOnly, for the program's account alone. A write the
-// system takes only in part is written on until it says why it stops.
-bool copyFlushed(const QByteArray& from, const QByteArray& to, bool ownerOnly, bool& made,
-                 CopyFailure* failure = nullptr)
+// The working file's content, read through `in`, into `out` (a file just
+// created, never an existing one, never through a link) and flushed to the
+// disk, with the working file's mode or, ownerOnly, for the program's
+// account alone. A write the system takes only in part is written on until
+// it says why it stops. `out` is closed; `in` stays open for the caller.
+bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr)
 {
-    made = false;
     bool ok = true;
     const auto stop = [&](bool reading, const QString& reason) {
         if (ok && failure)
             *failure = {reason, reading};
         ok = false;
     };
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (in < 0 || ::fstat(in, &st) != 0) {
+    if (::fstat(in, &st) != 0)
         stop(true, systemError(errno));
-        if (in >= 0)
-            ::close(in);
-        return false;
-    }
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    made = out >= 0;
-    if (out < 0 || ::fchmod(out, ownerOnly ? S_IRUSR | S_IWUSR : st.st_mode & 0777) != 0)
+    else if (::fchmod(out, ownerOnly ? S_IRUSR | S_IWUSR : st.st_mode & 0777) != 0)
         stop(false, systemError(errno));
     char buffer[1 << 16];
     qint64 copied = 0;
@@ -101,6 +98,8 @@ bool copyFlushed(const QByteArray& from, const QByteArray& to, bool ownerOnly, b
             else if (put == 0 || errno != EINTR)
                 stop(false, systemError(put == 0 ? EIO : errno));
         }
+        if (ok && copied == 0)
+            reached(DatabaseBackup::Step::FirstBlockCopied);
         copied += got;
     }
     if (ok && ::fsync(out) != 0)
@@ -112,10 +111,68 @@ bool copyFlushed(const QByteArray& from, const QByteArray& to, bool ownerOnly, b
         stop(false, systemError(errno));
     else if (ok && written.st_size != copied)
         stop(false, DatabaseBackup::tr("磁盘上的文件有%1字节，写入的是%2字节").arg(qint64(written.st_size)).arg(copied));
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0)
+    if (::close(out) != 0)
         stop(false, systemError(errno));
     return ok;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` in the folder held by `folder` is, unfollowed, the file `made`.
+bool holds(int folder, const QByteArray& name, const struct stat& made)
+{
+    struct stat named {};
+    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)
+           && sameFile(named, made);
+}
+
+// A new file ".<name>.XXXXXX" in the folder held by `folder`, created there
+// without following anything; -1 with errno set when none can be made.
+int createTemporary(int folder, const QByteArray& name, QByteArray& temporary, struct stat& made)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = '.' + name + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        if (::fstat(fd, &made) != 0) {
+            const int error = errno;
+            ::unlinkat(folder, temporary.constData(), 0);
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the file under `from` the name `to` in the same folder unless `to`
+// already stands there. A file system without an atomic way to say so
+// (renameat2's RENAME_NOREPLACE) gets the check and the rename.
+bool renameNew(int folder, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat st {};
+    if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
 }
 
 // What a restore that stopped during the copy left: a partial copy of ours
@@ -147,10 +204,15 @@ bool keepOld(const QByteArray& working, const QString& kept)
     if (errno == EEXIST)
         return false;
     const QByteArray partial = QFile::encodeName(kept + QStringLiteral(".part"));
-    bool made = false;
-    if (!copyFlushed(working, partial, false, made)) {
-        // Only what this call made: anything already there refused the copy.
-        if (made)
+    const int in = ::open(working.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Only what this call made goes: anything already there refused the copy.
+    const bool copied = out >= 0 && copyFlushed(in, out, false);
+    ::close(in);
+    if (!copied) {
+        if (out >= 0)
             ::unlink(partial.constData());
         return false;
     }
@@ -194,33 +256,89 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
             *why = reason;
         return Result::Failed;
     };
-    if (QFileInfo::exists(name))
-        return failed(tr("备份文件%1已存在。").arg(name));
+    const auto notWritten = [&](int error) { return failed(tr("备份文件%1无法写入：%2").arg(name, systemError(error))); };
     const QString journal = workingFile() + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
         return failed(tr("数据库文件%1正在写入（%2存在）。").arg(workingFile(), journal));
-    const QString partial = name + QStringLiteral(".part");
-    const QByteArray partialPath = QFile::encodeName(partial);
-    ::unlink(partialPath.constData());
-    bool made = false;
-    CopyFailure failure;
-    if (!copyFlushed(QFile::encodeName(workingFile()), partialPath, true, made, &failure)) {
-        if (made)
-            ::unlink(partialPath.constData());
-        return failed(failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
-                                      : tr("备份文件%1无法写入：%2").arg(name, failure.reason));
-    }
+    // The backup folder may be shared (a lab's group folder, one another
+    // copy of the program backs up into too): it is named once, and only
+    // its own entries are named through it. Our file gets a name of its own
+    // and goes, on a failure, only while that name still holds it; what
+    // others put in the folder is never removed nor called our backup.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return notWritten(errno);
+    const QByteArray base = QFile::encodeName(QFileInfo(name).fileName());
     struct stat st {};
-    const QByteArray namePath = QFile::encodeName(name);
-    const bool taken = ::lstat(namePath.constData(), &st) == 0;
-    if (taken || std::rename(partialPath.constData(), namePath.constData()) != 0) {
-        const QString reason = taken ? tr("备份文件%1已存在。").arg(name)
-                                     : tr("备份文件%1无法写入：%2").arg(name, systemError(errno));
-        ::unlink(partialPath.constData());
+    if (::fstatat(dir, base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        ::close(dir);
+        return failed(tr("备份文件%1已存在。").arg(name));
+    }
+    const int in = ::open(QFile::encodeName(workingFile()).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const int error = errno;
+        ::close(dir);
+        return failed(tr("数据库文件%1无法读取：%2").arg(workingFile(), systemError(error)));
+    }
+    QByteArray temporary;
+    struct stat made {};
+    const int out = createTemporary(dir, base, temporary, made);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        ::close(dir);
+        return notWritten(error);
+    }
+    // Read under the database's shared lock, so that no other program's
+    // write lands in the middle of the copy. The working file is closed only
+    // once the lock is given back: closing any descriptor of a file drops
+    // every lock the process holds on it, SQLite's among them.
+    CopyFailure failure;
+    bool copying = false;  // copyFlushed was called (and closed the copy)
+    bool copied = false;
+    QString unlocked;
+    Tool::runInTransaction([&] {
+        QSqlQuery read(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+        if (!read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !read.next()) {
+            unlocked = read.lastError().text().trimmed();
+            return false;
+        }
+        copying = true;
+        copied = copyFlushed(in, out, true, &failure);
+        return true;
+    });
+    if (!copying) {
+        ::close(out);
+        if (unlocked.isEmpty())
+            unlocked = Tool::lastError();
+    }
+    ::close(in);
+    QString reason;
+    if (!copying)
+        reason = tr("数据库文件%1无法读取：%2").arg(workingFile(), unlocked);
+    else if (!copied)
+        reason = failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
+                                 : tr("备份文件%1无法写入：%2").arg(name, failure.reason);
+    else if (!holds(dir, temporary, made))
+        reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
+    else if (!renameNew(dir, temporary, base))
+        reason = errno == EEXIST ? tr("备份文件%1已存在。").arg(name)
+                                 : tr("备份文件%1无法写入：%2").arg(name, systemError(errno));
+    else if (!holds(dir, base, made)) {
+        // Someone put a file of his under our temporary name between the
+        // check and the rename: it goes back where he put it.
+        reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
+        ::renameat2(dir, base.constData(), dir, temporary.constData(), RENAME_NOREPLACE);
+    }
+    if (!reason.isEmpty()) {
+        if (holds(dir, temporary, made))
+            ::unlinkat(dir, temporary.constData(), 0);
+        ::close(dir);
         return failed(reason);
     }
     // The new name to the disk with the folder, or a power cut may lose it.
-    flushed(QFile::encodeName(QFileInfo(name).absolutePath()), true);
+    ::fsync(dir);
+    ::close(dir);
     return Result::Done;
 }
 

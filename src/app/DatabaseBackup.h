@@ -50,7 +50,9 @@ public:
 
     // The steps of replaceWorking, after which a test can stop the process
     // (CopyFlushed: without hard links, the old file's copy is on the disk
-    // under its temporary name).
-    enum class Step { OldKept, Replaced, CopyFlushed };
+    // under its temporary name), and of a copy (FirstBlockCopied: the first
+    // block of the working file is in the copy), where a test can act as
+    // another program.
+    enum class Step { OldKept, Replaced, CopyFlushed, FirstBlockCopied };
     static void setStepHook(std::function<void(Step)> hook);
 };

@@ -52,6 +52,8 @@ private slots:
     void manualBackup();
     void manualBackupRefused_data();
     void manualBackupRefused();
+    void backupAmongOthers_data();
+    void backupAmongOthers();
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile();
@@ -357,6 +359,97 @@ void tst_SystemSet::manualBackupRefused()
     QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), after));
     QCOMPARE(after, before);
     QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
+}
+
+void tst_SystemSet::backupAmongOthers_data()
+{
+    QTest::addColumn<QString>("other");  // what someone else does while the backup is written
+    QTest::addColumn<bool>("made");
+    QTest::newRow("a file of his beside the backup's name") << "beside" << true;
+    QTest::newRow("the copy swapped for a file of his") << "swap" << false;
+    QTest::newRow("another program writes the database") << "write" << true;
+}
+
+// A backup folder may be shared, and the database may have other writers:
+// what someone else puts in the folder is neither removed nor called our
+// backup, and a write of another program never lands in the middle of the
+// copy (the backup is the database as it stood before or after that write).
+void tst_SystemSet::backupAmongOthers()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, made);
+    QTemporaryDir folder;
+    const QString name = DatabaseBackup::targetName(folder.path(), QDateTime::currentDateTime());
+    const QByteArray his("a file of someone else's");
+    const auto plant = [&his](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::NewOnly) && file.write(his) == his.size();
+    };
+    const auto content = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QStringList hisNames;
+    if (other == QLatin1String("beside")) {
+        // The names a backup of this minute and the next would take for its copy.
+        for (const QDateTime& when : {QDateTime::currentDateTime(), QDateTime::currentDateTime().addSecs(60)}) {
+            hisNames << DatabaseBackup::targetName(folder.path(), when) + QStringLiteral(".part");
+            QVERIFY(plant(hisNames.last()));
+        }
+    }
+    // More than one block of the copy, so that a write can fall between two.
+    QSqlQuery fill;
+    QVERIFY(fill.exec(QStringLiteral("BEGIN")));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(fill.exec(QStringLiteral("insert into AuditLog values ('t', 'o', 'k', '%1')").arg(QString(1000, 'x'))));
+    QVERIFY(fill.exec(QStringLiteral("COMMIT")));
+    const QByteArray before = content(DatabaseBackup::workingFile());
+    QVERIFY(before.size() > 4 * 65536);
+    QByteArray after = before;
+    bool reached = false;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+        if (step != DatabaseBackup::Step::FirstBlockCopied || reached)
+            return;
+        reached = true;
+        if (other == QLatin1String("swap")) {
+            // The copy under its temporary name, moved aside and replaced.
+            const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            if (names.size() != 1)
+                return;
+            hisNames << folder.filePath(names.first());
+            QFile::rename(hisNames.first(), folder.filePath(QStringLiteral("moved")));
+            plant(hisNames.first());
+        } else if (other == QLatin1String("write")) {
+            if (DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key(), QStringLiteral("writer"))) {
+                QSqlQuery write(QSqlDatabase::database(QStringLiteral("writer")));
+                write.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+                write.exec(QStringLiteral("insert into AuditLog values ('t', 'o', 'k', '%1')").arg(QString(3000, 'y')));
+            }
+            DatabaseFile::close(QStringLiteral("writer"));
+            after = content(DatabaseBackup::workingFile());
+        }
+    });
+    QString target;
+    QString why;
+    const DatabaseBackup::Result result = DatabaseBackup::copy(folder.path(), &target, &why);
+    DatabaseBackup::setStepHook({});
+    QVERIFY(reached);
+    QCOMPARE(result == DatabaseBackup::Result::Done, made);
+    QCOMPARE(target, name);
+    for (const QString& path : hisNames)
+        QCOMPARE(content(path), his);
+    QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& path : hisNames)
+        left.removeOne(QFileInfo(path).fileName());
+    left.removeOne(QStringLiteral("moved"));
+    if (made) {
+        QCOMPARE(left, QStringList{QFileInfo(name).fileName()});
+        const QByteArray backup = content(name);
+        QVERIFY2(backup == before || backup == after, "the backup is the database as no moment held it");
+    } else {
+        QVERIFY2(why.startsWith(QStringLiteral("临时文件") + hisNames.first()), qPrintable(why));
+        QCOMPARE(left, QStringList());
+    }
 }
 
 void tst_SystemSet::lockTimeOutsideItsRange_data()
