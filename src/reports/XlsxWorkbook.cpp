@@ -391,6 +391,7 @@ bool XlsxWorkbook::rowsWritten(qint64* largest)
     LXW_FOREACH_WORKSHEET(sheet, m_workbook)
     {
         FILE* rows = sheet->optimize_tmpfile;
+        m_sheetData << -1;
         if (!rows)
             continue;
         // The row still held in memory goes to the file now: the closing
@@ -400,7 +401,10 @@ bool XlsxWorkbook::rowsWritten(qint64* largest)
         errno = 0;
         if (std::fflush(rows) != 0 || std::ferror(rows))
             return temporaryFailed(errno, "last rows");
-        *largest = qMax<qint64>(*largest, ::ftello(rows));
+        // The closing copies these bytes, and only these, into the sheet's
+        // part between <sheetData> and </sheetData>.
+        m_sheetData.last() = sheet->dim_rowmin == LXW_ROW_MAX ? 0 : ::ftello(rows);
+        *largest = qMax<qint64>(*largest, m_sheetData.last());
     }
     return true;
 }
@@ -422,7 +426,8 @@ bool XlsxWorkbook::reserveClosingRoom(qint64 largestRows)
     return refused == 0 ? true : temporaryFailed(refused, "room for closing");
 }
 
-bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pictures, QString* part, QString* detail)
+bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pictures, const QList<qint64>& sheetData,
+                              QString* part, QString* detail)
 {
     const auto refuse = [part, detail](const QByteArray& name, const QString& what) {
         *part = QString::fromUtf8(name);
@@ -446,6 +451,13 @@ bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pict
         }
         const bool xml = entry.Name.endsWith(".xml") || entry.Name.endsWith(".rels");
         XmlNesting nesting;
+        qint64 rows = -1;
+        for (int i = 0; i < sheetData.size() && rows < 0; ++i) {
+            if (entry.Name == "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml")
+                rows = sheetData.at(i);
+        }
+        if (rows >= 0)
+            nesting.measure(QByteArrayLiteral("sheetData"));
         const bool read = package.read(entry, [&nesting, xml](const char* data, int size) {
             if (xml)
                 nesting.feed(data, size);
@@ -455,6 +467,9 @@ bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pict
             return refuse(entry.Name, package.errorText());
         if (xml && !nesting.finish())
             return refuse(entry.Name, QString::fromLatin1(nesting.errorText()));
+        if (rows >= 0 && nesting.measured() != rows)
+            return refuse(entry.Name,
+                          QStringLiteral("%1 bytes of rows where %2 were written").arg(nesting.measured()).arg(rows));
     }
     if (found != handed)
         return refuse(QByteArrayLiteral("xl/media"), QStringLiteral("a picture handed over is missing"));
@@ -504,7 +519,7 @@ bool XlsxWorkbook::save()
     }
     QString part;
     QString detail;
-    const bool whole = partsWhole(m_tempPath, m_pictures, &part, &detail);
+    const bool whole = partsWhole(m_tempPath, m_pictures, m_sheetData, &part, &detail);
     m_pictures.clear();
     if (!whole) {
         m_fileError = tr("工作簿的%1不完整").arg(part);

@@ -92,8 +92,10 @@ public:
     // Whether every part of the package at `path` is whole, as read back:
     // every XML part complete (see XmlNesting), every picture one of
     // `pictures` and every one of them there, every part as its checksum
-    // says. Else false, with the part and what is wrong with it.
-    static bool partsWhole(const QString& path, const QList<QByteArray>& pictures, QString* part, QString* detail);
+    // says, the rows of sheet i + 1 the `sheetData[i]` bytes written (-1:
+    // not known). Else false, with the part and what is wrong with it.
+    static bool partsWhole(const QString& path, const QList<QByteArray>& pictures, const QList<qint64>& sheetData,
+                           QString* part, QString* detail);
 
 private:
     bool fail(const QString& text);
@@ -119,6 +121,7 @@ private:
     lxw_format* m_lastFormat = nullptr;
     QByteArray m_utf8;  // reused for every text written
     QList<QByteArray> m_pictures;  // kept until the workbook is closed
+    QList<qint64> m_sheetData;     // each sheet's rows, in bytes, as closed
     QString m_error;
     QString m_fileError;
     bool m_closed = false;

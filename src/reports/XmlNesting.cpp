@@ -55,7 +55,7 @@ void XmlNesting::text(const char* begin, const char* end)
     }
 }
 
-void XmlNesting::tag(const char* begin, const char* end)
+void XmlNesting::tag(const char* begin, const char* end, qint64 after)
 {
     const char* name = begin + 1;
     const char* last = end - 1;  // the ">"
@@ -85,6 +85,10 @@ void XmlNesting::tag(const char* begin, const char* end)
         }
         m_names.resize(size_t(start));
         m_starts.pop_back();
+        if (m_measureDepth == int(m_starts.size())) {
+            m_measured = after - (end - begin) - m_measureFrom;
+            m_measureDepth = -1;
+        }
         return;
     }
     if (m_starts.empty() && m_rootSeen) {
@@ -92,11 +96,21 @@ void XmlNesting::tag(const char* begin, const char* end)
         return;
     }
     m_rootSeen = true;
-    if (last[-1] == '/')
-        return;
     const char* nameEnd = name;
     while (nameEnd < last && !blank(*nameEnd) && *nameEnd != '/')
         ++nameEnd;
+    const bool measured = m_measured < 0 && m_measureDepth < 0 && !m_measureName.isEmpty()
+                          && m_measureName.size() == nameEnd - name
+                          && std::memcmp(m_measureName.constData(), name, size_t(nameEnd - name)) == 0;
+    if (last[-1] == '/') {
+        if (measured)
+            m_measured = 0;
+        return;
+    }
+    if (measured) {
+        m_measureDepth = int(m_starts.size());
+        m_measureFrom = after;
+    }
     m_starts.push_back(int(m_names.size()));
     m_names.insert(m_names.end(), name, nameEnd);
 }
@@ -105,6 +119,8 @@ void XmlNesting::feed(const char* data, qint64 size)
 {
     const char* p = data;
     const char* const end = data + size;
+    const qint64 fed = m_fed;
+    m_fed += size;
     if (!m_pending.isEmpty() && m_error.isEmpty()) {
         const char* close = tagEnd(p, end, m_quote);
         if (!close) {
@@ -112,7 +128,7 @@ void XmlNesting::feed(const char* data, qint64 size)
             return;
         }
         m_pending.append(p, int(close + 1 - p));
-        tag(m_pending.constData(), m_pending.constData() + m_pending.size());
+        tag(m_pending.constData(), m_pending.constData() + m_pending.size(), fed + (close + 1 - data));
         m_pending.clear();
         p = close + 1;
     }
@@ -133,7 +149,7 @@ void XmlNesting::feed(const char* data, qint64 size)
             if (c == quote)
                 quote = 0;
         } else if (c == '>') {
-            tag(open, p + 1);
+            tag(open, p + 1, fed + (p + 1 - data));
             if (!m_error.isEmpty())
                 return;
             open = nullptr;

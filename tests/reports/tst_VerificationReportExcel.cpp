@@ -436,6 +436,10 @@ void tst_VerificationReportExcel::lostPartsAreFound_data()
     QTest::newRow("sheet cut at 4 kB") << "xl/worksheets/sheet2.xml" << "cut:4096" << false;
     QTest::newRow("sheet cut in its last bytes") << "xl/worksheets/sheet2.xml" << "cut:-1" << false;
     QTest::newRow("sheet lost 4 kB in its middle") << "xl/worksheets/sheet2.xml" << "lose:4096:4096" << false;
+    // Blocks lost where the sheet nests the same on both sides: whole rows
+    // gone, or a value's text run on into another's (a number changed).
+    QTest::newRow("sheet lost whole rows") << "xl/worksheets/sheet2.xml" << "lose:rows" << false;
+    QTest::newRow("sheet lost from one value into another") << "xl/worksheets/sheet2.xml" << "lose:values" << false;
     QTest::newRow("theme cut at 4 kB") << "xl/theme/theme1.xml" << "cut:4096" << false;
     QTest::newRow("picture cut") << "xl/media/image1.png" << "cut:100" << false;
     QTest::newRow("picture left out") << "xl/media/image2.png" << "drop" << false;
@@ -455,17 +459,42 @@ void tst_VerificationReportExcel::lostPartsAreFound()
     ZipEntries package(written);
     QList<QByteArray> pictures;
     QByteArray content;
+    // Each sheet's rows as the writer left them, found here by their tags.
+    QList<qint64> sheetData;
     for (const ZipEntries::Entry& entry : package.entries()) {
         if (entry.Name.startsWith("xl/media/"))
             pictures << package.readAll(entry.Name);
         if (entry.Name == part.toUtf8())
             content = package.readAll(entry.Name);
+        if (entry.Name == "xl/worksheets/sheet" + QByteArray::number(sheetData.size() + 1) + ".xml") {
+            const QByteArray sheet = package.readAll(entry.Name);
+            const int from = sheet.indexOf("<sheetData>");
+            sheetData << (from < 0 ? 0 : sheet.indexOf("</sheetData>") - from - int(qstrlen("<sheetData>")));
+        }
     }
     QVERIFY2(package.ok(), qPrintable(package.errorText()));
     QCOMPARE(pictures.size(), 3);
+    QVERIFY(sheetData.size() >= 2);
     QVERIFY(content.size() > 4096 + 4096 || !how.startsWith(QLatin1String("lose")));
     if (how == QLatin1String("cut:-1"))
         how = QStringLiteral("cut:%1").arg(content.size() - 1);
+    int from = -1;
+    int to = -1;
+    if (how == QLatin1String("lose:rows")) {
+        from = content.indexOf("<row r=\"100\"");
+        to = content.indexOf("<row r=\"110\"");
+    } else if (how == QLatin1String("lose:values")) {
+        // The sheet's values are texts of their own.
+        from = content.indexOf("<t>", content.indexOf("<row r=\"100\""));
+        to = content.indexOf("<t>", from + 4096);
+        QVERIFY(from > 0 && to > from);
+        from += 4;
+        to += 5;
+    }
+    if (from != -1) {
+        QVERIFY(from > 0 && to > from);
+        how = QStringLiteral("lose:%1:%2").arg(from).arg(to - from);
+    }
     const QString altered = dir.filePath(QStringLiteral("altered.xlsx"));
     int code = -1;
     const QString out = ReportFiles::run(
@@ -474,7 +503,7 @@ void tst_VerificationReportExcel::lostPartsAreFound()
     QVERIFY2(code == 0, qPrintable(out));
     QString found;
     QString detail;
-    QCOMPARE(XlsxWorkbook::partsWhole(altered, pictures, &found, &detail), whole);
+    QCOMPARE(XlsxWorkbook::partsWhole(altered, pictures, sheetData, &found, &detail), whole);
     if (!whole)
         QCOMPARE(found, part == QLatin1String("xl/media/image2.png") ? QStringLiteral("xl/media") : part);
 }
