@@ -24,6 +24,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -227,6 +228,7 @@ void tst_StartUpSteps::init()
 void tst_StartUpSteps::cleanup()
 {
     DatabaseFile::close();
+    QFile::remove(QStringLiteral("HMQR5800.lock"));  // a dead program's, put there by a test
 }
 
 // An empty working directory and an installer's password: a key file that
@@ -598,9 +600,16 @@ void tst_StartUpSteps::startNamesItsCause()
     const QString folder = QDir::currentPath();
     const bool folder555 = situation.startsWith(QLatin1String("folder 555"));
     if (situation.endsWith(QLatin1String("dead lock"))) {
+        // A program of this machine that has ended: QLockFile would take its
+        // lock over, but cannot remove it here.
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
         QFile dead(QStringLiteral("HMQR5800.lock"));
         QVERIFY(dead.open(QIODevice::WriteOnly));
-        dead.write("4194303\nHMQR5800\nelsewhere\n");
+        dead.write(QStringLiteral("%1\n%2\n%3\n").arg(child).arg(QCoreApplication::applicationName(),
+                                                                  QSysInfo::machineHostName()).toUtf8());
     }
     std::unique_ptr<Holder> holder;
     if (situation.startsWith(QLatin1String("held"))) {
@@ -637,7 +646,7 @@ void tst_StartUpSteps::startNamesItsCause()
         QVERIFY(m_exit.codes.isEmpty());
     } else {
         QVERIFY(!started);
-        QCOMPARE(m_prompt.messages(), QStringList{message.arg(folder)});
+        QCOMPARE(m_prompt.messages(), QStringList{message.replace(QLatin1String("%1"), folder)});
         QCOMPARE(m_exit.codes, QList<int>{1});
         QVERIFY(!QSqlDatabase::contains());
         // No probe, no key file half-made, no lock.
