@@ -210,21 +210,6 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
         failure = errno;
     if (failure == 0 && made.st_size != content.size())
         failure = ENOSPC;  // the disk took less than it said
-    // QSettings keeps a file it has read in memory for as long as its size
-    // and its time to the millisecond stay the same: a new content of the
-    // old length written within the same millisecond must still look new.
-    const auto milliseconds = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
-    if (failure == 0 && exists && made.st_size == old.st_size
-        && milliseconds(made.st_mtim) == milliseconds(old.st_mtim)) {
-        timespec times[2] = {{0, UTIME_OMIT}, old.st_mtim};
-        times[1].tv_nsec = (times[1].tv_nsec / 1000000 + 1) * 1000000;
-        if (times[1].tv_nsec >= 1000000000) {
-            times[1].tv_sec += 1;
-            times[1].tv_nsec -= 1000000000;
-        }
-        if (::futimens(fd, times) != 0)
-            failure = errno;
-    }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure == 0 && ::rename(temporary.constData(), name.constData()) != 0)

@@ -107,20 +107,6 @@ private slots:
         QCOMPARE(readBack(QStringLiteral("t.ini"), utf8), expected);
     }
 
-    // QSettings keeps what it read in memory while the file's size and time
-    // stay the same: each write, however quick after the last and however
-    // like it in length, is what the next reader sees.
-    void readersSeeEveryWrite()
-    {
-        for (int i = 0; i < 200; ++i) {
-            const QString value = QStringLiteral("device %1").arg(i % 2 ? 'A' : 'B');
-            QVERIFY(IniFile::setValues(QStringLiteral("t.ini"), {{QStringLiteral("Config/Name"), value}}, true));
-            QSettings settings(QStringLiteral("t.ini"), QSettings::IniFormat);
-            settings.setIniCodec("UTF-8");
-            QCOMPARE(settings.value(QStringLiteral("Config/Name")).toString(), value);
-        }
-    }
-
     // A new file gets the mode asked for (the umask narrowing it), an
     // existing one keeps its own.
     void mode()
