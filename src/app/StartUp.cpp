@@ -197,7 +197,7 @@ bool StartUp::openOrCreate(QString& reason)
         }
         if (refusal != DatabaseFile::OpenRefusal::NotADatabase) {
             qCritical() << "数据库文件无法打开：" << path << error;
-            reason = tr("数据库文件%1无法打开：%2").arg(path, tr("数据库报告：%1").arg(error));
+            reason = tr("数据库文件%1无法打开：%2").arg(path, tr("数据库报告：%1").arg(error.trimmed()));
             return false;
         }
         if (key.source == DatabaseKey::Source::Environment) {

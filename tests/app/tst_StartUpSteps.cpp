@@ -571,6 +571,9 @@ void tst_StartUpSteps::startNamesItsCause_data()
         << "held"
         << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。";
     QTest::newRow("database held for a moment") << "held a moment" << QString();
+    QTest::newRow("database the program's user may not read")
+        << "unreadable database"
+        << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file";
 }
 
 // The start's whole path (the lock, the key, the database and its write
@@ -622,18 +625,21 @@ void tst_StartUpSteps::startNamesItsCause()
     {
         const QFileDevice::Permissions folderMode = QFile::permissions(folder);
         std::unique_ptr<WithoutOverride> ordinaryUser;
-        if (folder555) {
+        if (folder555)
             QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                       | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                       | QFileDevice::ExeOther));
+        if (situation == QLatin1String("unreadable database"))
+            QVERIFY(QFile::setPermissions(database, QFileDevice::Permissions()));
+        if (folder555 || situation == QLatin1String("unreadable database"))
             ordinaryUser = std::make_unique<WithoutOverride>();
-        }
         StartUp start;
         if (!ordinaryUser || ordinaryUser->ready())
             started = start.claimWorkingDirectory() && start.openDatabase();
         const bool dropped = !ordinaryUser || ordinaryUser->ready();
         ordinaryUser.reset();
         QFile::setPermissions(folder, folderMode);
+        QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!dropped)
             QSKIP("root cannot give up writing read-only folders here");
         if (holder)
