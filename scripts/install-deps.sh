@@ -11,7 +11,7 @@ packages=(
   qtconnectivity5-dev
   libsqlcipher-dev sqlcipher
   libsodium-dev
-  libxlsxwriter-dev
+  libxlsxwriter-dev zlib1g-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   fonts-wqy-zenhei
   xvfb xauth

@@ -1466,6 +1466,29 @@
     </message>
 </context>
 <context>
+    <name>DatabaseBackup</name>
+    <message>
+        <source>备份文件%1已存在。</source>
+        <translation>The backup file %1 exists already.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1正在写入（%2存在）。</source>
+        <translation>The database file %1 is being written (%2 exists).</translation>
+    </message>
+    <message>
+        <source>数据库文件%1无法读取：%2</source>
+        <translation>The database file %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>备份文件%1无法写入：%2</source>
+        <translation>The backup file %1 could not be written: %2</translation>
+    </message>
+    <message>
+        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
+        <translation>the file on the disk holds %1 bytes where %2 were written</translation>
+    </message>
+</context>
+<context>
     <name>DialogImage</name>
     <message>
         <source>布点图添加</source>
@@ -1841,6 +1864,10 @@
     <message>
         <source>在线</source>
         <translation>Online</translation>
+    </message>
+    <message>
+        <source>数据库备份失败：%1</source>
+        <translation>Database backup failed: %1</translation>
     </message>
 </context>
 <context>
@@ -4628,6 +4655,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>锁屏时间必须在%1到%2分钟之间！</source>
         <translation>The lock time must be between %1 and %2 minutes!</translation>
     </message>
+    <message>
+        <source>数据库报告：%1</source>
+        <translation>The database reported: %1</translation>
+    </message>
 </context>
 <context>
     <name>TempCriteria</name>
@@ -6696,6 +6727,10 @@ Enter the user&apos;s password:</translation>
         <source>保存文件</source>
         <translation>Save file</translation>
     </message>
+    <message>
+        <source>文件%1无法写入：%2</source>
+        <translation>The file %1 could not be written: %2</translation>
+    </message>
 </context>
 <context>
     <name>PasswordCheck</name>
@@ -6832,6 +6867,18 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>工作簿不完整：文件末尾没有ZIP结束记录</source>
         <translation>The workbook is incomplete: the file does not end in a ZIP end record</translation>
+    </message>
+    <message>
+        <source>临时文件夹%1：%2</source>
+        <translation>temporary folder %1: %2</translation>
+    </message>
+    <message>
+        <source>写入失败</source>
+        <translation>write failed</translation>
+    </message>
+    <message>
+        <source>工作簿的%1不完整</source>
+        <translation>the workbook&apos;s %1 is incomplete</translation>
     </message>
 </context>
 <context>

@@ -1466,6 +1466,29 @@
     </message>
 </context>
 <context>
+    <name>DatabaseBackup</name>
+    <message>
+        <source>备份文件%1已存在。</source>
+        <translation>备份文件%1已存在。</translation>
+    </message>
+    <message>
+        <source>数据库文件%1正在写入（%2存在）。</source>
+        <translation>数据库文件%1正在写入（%2存在）。</translation>
+    </message>
+    <message>
+        <source>数据库文件%1无法读取：%2</source>
+        <translation>数据库文件%1无法读取：%2</translation>
+    </message>
+    <message>
+        <source>备份文件%1无法写入：%2</source>
+        <translation>备份文件%1无法写入：%2</translation>
+    </message>
+    <message>
+        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
+        <translation>磁盘上的文件有%1字节，写入的是%2字节</translation>
+    </message>
+</context>
+<context>
     <name>DialogImage</name>
     <message>
         <source>布点图添加</source>
@@ -1841,6 +1864,10 @@
     <message>
         <source>在线</source>
         <translation>在线</translation>
+    </message>
+    <message>
+        <source>数据库备份失败：%1</source>
+        <translation>数据库备份失败：%1</translation>
     </message>
 </context>
 <context>
@@ -4680,6 +4707,10 @@
         <source>锁屏时间必须在%1到%2分钟之间！</source>
         <translation>锁屏时间必须在%1到%2分钟之间！</translation>
     </message>
+    <message>
+        <source>数据库报告：%1</source>
+        <translation>数据库报告：%1</translation>
+    </message>
 </context>
 <context>
     <name>TempCriteria</name>
@@ -6743,6 +6774,10 @@
     <message>
         <source>保存文件</source>
         <translation>保存文件</translation>
+    </message>
+    <message>
+        <source>文件%1无法写入：%2</source>
+        <translation>文件%1无法写入：%2</translation>
     </message>
 </context>
 <context>

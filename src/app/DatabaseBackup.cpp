@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,43 +44,77 @@ bool flushed(const QByteArray& path, bool folder = false)
     return ok;
 }
 
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a copy stopped: the system's reason, and whether reading the working
+// file (not writing the copy) was refused.
+struct CopyFailure
+{
+    QString reason;
+    bool reading = false;
+};
+
 // The working file's content under a new name, flushed to the disk: created
-// here (never an existing file, never through a link) with the working
-// file's mode.
-bool copyFlushed(const QByteArray& from, const QByteArray& to, bool& made)
+// here (never an existing file, never through a link), with the working
+// file's mode or, ownerOnly, for the program's account alone. A write the
+// system takes only in part is written on until it says why it stops.
+bool copyFlushed(const QByteArray& from, const QByteArray& to, bool ownerOnly, bool& made,
+                 CopyFailure* failure = nullptr)
 {
     made = false;
+    bool ok = true;
+    const auto stop = [&](bool reading, const QString& reason) {
+        if (ok && failure)
+            *failure = {reason, reading};
+        ok = false;
+    };
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (in < 0 || ::fstat(in, &st) != 0) {
+        stop(true, systemError(errno));
         if (in >= 0)
             ::close(in);
         return false;
     }
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     made = out >= 0;
-    bool ok = out >= 0 && ::fchmod(out, st.st_mode & 0777) == 0;
+    if (out < 0 || ::fchmod(out, ownerOnly ? S_IRUSR | S_IWUSR : st.st_mode & 0777) != 0)
+        stop(false, systemError(errno));
     char buffer[1 << 16];
+    qint64 copied = 0;
     while (ok) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got == 0)
             break;
         if (got < 0) {
-            ok = errno == EINTR;
+            if (errno != EINTR)
+                stop(true, systemError(errno));
             continue;
         }
         for (ssize_t done = 0; ok && done < got;) {
             const ssize_t put = ::write(out, buffer + done, size_t(got - done));
             if (put > 0)
                 done += put;
-            else
-                ok = put < 0 && errno == EINTR;
+            else if (put == 0 || errno != EINTR)
+                stop(false, systemError(put == 0 ? EIO : errno));
         }
+        copied += got;
     }
-    ok = ok && ::fsync(out) == 0;
+    if (ok && ::fsync(out) != 0)
+        stop(false, systemError(errno));
+    // Every byte handed over has to be on the disk, whatever a file system
+    // said on the way.
+    struct stat written {};
+    if (ok && ::fstat(out, &written) != 0)
+        stop(false, systemError(errno));
+    else if (ok && written.st_size != copied)
+        stop(false, DatabaseBackup::tr("磁盘上的文件有%1字节，写入的是%2字节").arg(qint64(written.st_size)).arg(copied));
     ::close(in);
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
+    if (out >= 0 && ::close(out) != 0)
+        stop(false, systemError(errno));
     return ok;
 }
 
@@ -113,7 +148,7 @@ bool keepOld(const QByteArray& working, const QString& kept)
         return false;
     const QByteArray partial = QFile::encodeName(kept + QStringLiteral(".part"));
     bool made = false;
-    if (!copyFlushed(working, partial, made)) {
+    if (!copyFlushed(working, partial, false, made)) {
         // Only what this call made: anything already there refused the copy.
         if (made)
             ::unlink(partial.constData());
@@ -147,23 +182,45 @@ QString DatabaseBackup::targetName(const QString& folder, const QDateTime& when)
     return name;
 }
 
-DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* target)
+DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* target, QString* why)
 {
     if (!QFileInfo(folder).isDir())
         return Result::FolderMissing;
     const QString name = targetName(folder, QDateTime::currentDateTime());
     if (target)
         *target = name;
-    if (QFileInfo::exists(name) || QFileInfo::exists(workingFile() + QStringLiteral("-journal")))
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return Result::Failed;
+    };
+    if (QFileInfo::exists(name))
+        return failed(tr("备份文件%1已存在。").arg(name));
+    const QString journal = workingFile() + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        return failed(tr("数据库文件%1正在写入（%2存在）。").arg(workingFile(), journal));
     const QString partial = name + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(workingFile(), partial))
-        return Result::Failed;
-    if (!QFile::rename(partial, name)) {
-        QFile::remove(partial);
-        return Result::Failed;
+    const QByteArray partialPath = QFile::encodeName(partial);
+    ::unlink(partialPath.constData());
+    bool made = false;
+    CopyFailure failure;
+    if (!copyFlushed(QFile::encodeName(workingFile()), partialPath, true, made, &failure)) {
+        if (made)
+            ::unlink(partialPath.constData());
+        return failed(failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
+                                      : tr("备份文件%1无法写入：%2").arg(name, failure.reason));
     }
+    struct stat st {};
+    const QByteArray namePath = QFile::encodeName(name);
+    const bool taken = ::lstat(namePath.constData(), &st) == 0;
+    if (taken || std::rename(partialPath.constData(), namePath.constData()) != 0) {
+        const QString reason = taken ? tr("备份文件%1已存在。").arg(name)
+                                     : tr("备份文件%1无法写入：%2").arg(name, systemError(errno));
+        ::unlink(partialPath.constData());
+        return failed(reason);
+    }
+    // The new name to the disk with the folder, or a power cut may lose it.
+    flushed(QFile::encodeName(QFileInfo(name).absolutePath()), true);
     return Result::Done;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -8,6 +9,8 @@
 // Copies of the working database file "HM-773XB.db3" into a backup folder.
 class DatabaseBackup
 {
+    Q_DECLARE_TR_FUNCTIONS(DatabaseBackup)
+
 public:
     DatabaseBackup() = delete;
 
@@ -17,11 +20,13 @@ public:
     // folder + "/" + "yyyy_MM_dd_hh_mm" + "_HM-773XB.db3", backslashes made forward.
     static QString targetName(const QString& folder, const QDateTime& when);
     // Copies the working file to targetName(folder, now). An existing target
-    // is not overwritten. The copy is written under a temporary name and
-    // renamed when complete, and it is refused while SQLite's rollback
-    // journal shows a write in progress, so a backup is always a whole,
-    // consistent file.
-    static Result copy(const QString& folder, QString* target = nullptr);
+    // is not overwritten. The copy is written under a temporary name, flushed
+    // to the disk and renamed when complete, and it is refused while SQLite's
+    // rollback journal shows a write in progress, so a backup is always a
+    // whole, consistent file. A backup holds every record: it is made for the
+    // program's account alone (0600, as the key file), whatever the umask.
+    // why receives, on Failed, the file that refused and the system's reason.
+    static Result copy(const QString& folder, QString* target = nullptr, QString* why = nullptr);
 
     // Puts restored (a whole database file in the working folder) in place of
     // the working file, keeping the old one as kept. The old file gets its

@@ -207,19 +207,23 @@ void HMQR5800::BackupTimer_slots()
         return;
     Tool::ensureAppName();
     QString target;
-    switch (DatabaseBackup::copy(m_context->BackupPath, &target)) {
+    QString why;
+    const DatabaseBackup::Result result = DatabaseBackup::copy(m_context->BackupPath, &target, &why);
+    // One entry when backups start to fail or fail another way, not one
+    // every check.
+    const bool newFailure = result != m_backupFailure;
+    m_backupFailure = result;
+    switch (result) {
     case DatabaseBackup::Result::FolderMissing:
-        // One entry when the folder goes missing, not one every check.
-        if (!m_backupFolderMissing)
+        if (newFailure)
             Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), tr("数据库备份失败：路径不存在"));
-        m_backupFolderMissing = true;
         return;
     case DatabaseBackup::Result::Failed:
-        m_backupFolderMissing = false;
-        qDebug() << "备份失败！";
+        qDebug().noquote() << "备份失败！" << why;
+        if (newFailure)
+            Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), tr("数据库备份失败：%1").arg(why));
         return;
     case DatabaseBackup::Result::Done:
-        m_backupFolderMissing = false;
         qDebug() << "路径为：" << target;
         m_context->BackupTime = QDateTime::fromString(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                                       QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseBackup.h"
 #include "Tool.h"
 
 #include <QMainWindow>
@@ -105,5 +106,6 @@ private:
     QLabel* m_clockLabel = nullptr;
     QLabel* m_noticeLabel = nullptr;
     QLabel* m_userLabel = nullptr;
-    bool m_backupFolderMissing = false;
+    // How the last automatic backup ended: a failure is audited once, when it begins.
+    DatabaseBackup::Result m_backupFailure = DatabaseBackup::Result::Done;
 };

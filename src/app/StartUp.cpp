@@ -9,6 +9,7 @@
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
+#include "SecretVariable.h"
 #include "SystemContext.h"
 #include "Tool.h"
 
@@ -33,12 +34,11 @@ const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
 const char* const kInstanceLockFile = "HMQR5800.lock";
 
 // The password an installer or an administrator passed in the environment,
-// taken out of it at once so that no program started from this one sees it.
+// taken out of it at once so that no program started from this one sees it,
+// nor anyone who reads this one's start-up environment.
 QString takeAdministratorPassword()
 {
-    QString password = qEnvironmentVariable(kAdminPasswordVariable);
-    qunsetenv(kAdminPasswordVariable);
-    return password;
+    return QString::fromLocal8Bit(SecretVariable::take(kAdminPasswordVariable));
 }
 } // namespace
 

@@ -24,8 +24,8 @@ class StartUp
 
 public:
     // Takes HMQR5800_ADMIN_PASSWORD out of the environment at once, so that
-    // no program started from this one sees it. Message boxes are shown on
-    // parent.
+    // no program started from this one sees it, nor /proc/<pid>/environ.
+    // Message boxes are shown on parent.
     explicit StartUp(QWidget* parent = nullptr);
     ~StartUp();
     StartUp(const StartUp&) = delete;

@@ -88,6 +88,15 @@ void SystemSet::audit(const QString& content)
 }
 
 // For use inside the transaction of the store the entry records.
+QString SystemSet::notStored()
+{
+    const QString error = Tool::lastError();
+    qDebug() << "设置失败！" << error;
+    if (error.isEmpty())
+        return tr("设置失败！");
+    return tr("设置失败！") + QLatin1Char('\n') + tr("数据库报告：%1").arg(error);
+}
+
 bool SystemSet::auditStored(const QString& content)
 {
     return Tool::appendAuditLog(m_context->CurrentUser.Name, tr("系统设置"), content);
@@ -141,7 +150,7 @@ void SystemSet::pt_Set_clicked()
         return true;
     });
     if (!stored) {
-        prompt.information(this, m_warning, tr("设置失败！"));
+        prompt.information(this, m_warning, notStored());
         return;
     }
 
@@ -181,7 +190,7 @@ void SystemSet::pt_AutoBackup_clicked()
         // The box shows what is stored, not what was wished for.
         ui->checkBox_AutoBackup->setChecked(m_context->AutoBackup);
         ui->lineEdit_BackupPath->setEnabled(m_context->AutoBackup);
-        prompt.information(this, m_warning, tr("设置失败！"));
+        prompt.information(this, m_warning, notStored());
         return;
     }
     ui->lineEdit_BackupPath->setEnabled(on);
@@ -204,7 +213,7 @@ void SystemSet::pt_Select1_clicked()
     });
     if (!stored) {
         ui->lineEdit_BackupPath->setText(m_context->BackupPath);
-        Prompt::instance().information(this, m_warning, tr("设置失败！"));
+        Prompt::instance().information(this, m_warning, notStored());
         return;
     }
     ui->lineEdit_BackupPath->setText(folder);
@@ -220,12 +229,14 @@ void SystemSet::pt_Backups_clicked()
         return;
     }
     Tool::ensureAppName();
-    switch (DatabaseBackup::copy(folder)) {
+    QString why;
+    switch (DatabaseBackup::copy(folder, nullptr, &why)) {
     case DatabaseBackup::Result::FolderMissing:
         prompt.information(this, m_info, tr("备份失败：路径不存在！"));
         return;
     case DatabaseBackup::Result::Failed:
-        prompt.information(this, m_info, tr("备份失败！"));
+        qDebug().noquote() << "备份失败！" << why;
+        prompt.information(this, m_info, tr("备份失败！") + QLatin1Char('\n') + why);
         return;
     case DatabaseBackup::Result::Done:
         break;

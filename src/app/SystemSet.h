@@ -36,6 +36,9 @@ public slots:
 private:
     void audit(const QString& content);
     bool auditStored(const QString& content);
+    // What the user is told when a setting was not stored, with the
+    // database's words for it when it gave any; the log keeps them too.
+    static QString notStored();
     bool restoreFrom(const QString& chosen, QString& kept);
 
     Ui::SystemSet* ui;

@@ -6,6 +6,7 @@
 #include "Tool.h"
 #include "ui_ViewLog.h"
 
+#include <QDebug>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
@@ -129,8 +130,15 @@ void ViewLog::ExportLogPdf()
         Prompt::instance().getSaveFileName(this, tr("保存文件"), QString(), tr("PDF Files (*.pdf)"));
     if (fileName.isEmpty())
         return;
-    if (!writePdf(fileName)) {
-        Prompt::instance().information(this, m_warning, tr("保存失败！"));
+    QString refused;
+    if (!writePdf(fileName, refused)) {
+        // A file system that refused the document is named with its reason.
+        qWarning() << "audit document" << fileName << "not written:" << refused;
+        const QString message = tr("保存失败！");
+        Prompt::instance().information(
+            this, m_warning,
+            refused.isEmpty() ? message
+                              : message + QLatin1Char('\n') + tr("文件%1无法写入：%2").arg(fileName, refused));
         return;
     }
     audit(tr("下载审计文档"));
@@ -140,11 +148,13 @@ void ViewLog::ExportLogPdf()
 // Every entry is printed whole: a cell's text wraps inside its column (at
 // word boundaries where there are any) and the row grows with its longest
 // cell; a row longer than what is left of a page goes on over the next.
-bool ViewLog::writePdf(const QString& fileName)
+bool ViewLog::writePdf(const QString& fileName, QString& refused)
 {
     PdfDocument document(fileName, QPageLayout::Portrait, QMarginsF(30, 30, 30, 30), QPageLayout::Point);
-    if (!document.isOpen())
+    if (!document.isOpen()) {
+        refused = document.fileError();
         return false;
+    }
     QPainter& painter = document.painter();
     const int width = document.pageWidth();
     const int height = document.pageHeight();
@@ -204,7 +214,9 @@ bool ViewLog::writePdf(const QString& fileName)
         painter.drawLine(0, bottom, width, bottom);
         y = bottom;
     }
-    return document.finish(true);
+    const bool written = document.finish(true);
+    refused = document.fileError();
+    return written;
 }
 
 void ViewLog::DrawLogPdfHeader(QPdfWriter& writer, QPainter& painter, int row, int width)

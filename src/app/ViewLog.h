@@ -28,7 +28,9 @@ public slots:
     void pt_Search_clicked();
 
 private:
-    bool writePdf(const QString& fileName);
+    // refused: why the file system refused the document (the file and the
+    // system's reason), empty when it did not.
+    bool writePdf(const QString& fileName, QString& refused);
     void audit(const QString& content);
 
     Ui::ViewLog* ui;

@@ -1,3 +1,4 @@
+#include "FileSizeSignal.h"
 #include "Fonts.h"
 #include "HMQR5800.h"
 #include "MessageHandler.h"
@@ -6,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything can write: a file-size limit refuses a write instead
+    // of ending the program.
+    FileSizeSignal::ignore();
     // While TZ is unset, glibc looks at the time-zone file again for every
     // local-time conversion (a file-system call each time), and storing a day
     // of logged samples converts hundreds of thousands of time stamps. Naming

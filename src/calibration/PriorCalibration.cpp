@@ -386,7 +386,7 @@ void PriorCalibration::TempDate_slots(int setPoint, int batch, int phase, const 
         UpdateWindowStatistics(batch, values, reference);
     } else {
         if (!m_rowStoreFailed && !m_session.storeRow(row)) {
-            qDebug() << "验后采集数据保存失败；";
+            qDebug() << "验后采集数据保存失败；" << Tool::lastError();
             m_rowStoreFailed = true;
             m_handshake.judgeState = CalibrationHandshake::Abort;
             Prompt::instance().information(this, m_warning, tr("添加数据失败!"));
@@ -498,6 +498,7 @@ void PriorCalibration::StabilityJudge_slots(int batch)
         m_session.applyWindowVerdict(batch, verdict);
     }
     if (!m_session.storeRows(m_windowRows)) {
+        qDebug() << "验前采集数据保存失败；" << Tool::lastError();
         m_handshake.judgeState = CalibrationHandshake::Abort;
         prompt.information(this, m_warning, tr("添加数据失败!"));
         return;

@@ -176,14 +176,17 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
         refusal = accountRefusal(user);
         // Locked by a committed count of three whose own lock could not be
         // written: a wrong entry made it (see the class comment), so it is
-        // the lock of three wrong entries, stored now. A count that is no
-        // number was not made here and is only refused.
+        // the lock of three wrong entries, stored now under this attempt's
+        // own words for it (wrong answers at the forgotten password, wrong
+        // passwords elsewhere): the count does not keep which secret it
+        // counted. A count that is no number was not made here and is only
+        // refused.
         bool numeric = false;
         user.ErrorsNumber.trimmed().toInt(&numeric);
         if (refusal == Outcome::Locked && user.State != kLocked && numeric) {
             lockFound = true;
             lockStored = setErrors(a.name, QStringLiteral("0"), kLocked)
-                && Tool::appendAuditLog(a.typedBy, a.category, tr("密码3次错误锁定用户：") + a.name);
+                && Tool::appendAuditLog(a.typedBy, a.category, a.lockContent);
             return lockStored;
         }
         if (refusal != Outcome::Accepted)

@@ -1,6 +1,7 @@
 #include "DatabaseKey.h"
 
 #include "IniFile.h"
+#include "SecretVariable.h"
 
 #include <QDebug>
 #include <QFile>
@@ -97,8 +98,7 @@ DatabaseKey::Loaded makeKey(const QString& path)
 DatabaseKey::Loaded DatabaseKey::load(bool mayCreate)
 {
     inUse.clear();
-    const QByteArray fromEnvironment = qgetenv(EnvironmentVariable);
-    qunsetenv(EnvironmentVariable);
+    const QByteArray fromEnvironment = SecretVariable::take(EnvironmentVariable);
     if (!fromEnvironment.isEmpty()) {
         Loaded loaded;
         loaded.key = QString::fromUtf8(fromEnvironment);

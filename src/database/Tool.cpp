@@ -37,7 +37,12 @@ QString lastErrorText;
 void noteError(const QSqlError& error)
 {
     const QString text = error.text().trimmed();
-    lastErrorText = text.isEmpty() ? QStringLiteral("no error text") : text;
+    if (!text.isEmpty())
+        lastErrorText = text;
+    else if (!connection().isOpen())
+        lastErrorText = QStringLiteral("Database not open");  // as runInTransaction says it
+    else
+        lastErrorText = QStringLiteral("no error text");
 }
 
 bool run(const SqlStatement& statement, int* rowsAffected = nullptr)
@@ -368,7 +373,7 @@ bool Tool::appendAuditLog(const QString& operatorName, const QString& type, cons
     const QString time = QDateTime::currentDateTime().toString(QLatin1String(TimeFormat));
     if (run(SqlStatement(QStringLiteral("insert into AuditLog values ( ?,?,?,?)"), {time, operatorName, type, content})))
         return true;
-    qDebug() << "写入AuditLog失败！";
+    qDebug() << "写入AuditLog失败！" << lastErrorText;
     return false;
 }
 
@@ -584,6 +589,8 @@ Tool::ParametersDataWriter::ParametersDataWriter()
     : m_query(std::make_unique<QSqlQuery>(connection()))
 {
     m_prepared = m_query->prepare(QStringLiteral("insert into ParametersData values ( ?,?,?)"));
+    if (!m_prepared)
+        noteError(m_query->lastError());
 }
 
 Tool::ParametersDataWriter::~ParametersDataWriter() = default;
@@ -595,7 +602,10 @@ bool Tool::ParametersDataWriter::add(const Struct_ParametersData& d)
     m_query->bindValue(0, d.Name);
     m_query->bindValue(1, d.Time.toString(QLatin1String(TimeFormat)));
     m_query->bindValue(2, joined(d.Values));
-    return m_query->exec();
+    if (m_query->exec())
+        return true;
+    noteError(m_query->lastError());
+    return false;
 }
 
 bool Tool::getParameters(QList<Struct_Parameters>& parameters, const QString& name)

@@ -1,14 +1,18 @@
 #include "XlsxWorkbook.h"
 
 #include "ReplaceFile.h"
+#include "XmlNesting.h"
+#include "ZipEntries.h"
 
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,14 +27,22 @@ namespace {
 
 const QString kRefused = QStringLiteral("[]:*?/\\");
 
-// Errors of writing the package and its temporary data, as against errors
-// of the content.
+// The closing writes one part at a time and lets each go before the next:
+// at most a sheet's rows with its head and tail (the columns, the merged
+// cells, the page set-up: a few kilobytes), or the theme (7 kB).
+constexpr qint64 kPartBeyondRows = 64 << 10;
+
+// Errors of the library's own temporary files, as against the package's.
+bool isTemporaryError(lxw_error error)
+{
+    return error == LXW_ERROR_CREATING_TMPFILE || error == LXW_ERROR_READING_TMPFILE;
+}
+
+// Errors of writing the package, as against errors of the content.
 bool isFileError(lxw_error error)
 {
     switch (error) {
     case LXW_ERROR_CREATING_XLSX_FILE:
-    case LXW_ERROR_CREATING_TMPFILE:
-    case LXW_ERROR_READING_TMPFILE:
     case LXW_ERROR_ZIP_FILE_OPERATION:
     case LXW_ERROR_ZIP_FILE_ADD:
     case LXW_ERROR_ZIP_CLOSE:
@@ -99,8 +111,12 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
     }
     m_tempPath = m_file.writePath();
 
+    // Named to the library, so that the room reserved for its closing is
+    // taken where it writes (it would look at TMPDIR, TMP and TEMP itself).
+    m_temporaryFolder = QFile::encodeName(QDir::tempPath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_temporaryFolder.data();
     const QByteArray name = QFile::encodeName(m_tempPath);
     m_workbook = workbook_new_opt(name.constData(), &options);
     if (!m_workbook)
@@ -125,14 +141,31 @@ bool XlsxWorkbook::fail(const QString& text)
     return false;
 }
 
+bool XlsxWorkbook::temporaryFailed(int reason, const char* what)
+{
+    const QString folder = QFile::decodeName(m_temporaryFolder);
+    const QString why = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason)) : tr("写入失败");
+    if (ok())
+        m_fileError = tr("临时文件夹%1：%2").arg(folder, why);
+    return fail(QStringLiteral("temporary folder %1, %2: %3").arg(folder, QLatin1String(what), why));
+}
+
 bool XlsxWorkbook::check(int error, const char* what)
 {
     const int reason = errno;
-    if (error == LXW_NO_ERROR)
+    if (error == LXW_NO_ERROR) {
+        // The library writes a sheet's rows into its file a row at a time
+        // and never looks at the result: a refused write shows only in the
+        // file's error flag, and errno still holds why.
+        if (m_sheet && m_sheet->optimize_tmpfile && ::ferror_unlocked(m_sheet->optimize_tmpfile))
+            return temporaryFailed(reason, "rows");
         return true;
+    }
     // libxlsxwriter keeps pictures and, in constant-memory mode, rows in
     // temporary files and writes the package only when closed: a failure of
     // those files is the file system's (a full disk), its reason in errno.
+    if (isTemporaryError(lxw_error(error)))
+        return temporaryFailed(reason, what);
     if (ok() && isFileError(lxw_error(error)))
         m_fileError = reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
                                   : QString::fromUtf8(lxw_strerror(lxw_error(error)));
@@ -295,10 +328,20 @@ bool XlsxWorkbook::insertImage(int row0, int column0, const QImage& image)
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
         return fail(QStringLiteral("cannot encode a picture"));
     m_pictures << png;
-    return check(worksheet_insert_image_buffer(m_sheet, lxw_row_t(row0), lxw_col_t(column0),
-                                               reinterpret_cast<const unsigned char*>(m_pictures.last().constData()),
-                                               size_t(m_pictures.last().size())),
-                 "picture");
+    errno = 0;
+    const lxw_error inserted =
+        worksheet_insert_image_buffer(m_sheet, lxw_row_t(row0), lxw_col_t(column0),
+                                      reinterpret_cast<const unsigned char*>(m_pictures.last().constData()),
+                                      size_t(m_pictures.last().size()));
+    // The library copies the picture into a temporary file and reads its
+    // size back from there. A picture smaller than the file's buffer reaches
+    // the disk only then, unchecked: a full folder leaves nothing to read,
+    // and the library calls a PNG of our own making unreadable, with errno
+    // saying why.
+    const int reason = errno;
+    if (inserted != LXW_NO_ERROR && !isTemporaryError(inserted) && reason != 0)
+        return temporaryFailed(reason, "picture");
+    return check(inserted, "picture");
 }
 
 qint64 XlsxWorkbook::packageLength(const QString& path, QString& error)
@@ -342,6 +385,82 @@ qint64 XlsxWorkbook::packageLength(const QString& path, QString& error)
     return -1;
 }
 
+bool XlsxWorkbook::rowsWritten(qint64* largest)
+{
+    lxw_worksheet* sheet = nullptr;
+    LXW_FOREACH_WORKSHEET(sheet, m_workbook)
+    {
+        FILE* rows = sheet->optimize_tmpfile;
+        if (!rows)
+            continue;
+        // The row still held in memory goes to the file now: the closing
+        // would write it without a look at the result.
+        if (sheet->optimize_row)
+            lxw_worksheet_write_single_row(sheet);
+        errno = 0;
+        if (std::fflush(rows) != 0 || std::ferror(rows))
+            return temporaryFailed(errno, "last rows");
+        *largest = qMax<qint64>(*largest, ::ftello(rows));
+    }
+    return true;
+}
+
+bool XlsxWorkbook::reserveClosingRoom(qint64 largestRows)
+{
+    // Closing, the library copies each sheet's rows into a new temporary
+    // file before it lets the rows go, and writes every other part there
+    // too, none of it checked; the rows are all still held now. That room is taken from the folder first, in
+    // a file without a name, and given back: a folder without it is named
+    // with the system's reason before anything is closed. What still goes
+    // wrong (another program filling the folder meanwhile) the read-back of
+    // the parts finds.
+    const int fd = ::open(m_temporaryFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR ? true : temporaryFailed(errno, "room for closing");
+    const int refused = ::posix_fallocate(fd, 0, off_t(largestRows + kPartBeyondRows));
+    ::close(fd);
+    return refused == 0 ? true : temporaryFailed(refused, "room for closing");
+}
+
+bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pictures, QString* part, QString* detail)
+{
+    const auto refuse = [part, detail](const QByteArray& name, const QString& what) {
+        *part = QString::fromUtf8(name);
+        *detail = what;
+        return false;
+    };
+    QSet<QPair<quint32, quint32>> handed;
+    for (const QByteArray& picture : pictures) {
+        const auto crc = quint32(::crc32(0, reinterpret_cast<const Bytef*>(picture.constData()), uInt(picture.size())));
+        handed.insert({quint32(picture.size()), crc});
+    }
+    ZipEntries package(path);
+    if (!package.ok())
+        return refuse(QByteArray(), package.errorText());
+    QSet<QPair<quint32, quint32>> found;
+    for (const ZipEntries::Entry& entry : package.entries()) {
+        if (entry.Name.startsWith("xl/media/")) {
+            if (!handed.contains({entry.Size, entry.Crc}))
+                return refuse(entry.Name, QStringLiteral("not a picture handed over"));
+            found.insert({entry.Size, entry.Crc});
+        }
+        const bool xml = entry.Name.endsWith(".xml") || entry.Name.endsWith(".rels");
+        XmlNesting nesting;
+        const bool read = package.read(entry, [&nesting, xml](const char* data, int size) {
+            if (xml)
+                nesting.feed(data, size);
+            return true;
+        });
+        if (!read)
+            return refuse(entry.Name, package.errorText());
+        if (xml && !nesting.finish())
+            return refuse(entry.Name, QString::fromLatin1(nesting.errorText()));
+    }
+    if (found != handed)
+        return refuse(QByteArrayLiteral("xl/media"), QStringLiteral("a picture handed over is missing"));
+    return true;
+}
+
 bool XlsxWorkbook::save()
 {
     if (m_closed)
@@ -354,16 +473,22 @@ bool XlsxWorkbook::save()
         }
         // Closing frees the workbook in every case; it must run also after a
         // failure so that no temporary data stays behind.
+        qint64 largestRows = 0;
+        if (ok() && rowsWritten(&largestRows))
+            reserveClosingRoom(largestRows);
         const QList<RowFile> rowFiles = rowFilesOf(m_workbook);
         errno = 0;
-        check(workbook_close(m_workbook), "close");
+        const lxw_error closed = workbook_close(m_workbook);
         m_workbook = nullptr;
+        m_sheet = nullptr;
+        m_firstSheet = nullptr;
+        check(closed, "close");
         closeLeftOpen(rowFiles);
     }
-    m_pictures.clear();
     if (m_tempPath.isEmpty())
         return false;
     if (!ok()) {
+        m_pictures.clear();
         m_file.cancel();
         return false;
     }
@@ -376,6 +501,15 @@ bool XlsxWorkbook::save()
         m_fileError = incomplete;
         m_file.cancel();
         return fail(QStringLiteral("cannot replace %1: %2").arg(m_path, incomplete));
+    }
+    QString part;
+    QString detail;
+    const bool whole = partsWhole(m_tempPath, m_pictures, &part, &detail);
+    m_pictures.clear();
+    if (!whole) {
+        m_fileError = tr("工作簿的%1不完整").arg(part);
+        m_file.cancel();
+        return fail(QStringLiteral("part %1 not whole: %2").arg(part, detail));
     }
     if (!m_file.commit(length)) {
         m_fileError = m_file.errorString();

@@ -27,6 +27,15 @@ struct lxw_format;
 // file already at the path stays as it was on any failure (see ReplaceFile:
 // a link under the path is replaced, never followed; a read-only file is
 // refused).
+//
+// The library keeps every sheet's rows, its pictures and, while it closes,
+// every part of the package in files of its own in the temporary folder, and
+// checks few of those writes: a full temporary folder would leave parts
+// empty or cut in a package that still looks whole. So the rows' files are
+// watched while they are written, the room the closing needs is taken from
+// the temporary folder (and given back) before it closes, and each part of
+// the package is read back before the rename: every XML part must be whole
+// and every picture the one handed over.
 class XlsxWorkbook
 {
     Q_DECLARE_TR_FUNCTIONS(XlsxWorkbook)
@@ -80,15 +89,26 @@ public:
     // record or cannot be read.
     static qint64 packageLength(const QString& path, QString& error);
 
+    // Whether every part of the package at `path` is whole, as read back:
+    // every XML part complete (see XmlNesting), every picture one of
+    // `pictures` and every one of them there, every part as its checksum
+    // says. Else false, with the part and what is wrong with it.
+    static bool partsWhole(const QString& path, const QList<QByteArray>& pictures, QString* part, QString* detail);
+
 private:
     bool fail(const QString& text);
     bool check(int error, const char* what);
+    // The temporary folder refused a write (`what`), for `reason` (an errno value).
+    bool temporaryFailed(int reason, const char* what);
+    bool rowsWritten(qint64* largest);
+    bool reserveClosingRoom(qint64 largestRows);
     lxw_format* format(const Format& format);
     const char* utf8(const QString& text);
 
     QString m_path;
     ReplaceFile m_file;
     QString m_tempPath;
+    QByteArray m_temporaryFolder;  // handed to the library, kept while it lives
     lxw_workbook* m_workbook = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_worksheet* m_firstSheet = nullptr;

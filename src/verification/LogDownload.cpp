@@ -5,6 +5,10 @@
 #include <QDebug>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 LogDownload::Result failed(QFile& file, LogDownload::Result result, QString* detail, const QString& why)
 {
@@ -69,6 +73,13 @@ LogDownload::Result LogDownload::run(Collection& collector, const QString& name,
     if (!writeOut()) {
         qDebug() << "下载文件写入失败：" << path << file.errorString();
         return failed(file, Result::FileFailed, detail, file.errorString());
+    }
+    // On the disk before it is called complete: the log is stored from this
+    // file, and may have been the instrument's only copy.
+    if (::fsync(file.handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        qDebug() << "下载文件写入失败：" << path << why;
+        return failed(file, Result::FileFailed, detail, why);
     }
     file.close();
     if (cancel && cancel->load(std::memory_order_acquire))

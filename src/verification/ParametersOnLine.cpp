@@ -449,7 +449,8 @@ void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
         return true;
     });
     if (!stored) {
-        qWarning().noquote() << "sample of every project at" << time.toString(kTimeFormat) << "not stored";
+        qWarning().noquote() << "sample of every project at" << time.toString(kTimeFormat)
+                             << "not stored:" << Tool::lastError();
         storeFailed(time);
     }
 }

@@ -56,9 +56,11 @@ public:
     // Timed scans go on along the run's `grid`: the instruments are told the
     // scans its slots still hold (a run without end keeps scanning until
     // stopped), and are started no earlier than its first free slot.
-    // `restartedMs`: the moment, on the monotonic clock, by which every
-    // instrument's timer was known to run again, from which its scans are
-    // dated (RunTiming::startTimers).
+    // `restartedMs`: the moment, on the monotonic clock, at which the
+    // timers were started again, from which their scans are dated
+    // (RunTiming::startTimers): in the slot the scans told are counted from,
+    // or in a later one when the set-up outlasted it, and then the scans
+    // left over fall after the run's end.
     bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
                 qint64* restartedMs = nullptr) const;
 

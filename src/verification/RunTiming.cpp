@@ -60,11 +60,14 @@ bool RunTiming::awaitResume(const std::atomic<bool>& pause, const std::atomic<bo
 
 qint64 RunTiming::clockedSlots(const QDateTime& start, const QDateTime& end, int intervalSeconds)
 {
-    const qint64 span = start.secsTo(end);
-    const int interval = std::max(1, intervalSeconds);
+    // In ms: the run really starts a little after its second, and whole
+    // seconds would cut that span short by one, a sample short of the end
+    // whenever the rest divides by the interval.
+    const qint64 span = start.msecsTo(end);
+    const qint64 interval = qint64(std::max(1, intervalSeconds)) * 1000;
     if (span <= 0)
         return kUntilStopped;
-    return std::min(kUntilStopped, span / interval + 1 + (span % interval != 0 ? 1 : 0));
+    return std::min(kUntilStopped, (span + interval - 1) / interval + 1);
 }
 
 void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount, SampleGrid::Stamp stamp)
@@ -115,6 +118,12 @@ bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atom
         if (stop || !driver->Start())
             return false;
     }
+    // An instrument takes its first scan as its start reaches it. The answer
+    // that proves it did may come back much later on a busy machine (this
+    // thread held up before it reads it): scans dated from it would each take
+    // the slot after their own, the first one's left a gap and the last one
+    // of a counted run past its end, where it is lost.
+    const qint64 sent = clock.monotonicMs();
     // An instrument answers in order: its answer to a question sent after
     // the start proves that it has started.
     for (Collection* driver : drivers) {
@@ -123,7 +132,7 @@ bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atom
             return false;
     }
     if (startedMs)
-        *startedMs = clock.monotonicMs();
+        *startedMs = sent;
     return true;
 }
 
@@ -148,7 +157,7 @@ bool RunTiming::placeScan(QDateTime& stamp)
 {
     // While the link holds, the instrument's memory hands its scans over one
     // after the other, however late they are read: the k-th since the timer
-    // started was taken no later than k intervals after that was known.
+    // started was taken k intervals after its start.
     return m_grid.place(m_grid.scanSlot(m_timerMs, m_scans++), stamp);
 }
 

@@ -17,7 +17,9 @@ class Collection;
 // monotonic clock; the wall clock only names the start.
 // No sample is stamped in a slot before the one in which the instrument took
 // it: where the run cannot tell exactly when that was, it takes the latest
-// slot the reading can have been taken in.
+// slot the reading can have been taken in. Scans an instrument takes on its
+// own timer count from when its start went out, which reaches it a link's
+// delay later.
 // The acquisition worker drives it; the dialog reads the grid's gaps.
 class RunTiming
 {
@@ -47,8 +49,9 @@ public:
     static bool awaitResume(const std::atomic<bool>& pause, const std::atomic<bool>& stop,
                             const AfterSleep& afterSleep);
 
-    // Slots of a clocked run from `start` to `end`: one per interval and one
-    // more at or after the end; no end (not after the start): until stopped.
+    // Slots of a clocked run really started at `start` (ms and all) to
+    // `end`: the first at the start, the last at or after the end; no end
+    // (not after the start): until stopped.
     static qint64 clockedSlots(const QDateTime& start, const QDateTime& end, int intervalSeconds);
 
     // Starts the grid and the watch of the PC's clock from `start`.
@@ -66,20 +69,21 @@ public:
 
     // Starts the timers of instruments that scan on their own, no earlier
     // than the first free slot of `grid` (when given), and gives the moment
-    // from which their scans count: once every instrument has answered after
-    // its start, so its timer is known to run. A start only written out may
-    // reach the instrument an interval later on a busy machine.
+    // from which their scans count: when the last start had gone out. True
+    // once every instrument has answered after its start, so its timer is
+    // known to run.
     static bool startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
                             const SampleGrid* grid, qint64* startedMs);
     // Starts the grid of a run of timed scans, `slotCount` of them, whose
-    // timers were started after `started` and known to run at `timerMs`.
-    // Where the instruments answered only after an interval had passed, the
-    // run starts that many whole intervals later: its scans are dated no
-    // earlier than they were taken, every one of them still finds a slot,
-    // and no slot before the first stands empty. Gives the run's start.
+    // timers the run set out to start at `started` and started at `timerMs`.
+    // Where the starts went out only after an interval had passed (the
+    // thread held up before them), the run starts that many whole intervals
+    // later: its scans are dated no earlier than they were taken, every one
+    // of them still finds a slot, and no slot before the first stands empty.
+    // Gives the run's start.
     Moment beginScans(const Moment& started, qint64 timerMs, int intervalSeconds, qint64 slotCount);
-    // The instruments' timers run since `startedMs`: the next scan read is
-    // the first they took.
+    // The instruments' timers run since `startedMs` (as startTimers gives
+    // it): the next scan read is the first they took.
     void timerStarted(qint64 startedMs);
     // Places the next scan of the running timers: the slot in which it was
     // taken at the latest. False past the last slot.

@@ -47,10 +47,10 @@ public:
     // Slots in the grid, taken, given up or to come.
     qint64 count() const { return m_slots; }
     // The slot of the `index`-th scan (from 0) an instrument took on its
-    // timer, known to run by `restartedMs` (monotonic): none of its scans
-    // was taken in a later slot. Not the moment the scan was found in its
-    // memory: that comes up to a poll later, often in the next interval.
-    // Never a slot already passed.
+    // timer, started at `restartedMs` (monotonic): it took the first as the
+    // start reached it, and one an interval after the other. Not the moment
+    // the scan was found in its memory: that comes up to a poll later, often
+    // in the next interval. Never a slot already passed.
     qint64 scanSlot(qint64 restartedMs, qint64 index) const;
 
     // Takes a slot for a sample and gives its stamp; the slots passed over

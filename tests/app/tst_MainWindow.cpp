@@ -16,6 +16,7 @@
 #include "ParametersImport.h"
 #include "ParametersMode.h"
 #include "ParametersOnLine.h"
+#include "RefusedBackup.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TempCriteria.h"
@@ -41,6 +42,8 @@
 #include <QtTest>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 class tst_MainWindow : public QObject
 {
@@ -70,6 +73,8 @@ private slots:
     void statusBarAndTimers();
     void idleLock();
     void automaticBackup();
+    void automaticBackupRefused_data();
+    void automaticBackupRefused();
     void backupFolderMissingIsAuditedOncePerChange();
     void languageSwitch();
     void helpProblemsAreReported_data();
@@ -841,10 +846,18 @@ void tst_MainWindow::automaticBackup()
     m_context->BackupCycle = 1;
     m_context->BackupTime = QDateTime();
 
+    // A backup holds every record: it is the program's account's alone,
+    // whatever the umask and the working file's own mode.
+    QVERIFY(QFile::setPermissions(DatabaseBackup::workingFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const mode_t umask = ::umask(022);
     m_window->BackupTimer_slots();
+    ::umask(umask);
     const QStringList made = QDir(folder.path()).entryList(QDir::Files);
     QCOMPARE(made.size(), 1);
     QVERIFY(made.first().endsWith(QStringLiteral("_HM-773XB.db3")));
+    QCOMPARE(QFile::permissions(folder.filePath(made.first())), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser);
     QVERIFY(m_context->BackupTime.isValid());
     QString stored;
     QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), stored));
@@ -861,6 +874,52 @@ void tst_MainWindow::automaticBackup()
     m_context->BackupTime = QDateTime();
     m_window->BackupTimer_slots();
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+}
+
+void tst_MainWindow::automaticBackupRefused_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("target taken") << QString();
+    QTest::newRow("small disk") << FileRefusal::smallDisk();
+}
+
+// A backup the program makes on its own and the file system refuses is
+// named, with the system's reason, in the log at every check and in the
+// audit trail once when backups start to fail; nothing of it is left, and
+// the next check tries again. (A full disk made by a file-size limit would
+// refuse the audit entry as well.)
+void tst_MainWindow::automaticBackupRefused()
+{
+    QFETCH(QString, refusal);
+    RefusedBackup refused(refusal);
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    // Backups worked until now.
+    QTemporaryDir good;
+    m_context->AutoBackup = true;
+    m_context->BackupPath = good.path();
+    m_context->BackupCycle = 1;
+    m_context->BackupTime = QDateTime();
+    m_window->BackupTimer_slots();
+    QVERIFY(m_context->BackupTime.isValid());
+    m_context->BackupPath = refused.folder();
+    m_context->BackupTime = QDateTime();
+    const QRegularExpression logged(QStringLiteral("^备份失败！ %1$").arg(refused.named()));
+    const QRegularExpression audited(QStringLiteral("^系统设置\\|数据库备份失败：%1$").arg(refused.named()));
+    const int before = TestDatabase::auditLines().size();
+
+    QTest::ignoreMessage(QtDebugMsg, logged);
+    QTest::ignoreMessage(QtDebugMsg, logged);
+    m_window->BackupTimer_slots();
+    m_window->BackupTimer_slots();
+    m_context->AutoBackup = false;
+
+    const QStringList added = TestDatabase::auditLines().mid(before);
+    QCOMPARE(added.size(), 1);
+    QVERIFY2(audited.match(added.first()).hasMatch(), qPrintable(added.first()));
+    QVERIFY(refused.untouched());
+    QVERIFY(!m_context->BackupTime.isValid());
 }
 
 void tst_MainWindow::backupFolderMissingIsAuditedOncePerChange()

@@ -1,6 +1,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "Fakes.h"
+#include "RefusedBackup.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "SystemSet.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <unistd.h>
@@ -48,6 +50,8 @@ private slots:
     void autoBackupSwitch();
     void chooseBackupFolder();
     void manualBackup();
+    void manualBackupRefused_data();
+    void manualBackupRefused();
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile();
@@ -286,14 +290,27 @@ void tst_SystemSet::manualBackup()
     QCOMPARE(m_prompt.messages(), QStringList{"备份失败：路径不存在！"});
 
     m_prompt.clear();
+    // A backup holds every record: it is the program's account's alone,
+    // whatever the umask and the working file's own mode.
+    QVERIFY(QFile::setPermissions(DatabaseBackup::workingFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const mode_t umask = ::umask(022);
     child<QLineEdit>("lineEdit_BackupPath")->setText(folder.path());
     child<QPushButton>("pushButton_Backups")->click();
     child<QPushButton>("pushButton_Backups")->click();
+    ::umask(umask);
     const QStringList files = QDir(folder.path()).entryList(QDir::Files);
     // Two backups in one minute: the second finds its name taken. At the
     // turn of a minute both succeed, each with its own stamp.
-    QVERIFY((m_prompt.messages() == QStringList{"备份成功！", "备份失败！"} && files.size() == 1)
-            || (m_prompt.messages() == QStringList{"备份成功！", "备份成功！"} && files.size() == 2));
+    const QString taken = QStringLiteral("备份失败！\n备份文件%1已存在。").arg(folder.filePath(files.first()));
+    QVERIFY2((m_prompt.messages() == QStringList{"备份成功！", taken} && files.size() == 1)
+                 || (m_prompt.messages() == QStringList{"备份成功！", "备份成功！"} && files.size() == 2),
+             qPrintable(m_prompt.messages().join(QLatin1Char('|'))));
+    for (const QString& file : files) {
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(folder.filePath(file)).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    }
     QVERIFY(m_context.BackupTime.isValid());
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
     // The backup carries the name a restore looks for.
@@ -304,6 +321,42 @@ void tst_SystemSet::manualBackup()
         QCOMPARE(query.value(0).toString(), QStringLiteral("HM-773XB"));
     }
     DatabaseFile::close(QStringLiteral("copy"));
+}
+
+void tst_SystemSet::manualBackupRefused_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("target taken") << QString();
+    QTest::newRow("full disk") << FileRefusal::fullDisk();
+    QTest::newRow("small disk") << FileRefusal::smallDisk();
+}
+
+// A backup the file system refuses is named with the system's reason; no
+// part of it is left, nothing else in the folder changes, and the backup
+// time stays.
+void tst_SystemSet::manualBackupRefused()
+{
+    QFETCH(QString, refusal);
+    RefusedBackup refused(refusal);
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    QString before;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), before));
+    openPage();
+    child<QLineEdit>("lineEdit_BackupPath")->setText(refused.folder());
+    QVERIFY(refused.fillDisk());
+    child<QPushButton>("pushButton_Backups")->click();
+    refused.freeDisk();
+
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QRegularExpression told(QStringLiteral("^%1\\n%2$").arg(QStringLiteral("备份失败！"), refused.named()));
+    QVERIFY2(told.match(m_prompt.messages().first()).hasMatch(), qPrintable(m_prompt.messages().first()));
+    QVERIFY(refused.untouched());
+    QString after;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), after));
+    QCOMPARE(after, before);
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
 }
 
 void tst_SystemSet::lockTimeOutsideItsRange_data()
@@ -673,7 +726,7 @@ void tst_SystemSet::refusedEntryStoresNothing()
         child<QPushButton>("pushButton_Select1")->click();
         QCOMPARE(m_context.BackupPath, m_dir.path());
     }
-    QCOMPARE(m_prompt.messages(), QStringList{"设置失败！"});
+    QCOMPARE(m_prompt.messages(), QStringList{"设置失败！\n数据库报告：disk full"});
     QString after;
     QVERIFY(Tool::getSystemSet(key, after));
     QCOMPARE(after, before);

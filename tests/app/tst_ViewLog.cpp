@@ -1,4 +1,5 @@
 #include "Fakes.h"
+#include "FileRefusal.h"
 #include "Fonts.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -27,6 +28,7 @@ private slots:
     void search();
     void pdfReport_data();
     void pdfReport();
+    void pdfToAFileThatCannotBeWritten_data();
     void pdfToAFileThatCannotBeWritten();
     void pdfHoldsLongEntriesWhole_data();
     void pdfHoldsLongEntriesWhole();
@@ -190,13 +192,45 @@ void tst_ViewLog::pdfReport()
     QVERIFY(text.indexOf(QStringLiteral("灭菌柜%1").arg(extraRows)) < text.indexOf(QStringLiteral("进入系统设置界面")));
 }
 
+void tst_ViewLog::pdfToAFileThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("refusal");
+    for (const QString& refusal : FileRefusal::kinds())
+        QTest::newRow(qPrintable(refusal)) << refusal;
+}
+
+// A document the file system refuses is named with the system's reason: the
+// user chose the file and is told why it was not written. Nothing is
+// audited, an earlier file stays as it was and nothing is left.
 void tst_ViewLog::pdfToAFileThatCannotBeWritten()
 {
-    m_prompt.files.enqueue(m_dir.filePath(QStringLiteral("no/such/folder/audit.pdf")));
-    const int before = TestDatabase::audit().size();
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    FileRefusal refused(refusal, dir.path(), QStringLiteral("audit.pdf"));
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    const QStringList before = refused.entries();
+    const int entries = TestDatabase::audit().size();
+    m_prompt.files.enqueue(refused.path());
+    QVERIFY(refused.fillDisk());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^audit document \".*\" not written: \"%1\"$")
+                                                .arg(refused.reason())));
     m_page->ExportLogPdf();
-    QCOMPARE(m_prompt.messages(), QStringList{"保存失败！"});
-    QCOMPARE(TestDatabase::audit().size(), before);
+    refused.freeDisk();
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QString message = m_prompt.messages().first();
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1%2$")
+                                    .arg(QRegularExpression::escape(
+                                             QStringLiteral("保存失败！\n文件%1无法写入：").arg(refused.path())),
+                                         refused.reason()))
+                 .match(message)
+                 .hasMatch(),
+             qPrintable(message));
+    QCOMPARE(TestDatabase::audit().size(), entries);
+    QCOMPARE(refused.entries(), before);
+    QVERIFY(refused.earlierKept());
 
     m_page->ExportLogPdf();  // cancelled chooser
     QCOMPARE(m_prompt.messages().size(), 1);
@@ -265,7 +299,10 @@ void tst_ViewLog::pdfTargets_data()
     QTest::addColumn<bool>("link");
     QTest::addColumn<QString>("message");
     QTest::newRow("link to the database") << true << "保存成功！";
-    QTest::newRow("read-only file") << false << "保存失败！";
+    QTest::newRow("read-only file") << false
+                                    << "保存失败！\n文件" + m_dir.filePath(QStringLiteral("audit-target.pdf"))
+                                           + "无法写入：" + m_dir.filePath(QStringLiteral("audit-target.pdf"))
+                                           + " 是只读文件。";
 }
 
 void tst_ViewLog::pdfTargets()

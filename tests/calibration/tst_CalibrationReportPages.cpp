@@ -2,6 +2,7 @@
 #include "CalibrationSession.h"
 #include "Fakes.h"
 #include "FileRefusal.h"
+#include "FileSizeSignal.h"
 #include "Fonts.h"
 #include "ModalDriver.h"
 #include "PosterioriCalibrationReport.h"
@@ -113,6 +114,7 @@ private:
 
 void tst_CalibrationReportPages::initTestCase()
 {
+    FileSizeSignal::ignore(); // as the program's main does
     Fonts::install();
 }
 

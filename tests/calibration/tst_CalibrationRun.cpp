@@ -232,6 +232,9 @@ void tst_CalibrationRun::runs_data()
     QTest::newRow("row store fails")
         << QList<double>{121} << 4 << 1.5 << Answers{} << "rows" << false << "" << QStringList{"添加数据失败!"}
         << "开始校准：RUN";
+    QTest::newRow("row after the correction fails")
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "after rows" << false << "" << QStringList{"添加数据失败!"}
+        << "开始校准：RUN";
 }
 
 void tst_CalibrationRun::runs()
@@ -258,8 +261,17 @@ void tst_CalibrationRun::runs()
     }
     if (fault == "record")
         QVERIFY(failInserts("PriorCalibration"));
-    if (fault == "rows")
+    // The log keeps what the database said.
+    if (fault == "rows") {
         QVERIFY(failInserts("PriorData"));
+        QTest::ignoreMessage(QtDebugMsg, "验前采集数据保存失败； \"refused\"");
+    }
+    if (fault == "after rows") {
+        QSqlQuery refuse;
+        QVERIFY(refuse.exec(QStringLiteral("CREATE TRIGGER fail_after BEFORE INSERT ON PriorData WHEN NEW.State = "
+                                           "'校准后指标' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QTest::ignoreMessage(QtDebugMsg, "验后采集数据保存失败； \"refused\"");
+    }
 
     auto d = startRun();
     if (fault == "late") {

@@ -381,16 +381,24 @@ void tst_PasswordCheck::lockByCountAlone_data()
     QTest::addColumn<QString>("blocked");   // typed while the database refuses: R right, W wrong
     QTest::addColumn<QString>("by");        // what refuses: "lock" a trigger on the lock, "other" a writer
     QTest::addColumn<QString>("outcomes");  // of the blocked ones, then of the right password twice, see outcome()
-    QTest::addColumn<bool>("login");        // the later attempts are logins, not re-entries
+    QTest::addColumn<QString>("first");     // the blocked attempt: "re-entry" or "answer" (a forgotten password)
+    QTest::addColumn<QString>("later");     // the later attempts: "re-entry", "login" or "answer"
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("locks");  // lock entries written in all
-    QTest::newRow("third wrong entry, its lock refused") << "W" << "lock" << "JLL" << false << "锁定" << 1;
-    QTest::newRow("third wrong entry, its lock refused, found at login") << "W" << "lock" << "JLL" << true << "锁定"
-                                                                         << 1;
+    QTest::newRow("third wrong entry, its lock refused")
+        << "W" << "lock" << "JLL" << "re-entry" << "re-entry" << "锁定" << 1;
+    QTest::newRow("third wrong entry, its lock refused, found at login")
+        << "W" << "lock" << "JLL" << "re-entry" << "login" << "锁定" << 1;
+    // The answers' lock is told as the answers' lock, as the one stored at
+    // once is.
+    QTest::newRow("third wrong answer, its lock refused, found at the forgotten password")
+        << "W" << "lock" << "JLL" << "answer" << "answer" << "锁定" << 1;
     // At the limit the right password's reset commits with its count: held
     // up, nothing is stored, and the right password later opens.
-    QTest::newRow("right password while another program writes") << "R" << "other" << "NAA" << false << "正常" << 0;
-    QTest::newRow("wrong entry while another program writes") << "W" << "other" << "NAA" << false << "正常" << 0;
+    QTest::newRow("right password while another program writes")
+        << "R" << "other" << "NAA" << "re-entry" << "re-entry" << "正常" << 0;
+    QTest::newRow("wrong entry while another program writes")
+        << "W" << "other" << "NAA" << "re-entry" << "re-entry" << "正常" << 0;
 }
 
 // A count of three that reached the database without its lock (the lock's
@@ -403,10 +411,21 @@ void tst_PasswordCheck::lockByCountAlone()
     QFETCH(QString, blocked);
     QFETCH(QString, by);
     QFETCH(QString, outcomes);
-    QFETCH(bool, login);
+    QFETCH(QString, first);
+    QFETCH(QString, later);
     QFETCH(QString, state);
     QFETCH(int, locks);
     const QString name = addSigner();
+    // The words the login dialog gives each lock.
+    const QString passwordsLock = QStringLiteral("密码3次错误锁定用户：") + name;
+    const QString answersLock = QStringLiteral("密保答案3次错误锁定用户：") + name;
+    const auto attempt = [&](const QString& kind, const QString& typed) {
+        if (kind == QLatin1String("answer"))
+            return PasswordCheck::login(name, typed, PasswordCheck::Secret::Answer, answersLock);
+        if (kind == QLatin1String("login"))
+            return PasswordCheck::login(name, typed, PasswordCheck::Secret::Password, passwordsLock);
+        return PasswordCheck::check(name, typed, kTyping, kCategory, purpose(name));
+    };
     QVERIFY(storeCount(name, QStringLiteral("2")));
     QSqlQuery sql;
     if (by == QLatin1String("lock")) {
@@ -419,11 +438,11 @@ void tst_PasswordCheck::lockByCountAlone()
         QVERIFY(writing.exec(QStringLiteral("BEGIN IMMEDIATE")));
     }
     const QString typed = blocked == QLatin1String("R") ? kRight : QStringLiteral("x");
-    const PasswordCheck::Result first = PasswordCheck::check(name, typed, kTyping, kCategory, purpose(name));
-    QCOMPARE(first.outcome, outcome(outcomes.at(0)));
-    QCOMPARE(first.recorded, false);
-    QCOMPARE(first.writeError, by == QLatin1String("lock") ? QStringLiteral("disk full")
-                                                           : QStringLiteral("database is locked"));
+    const PasswordCheck::Result firstResult = attempt(first, typed);
+    QCOMPARE(firstResult.outcome, outcome(outcomes.at(0)));
+    QCOMPARE(firstResult.recorded, false);
+    QCOMPARE(firstResult.writeError, by == QLatin1String("lock") ? QStringLiteral("disk full")
+                                                                 : QStringLiteral("database is locked"));
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, by == QLatin1String("lock") ? "3" : "2");
     QCOMPARE(TestDatabase::stored(name).State, QStringLiteral("正常"));
 
@@ -434,17 +453,16 @@ void tst_PasswordCheck::lockByCountAlone()
         QVERIFY(writing.exec(QStringLiteral("ROLLBACK")));
     }
     for (int i = 1; i < outcomes.size(); ++i) {
-        const PasswordCheck::Result later =
-            login ? PasswordCheck::login(name, kRight, PasswordCheck::Secret::Password, QStringLiteral("锁"))
-                  : PasswordCheck::check(name, kRight, kTyping, kCategory, purpose(name));
-        QCOMPARE(later.outcome, outcome(outcomes.at(i)));
-        QVERIFY(later.recorded);
+        const PasswordCheck::Result next = attempt(later, later == QLatin1String("answer") ? QStringLiteral("蓝色") : kRight);
+        QCOMPARE(next.outcome, outcome(outcomes.at(i)));
+        QVERIFY(next.recorded);
     }
     const Tool::Struct_UesrManagement stored = TestDatabase::stored(name);
     QCOMPARE(stored.State, state);
     QCOMPARE(stored.ErrorsNumber, QStringLiteral("0"));
-    const QString lockLine = (login ? name + QStringLiteral("|用户登录|") : kTyping + QStringLiteral("|报告管理|"))
-        + QStringLiteral("密码3次错误锁定用户：") + name;
+    const QString lockLine = (later == QLatin1String("re-entry") ? kTyping + QStringLiteral("|报告管理|")
+                                                                 : name + QStringLiteral("|用户登录|"))
+        + (later == QLatin1String("answer") ? answersLock : passwordsLock);
     QStringList operatorLines;
     for (const Tool::Struct_AuditLog& entry : TestDatabase::audit())
         operatorLines << entry.Operator + '|' + entry.Type + '|' + entry.Content;

@@ -165,11 +165,28 @@ private slots:
         QCOMPARE(DatabaseFixture::lines(), QStringList());
     }
 
+    void failedAuditInsertLeavesALine_data()
+    {
+        QTest::addColumn<bool>("closed");  // else the insert is refused (a full disk)
+        QTest::addColumn<QString>("line");
+        QTest::newRow("database closed") << true << "写入AuditLog失败！ \"Database not open\"";
+        QTest::newRow("insert refused") << false << "写入AuditLog失败！ \"disk full\"";
+    }
+
+    // The line says what the database said.
     void failedAuditInsertLeavesALine()
     {
-        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+        QFETCH(bool, closed);
+        QFETCH(QString, line);
+        if (closed) {
+            QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+        } else {
+            QVERIFY(query().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON AuditLog "
+                                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+            DatabaseFixture::clearLines();
+        }
         Tool::writeAuditLog("Admin", "用户管理", "修改用户密码");
-        QCOMPARE(DatabaseFixture::lines(), QStringList{"写入AuditLog失败！"});
+        QCOMPARE(DatabaseFixture::lines(), QStringList{line});
     }
 
     void auditFilters_data()

@@ -1,6 +1,7 @@
 #include "DatabaseFile.h"
 #include "DialogImage.h"
 #include "FileRefusal.h"
+#include "FileSizeSignal.h"
 #include "Layout.h"
 #include "Layout3D.h"
 #include "LayoutAdd.h"
@@ -147,6 +148,7 @@ void tst_Layout::texture()
     if (!existing.isEmpty())
         writeFile(QStringLiteral("Texture.jpg"), existing);
     if (diskFull) {
+        FileSizeSignal::ignore(); // as the program's main does
         FileRefusal full(FileRefusal::fullDisk(), QDir::currentPath(), QStringLiteral("Texture.jpg"));
         const QStringList before = full.entries();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^texture \"Texture.jpg\" not written: \"%1\"$")

@@ -6,6 +6,7 @@
 // for a link or for one of the user's folders, leave look-alikes under its
 // name) must not reach anything that is not theirs to touch.
 #include "FileRefusal.h"
+#include "FileSizeSignal.h"
 #include "PdfDocument.h"
 #include "ReplaceFile.h"
 #include "ReportFiles.h"
@@ -743,7 +744,7 @@ void tst_ReplaceFile::refusedWrite()
     rlimit before {};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
     const auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_FSIZE, &before); });
-    std::signal(SIGXFSZ, SIG_IGN);
+    FileSizeSignal::ignore(); // as the program's main does
     rlimit small = before;
     small.rlim_cur = 4;
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
@@ -802,6 +803,7 @@ void tst_ReplaceFile::diskFillsInTheMiddleOfAWrite()
     QFETCH(double, at);
     QTemporaryDir dir;
     const QString name = QStringLiteral("report.") + writer.kind;
+    FileSizeSignal::ignore(); // as the program's main does
     FileRefusal refused(refusal, dir.path(), name);
     if (!refused.unavailable().isEmpty())
         QSKIP(qPrintable(refused.unavailable()));

@@ -1,5 +1,6 @@
 #include "ChartView.h"
 #include "Fakes.h"
+#include "FileSizeSignal.h"
 #include "ReportWorker.h"
 #include "ModalDriver.h"
 #include "QWaiting.h"
@@ -191,6 +192,7 @@ private:
 
 void tst_VerificationReport::initTestCase()
 {
+    FileSizeSignal::ignore(); // as the program's main does
     Pictures::init();
     Fonts::install();
     seedDatabase();
@@ -799,10 +801,15 @@ void tst_VerificationReport::fileSystemRefusals_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("refusal");
+    QTest::addColumn<qint64>("room");  // left on the full disk or in the full folder
     for (const char* format : {"PDF", "Excel"}) {
         for (const QString& refusal : FileRefusal::kinds())
-            QTest::addRow("%s, %s", format, qPrintable(refusal)) << format << refusal;
+            QTest::addRow("%s, %s", format, qPrintable(refusal)) << format << refusal << qint64(4);
     }
+    // Only the workbook library keeps data there: its pictures and rows
+    // fit, what it writes while closing does not.
+    QTest::addRow("Excel, %s", qPrintable(FileRefusal::fullTemporaryFolder()))
+        << "Excel" << FileRefusal::fullTemporaryFolder() << qint64(32 * 1024);
 }
 
 // When the file system refuses the report, the message says so with the file
@@ -812,6 +819,7 @@ void tst_VerificationReport::fileSystemRefusals()
 {
     QFETCH(QString, format);
     QFETCH(QString, refusal);
+    QFETCH(qint64, room);
     openTicked(QStringLiteral("A01"));
     QTemporaryDir dir;
     FileRefusal refused(refusal, dir.path(),
@@ -830,7 +838,7 @@ void tst_VerificationReport::fileSystemRefusals()
         dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Route"))->setText(path);
         dialog->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
     });
-    QVERIFY(refused.fillDisk());
+    QVERIFY(refused.fillDisk(room));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^report \".*\" not written: \"%1\"$").arg(reason)));
     const int audit = TestDatabase::audit().size();
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();

@@ -1,9 +1,11 @@
+#include "FileRefusal.h"
 #include "Fonts.h"
 #include "Pictures.h"
 #include "ReportFiles.h"
 #include "ReportFixture.h"
 #include "VerificationReportExcel.h"
 #include "XlsxWorkbook.h"
+#include "ZipEntries.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,9 +19,13 @@ using namespace ReportFixture;
 namespace {
 
 // The worker's order of calls, each step only after the one before succeeded.
-bool write(const QString& path, const Report& r)
+bool write(const QString& path, const Report& r, QString* fileError = nullptr)
 {
     VerificationReportExcel excel(path);
+    const auto refused = qScopeGuard([&excel, fileError] {
+        if (fileError)
+            *fileError = excel.fileError();
+    });
     excel.setReportData(2, r.pages, r.run, RunValues::fromRecords(r.rows), r.groups, QStringLiteral("V1.1.9"));
     excel.setPrintSettings(true, true, QStringLiteral("测试公司"));
     excel.setAutograph(r.autograph, QStringLiteral("张三"), QStringLiteral("2026-02-27 16:45:10"),
@@ -68,6 +74,22 @@ Report mixed()
     return r;
 }
 
+// Six hundred rows of six channels, a layout picture and the chart: the
+// library keeps some hundreds of kilobytes in the temporary folder.
+Report sixHundredRows()
+{
+    Report r = mixed();
+    r.run = run(6);
+    r.run.CalcMode = QStringLiteral("最高温度>xx");
+    r.run.CalcValue = QStringLiteral("100");
+    r.rows = rows(600, 6, 60, [](int row, int c) { return 121.0 + (row % 50) * 0.01 + c; });
+    const ReportSegment whole = segment({{start(), start().addSecs(599 * 60)}});
+    r.groups = QList<ReportSegment>{whole, whole, whole, whole, whole, whole};
+    r.pages = pages({1, 2, 3, 4, 5, 6, 7});
+    r.layout = layoutText(QSize(400, 300));
+    return r;
+}
+
 }
 
 class tst_VerificationReportExcel : public QObject
@@ -87,6 +109,11 @@ private slots:
     void failures();
     void linkIsReplacedNotFollowed();
     void refusedWriteFailsTheWorkbook();
+    void fullTemporaryFolder_data();
+    void fullTemporaryFolder();
+    void smallPictureInAFullTemporaryFolder();
+    void lostPartsAreFound_data();
+    void lostPartsAreFound();
     void sheetNames_data();
     void sheetNames();
     void textsKeepEveryCharacter_data();
@@ -322,6 +349,134 @@ void tst_VerificationReportExcel::refusedWriteFailsTheWorkbook()
         QVERIFY(!book.save());
     }
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void tst_VerificationReportExcel::fullTemporaryFolder_data()
+{
+    QTest::addColumn<int>("room");  // kilobytes left free in the temporary folder
+    QTest::addColumn<bool>("whole");
+    // The report keeps some 770 kB of rows there and needs about as much
+    // again while closing: full at its pictures, early and late in its rows,
+    // at the rows' last flush, while closing, and with room enough.
+    QTest::newRow("full at the first picture") << 0 << false;
+    QTest::newRow("full early in the rows") << 64 << false;
+    QTest::newRow("full halfway through the rows") << 384 << false;
+    QTest::newRow("full at the last rows") << 768 << false;
+    QTest::newRow("full while closing") << 960 << false;
+    QTest::newRow("room enough") << 4096 << true;
+}
+
+// The temporary folder, where the library keeps rows, pictures and the
+// parts it assembles while closing, fills up while the report's own disk
+// has room: wherever in the workbook that happens, the report is refused
+// with the folder and the system's reason, the earlier report stays byte
+// for byte and nothing is left in either folder. With room enough the
+// workbook is written whole.
+void tst_VerificationReportExcel::fullTemporaryFolder()
+{
+    QFETCH(int, room);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    FileRefusal refused(FileRefusal::fullTemporaryFolder(), dir.path(), QStringLiteral("report.xlsx"));
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    const QStringList before = refused.entries();
+    QVERIFY(refused.fillDisk(qint64(room) * 1024));
+    QString error;
+    const bool written = write(refused.path(), sixHundredRows(), &error);
+    refused.freeDisk();
+    if (whole) {
+        QVERIFY2(written, qPrintable(error));
+        const QJsonObject package = dump(refused.path())["package"].toObject();
+        QVERIFY(package["zipError"].isNull());
+        QCOMPARE(strings(package["badXml"]), QStringList());
+        return;
+    }
+    QVERIFY(!written);
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(refused.reason())).match(error).hasMatch(),
+             qPrintable(error));
+    QVERIFY(refused.earlierKept());
+    QCOMPARE(refused.entries(), before);
+}
+
+// A picture smaller than the library's file buffer reaches its temporary
+// file only when the library reads it back, and then not at all: the
+// picture is refused for the full folder, not blamed on the data.
+void tst_VerificationReportExcel::smallPictureInAFullTemporaryFolder()
+{
+    QTemporaryDir dir;
+    FileRefusal refused(FileRefusal::fullTemporaryFolder(), dir.path(), QStringLiteral("report.xlsx"));
+    if (!refused.unavailable().isEmpty())
+        QSKIP(qPrintable(refused.unavailable()));
+    QVERIFY(refused.ready());
+    const QStringList before = refused.entries();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    XlsxWorkbook book(refused.path());
+    QVERIFY(book.addSheet(QStringLiteral("首页")));
+    QVERIFY(refused.fillDisk(0));
+    QVERIFY(!book.insertImage(0, 0, picture));
+    refused.freeDisk();
+    QVERIFY(!book.save());
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1$").arg(refused.reason())).match(book.fileError()).hasMatch(),
+             qPrintable(book.fileError()));
+    QVERIFY(refused.earlierKept());
+    QCOMPARE(refused.entries(), before);
+}
+
+void tst_VerificationReportExcel::lostPartsAreFound_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("rewritten as it was") << "xl/worksheets/sheet2.xml" << "same" << true;
+    QTest::newRow("content types empty") << "[Content_Types].xml" << "empty" << false;
+    QTest::newRow("package relations empty") << "_rels/.rels" << "empty" << false;
+    QTest::newRow("sheet cut at 4 kB") << "xl/worksheets/sheet2.xml" << "cut:4096" << false;
+    QTest::newRow("sheet cut in its last bytes") << "xl/worksheets/sheet2.xml" << "cut:-1" << false;
+    QTest::newRow("sheet lost 4 kB in its middle") << "xl/worksheets/sheet2.xml" << "lose:4096:4096" << false;
+    QTest::newRow("theme cut at 4 kB") << "xl/theme/theme1.xml" << "cut:4096" << false;
+    QTest::newRow("picture cut") << "xl/media/image1.png" << "cut:100" << false;
+    QTest::newRow("picture left out") << "xl/media/image2.png" << "drop" << false;
+}
+
+// What a temporary file the library never checked leaves in a zip that is
+// itself well formed: each is found before the workbook may take the
+// report's place, and the part named.
+void tst_VerificationReportExcel::lostPartsAreFound()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, how);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("written.xlsx"));
+    QVERIFY(write(written, sixHundredRows()));
+    ZipEntries package(written);
+    QList<QByteArray> pictures;
+    QByteArray content;
+    for (const ZipEntries::Entry& entry : package.entries()) {
+        if (entry.Name.startsWith("xl/media/"))
+            pictures << package.readAll(entry.Name);
+        if (entry.Name == part.toUtf8())
+            content = package.readAll(entry.Name);
+    }
+    QVERIFY2(package.ok(), qPrintable(package.errorText()));
+    QCOMPARE(pictures.size(), 3);
+    QVERIFY(content.size() > 4096 + 4096 || !how.startsWith(QLatin1String("lose")));
+    if (how == QLatin1String("cut:-1"))
+        how = QStringLiteral("cut:%1").arg(content.size() - 1);
+    const QString altered = dir.filePath(QStringLiteral("altered.xlsx"));
+    int code = -1;
+    const QString out = ReportFiles::run(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(HM_SOURCE_DIR "/tests/reports/alter_xlsx.py"), written, altered, part, how}, &code);
+    QVERIFY2(code == 0, qPrintable(out));
+    QString found;
+    QString detail;
+    QCOMPARE(XlsxWorkbook::partsWhole(altered, pictures, &found, &detail), whole);
+    if (!whole)
+        QCOMPARE(found, part == QLatin1String("xl/media/image2.png") ? QStringLiteral("xl/media") : part);
 }
 
 void tst_VerificationReportExcel::sheetNames_data()

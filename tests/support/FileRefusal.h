@@ -12,13 +12,21 @@
 // fills up in the middle of a write (a 16 KB tmpfs: the system takes part of
 // a block and then refuses the rest) or the rename refused (someone in the
 // folder puts a folder of his under the report's name just before it).
-// Undone when it goes.
+// Undone when it goes. Not one of kinds(), since only a writer that keeps
+// data in the system's temporary folder meets it: a full temporary folder
+// (a 8 MB tmpfs made TMPDIR) while the report's own disk has room.
+//
+// A write past the file-size limit raises SIGXFSZ, which ends the process
+// unless it is ignored. The fixture leaves that to the program's own code
+// (FileSizeSignal, which main calls first): a test of the full disk calls it
+// as main does, and the fixture refuses to fill the disk while it is not so.
 class FileRefusal
 {
 public:
     static QStringList kinds();
     static QString fullDisk();
     static QString smallDisk();
+    static QString fullTemporaryFolder();
 
     FileRefusal(const QString& kind, const QString& dir, const QString& name);
     ~FileRefusal();
@@ -35,10 +43,12 @@ public:
     // workbook library may fail before the program's own words.
     QString reason(bool ownWordsOptional = false) const;
     // The full disk begins here, with `room` bytes left for each file: only
-    // the export should meet it.
+    // the export should meet it. For the full temporary folder, `room` is
+    // what is left free in it (whole pages).
     bool fillDisk(qint64 room = 4);
     void freeDisk();
-    // What stands in the folder besides what the refusal itself put there.
+    // What stands in the folder besides what the refusal itself put there,
+    // and for the full temporary folder what stands in that folder too.
     QStringList entries() const;
     // A file that stood there before keeps its content.
     bool earlierKept() const;
@@ -52,5 +62,7 @@ private:
     QString m_unavailable;
     bool m_ready = true;
     bool m_mounted = false;
+    QByteArray m_tmpdir;  // TMPDIR as it was
+    bool m_hadTmpdir = false;
     rlimit m_unlimited{};
 };

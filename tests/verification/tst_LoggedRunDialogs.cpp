@@ -1,5 +1,6 @@
 // The import and offline dialogs: file choice, query and download against the
 // simulators over real TCP sockets and pseudo-terminals, storing the run.
+#include "FileSizeSignal.h"
 #include "LogFixtures.h"
 #include "LoggedRunContext.h"
 #include "ParametersDisconnection.h"
@@ -676,7 +677,7 @@ void tst_LoggedRunDialogs::offlineEndlessLog()
     rlimit before{};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
     const auto restore = qScopeGuard([&before] { ::setrlimit(RLIMIT_FSIZE, &before); });
-    std::signal(SIGXFSZ, SIG_IGN);
+    FileSizeSignal::ignore(); // as the program's main does
     if (stop == QLatin1String("disk")) {
         rlimit small = before;
         small.rlim_cur = 1024 * 1024;

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -103,6 +104,8 @@ private slots:
     void discardDuringTheSetUpDeletesNothing();
     void leavingAsTheLastSampleGoesOutCompletesTheRun_data();
     void leavingAsTheLastSampleGoesOutCompletesTheRun();
+    void clockedRunReachesItsEndTime_data();
+    void clockedRunReachesItsEndTime();
 
 private:
     Instrument vs(const QMap<int, double>& readings, const QString& kind = QStringLiteral("tcp"));
@@ -1026,6 +1029,9 @@ void tst_OnlineRun::fullDiskToldOnceAndCounted()
     QSqlQuery full;
     QVERIFY(full.exec(QStringLiteral("CREATE TRIGGER full BEFORE INSERT ON ParametersData "
                                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+    // The log keeps what the database said.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^sample of every project at \\S+ \\S+ not stored: database or disk is full$")));
     runUntilEnd(dialog.get());
     const int kept = rows("甲").size();
     QVERIFY(kept < 21);
@@ -1772,6 +1778,52 @@ void tst_OnlineRun::leavingAsTheLastSampleGoesOutCompletesTheRun()
     QVERIFY2(audit.contains("数据验证|采集结束"), qPrintable(all));
     QVERIFY2(!all.contains("在线数据验证因退出程序终止"), qPrintable(all));
     QVERIFY2(!all.contains("采集数据不完整"), qPrintable(all));
+}
+
+void tst_OnlineRun::clockedRunReachesItsEndTime_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("10:00:00 to 10:01:01 at 10 s") << 61 << 10 << 8;
+    QTest::newRow("10:00:00 to 10:00:10 at 1 s") << 10 << 1 << 11;
+}
+
+// The run really starts a few ms after its requested second, once that has
+// passed; its last sample is still taken at or after the requested end.
+void tst_OnlineRun::clockedRunReachesItsEndTime()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, interval);
+    QFETCH(int, samples);
+    Instrument a = vs({{1, 121.0}});
+    QVERIFY(!a.link.mode.isEmpty());
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, interval)};
+    m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
+    m_context.ChannelList = {runChannel(0, 0, "1", "0")};
+    m_context.ProjectList = {project("甲", "V-1")};
+    m_context.CalibrationSource = QStringList{"空"};
+    const QDateTime from = soon();
+    const QDateTime end = from.addSecs(seconds);
+    setPeriod(m_context, from, seconds);
+    // A reply late on a loaded machine is waited for as long as it really
+    // takes, not for a time that runs twenty times faster: no slot is lost.
+    m_clock.setRealEventPolls(Timing::LinePollMs);
+    QList<QDateTime> stamps;
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    StampLog log(dialog.get(), stamps);
+    runUntilEnd(dialog.get());
+    const QList<Tool::Struct_ParametersData> stored = rows("甲");
+    QTRY_COMPARE(stamps.size(), stored.size());
+    QStringList all;
+    for (const QDateTime& stamp : qAsConst(stamps))
+        all << stamp.toString("hh:mm:ss.zzz");
+    QVERIFY2(!stamps.isEmpty() && stamps.first() > from, qPrintable(all.join(' ')));
+    QVERIFY2(stamps.last() >= end, qPrintable(all.join(' ') + " end " + end.toString("hh:mm:ss")));
+    QVERIFY(stored.last().Time >= end);
+    QCOMPARE(stored.size(), samples);
+    QCOMPARE(dialog->missedSamples(), 0);
+    QVERIFY(TestDatabase::auditLines().contains("数据验证|采集结束"));
 }
 
 QTEST_MAIN(tst_OnlineRun)

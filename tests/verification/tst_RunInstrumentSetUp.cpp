@@ -4,6 +4,7 @@
 
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
+#include "RunTiming.h"
 #include "common/Clock.h"
 #include "PacedClock.h"
 #include "SampleGrid.h"
@@ -26,6 +27,7 @@ class HookedFluke : public Collection1586A
 public:
     std::function<void()> afterScanSet;
     std::function<void()> beforeStart;
+    std::function<void()> beforePointCount;
 
     bool SetScan(int interval, int count) override
     {
@@ -39,6 +41,12 @@ public:
         if (beforeStart)
             beforeStart();
         return Collection1586A::Start();
+    }
+    bool GetPointCount(int& count) override
+    {
+        if (beforePointCount)
+            beforePointCount();
+        return Collection1586A::GetPointCount(count);
     }
 };
 
@@ -89,6 +97,8 @@ private slots:
     void startsWithTheFirstFreeSlot();
     void failureAndStopPaths_data();
     void failureAndStopPaths();
+    void reconnectedCountedRunKeepsEveryScan_data();
+    void reconnectedCountedRunKeepsEveryScan();
 };
 
 void tst_RunInstrumentSetUp::init()
@@ -193,8 +203,9 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     const QDateTime taken = fluke.sim.as<Sim1586A>()->takenAt(0);
     QVERIFY(taken.isValid());
     const qint64 takenMs = taken.toMSecsSinceEpoch() - wallAtZero - setByMs;
-    // Dated from a moment the timer is known to have run by.
-    QVERIFY2(restarted >= takenMs, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
+    // Dated from when the start went out, which reached the instrument a
+    // link's delay later.
+    QVERIFY2(restarted >= 0 && restarted - takenMs < 1000, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
     const qint64 slot = grid.scanSlot(restarted, 0);
     if (sampled) {
         QCOMPARE(slot, qint64(1));
@@ -254,6 +265,112 @@ void tst_RunInstrumentSetUp::failureAndStopPaths()
     QVERIFY(!sent(second).contains(QStringLiteral("INIT")));
     QCOMPARE(second.driver.IsOpen(), secondOpened);
     QCOMPARE(sent(second).isEmpty(), !secondOpened);
+}
+
+void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan_data()
+{
+    // When the instrument's answer to the question after its start comes
+    // back; the start goes out half a second before slot 3 ends.
+    QTest::addColumn<QString>("answered");
+    QTest::newRow("answered at once") << "at once";
+    QTest::newRow("answered 0.7 s late, in the next slot") << "0.7 s late";
+    // The instrument has taken its next scan by then.
+    QTest::newRow("answered one whole interval late") << "an interval late";
+}
+
+// A run of six scans of 2 s: slots 0 and 1 hold theirs, slot 2 passes in an
+// outage, the link is back as slot 3 begins. However late the answer that
+// proves the restarted timer runs, every scan the instrument takes inside
+// the run is stored in the slot it took it in, and the only gap is the
+// outage's. Time passes while the thread is held, as on the machine's own
+// clock.
+void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
+{
+    QFETCH(QString, answered);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    const qint64 wallAtZero = clock.now().toMSecsSinceEpoch() - clock.monotonicMs();
+    const int interval = 2;
+    const int slotCount = 6;
+    Fluke fluke;
+    QVERIFY(fluke.sim.listenTcp());
+    Sim1586A* sim = fluke.sim.as<Sim1586A>();
+    const RunInstrumentSetUp setUp(run({&fluke}, interval, slotCount * interval));
+    QCOMPARE(setUp.scanCount(), slotCount);
+    RunTiming timing;
+    const qint64 originMs = clock.monotonicMs() - 3 * interval * 1000;
+    timing.begin(RunTiming::Moment{clock.wallAt(originMs), originMs}, interval, slotCount,
+                 SampleGrid::Stamp::IntervalEnd);
+    const SampleGrid& grid = timing.grid();
+    timing.timerStarted(originMs);
+    QDateTime stamp;
+    QVERIFY(timing.placeScan(stamp));
+    QVERIFY(timing.placeScan(stamp));
+    const qint64 startMs = grid.begins(3) + 1500;
+    fluke.driver.beforeStart = [&] { clock.holdUntil(startMs); };
+    qint64 askedMs = -1;
+    fluke.driver.beforePointCount = [&] {
+        if (askedMs >= 0)
+            return;
+        if (answered == QLatin1String("0.7 s late")) {
+            clock.holdUntil(startMs + 700);
+        } else if (answered == QLatin1String("an interval late")) {
+            QElapsedTimer waited;
+            waited.start();
+            while (sim->memoryCount() < 2 && !waited.hasExpired(60000))
+                QThread::msleep(5);
+        }
+        askedMs = clock.monotonicMs();
+    };
+    std::atomic<bool> stop{false};
+    qint64 restarted = -1;
+    QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
+    timing.timerStarted(restarted);
+    const auto slotOf = [&](int scan) {
+        return grid.slotAt(sim->takenAt(scan).toMSecsSinceEpoch() - wallAtZero);
+    };
+    // The case the row names: the start reached the instrument in slot 3,
+    // its answer came back in the slot the row names.
+    QCOMPARE(slotOf(0), qint64(3));
+    QCOMPARE(grid.slotAt(askedMs), qint64(answered == QLatin1String("at once") ? 3 : 4));
+    if (answered == QLatin1String("an interval late"))
+        QVERIFY(askedMs >= clock.msAt(sim->takenAt(1)));
+
+    QStringList placed;
+    int stored = 0;
+    bool matched = true;
+    while (!grid.ended()) {
+        QStringList values;
+        QCOMPARE(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values), RunTiming::Scan::Read);
+        const int scan = qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+        if (!timing.placeScan(stamp)) {
+            placed << QStringLiteral("scan %1 (slot %2) refused").arg(scan).arg(slotOf(scan));
+            break;
+        }
+        // Stamped at the end of its slot.
+        const qint64 slot = clock.wallAt(originMs).msecsTo(stamp) / (interval * 1000) - 1;
+        ++stored;
+        matched = matched && slot == slotOf(scan);
+        placed << QStringLiteral("scan %1 (slot %2) in slot %3").arg(scan).arg(slotOf(scan)).arg(slot);
+    }
+    // Every scan the instrument took before the run's end.
+    clock.holdUntil(grid.begins(slotCount));
+    sim->memoryCount();
+    int taken = 0;
+    while (sim->takenAt(taken).isValid() && slotOf(taken) < slotCount)
+        ++taken;
+    const QString told = sent(fluke).filter(QStringLiteral("TRIG:COUN")).join(' ');
+    const QString what = QStringLiteral("%1; %2; taken %3, stored %4, missed %5")
+                             .arg(told, placed.join(QStringLiteral(", ")))
+                             .arg(taken)
+                             .arg(stored)
+                             .arg(grid.missed());
+    qInfo().noquote() << what;
+    QVERIFY2(matched, qPrintable(what));
+    QVERIFY2(taken == 3 && stored == taken, qPrintable(what));
+    QCOMPARE(grid.gaps().size(), 1);
+    QCOMPARE(grid.gaps().first().count, 1);
+    QCOMPARE(grid.gaps().first().from, grid.time(2));
 }
 
 QTEST_MAIN(tst_RunInstrumentSetUp)

@@ -15,6 +15,8 @@ class tst_RunTiming : public QObject
 private slots:
     void clockedSlots_data();
     void clockedSlots();
+    void clockedRunReachesItsEnd_data();
+    void clockedRunReachesItsEnd();
     void timedScansDatedNoEarlierThanTaken_data();
     void timedScansDatedNoEarlierThanTaken();
     void countedScansEachFindASlot_data();
@@ -41,6 +43,47 @@ void tst_RunTiming::clockedSlots()
     QFETCH(int, interval);
     QFETCH(qint64, count);
     QCOMPARE(RunTiming::clockedSlots(kOrigin, kOrigin.addSecs(span), interval), count);
+}
+
+void tst_RunTiming::clockedRunReachesItsEnd_data()
+{
+    // The run really starts a little after the second it was asked to start
+    // on (the wait for it ends once that has passed). The last sample falls
+    // at or after the requested end, on time or late.
+    QTest::addColumn<int>("span");   // seconds from the requested start to the end
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("lateMs"); // the real start after the requested one
+    QTest::addColumn<qint64>("count");
+    const struct
+    {
+        int span;
+        int interval;
+        qint64 count;
+    } runs[] = {{60, 1, 61}, {61, 10, 8}, {121, 2, 62}, {3600, 1, 3601}, {3601, 5, 722}};
+    for (const auto& run : runs) {
+        for (int late : {0, 10, 500})
+            QTest::addRow("%d s at %d s, started %d ms late", run.span, run.interval, late)
+                << run.span << run.interval << late << run.count;
+    }
+    // Late by more than a second (a slow wake-up): the end is still reached.
+    QTest::newRow("60 s at 1 s, started 1.5 s late") << 60 << 1 << 1500 << qint64(60);
+    // Started after the second before the end: one more sample after it.
+    QTest::newRow("1 s at 1 s, started 500 ms late") << 1 << 1 << 500 << qint64(2);
+}
+
+void tst_RunTiming::clockedRunReachesItsEnd()
+{
+    QFETCH(int, span);
+    QFETCH(int, interval);
+    QFETCH(int, lateMs);
+    QFETCH(qint64, count);
+    const QDateTime started = kOrigin.addMSecs(lateMs);
+    const QDateTime end = kOrigin.addSecs(span);
+    QCOMPARE(RunTiming::clockedSlots(started, end, interval), count);
+    const QDateTime last = started.addSecs((count - 1) * interval);
+    QVERIFY(last >= end);
+    // And not a sample more than it takes.
+    QVERIFY(last.addSecs(-interval) < end);
 }
 
 void tst_RunTiming::timedScansDatedNoEarlierThanTaken_data()
