@@ -4376,6 +4376,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database file %1 cannot be written: %2</translation>
     </message>
     <message>
+        <source>数据库文件%1无法打开：%2</source>
+        <translation>The database file %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</source>
+        <translation>The lock file HMQR5800.lock cannot be made in the working directory %1 (%2). Let the user running this program write to that directory, and check whether its disk is full or mounted read-only.</translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
@@ -4404,8 +4412,8 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
     </message>
     <message>
-        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
-        <translation>The new database key cannot be stored (%1). Check that the working folder is writable.</translation>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。</source>
+        <translation>The new database key cannot be stored (%1). Check that the working folder is writable and has room.</translation>
     </message>
     <message>
         <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>

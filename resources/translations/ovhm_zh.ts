@@ -4428,6 +4428,14 @@
         <translation>数据库文件%1无法写入：%2</translation>
     </message>
     <message>
+        <source>数据库文件%1无法打开：%2</source>
+        <translation>数据库文件%1无法打开：%2</translation>
+    </message>
+    <message>
+        <source>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</source>
+        <translation>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation>警告</translation>
     </message>
@@ -4456,8 +4464,8 @@
         <translation>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</translation>
     </message>
     <message>
-        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</source>
-        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限。</translation>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。</source>
+        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。</translation>
     </message>
     <message>
         <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>

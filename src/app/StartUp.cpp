@@ -21,6 +21,13 @@
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 constexpr int kFailureExitCode = 1;
 const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
@@ -49,15 +56,68 @@ bool StartUp::claimWorkingDirectory()
     // other may replace by a restore; the second start is refused.
     m_instanceLock.reset(new QLockFile(QLatin1String(kInstanceLockFile)));
     m_instanceLock->setStaleLockTime(0);  // a running program's lock never ages; a dead one's is taken over
-    if (!m_instanceLock->tryLock(0)) {
-        qCritical() << "程序已在此目录中运行，拒绝再次启动：" << QDir::currentPath();
-        m_instanceLock.reset();
+    if (m_instanceLock->tryLock(0))
+        return true;
+    // Only a live program's lock says another copy runs here. A lock file
+    // that cannot be made (a read-only or full disk, a folder the user may
+    // not write), or a dead program's that cannot be removed for the same
+    // reasons, is the folder's fault, and the write check would never be
+    // reached to say so.
+    const bool running = m_instanceLock->error() == QLockFile::LockFailedError && lockHeldByAnother();
+    m_instanceLock.reset();
+    const QString folder = QDir::currentPath();
+    if (running) {
+        qCritical() << "程序已在此目录中运行，拒绝再次启动：" << folder;
         Prompt::instance().warning(m_parent, tr("警告"),
                                    tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
-        ExitHook::exitProgram(kFailureExitCode);
-        return false;
+    } else {
+        const QString why = whyFolderRefusesFiles();
+        qCritical() << "无法在工作目录中创建锁文件：" << folder << kInstanceLockFile << why;
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   tr("无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，"
+                                      "并检查磁盘是否已满或只读挂载。")
+                                       .arg(folder, why));
     }
-    return true;
+    ExitHook::exitProgram(kFailureExitCode);
+    return false;
+}
+
+// A running program holds its lock file with flock() for as long as it runs
+// (QLockFile does), which no dead program can.
+bool StartUp::lockHeldByAnother()
+{
+    const int fd = ::open(kInstanceLockFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return errno != ENOENT && errno != ELOOP;  // there but unreadable: not ours to call dead
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// QLockFile keeps the system's reason to itself: a file made, written and
+// removed again as it makes its lock finds the same reason.
+QString StartUp::whyFolderRefusesFiles()
+{
+    const QByteArray probe = QByteArray(kInstanceLockFile) + ".probe";
+    int failure = 0;
+    ::unlink(probe.constData());  // one a crash left here
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failure = errno;
+    } else {
+        const QByteArray content(256, 'x');  // as long as a lock file's pid, host, name and id
+        errno = 0;
+        const ssize_t written = ::write(fd, content.constData(), content.size());
+        if (written != content.size())
+            failure = written < 0 && errno != 0 ? errno : ENOSPC;  // a short write: the disk filled up
+        if (::fsync(fd) != 0 && failure == 0)
+            failure = errno;
+        ::close(fd);
+        ::unlink(probe.constData());
+    }
+    if (failure == 0)
+        return QStringLiteral("%1 exists and cannot be taken over").arg(QLatin1String(kInstanceLockFile));
+    return QString::fromLocal8Bit(std::strerror(failure));
 }
 
 bool StartUp::openDatabase()
@@ -68,6 +128,8 @@ bool StartUp::openDatabase()
         ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
+    if (!m_databaseCreated)
+        keepToOwner(DatabaseBackup::workingFile(), m_keySource);
     return true;
 }
 
@@ -118,13 +180,26 @@ bool StartUp::openOrCreate(QString& reason)
         return false;
     case DatabaseKey::Problem::FileNotWritten:
         qCritical() << "数据库密钥无法保存：" << key.detail;
-        reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限。").arg(key.detail);
+        reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。").arg(key.detail);
         return false;
     }
     if (info.exists()) {
         QString error;
-        if (DatabaseFile::open(file, key.key, QString(), &error))
+        DatabaseFile::OpenRefusal refusal = DatabaseFile::OpenRefusal::None;
+        m_keySource = key.source;
+        if (DatabaseFile::open(file, key.key, QString(), &error, &refusal))
             return true;
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (refusal == DatabaseFile::OpenRefusal::Busy) {
+            qCritical() << "数据库被另一个程序占用，等待后仍未释放：" << path << error;
+            reason = tr("数据库文件%1无法打开：%2").arg(path, busy());
+            return false;
+        }
+        if (refusal != DatabaseFile::OpenRefusal::NotADatabase) {
+            qCritical() << "数据库文件无法打开：" << path << error;
+            reason = tr("数据库文件%1无法打开：%2").arg(path, tr("数据库报告：%1").arg(error.trimmed()));
+            return false;
+        }
         if (key.source == DatabaseKey::Source::Environment) {
             qCritical() << "环境变量HMQR5800_DB_KEY中的密钥打不开数据库：" << file << error;
             reason = tr("环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。");
@@ -175,7 +250,7 @@ bool StartUp::writable(QString& reason)
         why = tr("磁盘已满。请腾出空间后重新启动。");
         break;
     case DatabaseFile::WriteRefusal::Busy:
-        why = tr("另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。");
+        why = busy();
         break;
     default:
         why = tr("数据库报告：%1").arg(error);
@@ -183,6 +258,33 @@ bool StartUp::writable(QString& reason)
     }
     reason = tr("数据库文件%1无法写入：%2").arg(file, why);
     return false;
+}
+
+QString StartUp::busy()
+{
+    return tr("另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。");
+}
+
+// Anyone who may read the database can hold its shared lock without the key
+// and so keep every login and every sample out: it is narrowed to the
+// program's account. A key from the environment may be meant for several
+// accounts sharing the file on purpose; that file is left as it is.
+void StartUp::keepToOwner(const QString& file, DatabaseKey::Source keySource)
+{
+    unsigned mode = 0;
+    if (!DatabaseFile::othersMayUse(file, &mode))
+        return;
+    const QString was = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
+    if (keySource == DatabaseKey::Source::Environment) {
+        qWarning() << "数据库文件可被其他用户使用，密钥来自环境变量HMQR5800_DB_KEY，权限保持不变：" << file << was;
+        return;
+    }
+    QString error;
+    if (DatabaseFile::keepToOwner(file, &error))
+        qWarning() << "数据库文件可被其他用户使用，已改为仅所有者可读写：" << file
+                   << QStringLiteral("(%1 -> %2)").arg(was).arg(mode & 0700, 3, 8, QLatin1Char('0'));
+    else
+        qWarning() << "数据库文件可被其他用户使用，无法改为仅所有者可读写：" << file << was << error;
 }
 
 QString StartUp::newDatabaseFile()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseKey.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -30,11 +32,15 @@ public:
     StartUp& operator=(const StartUp&) = delete;
 
     // Holds the working directory for as long as this object lives; refused
-    // while another program holds it.
+    // while another program holds it, and when no lock file can be made
+    // there (the message then names the folder and the system's reason).
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. An existing one that cannot
-    // be written is refused as one that does not open.
+    // be written is refused as one that does not open; one that others may
+    // use is narrowed to the program's account when its key came from the
+    // key file. Only the driver's "not a database" is taken for a wrong
+    // key: a file another program holds past the wait is named as busy.
     bool openDatabase();
     bool databaseCreated() const { return m_databaseCreated; }
     // A new database gets the default account (password from the
@@ -50,8 +56,12 @@ public:
     static void cleanLogFiles();
 
 private:
+    static bool lockHeldByAnother();
+    static QString whyFolderRefusesFiles();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason);
+    static QString busy();
+    static void keepToOwner(const QString& file, DatabaseKey::Source keySource);
     static QString newDatabaseFile();
     bool createAdministrator();
     void recoverAdministrator();
@@ -60,4 +70,5 @@ private:
     std::unique_ptr<QLockFile> m_instanceLock;
     QString m_adminPassword;
     bool m_databaseCreated = false;
+    DatabaseKey::Source m_keySource = DatabaseKey::Source::File;
 };

@@ -94,14 +94,20 @@ bool CipherDriver::open(const QString& db, const QString&, const QString& passwo
         close();
         return fail(tr("The database key was refused"), QSqlError::ConnectionError);
     }
+    // Proving the key reads a page, which waits for another program's write
+    // lock like every later statement: a file held for a moment is busy,
+    // not one whose key is wrong.
+    sqlite3_busy_timeout(m_db, 5000);
     // The key is only checked when a page is read: prove it now so that a
-    // wrong key fails here and not at the first statement.
+    // wrong key fails here and not at the first statement. The caller tells
+    // a wrong key (SQLITE_NOTADB) from a busy file by the native code.
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString text = errorText(m_db);
+        const int code = sqlite3_errcode(m_db);
         close();
-        return fail(text, QSqlError::ConnectionError);
+        setLastError(QSqlError(text, QString(), QSqlError::ConnectionError, QString::number(code)));
+        return false;
     }
-    sqlite3_busy_timeout(m_db, 5000);
 
     setOpen(true);
     setOpenError(false);

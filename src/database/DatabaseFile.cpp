@@ -16,6 +16,8 @@
 #include <cstring>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -168,6 +170,13 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
     // full disk never leaves a half-made database under the real name.
     const QString building = path + QStringLiteral(".new");
     QFile::remove(building);
+    // SQLite would make the file with the umask's mode (0644 as a rule):
+    // made here for the owner alone, it is taken as a new database, and
+    // SQLite gives its journal the database's own mode.
+    const int made = ::open(QFile::encodeName(building).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0)
+        return setError(error, QStringLiteral("%1: %2").arg(building, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(made);
     sqlite3* db = nullptr;
     const QByteArray keyBytes = key.toUtf8();
     bool ok = sqlite3_open_v2(QFile::encodeName(building).constData(), &db,
@@ -200,16 +209,21 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
     return ok;
 }
 
-bool DatabaseFile::open(const QString& path, const QString& key, const QString& connection, QString* error)
+bool DatabaseFile::open(const QString& path, const QString& key, const QString& connection, QString* error,
+                        OpenRefusal* refusal)
 {
     CipherDriver::registerDriver();
     const QString name = connectionName(connection);
+    if (refusal)
+        *refusal = OpenRefusal::None;
     // SQLCipher takes an empty file for a new database under any key, and
     // the first write would turn it into one: an empty file is no database.
     const QFileInfo file(path);
     if (file.isFile() && file.size() == 0) {
         if (QSqlDatabase::contains(name))
             QSqlDatabase::removeDatabase(name);
+        if (refusal)
+            *refusal = OpenRefusal::NotADatabase;
         return setError(error, QStringLiteral("%1 is empty, not a database").arg(path));
     }
     {
@@ -222,9 +236,51 @@ bool DatabaseFile::open(const QString& path, const QString& key, const QString& 
         if (db.open(QString(), key))
             return true;
         setError(error, db.lastError().text());
+        if (refusal) {
+            // Only the driver's "not a database" says the key is wrong; a
+            // lock held past the wait or a file that cannot be opened is
+            // something else and must not send anyone looking for a key.
+            bool numeric = false;
+            const int code = db.lastError().nativeErrorCode().toInt(&numeric) & 0xff;
+            if (numeric && code == SQLITE_NOTADB)
+                *refusal = OpenRefusal::NotADatabase;
+            else if (numeric && (code == SQLITE_BUSY || code == SQLITE_LOCKED))
+                *refusal = OpenRefusal::Busy;
+            else
+                *refusal = OpenRefusal::Other;
+        }
     }
     QSqlDatabase::removeDatabase(name);
     return false;
+}
+
+bool DatabaseFile::othersMayUse(const QString& path, unsigned* mode)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    if (mode)
+        *mode = info.st_mode & 07777;
+    return S_ISREG(info.st_mode) && (info.st_mode & 077) != 0;
+}
+
+bool DatabaseFile::keepToOwner(const QString& path, QString* error)
+{
+    // Through the file opened, so the mode changed is the file's looked at,
+    // never what a link put in its place points to.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    QString why;
+    if (::fstat(fd, &info) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(info.st_mode))
+        why = QStringLiteral("not a regular file");
+    else if (::fchmod(fd, info.st_mode & 0700) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return why.isEmpty() || setError(error, why);
 }
 
 std::optional<QString> DatabaseFile::readAppName(const QString& path, const QString& key, QString* error)

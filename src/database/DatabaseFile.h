@@ -20,14 +20,33 @@ public:
 
     // Creates a new encrypted file at path holding the schema and the
     // settings rows a first start needs, and no user. Refuses an existing
-    // file; a failed creation leaves no file behind.
+    // file; a failed creation leaves no file behind. The file is made for
+    // the owner alone (0600), and SQLite gives its journal the same mode.
     static bool create(const QString& path, const QString& key, QString* error = nullptr);
 
+    // Why a file did not open.
+    enum class OpenRefusal
+    {
+        None,
+        NotADatabase,  // the driver's own answer: a wrong key, or no database at all (an empty file too)
+        Busy,          // another program held the file past the busy wait
+        Other,         // missing, not readable, …: error says what
+    };
     // Opens path under connectionName (the default connection when empty).
     // A missing file is not created and an empty one is refused. On failure the connection is removed
-    // again and error holds the driver's text.
+    // again, error holds the driver's text and refusal its kind.
     static bool open(const QString& path, const QString& key, const QString& connectionName = QString(),
-                     QString* error = nullptr);
+                     QString* error = nullptr, OpenRefusal* refusal = nullptr);
+
+    // The database is the program's account's alone: anyone who may read it
+    // can hold its shared lock without the key and keep every write out.
+    // Whether group or others may use the regular file at path; mode
+    // receives its permission bits.
+    static bool othersMayUse(const QString& path, unsigned* mode = nullptr);
+    // Narrows the file at path to its owner, whose own bits stay as they
+    // are (a read-only file stays read-only); false with error set when
+    // that fails.
+    static bool keepToOwner(const QString& path, QString* error = nullptr);
 
     // The Data of the AppName settings row of the file at path, read on a
     // read-only connection of its own that is closed again, so the file is

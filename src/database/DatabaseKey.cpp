@@ -1,5 +1,6 @@
 #include "DatabaseKey.h"
 
+#include "IniFile.h"
 #include "SecretVariable.h"
 
 #include <QDebug>
@@ -66,14 +67,6 @@ DatabaseKey::Loaded checkFile(const QString& path)
 
 DatabaseKey::Loaded makeKey(const QString& path)
 {
-    // The file is made owner-only before the key is written into it; the
-    // settings writer keeps the mode of an existing file.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    else if (errno != EEXIST)
-        return failed(DatabaseKey::Problem::FileNotWritten, QStringLiteral("%1: %2").arg(path, systemError(errno)));
-
     if (sodium_init() < 0)
         return failed(DatabaseKey::Problem::FileNotWritten, QStringLiteral("libsodium could not be initialised"));
     unsigned char bytes[32];
@@ -86,12 +79,17 @@ DatabaseKey::Loaded makeKey(const QString& path)
     sodium_memzero(bytes, sizeof bytes);
     sodium_memzero(hex, sizeof hex);
 
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(QLatin1String(DatabaseKey::SettingsKey), loaded.key);
-    settings.sync();
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (settings.status() != QSettings::NoError)
-        return failed(DatabaseKey::Problem::FileNotWritten, QStringLiteral("%1 could not be written").arg(path));
+    // A database made with a key that is not in the file could never be
+    // opened again: the file is written whole, owner-only from its first
+    // byte, and the key must read back from it as written before anyone
+    // makes a database with it.
+    QString error;
+    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600))
+        return failed(DatabaseKey::Problem::FileNotWritten, error);
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.value(QLatin1String(DatabaseKey::SettingsKey)).toString() != loaded.key)
+        return failed(DatabaseKey::Problem::FileNotWritten,
+                      QStringLiteral("%1 does not hold the key written into it").arg(path));
     return loaded;
 }
 

@@ -5,11 +5,14 @@
 #include "FirstRun.h"
 #include "ModalDriver.h"
 #include "ScriptedPrompt.h"
+#include "SmallDisk.h"
 #include "StartUp.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
 
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -21,7 +24,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -83,55 +90,95 @@ private:
 };
 
 // A small file system of its own, mounted on a folder of the working
-// directory, with the database and its key copied in; it becomes the
-// working directory until this goes. ready() is false where mounting is
-// not allowed.
+// directory, with the database and its key copied in where they exist; it
+// becomes the working directory until this goes. ready() is false where
+// mounting is not allowed.
 class OwnMount
 {
 public:
     explicit OwnMount(const QString& options)
-        : m_home(QDir::currentPath()), m_point(m_home + QStringLiteral("/mounted"))
+        : m_home(QDir::currentPath()), m_disk(QStringLiteral("mounted"), options)
     {
-        QDir().mkpath(m_point);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_point).constData(), "tmpfs", 0,
-                            QFile::encodeName(options).constData())
-            == 0;
-        m_ready = m_mounted && QFile::copy(DatabaseBackup::workingFile(), m_point + "/" + DatabaseBackup::workingFile())
-            && QFile::copy(DatabaseKey::FileName, m_point + "/" + DatabaseKey::FileName)
-            && QDir::setCurrent(m_point);
+        m_ready = m_disk.mounted() && copyIn(DatabaseBackup::workingFile())
+            && copyIn(QLatin1String(DatabaseKey::FileName)) && QDir::setCurrent(m_disk.path());
     }
-    ~OwnMount()
-    {
-        QDir::setCurrent(m_home);
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_point).constData(), MNT_DETACH);
-    }
+    ~OwnMount() { QDir::setCurrent(m_home); }
     OwnMount(const OwnMount&) = delete;
     OwnMount& operator=(const OwnMount&) = delete;
     bool ready() const { return m_ready; }
-    bool mounted() const { return m_mounted; }
-    bool remountReadOnly()
+    bool mounted() const { return m_disk.mounted(); }
+    bool remountReadOnly() { return m_disk.remountReadOnly(); }
+    // Fills what room is left but `pagesLeft` pages.
+    bool fill(int pagesLeft = 0) { return m_disk.fill(pagesLeft); }
+
+private:
+    bool copyIn(const QString& file) const
     {
-        return ::mount("tmpfs", QFile::encodeName(m_point).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return !QFile::exists(file) || QFile::copy(file, m_disk.path() + QLatin1Char('/') + file);
     }
-    // Fills what room is left.
-    bool fill()
+
+    QString m_home;
+    SmallDisk m_disk;
+    bool m_ready = false;
+};
+
+// Another program on the database, in a thread of its own: it takes the
+// exclusive lock and lets go after `holdMs`, or when letGo() is called.
+class Holder
+{
+public:
+    Holder(const QString& database, int holdMs)
+        : m_thread([this, database, holdMs] {
+            const QString name = QStringLiteral("another program");
+            m_locked = DatabaseFile::open(database, kKey, name)
+                && QSqlQuery(QSqlDatabase::database(name)).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            m_taken.release();
+            if (holdMs > 0)
+                QThread::msleep(holdMs);
+            else
+                m_release.acquire();
+            DatabaseFile::close(name);
+        })
     {
-        QFile filler(m_point + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        return true;
+        m_taken.acquire();
+    }
+    ~Holder()
+    {
+        letGo();
+        m_thread.join();
+    }
+    bool locked() const { return m_locked; }
+    void letGo()
+    {
+        if (!m_released.exchange(true))
+            m_release.release();
     }
 
 private:
-    QString m_home;
-    QString m_point;
-    bool m_mounted = false;
-    bool m_ready = false;
+    QSemaphore m_taken;
+    QSemaphore m_release;
+    std::atomic<bool> m_released{false};
+    bool m_locked = false;
+    std::thread m_thread;
 };
+
+// Whether an account of no rights here (nobody) can open the file: a
+// thread of its own takes that account's file-system identity, which
+// leaves the thread without root's power over files.
+bool anotherAccountOpens(const QString& path)
+{
+    bool opened = false;
+    std::thread other([&] {
+        if (::syscall(SYS_setfsgid, 65534) < 0 || ::syscall(SYS_setfsuid, 65534) < 0)
+            return;
+        const int fd = ::open(QFile::encodeName(QDir::current().absoluteFilePath(path)).constData(), O_RDONLY);
+        opened = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    other.join();
+    return opened;
+}
 
 } // namespace
 
@@ -155,6 +202,10 @@ private slots:
     void administratorReset_data();
     void administratorReset();
     void oneProgramPerDirectory();
+    void startNamesItsCause_data();
+    void startNamesItsCause();
+    void databaseKeptToItsAccount_data();
+    void databaseKeptToItsAccount();
 
 private:
     ScriptedPrompt m_prompt;
@@ -177,6 +228,7 @@ void tst_StartUpSteps::init()
 void tst_StartUpSteps::cleanup()
 {
     DatabaseFile::close();
+    QFile::remove(QStringLiteral("HMQR5800.lock"));  // a dead program's, put there by a test
 }
 
 // An empty working directory and an installer's password: a key file that
@@ -499,6 +551,160 @@ void tst_StartUpSteps::oneProgramPerDirectory()
     }
     StartUp after;
     QVERIFY(after.claimWorkingDirectory());
+}
+
+void tst_StartUpSteps::startNamesItsCause_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");  // %1 the working folder; empty: the start goes ahead
+    const QString noLock = QStringLiteral("无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，"
+                                          "并检查磁盘是否已满或只读挂载。");
+    QTest::newRow("working folder not writable") << "folder 555" << noLock.arg(QStringLiteral("%1"), "Permission denied");
+    QTest::newRow("working folder not writable, a dead program's lock in it")
+        << "folder 555, dead lock" << noLock.arg(QStringLiteral("%1"), "Permission denied");
+    QTest::newRow("read-only file system") << "read-only mount" << noLock.arg(QStringLiteral("%1"), "Read-only file system");
+    QTest::newRow("full disk") << "full disk" << noLock.arg(QStringLiteral("%1"), "No space left on device");
+    QTest::newRow("first start, room for the lock but not the key")
+        << "first start, one page"
+        << "打开数据库失败！\n无法保存新的数据库密钥（HMQR5800.ini: No space left on device）。请检查工作目录的写权限和剩余空间。";
+    QTest::newRow("database held by another program")
+        << "held"
+        << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。";
+    QTest::newRow("database held for a moment") << "held a moment" << QString();
+    QTest::newRow("database the program's user may not read")
+        << "unreadable database"
+        << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file";
+}
+
+// The start's whole path (the lock, the key, the database and its write
+// check) names what stopped it: a folder or a disk that takes no lock file
+// is not another copy running, and a database another program holds is not
+// one whose key is wrong. Nothing is left behind and the database is as it
+// was.
+void tst_StartUpSteps::startNamesItsCause()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    const QString database = DatabaseBackup::workingFile();
+    const bool firstStart = situation.startsWith(QLatin1String("first start"));
+    if (firstStart)
+        QVERIFY(QFile::remove(DatabaseKey::FileName));
+    else
+        QVERIFY(DatabaseFile::create(database, kKey));
+    std::unique_ptr<OwnMount> mount;
+    if (situation == QLatin1String("read-only mount") || situation == QLatin1String("full disk") || firstStart) {
+        mount = std::make_unique<OwnMount>(QStringLiteral("size=1m,mode=0755"));
+        if (!mount->mounted())
+            QSKIP("this account may not mount a file system here");
+        QVERIFY(mount->ready());
+        // The lock file takes the one page left at a first start.
+        QVERIFY(situation == QLatin1String("read-only mount") ? mount->remountReadOnly() : mount->fill(firstStart ? 1 : 0));
+    }
+    const QString folder = QDir::currentPath();
+    const bool folder555 = situation.startsWith(QLatin1String("folder 555"));
+    if (situation.endsWith(QLatin1String("dead lock"))) {
+        // A program of this machine that has ended: QLockFile would take its
+        // lock over, but cannot remove it here.
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
+        QFile dead(QStringLiteral("HMQR5800.lock"));
+        QVERIFY(dead.open(QIODevice::WriteOnly));
+        dead.write(QStringLiteral("%1\n%2\n%3\n").arg(child).arg(QCoreApplication::applicationName(),
+                                                                  QSysInfo::machineHostName()).toUtf8());
+    }
+    std::unique_ptr<Holder> holder;
+    if (situation.startsWith(QLatin1String("held"))) {
+        holder = std::make_unique<Holder>(database, situation == QLatin1String("held a moment") ? 1000 : 0);
+        QVERIFY(holder->locked());
+    }
+    const QByteArray before = contents(database);
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    bool started = false;
+    {
+        const QFileDevice::Permissions folderMode = QFile::permissions(folder);
+        std::unique_ptr<WithoutOverride> ordinaryUser;
+        if (folder555)
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                      | QFileDevice::ExeOther));
+        if (situation == QLatin1String("unreadable database"))
+            QVERIFY(QFile::setPermissions(database, QFileDevice::Permissions()));
+        if (folder555 || situation == QLatin1String("unreadable database"))
+            ordinaryUser = std::make_unique<WithoutOverride>();
+        StartUp start;
+        if (!ordinaryUser || ordinaryUser->ready())
+            started = start.claimWorkingDirectory() && start.openDatabase();
+        const bool dropped = !ordinaryUser || ordinaryUser->ready();
+        ordinaryUser.reset();
+        QFile::setPermissions(folder, folderMode);
+        QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!dropped)
+            QSKIP("root cannot give up writing read-only folders here");
+        if (holder)
+            holder->letGo();
+    }
+    holder.reset();
+    if (message.isEmpty()) {
+        QVERIFY(started);
+        QVERIFY(m_prompt.messages().isEmpty());
+        QVERIFY(m_exit.codes.isEmpty());
+    } else {
+        QVERIFY(!started);
+        QCOMPARE(m_prompt.messages(), QStringList{message.replace(QLatin1String("%1"), folder)});
+        QCOMPARE(m_exit.codes, QList<int>{1});
+        QVERIFY(!QSqlDatabase::contains());
+        // No probe, no key file half-made, no lock.
+        QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+    }
+    QCOMPARE(contents(database), before);
+    QVERIFY(!QFile::exists(freshFile()));
+    if (firstStart)
+        QVERIFY(!QFile::exists(DatabaseKey::FileName));
+    DatabaseFile::close();
+}
+
+void tst_StartUpSteps::databaseKeptToItsAccount_data()
+{
+    QTest::addColumn<bool>("keyFromEnvironment");
+    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("key from the key file")
+        << false << 0600 << "已改为仅所有者可读写.*HM-773XB\\.db3.*644 -> 600";
+    QTest::newRow("key from the environment")
+        << true << 0644 << "密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644";
+}
+
+// A database any account may read lets that account hold its shared lock
+// without the key and keep every login out. A start narrows it to the
+// program's account, unless its key came from the environment, which may be
+// shared on purpose; the log says which.
+void tst_StartUpSteps::databaseKeptToItsAccount()
+{
+    QFETCH(bool, keyFromEnvironment);
+    QFETCH(int, modeAfter);
+    QFETCH(QString, logLine);
+    const QString database = DatabaseBackup::workingFile();
+    QVERIFY(DatabaseFile::create(database, kKey));
+    QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+    if (keyFromEnvironment)
+        qputenv(kKeyVariable, kKey.toUtf8());
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QVERIFY(anotherAccountOpens(database));  // so the check after can tell
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logLine));
+
+    StartUp start;
+    QVERIFY(start.claimWorkingDirectory());
+    QVERIFY(start.openDatabase());
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(database).constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 0777), modeAfter);
+    if (root)
+        QCOMPARE(anotherAccountOpens(database), modeAfter != 0600);
+    QVERIFY(m_prompt.messages().isEmpty());
+    QVERIFY(m_exit.codes.isEmpty());
 }
 
 QTEST_MAIN(tst_StartUpSteps)

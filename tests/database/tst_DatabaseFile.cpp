@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(DatabaseFile::OpenRefusal)
+
 namespace {
 
 const QStringList Tables = {
@@ -97,18 +101,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
         QTest::addColumn<QString>("key");
-        QTest::newRow("wrong key") << QByteArray("created") << "wrong";
-        QTest::newRow("empty key") << QByteArray("created") << "";
-        QTest::newRow("missing file") << QByteArray() << "k";
-        QTest::newRow("not a database") << QByteArray("just some text, not a database at all").repeated(200) << "k";
+        QTest::addColumn<DatabaseFile::OpenRefusal>("refusal");
+        using R = DatabaseFile::OpenRefusal;
+        QTest::newRow("wrong key") << QByteArray("created") << "wrong" << R::NotADatabase;
+        QTest::newRow("empty key") << QByteArray("created") << "" << R::Other;
+        QTest::newRow("missing file") << QByteArray() << "k" << R::Other;
+        QTest::newRow("not a database") << QByteArray("just some text, not a database at all").repeated(200) << "k"
+                                        << R::NotADatabase;
+        // The right key: only the lock, held past the wait, keeps it shut.
+        QTest::newRow("held by another program") << QByteArray("held") << "k" << R::Busy;
     }
 
     void openRefuses()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, key);
+        QFETCH(DatabaseFile::OpenRefusal, refusal);
         const QString path = QStringLiteral("made.db3");
-        if (content == "created")
+        if (content == "created" || content == "held")
             QVERIFY(DatabaseFile::create(path, QStringLiteral("k")));
         else if (!content.isEmpty()) {
             QFile file(path);
@@ -116,13 +126,46 @@ private slots:
             file.write(content);
         }
         const QByteArray before = digest(path);
+        const QString other = QStringLiteral("another program");
+        if (content == "held") {
+            QVERIFY(DatabaseFile::open(path, QStringLiteral("k"), other));
+            QVERIFY(QSqlQuery(QSqlDatabase::database(other)).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
 
         QString error;
-        QVERIFY(!DatabaseFile::open(path, key, QString(), &error));
+        DatabaseFile::OpenRefusal found = DatabaseFile::OpenRefusal::None;
+        const bool opened = DatabaseFile::open(path, key, QString(), &error, &found);
+        if (content == "held")
+            DatabaseFile::close(other);
+        QVERIFY(!opened);
         QVERIFY(!error.isEmpty());
+        QCOMPARE(found, refusal);
         QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
         QCOMPARE(QFile::exists(path), !content.isEmpty());
         QCOMPARE(digest(path), before);
+    }
+
+    // Anyone who may read the file can hold its shared lock without the key
+    // and keep every write out: the file and its journal are the owner's
+    // alone, whatever the umask lets files be.
+    void createdForItsOwnerAlone()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const QString path = QStringLiteral("made.db3");
+        const bool created = DatabaseFile::create(path, QStringLiteral("k"));
+        ::umask(umaskBefore);
+        QVERIFY(created);
+        struct stat info {};
+        QVERIFY(::stat("made.db3", &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+        QVERIFY(DatabaseFile::open(path, QStringLiteral("k")));
+        QSqlQuery query;
+        QVERIFY(query.exec(QStringLiteral("BEGIN")));
+        QVERIFY(query.exec(QStringLiteral("insert into SystemSet values ('Probe', '1')")));
+        QVERIFY(::stat("made.db3-journal", &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QVERIFY(query.exec(QStringLiteral("ROLLBACK")));
     }
 
     void newFileHoldsTheSchemaTheSettingsAndNoUser()

@@ -12,6 +12,9 @@
 #include "transport/ble/BleRules.h"
 #include "transport/ble/QtBleBackend.h"
 
+#include "SmallDisk.h"
+
+#include <QDir>
 #include <QSettings>
 #include <memory>
 
@@ -60,6 +63,7 @@ private slots:
     void impostorIsNotTakenForBoundName();
     void namesAreEscapedInIni();
     void lastOpenedStaysOffered();
+    void iniKeptOnFullDisk();
     void gattChoice_data();
     void gattChoice();
     void linkCarriesBothWays();
@@ -257,6 +261,49 @@ void tst_BleTransport::lastOpenedStaysOffered()
     ToolComm comm;
     QVERIFY(!openLink(comm, QStringLiteral("3950B")));
     QCOMPARE(comm.GetCommType(), int(ToolComm::None));
+}
+
+// A full disk leaves the device list as it was: QSettings would replace it
+// by an empty file, and every bound name would be free for the next device
+// that takes it.
+void tst_BleTransport::iniKeptOnFullDisk()
+{
+    SmallDisk disk(QStringLiteral("disk"));
+    if (!disk.mounted())
+        QSKIP("this account may not mount a file system here");
+    struct Back
+    {
+        QString home;
+        ~Back() { QDir::setCurrent(home); }
+    } back{QDir::currentPath()};
+    QVERIFY(QDir::setCurrent(disk.path()));
+    {
+        // A lab's list of many bound devices, longer than the one page left.
+        QSettings ini(QStringLiteral("BLE.ini"), QSettings::IniFormat);
+        ini.setIniCodec("UTF-8");
+        for (int i = 0; i < 100; ++i)
+            ini.setValue(BleRules::iniKey(QStringLiteral("温度计 %1").arg(i)) + QStringLiteral("/ID"),
+                         QStringLiteral("AA:00:00:00:00:%1").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    QFile file(QStringLiteral("BLE.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.size() > 4096);
+    QVERIFY(disk.fill(1));
+
+    m_fake->addPeer(Hm3950bSim::peer(QStringLiteral("温度计 7"), QStringLiteral("AA:00:00:00:00:07")));
+    m_fake->addPeer(Hm3950bSim::peer(QStringLiteral("New"), QStringLiteral("BB:01")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("BLE.ini无法写入.*No space left on device")));
+    QCOMPARE(ToolComm::BleDeviceNames(), (QStringList{QStringLiteral("温度计 7"), QStringLiteral("New")}));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"BLE.ini", "filler"}));
+    // The bound name still opens its own device.
+    ToolComm comm;
+    QVERIFY(openLink(comm, QStringLiteral("温度计 7")));
+    QCOMPARE(m_fake->connectedId(), QStringLiteral("AA:00:00:00:00:07"));
 }
 
 void tst_BleTransport::gattChoice_data()

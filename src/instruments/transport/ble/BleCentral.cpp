@@ -1,5 +1,6 @@
 #include "transport/ble/BleCentral.h"
 
+#include "IniFile.h"
 #include "common/InstrumentLog.h"
 #include "transport/ble/BleAvailable.h"
 #include "transport/ble/BleBackend.h"
@@ -30,11 +31,13 @@ QString iniValue(const QString& key)
     return ini.value(key).toString();
 }
 
+// Written whole or not at all: a device list that a full disk emptied would
+// send every bound name to whichever device answers to it next.
 void setIniValue(const QString& key, const QString& value)
 {
-    QSettings ini(kIniFile, QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    ini.setValue(key, value);
+    QString error;
+    if (!IniFile::setValues(kIniFile, {{key, value}}, true, &error))
+        qCWarning(lcInstruments).noquote() << "BLE.ini无法写入，保留原有内容：" << error;
 }
 
 } // namespace

@@ -1,0 +1,170 @@
+#include "IniFile.h"
+#include "SmallDisk.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+// Everything QSettings reads from path, by key.
+QMap<QString, QVariant> readBack(const QString& path, bool utf8)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    if (utf8)
+        settings.setIniCodec("UTF-8");
+    QMap<QString, QVariant> entries;
+    for (const QString& key : settings.allKeys())
+        entries.insert(key, settings.value(key));
+    return entries;
+}
+
+} // namespace
+
+// The program's own INI files are written whole or not at all, in a form
+// QSettings (which reads them everywhere else) takes back unchanged.
+class tst_IniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        const QStringList left = QDir().entryList(QDir::Files | QDir::Hidden);
+        for (const QString& file : left)
+            QFile::remove(file);
+    }
+
+    void readBackByQSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("key file") << "Database/Key" << QString(64, QLatin1Char('a')) << false;
+        QTest::newRow("top-level key") << "Name" << "plain" << false;
+        QTest::newRow("group named General") << "General/Name" << "x" << false;
+        QTest::newRow("nested groups") << "a/b/c" << "deep" << false;
+        QTest::newRow("Chinese, UTF-8") << "温度计/ID" << "蓝牙温度计" << true;
+        QTest::newRow("Chinese, escaped") << "温度计/ID" << "蓝牙温度计" << false;
+        QTest::newRow("hex digit after an escape") << "k" << "é1aF 中0" << false;
+        QTest::newRow("separators need quotes") << "k" << "a=b;c,d" << true;
+        QTest::newRow("blanks at either end") << "k" << "  padded " << true;
+        QTest::newRow("quotes and backslashes") << "k" << "say \"hi\" \\ C:\\dir" << true;
+        QTest::newRow("control characters") << "k" << QStringLiteral("a\tb\nc\rd") + QChar(0) + "1" + QChar(7) << true;
+        QTest::newRow("leading at sign") << "k" << "@Variant(not one)" << true;
+        QTest::newRow("empty") << "k" << "" << true;
+        QTest::newRow("key with blanks and signs") << "3950B #1 = a%b/ID" << "AA:00:00:00:00:01" << true;
+        QTest::newRow("beyond the BMP") << "k" << "温度 😀 1" << true;
+    }
+
+    void readBackByQSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, utf8);
+        QString error;
+        QVERIFY2(IniFile::setValues(QStringLiteral("t.ini"), {{key, value}}, utf8, &error), qPrintable(error));
+        QCOMPARE(readBack(QStringLiteral("t.ini"), utf8), (QMap<QString, QVariant>{{key, value}}));
+        QVERIFY(!QFile::exists(QStringLiteral(".t.ini.new")));
+    }
+
+    // A change of one entry keeps every other, whatever QSettings wrote
+    // there: lists, empty lists, groups, texts needing escapes.
+    void otherEntriesKept_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("UTF-8") << true;
+        QTest::newRow("escaped") << false;
+    }
+
+    void otherEntriesKept()
+    {
+        QFETCH(bool, utf8);
+        {
+            QSettings settings(QStringLiteral("t.ini"), QSettings::IniFormat);
+            if (utf8)
+                settings.setIniCodec("UTF-8");
+            settings.setValue(QStringLiteral("Config/Name"), QStringLiteral("温度计 #2"));
+            settings.setValue(QStringLiteral("list"), QStringList{QStringLiteral("a"), QStringLiteral("b, c")});
+            settings.setValue(QStringLiteral("empty list"), QStringList());
+            settings.setValue(QStringLiteral("%U6E29/ID"), QStringLiteral("AA:00"));
+            settings.setValue(QStringLiteral("Other/Key"), QStringLiteral("=;\""));
+        }
+        // Read from a copy: QSettings keeps what it wrote to t.ini in memory.
+        QVERIFY(QFile::copy(QStringLiteral("t.ini"), QStringLiteral("before.ini")));
+        QMap<QString, QVariant> expected = readBack(QStringLiteral("before.ini"), utf8);
+        QCOMPARE(expected.size(), 5);
+        QVERIFY(IniFile::setValues(QStringLiteral("t.ini"), {{QStringLiteral("Config/Name"), QStringLiteral("新")}}, utf8));
+        expected[QStringLiteral("Config/Name")] = QStringLiteral("新");
+        QCOMPARE(readBack(QStringLiteral("t.ini"), utf8), expected);
+    }
+
+    // A new file gets the mode asked for (the umask narrowing it), an
+    // existing one keeps its own.
+    void mode()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const bool written = IniFile::setValues(QStringLiteral("key.ini"), {{QStringLiteral("a"), QStringLiteral("1")}},
+                                                false, nullptr, 0600)
+            && IniFile::setValues(QStringLiteral("list.ini"), {{QStringLiteral("a"), QStringLiteral("1")}}, true);
+        ::umask(umaskBefore);
+        QVERIFY(written);
+        struct stat info {};
+        QVERIFY(::stat("key.ini", &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QVERIFY(::stat("list.ini", &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0644));
+        QVERIFY(::chmod("list.ini", 0640) == 0);
+        QVERIFY(IniFile::setValues(QStringLiteral("list.ini"), {{QStringLiteral("a"), QStringLiteral("2")}}, true));
+        QVERIFY(::stat("list.ini", &info) == 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0640));
+    }
+
+    // A disk with no room, or with room for part of the file: the earlier
+    // content stays byte for byte, the reason is the system's, nothing is
+    // left beside it.
+    void fullDiskKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("pagesLeft");
+        QTest::addColumn<int>("entries");  // of about 100 bytes each
+        QTest::newRow("no room") << 0 << 10;
+        QTest::newRow("room for part of it") << 1 << 100;
+    }
+
+    void fullDiskKeepsTheEarlierFile()
+    {
+        QFETCH(int, pagesLeft);
+        QFETCH(int, entries);
+        SmallDisk disk(QStringLiteral("disk"));
+        if (!disk.mounted())
+            QSKIP("this account may not mount a file system here");
+        const QString path = disk.path() + QStringLiteral("/BLE.ini");
+        QMap<QString, QString> earlier;
+        for (int i = 0; i < entries; ++i)
+            earlier.insert(QStringLiteral("设备 %1/ID").arg(i), QString(80, QLatin1Char('0' + i % 10)));
+        QVERIFY(IniFile::setValues(path, earlier, true));
+        const QByteArray before = contents(path);
+        QVERIFY(before.size() > pagesLeft * 4096);
+        QVERIFY(disk.fill(pagesLeft));
+
+        QString error;
+        QMap<QString, QString> next = earlier;
+        next.insert(QStringLiteral("Config/Name"), QStringLiteral("设备 1"));
+        QVERIFY(!IniFile::setValues(path, next, true, &error));
+        QCOMPARE(error, path + QStringLiteral(": No space left on device"));
+        QCOMPARE(contents(path), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"BLE.ini", "filler"}));
+    }
+};
+
+QTEST_MAIN(tst_IniFile)
+#include "tst_IniFile.moc"
