@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 void CipherDriver::registerDriver()
 {
     if (!QSqlDatabase::isDriverAvailable(QLatin1String(Name)))
@@ -48,9 +50,23 @@ bool CipherDriver::fail(const QString& text, QSqlError::ErrorType type)
     return false;
 }
 
-static QString errorText(sqlite3* db)
+QString CipherDriver::errorText(sqlite3* db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!db)
+        return QStringLiteral("out of memory");
+    QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    switch (sqlite3_errcode(db)) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+        if (const int system = sqlite3_system_errno(db))
+            text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(system)));
+        break;
+    default:
+        break;
+    }
+    return text;
 }
 
 bool CipherDriver::open(const QString& db, const QString&, const QString& password, const QString&, int,

@@ -37,6 +37,11 @@ public:
 
     sqlite3* connection() const { return m_db; }
 
+    // What the library says went wrong on `db`, with the system's reason
+    // where a read or write of the file failed: "disk I/O error" alone would
+    // send the user to a failing disk for a full one or a file-size limit.
+    static QString errorText(sqlite3* db);
+
 private:
     bool execute(const char* sql, QSqlError::ErrorType type);
     bool fail(const QString& text, QSqlError::ErrorType type);

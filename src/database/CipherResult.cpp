@@ -58,7 +58,7 @@ bool CipherResult::prepare(const QString& query)
     const void* tail = nullptr;
     const int bytes = int(query.size() * sizeof(QChar));
     if (sqlite3_prepare16_v2(db, query.utf16(), bytes, &m_stmt, &tail) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString text = CipherDriver::errorText(db);
         finalize();
         return fail(text, QSqlError::StatementError);
     }
@@ -133,7 +133,7 @@ bool CipherResult::step()
         return true;
     if (rc != SQLITE_DONE) {
         sqlite3* db = connection();
-        fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)),
+        fail(db ? CipherDriver::errorText(db) : QString::fromUtf8(sqlite3_errstr(rc)),
              QSqlError::StatementError);
     }
     sqlite3_reset(m_stmt);

@@ -150,7 +150,7 @@ void tst_FileSizeLimit::databaseWrite_data()
 }
 
 // An audit entry that needs pages beyond the limit: refused with the
-// driver's words, the transaction rolled back (no journal left), the file
+// driver's words and the system's reason, the transaction rolled back (no journal left), the file
 // no longer and the entry not in it. (Its bytes differ: SQLCipher encrypts
 // a page written back anew.)
 void tst_FileSizeLimit::databaseWrite()
@@ -172,7 +172,9 @@ void tst_FileSizeLimit::databaseWrite()
     }
     QVERIFY2(!ending.signalled, qPrintable(QStringLiteral("signal %1").arg(ending.code)));
     QCOMPARE(ending.code, 0);
-    QVERIFY2(ending.output.startsWith(QStringLiteral("refused: ")) && ending.output.size() > 9,
+    // The system's reason, not a bare "disk I/O error" that blames the disk.
+    QVERIFY2(ending.output.startsWith(QStringLiteral("refused: "))
+                 && ending.output.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
              qPrintable(ending.output));
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     QCOMPARE(QFileInfo(path).size(), before);

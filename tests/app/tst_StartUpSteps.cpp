@@ -573,7 +573,7 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("database held for a moment") << "held a moment" << QString();
     QTest::newRow("database the program's user may not read")
         << "unreadable database"
-        << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file";
+        << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file (Permission denied)";
 }
 
 // The start's whole path (the lock, the key, the database and its write

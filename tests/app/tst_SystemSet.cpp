@@ -1,6 +1,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "Fakes.h"
+#include "FileSizeSignal.h"
 #include "RefusedBackup.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -38,6 +39,7 @@ class tst_SystemSet : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void rightsDisableControls_data();
@@ -80,6 +82,11 @@ private:
     QScopedPointer<SystemSet> m_page;
     QTemporaryDir m_dir;
 };
+
+void tst_SystemSet::initTestCase()
+{
+    FileSizeSignal::ignore(); // as the program's main does
+}
 
 void tst_SystemSet::init()
 {

@@ -1,5 +1,6 @@
 #include "Fakes.h"
 #include "FileRefusal.h"
+#include "FileSizeSignal.h"
 #include "Fonts.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -47,6 +48,7 @@ private:
 
 void tst_ViewLog::initTestCase()
 {
+    FileSizeSignal::ignore(); // as the program's main does
     Fonts::install();
 }
 
