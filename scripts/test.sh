@@ -17,9 +17,17 @@ test_jobs=$(( jobs < 4 ? jobs : 4 ))
 # each object that uses it).
 configure build -DHM_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$test_jobs")
+# A failing test does not keep the other edition from being built and
+# tested: the script fails at the end if either did.
+failed=()
+(cd build && ctest --output-on-failure -j"$test_jobs") || failed+=(build)
 
 # The edition without Bluetooth LE: only what its instrument tests need.
 configure build-noble -DHM_BUILD_TESTS=ON -DHM_WITH_BLE=OFF -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build build-noble -j"$jobs" --target hm_instruments_tests
-(cd build-noble && ctest --output-on-failure -j"$test_jobs" -L instruments)
+(cd build-noble && ctest --output-on-failure -j"$test_jobs" -L instruments) || failed+=(build-noble)
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tests failed in: ${failed[*]}" >&2
+  exit 1
+fi

@@ -54,6 +54,9 @@ public:
     QList<ParametersChart*> chartPages() const { return m_charts; }
     QList<ParametersStatistics*> statisticsPages() const { return m_statistics; }
     bool isWorking() const;
+    // Told to stop (by the user, or by the program being left); its worker
+    // may still be finishing what it was doing.
+    bool isStopping() const { return m_stop; }
 
 signals:
     void SaveAuditLog_signals(QString content);

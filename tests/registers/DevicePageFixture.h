@@ -94,13 +94,27 @@ protected:
     // Runs the connection test and waits for its outcome. While the worker
     // runs, the page is busy and neither the model nor a second test can be
     // chosen.
-    static void runConnectionTest(Page& page, const char* modelBox)
+    // With `silentFrom`, the link's opening and the instrument's answers are
+    // real events in other threads, awaited as such (AwaitRealEvent) until
+    // `silentFrom()` holds: the instrument has been sent a request it leaves
+    // unanswered, and the wait that is meant to run out goes at the fast
+    // pace. On a loaded machine an answer that comes late must not run out
+    // a wait twenty times shorter than the driver's and fail an earlier step.
+    static void runConnectionTest(Page& page, const char* modelBox, const std::function<bool()>& silentFrom = {})
     {
+        std::unique_ptr<AwaitRealEvent> realEvents;
+        if (silentFrom)
+            realEvents = std::make_unique<AwaitRealEvent>();
+        const auto idle = [&] {
+            if (realEvents && silentFrom())
+                realEvents.reset();
+            return page.IsTestIdle();
+        };
         child<QPushButton>(page, "pushButton_Test")->click();
         QVERIFY(!page.IsTestIdle());
         QVERIFY(!child<QComboBox>(page, modelBox)->isEnabled());
         QVERIFY(!child<QPushButton>(page, "pushButton_Test")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(page.IsTestIdle(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
     }
 
     // After a test: its one message under `title`, the serial number it read

@@ -43,7 +43,7 @@ private:
     void fillForm(AcquisitionDevice& page, const QString& model, const QString& serial, const QString& interval,
                   const QString& config);
     void linkTo(AcquisitionDevice& page, SimServer& sim, const QString& link);
-    QString runTest(AcquisitionDevice& page);
+    QString runTest(AcquisitionDevice& page, const std::function<bool()>& silentFrom = {});
 };
 
 namespace {
@@ -183,10 +183,10 @@ void tst_AcquisitionDevice::linkTo(AcquisitionDevice& page, SimServer& sim, cons
     }
 }
 
-QString tst_AcquisitionDevice::runTest(AcquisitionDevice& page)
+QString tst_AcquisitionDevice::runTest(AcquisitionDevice& page, const std::function<bool()>& silentFrom)
 {
     m_prompt.clear();
-    runConnectionTest(page, "comboBox_Mode");
+    runConnectionTest(page, "comboBox_Mode", silentFrom);
     return m_prompt.messages().value(0);
 }
 
@@ -524,6 +524,7 @@ void tst_AcquisitionDevice::testFailures()
     sim.setFaults(faults);
     auto page = openPage();
     fillForm(*page, model, QStringLiteral("KEEP"), QStringLiteral("30"), QStringLiteral("配置A"));
+    std::function<bool()> silentFrom;
     if (link == QLatin1String("closed")) {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -532,8 +533,10 @@ void tst_AcquisitionDevice::testFailures()
         networkLink(*page, QStringLiteral("127.0.0.1"), QString::number(port));
     } else {
         linkTo(*page, sim, link);
+        // The steps before the failing one pass as they would in the field.
+        silentFrom = [&sim, answered] { return sim.requests().size() > answered; };
     }
-    QCOMPARE(runTest(*page), message);
+    QCOMPARE(runTest(*page, silentFrom), message);
     QCOMPARE(m_prompt.shown.first().title, QStringLiteral("提示"));
     QCOMPARE(child<QLineEdit>(*page, "lineEdit_SerialNumber")->text(), QStringLiteral("KEEP"));
     QCOMPARE(child<QPushButton>(*page, "pushButton_Connect")->text(), QStringLiteral("未连接"));

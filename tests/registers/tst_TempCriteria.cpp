@@ -352,8 +352,15 @@ void tst_TempCriteria::connectionTest()
     std::unique_ptr<AwaitRealEvent> realEvents;
     if (fault.isEmpty())
         realEvents = std::make_unique<AwaitRealEvent>(m_clock);
+    // The link is still opened, and the answers given are still awaited, as
+    // in the field.
+    std::function<bool()> silentFrom;
+    if (faults.silent || faults.answerLimit >= 0) {
+        const int answered = faults.silent ? 0 : faults.answerLimit;
+        silentFrom = [&server, answered] { return server.requests().size() > answered; };
+    }
 
-    runConnectionTest(*page, "comboBox_Type");
+    runConnectionTest(*page, "comboBox_Type", silentFrom);
     checkOutcome(*page, "comboBox_Type", title, message, serial, serial != "KEEP");
     QCOMPARE(TestDatabase::auditLines().mid(auditBefore), QStringList{"温度标准|测试温度标准连接"});
     page.reset();

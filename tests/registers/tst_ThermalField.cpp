@@ -240,8 +240,12 @@ void tst_ThermalField::connectionTest()
     std::unique_ptr<AwaitRealEvent> realEvents;
     if (fault.isEmpty())
         realEvents = std::make_unique<AwaitRealEvent>(m_clock);
+    // A silent source is still opened as in the field.
+    std::function<bool()> silentFrom;
+    if (fault == QLatin1String("silent"))
+        silentFrom = [&server] { return !server.requests().isEmpty(); };
 
-    runConnectionTest(*page, "comboBox_Mode");
+    runConnectionTest(*page, "comboBox_Mode", silentFrom);
     const bool passed = serial != "KEEP";
     checkOutcome(*page, "comboBox_Mode", passed ? "提示" : "警告", message, serial, passed);
     QCOMPARE(TestDatabase::auditLines().mid(auditBefore), QStringList{"温场设备|测试温场设备连接"});

@@ -141,6 +141,8 @@ private:
     ScriptedPrompt m_prompt;
     SystemContext m_context;
     std::unique_ptr<ModalDriver<ParametersTemp>> m_confirm;
+    // While a run sets its instruments up: see start().
+    std::unique_ptr<AwaitRealEvent> m_settingUp;
 };
 
 void tst_OnlineResume::init()
@@ -155,6 +157,7 @@ void tst_OnlineResume::init()
 
 void tst_OnlineResume::cleanup()
 {
+    m_settingUp.reset();
     m_confirm.reset();
     Clock::setInstance(nullptr);
 }
@@ -227,7 +230,14 @@ static QDateTime soon()
 
 ParametersOnLine* tst_OnlineResume::start(const std::function<void()>& atConfirmation)
 {
-    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([atConfirmation](ParametersTemp* dialog) {
+    // The set-up opens each link and waits for the instrument's answers,
+    // real events in other threads: on a loaded machine they may come later
+    // than a wait twenty times shorter than the driver's lasts, and the run
+    // would fail before it started. Until the readings are shown for
+    // confirmation, they are awaited as such.
+    m_settingUp = std::make_unique<AwaitRealEvent>(m_clock);
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([this, atConfirmation](ParametersTemp* dialog) {
+        m_settingUp.reset();
         if (atConfirmation)
             atConfirmation();
         dialog->pt_OK_clicked();
@@ -253,6 +263,7 @@ QList<Tool::Struct_ParametersData> tst_OnlineResume::rows()
 void tst_OnlineResume::runUntilEnd(ParametersOnLine* dialog)
 {
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QStringLiteral("结束"), 60000);
+    m_settingUp.reset();
     QTRY_VERIFY(!dialog->isWorking());
 }
 
@@ -337,9 +348,13 @@ void tst_OnlineResume::resumesAfterAFreshRestart()
     QVERIFY(again);
     const int before = rows().size();
     const QDateTime resumed = Clock::instance().now();
+    // The instrument is back: setting it up again and reading from it must
+    // succeed however late its answers come on a loaded machine.
+    std::unique_ptr<AwaitRealEvent> settingUpAgain = std::make_unique<AwaitRealEvent>(m_clock);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= before + 3, 60000);
+    settingUpAgain.reset();
     const QDateTime seen = Clock::instance().now();
     stopAndSave(dialog.get());
 
@@ -476,9 +491,13 @@ void tst_OnlineResume::reconnectionRefusedOrStopped()
     QVERIFY(!got(first, QStringLiteral("INIT")));
     std::unique_ptr<SimServer> back = simulator(kFluke, secondPort);
     QVERIFY(back);
+    // Both are there: setting them up again must succeed however late their
+    // answers come on a loaded machine.
+    std::unique_ptr<AwaitRealEvent> settingUpAgain = std::make_unique<AwaitRealEvent>(m_clock);
     m_prompt.choices.enqueue(QStringLiteral("继续"));
     dialog->pt_OK_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= stored + 2, 60000);
+    settingUpAgain.reset();
     QVERIFY(got(first, QStringLiteral("INIT")));
     QVERIFY(got(back, QStringLiteral("INIT")));
     stopAndSave(dialog.get());
@@ -502,7 +521,9 @@ void tst_OnlineResume::everyModelConfirmsWhatItStores()
     oneChannelRun(sim->tcpPort(), interval);
     setPeriod(m_context, soon(), interval);
     QString confirmed;
-    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([&confirmed](ParametersTemp* dialog) {
+    m_settingUp = std::make_unique<AwaitRealEvent>(m_clock);
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([this, &confirmed](ParametersTemp* dialog) {
+        m_settingUp.reset();
         confirmed = dialog->table()->item(0, 1)->text();
         dialog->pt_OK_clicked();
     });

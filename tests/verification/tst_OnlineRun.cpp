@@ -125,6 +125,8 @@ private:
     SystemContext m_context;
     QTemporaryDir m_dir;
     std::unique_ptr<ModalDriver<ParametersTemp>> m_confirm;
+    // While a run sets its instruments up: see start().
+    std::unique_ptr<AwaitRealEvent> m_settingUp;
 };
 
 void tst_OnlineRun::init()
@@ -143,6 +145,7 @@ void tst_OnlineRun::init()
 
 void tst_OnlineRun::cleanup()
 {
+    m_settingUp.reset();
     m_confirm.reset();
     Clock::setInstance(nullptr);
 }
@@ -201,7 +204,14 @@ static RunChannel runChannel(int device, int project, const QString& number, con
 
 ParametersOnLine* tst_OnlineRun::start(bool confirm, const std::function<void(ParametersOnLine*)>& wire)
 {
-    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([confirm](ParametersTemp* dialog) {
+    // The set-up opens each link and waits for the instrument's answers,
+    // real events in other threads: on a loaded machine they may come later
+    // than a wait twenty times shorter than the driver's lasts, and the run
+    // would fail before it started. Until the readings are shown for
+    // confirmation (or the run has ended without), they are awaited as such.
+    m_settingUp = std::make_unique<AwaitRealEvent>(m_clock);
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([this, confirm](ParametersTemp* dialog) {
+        m_settingUp.reset();
         if (confirm)
             dialog->pt_OK_clicked();
         else
@@ -231,6 +241,7 @@ void tst_OnlineRun::runUntilEnd(ParametersOnLine* dialog, int timeoutMs)
 {
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog)->text(), QCoreApplication::translate("ParametersOnLine", "结束"),
                               timeoutMs);
+    m_settingUp.reset();
     QTRY_VERIFY(!dialog->isWorking());
     // The worker turns the button before it sends its end report (the
     // missing samples' audit entry among it), and a loaded or slowed machine
@@ -712,12 +723,22 @@ void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn()
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
     const int slotCount = 11;
-    setPeriod(m_context, QDateTime::fromString(paced.now().addSecs(3).toString(kTime), kTime),
-              (slotCount - 1) * interval);
+    // On this clock the set-up takes its real time: a start only a few
+    // seconds ahead is passed before a loaded machine has set the run up,
+    // and the run then starts late with fewer slots.
+    const QDateTime startAt = soon();
+    setPeriod(m_context, startAt, (slotCount - 1) * interval);
     QList<QDateTime> stamps;
     int sent = 0;    // the worker's alone
     QObject holding; // outlives the dialog and its worker
+    QDateTime waitingFrom;  // the worker's alone until it has ended
     std::unique_ptr<ParametersOnLine> dialog(start());
+    QObject::connect(dialog.get(), &ParametersOnLine::Information_signals, &holding,
+                     [&](QString text) {
+                         if (text == QStringLiteral("开始等待中...") && !waitingFrom.isValid())
+                             waitingFrom = paced.now();
+                     },
+                     Qt::DirectConnection);
     // Armed by the worker as it sends the third sample: nothing is asked of
     // the instrument until the fourth slot is due, and its answer to that
     // read waits until the hold ends.
@@ -732,6 +753,9 @@ void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn()
                      Qt::DirectConnection);
     StampLog log(dialog.get(), stamps);
     runUntilEnd(dialog.get());
+    // The run was set up and waiting before its start, so it started on time.
+    QVERIFY2(waitingFrom.isValid() && waitingFrom < startAt,
+             qPrintable(waitingFrom.toString("hh:mm:ss.zzz") + " for " + startAt.toString(kTime)));
     const QList<Tool::Struct_ParametersData> stored = rows("甲");
     QTRY_COMPARE(stamps.size(), stored.size());
     QCOMPARE(stored.size() + dialog->missedSamples(), slotCount);
@@ -1447,7 +1471,9 @@ void tst_OnlineRun::confirmationShowsWhatIsStored()
     m_context.CalibrationSource = QStringList{"验前1"};
     setPeriod(m_context, soon(), 20);
     QStringList confirmed;
-    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([&confirmed](ParametersTemp* dialog) {
+    m_settingUp = std::make_unique<AwaitRealEvent>(m_clock);
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([this, &confirmed](ParametersTemp* dialog) {
+        m_settingUp.reset();
         auto* table = dialog->findChild<QTableWidget*>();
         for (int row = 0; row < table->rowCount(); ++row)
             confirmed << table->item(row, 1)->text();
@@ -1741,34 +1767,26 @@ void tst_OnlineRun::leavingAsTheLastSampleGoesOutCompletesTheRun()
     // before it an interval earlier.
     const QDateTime lastFrom = from.addSecs(8).addMSecs(-500);
     std::atomic<bool> atLast{false};
-    std::atomic<bool> release{false};
+    std::atomic<bool> stoppedWhileHeld{false};
     QObject holding;  // outlives the dialog and its worker
     std::unique_ptr<ParametersOnLine> dialog(start());
     // The worker is held as it sends the last sample, until the exit has
-    // stopped the run.
+    // stopped the run (the exit stops it first of all, then waits for the
+    // worker).
+    ParametersOnLine* run = dialog.get();
     QObject::connect(dialog.get(), &ParametersOnLine::DataHandle_signals, &holding,
-                     [&](QDateTime time, QStringList) {
+                     [&, run](QDateTime time, QStringList) {
                          if (time < lastFrom)
                              return;
                          atLast = true;
-                         QElapsedTimer waited;
-                         waited.start();
-                         while (!release && !waited.hasExpired(120000))
-                             QThread::msleep(5);
+                         stoppedWhileHeld = waitWithoutEvents([run] { return run->isStopping(); }, 120000);
                      },
                      Qt::DirectConnection);
     QTRY_VERIFY_WITH_TIMEOUT(atLast, 60000);
     m_prompt.clear();
     FakeExitHook exit;
-    // The exit stops the run first of all, then waits for the worker: the
-    // worker is let go well after the stop.
-    std::unique_ptr<QThread> releaser(QThread::create([&] {
-        QThread::msleep(500);
-        release = true;
-    }));
-    releaser->start();
     ExitHook::exitProgram(0);
-    QVERIFY(releaser->wait(120000));
+    QVERIFY(stoppedWhileHeld);
     QCOMPARE(exit.codes, QList<int>{0});
     QVERIFY(!dialog->isWorking());
     QCOMPARE(dialog->missedSamples(), 0);

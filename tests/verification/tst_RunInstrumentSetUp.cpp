@@ -254,17 +254,30 @@ void tst_RunInstrumentSetUp::failureAndStopPaths()
     QVERIFY(!setUp.reopen({&first.driver, &second.driver}, stop, &grid));
     // The commands are written without a reply to wait for: on a loaded
     // machine the simulator may take a while to read them. An INIT would
-    // follow the last of them on the same link.
+    // follow the last of them on the same link. Once a question asked after
+    // the set-up gave up is answered on a link, the simulator has read all
+    // that went before it there; a link that was closed carries nothing
+    // after its close.
     QTRY_VERIFY_WITH_TIMEOUT(sent(first).size() >= firstGot.size()
                                  && sent(first).mid(sent(first).size() - firstGot.size()) == firstGot,
                              30000);
-    QTest::qWait(300);
-    const QStringList got = sent(first);
+    const QString marker = QStringLiteral("*IDN?");
+    for (Fluke* fluke : {&first, &second}) {
+        QString id;
+        if (fluke->driver.IsOpen())
+            QVERIFY(fluke->driver.GetIDN(id));
+    }
+    QStringList got = sent(first);
+    if (first.driver.IsOpen())
+        QCOMPARE(got.takeLast(), marker);
     QCOMPARE(got.mid(got.size() - firstGot.size()), firstGot);
     QVERIFY(!got.contains(QStringLiteral("INIT")));
-    QVERIFY(!sent(second).contains(QStringLiteral("INIT")));
+    QStringList gotSecond = sent(second);
+    if (second.driver.IsOpen())
+        QCOMPARE(gotSecond.takeLast(), marker);
+    QVERIFY(!gotSecond.contains(QStringLiteral("INIT")));
     QCOMPARE(second.driver.IsOpen(), secondOpened);
-    QCOMPARE(sent(second).isEmpty(), !secondOpened);
+    QCOMPARE(gotSecond.isEmpty(), !secondOpened);
 }
 
 void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan_data()

@@ -206,6 +206,9 @@ void tst_FieldFluke::stableFarFromTheSetPoint()
     s.ratePerMinute = ratePerMinute;
     QVERIFY(m_bench.start("FLUKE 7340", s));
     m_bench.sim()->placeAt(25);
+    // Each reading is an answer the simulator's thread really gives; the
+    // judgement is the driver's, whenever the answer comes.
+    AwaitRealEvent realReplies;
     QString error;
     QVERIFY(m_bench.field()->SetTemperature(121, error));
     bool stable = false;
@@ -234,10 +237,12 @@ void tst_FieldFluke::failures()
     double t = 7;
     bool stable = false;
 
+    // The answers that fail the calls below are real events in the
+    // simulator's thread; only a silent source's wait is meant to run out.
     SimFaults f;
     f.nonNumeric = true;
     m_bench.server()->setFaults(f);
-    QVERIFY(!m_bench.field()->ReadTemperature(t, error));
+    QVERIFY(!awaitingRealEvent([&] { return m_bench.field()->ReadTemperature(t, error); }));
     QCOMPARE(error, QString("返回值错误！"));
     QCOMPARE(t, 7.0);
 
@@ -256,7 +261,7 @@ void tst_FieldFluke::failures()
     m_bench.sim()->setRefuseSetpoints(true);
     error.clear();
     m_bench.server()->clearRequests();
-    QVERIFY(!m_bench.field()->SetTemperature(60, error));
+    QVERIFY(!awaitingRealEvent([&] { return m_bench.field()->SetTemperature(60, error); }));
     QCOMPARE(error, QString("设定温度未被确认！"));
     QTRY_COMPARE(m_bench.server()->requests().count("SOUR:SPO?") + m_bench.server()->requests().count("s"), 3);
 

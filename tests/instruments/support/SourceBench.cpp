@@ -48,6 +48,10 @@ void SourceBench::exerciseOperations(const QString& id, const QStringList& unit,
                                      const QString& read, const QStringList& stop, double reading,
                                      qint64* unitMs)
 {
+    // Every exchange is meant to succeed at once: on a loaded machine a reply
+    // that crosses the simulator's thread late must not run out the fast
+    // clock's polls, fail the call or show up as a second request.
+    AwaitRealEvent realReplies;
     QString got, error;
     QVERIFY(m_field->GetIDN(got, error));
     QCOMPARE(got, id);
@@ -63,23 +67,14 @@ void SourceBench::exerciseOperations(const QString& id, const QStringList& unit,
 
     // Sent with two decimals and confirmed against what was sent.
     server()->clearRequests();
-    {
-        // Meant to succeed at the first exchange: on a loaded machine a
-        // reply that crosses the simulator's thread late must not run out the
-        // fast clock's polls and show up as a second request.
-        AwaitRealEvent realReply;
-        QVERIFY(m_field->SetTemperature(37.456, error));
-    }
+    QVERIFY(m_field->SetTemperature(37.456, error));
     QTRY_COMPARE(server()->requests(), set);
     QCOMPARE(sim()->setpointCelsius(), 37.46);
 
     sim()->placeAt(reading);
     server()->clearRequests();
     double t = 0;
-    {
-        AwaitRealEvent realReply;
-        QVERIFY(m_field->ReadTemperature(t, error));
-    }
+    QVERIFY(m_field->ReadTemperature(t, error));
     QCOMPARE(t, reading);
     QCOMPARE(server()->requests(), QStringList{read});
 
@@ -91,6 +86,8 @@ void SourceBench::exerciseOperations(const QString& id, const QStringList& unit,
 
 void SourceBench::dialogue(const QString& id)
 {
+    // Every exchange succeeds, however late the simulator's thread answers.
+    AwaitRealEvent realReplies;
     QString got, error;
     QVERIFY2(m_field->GetIDN(got, error), qPrintable(error));
     QCOMPARE(got, id);
