@@ -16,6 +16,9 @@
 #include <iterator>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 std::atomic<int> g_reports{0};
 }
@@ -428,15 +431,30 @@ void tst_TsanTold::callsTakenInUnwoken()
 }
 
 namespace {
+enum class LetGo {
+    BySenderFirst,        // before the call is taken in, nothing written
+    AfterTakenIn,         // the sender writes and lets go once the call is taken in
+    WrittenThenLetGoFirst // the sender writes after its emit and lets go before the call is taken in
+};
+} // namespace
+
+Q_DECLARE_METATYPE(LetGo)
+
+namespace {
 template <int Row>
 int g_letGoPlain = 0;
 
 // A worker emits a text to the main thread and lets go of its own copy,
 // before the call is taken in or after (and after it wrote). The main
-// thread then takes many more calls in before it reads what was written.
+// thread then takes many more calls in before it reads what was written,
+// or reads it in the slot.
 template <int Row>
-void letsGoOfText(bool senderLetsGoFirst)
+void letsGoOfText(LetGo how)
 {
+    const auto read = [] {
+        const volatile int seen = g_letGoPlain<Row>;
+        (void)seen;
+    };
     TextEmitter emitter;
     QObject receiver;
     std::atomic<bool> delivered{false};
@@ -444,6 +462,8 @@ void letsGoOfText(bool senderLetsGoFirst)
                      [&](const QString& text) {
                          const volatile int seen = text.size();
                          (void)seen;
+                         if (how == LetGo::WrittenThenLetGoFirst)
+                             read();
                          delivered.store(true, std::memory_order_relaxed);
                      },
                      Qt::QueuedConnection);
@@ -454,13 +474,15 @@ void letsGoOfText(bool senderLetsGoFirst)
         {
             const QString text = QString::fromLatin1("let go of by the worker");
             emit emitter.text(text);
-            if (!senderLetsGoFirst) {
+            if (how == LetGo::WrittenThenLetGoFirst)
+                g_letGoPlain<Row> = 2;
+            if (how == LetGo::AfterTakenIn) {
                 emitted.store(true, std::memory_order_relaxed);
                 until(takenIn);
                 g_letGoPlain<Row> = 1;
             }
         }
-        if (senderLetsGoFirst)
+        if (how != LetGo::AfterTakenIn)
             emitted.store(true, std::memory_order_relaxed);
         letGo.store(true, std::memory_order_relaxed);
     });
@@ -473,10 +495,8 @@ void letsGoOfText(bool senderLetsGoFirst)
     for (int i = 0; i < 200; ++i)
         QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
     QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
-    if (!senderLetsGoFirst) {
-        const volatile int seen = g_letGoPlain<Row>;
-        (void)seen;
-    }
+    if (how == LetGo::AfterTakenIn)
+        read();
     worker.join();
     QVERIFY(delivered.load());
 }
@@ -485,27 +505,32 @@ void letsGoOfText(bool senderLetsGoFirst)
 void tst_TsanTold::textLetGo_data()
 {
     QTest::addColumn<int>("row");
-    QTest::addColumn<bool>("senderLetsGoFirst");
+    QTest::addColumn<LetGo>("how");
     QTest::addColumn<bool>("reported");
     // The receiving thread lets go last and frees the text, after the
     // sender's let-go, a change of the count Qt makes atomically.
-    QTest::newRow("the sender lets go first, the receiver frees the text") << 0 << true << false;
+    QTest::newRow("the sender lets go first, the receiver frees the text") << 0 << LetGo::BySenderFirst << false;
     // Qt lets go of the receiver's copy as the call is done: the sender's
     // later let-go orders the receiver after nothing the sender wrote.
-    QTest::newRow("taken in, then the sender writes and lets go") << 1 << false << true;
+    QTest::newRow("taken in, then the sender writes and lets go") << 1 << LetGo::AfterTakenIn << true;
+    // The receiver's copy is let go of only once the slot returned: the
+    // sender's earlier let-go orders nothing the slot did after what the
+    // sender wrote since its emit.
+    QTest::newRow("the sender writes and lets go, then the slot reads")
+        << 2 << LetGo::WrittenThenLetGoFirst << true;
 }
 
 void tst_TsanTold::textLetGo()
 {
     QFETCH(int, row);
-    QFETCH(bool, senderLetsGoFirst);
+    QFETCH(LetGo, how);
     QFETCH(bool, reported);
     const Application app;
     const int before = g_reports.load();
-    using Case = void (*)(bool);
-    const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>};
+    using Case = void (*)(LetGo);
+    const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>, letsGoOfText<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
-    cases[row](senderLetsGoFirst);
+    cases[row](how);
     QCOMPARE(g_reports.load() > before, reported);
 }
 
@@ -628,6 +653,7 @@ enum class Lifetime {
     ReadAfterAWaitThatRanOut,
     WrittenByAFinishedSlot,
     ReadInAQueuedFinishedSlot,
+    EndedBeforeStartReturned,
 };
 } // namespace
 
@@ -662,14 +688,17 @@ void threadLifetime(Lifetime when)
             until(mayEnd);
             break;
         case Lifetime::WrittenByAStartedSlot:
-            // Still running when start() returns: a thread that has finished
-            // says so, and orders its starter after all it did.
+            // Still running when start() returns: the slot's write is the
+            // only thing the starter's read could be ordered after.
             until(mayEnd);
             break;
         case Lifetime::ReadAfterWait:
         case Lifetime::ReadAfterIsFinished:
         case Lifetime::ReadInAQueuedFinishedSlot:
             g_threadPlain<Row> = 3;
+            break;
+        case Lifetime::EndedBeforeStartReturned:
+            g_threadPlain<Row> = 7;
             break;
         case Lifetime::WrittenByAFinishedSlot:
             break;
@@ -700,6 +729,29 @@ void threadLifetime(Lifetime when)
                          Qt::QueuedConnection);
     if (when == Lifetime::WrittenBeforeStart)
         g_threadPlain<Row> = 1;
+    if (when == Lifetime::EndedBeforeStartReturned) {
+        // The starter at the idle class on one CPU, the new thread at the
+        // normal class on the same CPU: the new thread runs to its end
+        // before its starter gets the CPU back, as a short thread does on
+        // a loaded machine. Nothing the thread did is its starter's to read.
+        bool placed = false;
+        std::thread starter([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            const sched_param none{};
+            placed = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0
+                && pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+            if (!placed)
+                return;
+            thread.start(QThread::NormalPriority);
+            read();
+        });
+        starter.join();
+        QVERIFY2(placed, "the starter could not be put at the idle class on one CPU");
+        QVERIFY(thread.wait());
+        return;
+    }
     thread.start();
     switch (when) {
     case Lifetime::WrittenBeforeStart:
@@ -736,6 +788,8 @@ void threadLifetime(Lifetime when)
     case Lifetime::ReadInAQueuedFinishedSlot:
         QTRY_VERIFY_WITH_TIMEOUT(finishedTakenIn.load(std::memory_order_relaxed), 60000);
         break;
+    case Lifetime::EndedBeforeStartReturned:
+        break;
     }
     QVERIFY(thread.wait());
 }
@@ -761,6 +815,9 @@ void tst_TsanTold::threadStartAndFinish_data()
     // A wait() that ran out says nothing.
     QTest::newRow("written in the thread, read after a wait() that ran out")
         << 7 << Lifetime::ReadAfterAWaitThatRanOut << true;
+    // Nor does a start() that returns after the thread ended.
+    QTest::newRow("written in the thread, which ended before start() returned, read after start()")
+        << 8 << Lifetime::EndedBeforeStartReturned << true;
 }
 
 void tst_TsanTold::threadStartAndFinish()
@@ -772,7 +829,8 @@ void tst_TsanTold::threadStartAndFinish()
     const int before = g_reports.load();
     using Case = void (*)(Lifetime);
     const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
-                          threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>};
+                          threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>,
+                          threadLifetime<8>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
     cases[row](when);
     QCOMPARE(g_reports.load() > before, reported);
