@@ -21,13 +21,74 @@
 
 namespace {
 std::atomic<int> g_reports{0};
+// The plain int the row under way races on on purpose, and the reports
+// with an access to it.
+std::atomic<const void*> g_place{nullptr};
+std::atomic<int> g_reportsOnPlace{0};
 }
 
+extern "C" {
+int __tsan_get_report_data(void* report, const char** description, int* count, int* stackCount, int* mopCount,
+                           int* locCount, int* mutexCount, int* threadCount, int* uniqueTidCount, void** sleepTrace,
+                           unsigned long traceSize);
+int __tsan_get_report_mop(void* report, unsigned long index, int* tid, void** address, int* size, int* write,
+                          int* atomic, void** trace, unsigned long traceSize);
+
 // Called by the sanitizer for every report it makes.
-extern "C" void __tsan_on_report(const void*)
+void __tsan_on_report(const void* report)
 {
     ++g_reports;
+    void* const read = const_cast<void*>(report);
+    const char* description = nullptr;
+    int count = 0, stacks = 0, accesses = 0, locations = 0, mutexes = 0, threads = 0, tids = 0;
+    void* sleep = nullptr;
+    if (!__tsan_get_report_data(read, &description, &count, &stacks, &accesses, &locations, &mutexes, &threads, &tids,
+                                &sleep, 1))
+        return;
+    for (int i = 0; i < accesses; ++i) {
+        int tid = 0, size = 0, write = 0, atomic = 0;
+        void* address = nullptr;
+        void* trace = nullptr;
+        if (__tsan_get_report_mop(read, i, &tid, &address, &size, &write, &atomic, &trace, 1)
+            && address == g_place.load()) {
+            ++g_reportsOnPlace;
+            return;
+        }
+    }
 }
+}
+
+namespace {
+// What the sanitizer reported while a row ran. A row that expects its race
+// reported needs a report on the int it races on: Qt's own known reports
+// (tests/README.md) come and go with the timing and would stand in for it.
+// A row that expects none needs none at all.
+class Reports
+{
+public:
+    explicit Reports(const int& place) : m_all(g_reports.load()), m_onPlace(g_reportsOnPlace.load())
+    {
+        g_place.store(&place);
+    }
+    ~Reports() { g_place.store(nullptr); }
+    Reports(const Reports&) = delete;
+    Reports& operator=(const Reports&) = delete;
+
+    bool asExpected(bool reported) const
+    {
+        return reported ? g_reportsOnPlace.load() > m_onPlace : g_reports.load() == m_all;
+    }
+
+    static const char* failure(bool reported)
+    {
+        return reported ? "the row's race went unreported" : "a report where none was expected";
+    }
+
+private:
+    int m_all;
+    int m_onPlace;
+};
+} // namespace
 
 namespace {
 // Two threads one after the other in time, with nothing between them that
@@ -138,7 +199,7 @@ void tst_TsanTold::stringCounts()
 {
     QFETCH(bool, shared);
     QFETCH(bool, reported);
-    const int before = g_reports.load();
+    const Reports reports(g_plain);
     if (shared) {
         QString owned = QString::fromLatin1("text");
         owned.reserve(64);
@@ -164,7 +225,7 @@ void tst_TsanTold::stringCounts()
                 (void)seen;
             });
     }
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -229,12 +290,13 @@ void tst_TsanTold::poolJobs()
     // orders nothing of what follows.
     pool.start(QRunnable::create([] {}));
     pool.waitForDone();
-    const int before = g_reports.load();
     using Case = void (*)(QThreadPool&, bool, bool);
     const Case cases[] = {jobReads<0>, jobReads<1>, jobReads<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_rowPlain<0>, &g_rowPlain<1>, &g_rowPlain<2>};
+    const Reports reports(*places[row]);
     cases[row](pool, byStarter, writerMakesARunnable);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 // Signals a worker thread emits to a receiver of the main thread.
@@ -309,10 +371,11 @@ void tst_TsanTold::queuedCalls()
     QFETCH(int, emittedAgain);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(bool, int);
     const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_callPlain<0>, &g_callPlain<1>, &g_callPlain<2>, &g_callPlain<3>};
+    const Reports reports(*places[row]);
     cases[row](writtenBeforeTheCall, emittedAgain);
     // Every wake-up of a thread is told on its one context, which each
     // posted event acquires: a call taken in after a later post to the same
@@ -320,7 +383,7 @@ void tst_TsanTold::queuedCalls()
     // Qt does not do. Kept in view until each post is told on its own.
     QEXPECT_FAIL("the call emitted, written, the same signal emitted again",
                  "a posted event acquires every wake-up of its thread so far", Continue);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 // A signal with a text, which the queued call copies.
@@ -422,12 +485,13 @@ void tst_TsanTold::callsTakenInUnwoken()
     QFETCH(bool, writtenBeforeTheCall);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(bool);
     const Case cases[] = {takenInUnwoken<0>, takenInUnwoken<1>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_unwokenPlain<0>, &g_unwokenPlain<1>};
+    const Reports reports(*places[row]);
     cases[row](writtenBeforeTheCall);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -526,12 +590,13 @@ void tst_TsanTold::textLetGo()
     QFETCH(LetGo, how);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(LetGo);
     const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>, letsGoOfText<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_letGoPlain<0>, &g_letGoPlain<1>, &g_letGoPlain<2>};
+    const Reports reports(*places[row]);
     cases[row](how);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -635,12 +700,13 @@ void tst_TsanTold::invokedCalls()
     QFETCH(Invoked, how);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(Invoked);
     const Case cases[] = {invokedCall<0>, invokedCall<1>, invokedCall<2>, invokedCall<3>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_invokedPlain<0>, &g_invokedPlain<1>, &g_invokedPlain<2>, &g_invokedPlain<3>};
+    const Reports reports(*places[row]);
     cases[row](how);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -826,14 +892,17 @@ void tst_TsanTold::threadStartAndFinish()
     QFETCH(Lifetime, when);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(Lifetime);
     const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
                           threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>,
                           threadLifetime<8>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_threadPlain<0>, &g_threadPlain<1>, &g_threadPlain<2>, &g_threadPlain<3>,
+                                 &g_threadPlain<4>, &g_threadPlain<5>, &g_threadPlain<6>, &g_threadPlain<7>,
+                                 &g_threadPlain<8>};
+    const Reports reports(*places[row]);
     cases[row](when);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 QTEST_APPLESS_MAIN(tst_TsanTold)
