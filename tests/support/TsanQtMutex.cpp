@@ -196,6 +196,25 @@ bool isPostedKind(const QEvent* event)
     return type == QEvent::MetaCall || type == QEvent::DeferredDelete;
 }
 
+// Neither what this thread reads and writes nor what it synchronises with
+// is seen by the sanitizer while one of these lives.
+class Unseen
+{
+public:
+    Unseen()
+    {
+        __tsan_ignore_thread_begin();
+        AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    }
+    ~Unseen()
+    {
+        AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+        __tsan_ignore_thread_end();
+    }
+    Unseen(const Unseen&) = delete;
+    Unseen& operator=(const Unseen&) = delete;
+};
+
 // Qt 5.15's QMetaCallEvent, declared as Qt declares it (the compiler lays it
 // out the same way); only read for an event whose class is exactly that one.
 class AbstractMetaCallMirror : public QEvent
@@ -259,7 +278,10 @@ thread_local bool t_keeping = false;
 // the receiver is last. So the receiving thread keeps one more copy of each
 // text argument, taken and dropped by this file's code where the sanitizer
 // sees the count: the last to let go of the text is then always seen. The
-// copies are dropped as Qt frees the call's event, right after Qt let go of
+// copies are taken unseen, before the slot runs: a count taken there would
+// order the slot after a let-go of the sender's that followed its emit,
+// and Qt takes the receiver's count before the call is posted. They are
+// dropped, seen, as Qt frees the call's event, right after Qt let go of
 // its own copies: the receiving thread lets go where Qt has it let go, and
 // is ordered after no let-go of the sender's that Qt would not order it
 // after. A slot that runs an event loop sees deliveries of its own before
@@ -270,6 +292,7 @@ public:
     void keep(const QEvent* event, const MetaCallMirror::Data& fields)
     {
         const int* types = fields.args ? reinterpret_cast<const int*>(fields.args + fields.argCount) : nullptr;
+        const Unseen unseen;
         Kept kept;
         kept.event = event;
         for (int i = 1; types && i < fields.argCount; ++i) {
@@ -577,25 +600,6 @@ QThreadStorage<TellsEnd*>& ends()
     return storage;
 }
 
-// Neither what this thread reads and writes nor what it synchronises with
-// is seen by the sanitizer while one of these lives.
-class Unseen
-{
-public:
-    Unseen()
-    {
-        __tsan_ignore_thread_begin();
-        AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
-    }
-    ~Unseen()
-    {
-        AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
-        __tsan_ignore_thread_end();
-    }
-    Unseen(const Unseen&) = delete;
-    Unseen& operator=(const Unseen&) = delete;
-};
-
 // The threads that start() below waits for, until they emit started().
 struct Starting
 {
@@ -659,7 +663,10 @@ void QThread::start(Priority priority)
     own(this, priority);
     // Qt marks a thread running before it creates it and clears the mark
     // when that fails; a thread that started and ended already is finished.
-    const bool created = isRunning() || isFinished();
+    // Asked of Qt's own isFinished(): the one here would order the starter
+    // after all that a thread which ended already did, and start() does not.
+    static const auto finished = qtOwn<bool (*)(const QThread*)>("_ZNK7QThread10isFinishedEv");
+    const bool created = isRunning() || finished(this);
     {
         const Unseen unseen;
         Starting& starting = Starting::all();

@@ -16,15 +16,79 @@
 #include <iterator>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace {
 std::atomic<int> g_reports{0};
+// The plain int the row under way races on on purpose, and the reports
+// with an access to it.
+std::atomic<const void*> g_place{nullptr};
+std::atomic<int> g_reportsOnPlace{0};
 }
 
+extern "C" {
+int __tsan_get_report_data(void* report, const char** description, int* count, int* stackCount, int* mopCount,
+                           int* locCount, int* mutexCount, int* threadCount, int* uniqueTidCount, void** sleepTrace,
+                           unsigned long traceSize);
+int __tsan_get_report_mop(void* report, unsigned long index, int* tid, void** address, int* size, int* write,
+                          int* atomic, void** trace, unsigned long traceSize);
+
 // Called by the sanitizer for every report it makes.
-extern "C" void __tsan_on_report(const void*)
+void __tsan_on_report(const void* report)
 {
     ++g_reports;
+    void* const read = const_cast<void*>(report);
+    const char* description = nullptr;
+    int count = 0, stacks = 0, accesses = 0, locations = 0, mutexes = 0, threads = 0, tids = 0;
+    void* sleep = nullptr;
+    if (!__tsan_get_report_data(read, &description, &count, &stacks, &accesses, &locations, &mutexes, &threads, &tids,
+                                &sleep, 1))
+        return;
+    for (int i = 0; i < accesses; ++i) {
+        int tid = 0, size = 0, write = 0, atomic = 0;
+        void* address = nullptr;
+        void* trace = nullptr;
+        if (__tsan_get_report_mop(read, i, &tid, &address, &size, &write, &atomic, &trace, 1)
+            && address == g_place.load()) {
+            ++g_reportsOnPlace;
+            return;
+        }
+    }
 }
+}
+
+namespace {
+// What the sanitizer reported while a row ran. A row that expects its race
+// reported needs a report on the int it races on: Qt's own known reports
+// (tests/README.md) come and go with the timing and would stand in for it.
+// A row that expects none needs none at all.
+class Reports
+{
+public:
+    explicit Reports(const int& place) : m_all(g_reports.load()), m_onPlace(g_reportsOnPlace.load())
+    {
+        g_place.store(&place);
+    }
+    ~Reports() { g_place.store(nullptr); }
+    Reports(const Reports&) = delete;
+    Reports& operator=(const Reports&) = delete;
+
+    bool asExpected(bool reported) const
+    {
+        return reported ? g_reportsOnPlace.load() > m_onPlace : g_reports.load() == m_all;
+    }
+
+    static const char* failure(bool reported)
+    {
+        return reported ? "the row's race went unreported" : "a report where none was expected";
+    }
+
+private:
+    int m_all;
+    int m_onPlace;
+};
+} // namespace
 
 namespace {
 // Two threads one after the other in time, with nothing between them that
@@ -135,7 +199,7 @@ void tst_TsanTold::stringCounts()
 {
     QFETCH(bool, shared);
     QFETCH(bool, reported);
-    const int before = g_reports.load();
+    const Reports reports(g_plain);
     if (shared) {
         QString owned = QString::fromLatin1("text");
         owned.reserve(64);
@@ -161,7 +225,7 @@ void tst_TsanTold::stringCounts()
                 (void)seen;
             });
     }
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -226,12 +290,13 @@ void tst_TsanTold::poolJobs()
     // orders nothing of what follows.
     pool.start(QRunnable::create([] {}));
     pool.waitForDone();
-    const int before = g_reports.load();
     using Case = void (*)(QThreadPool&, bool, bool);
     const Case cases[] = {jobReads<0>, jobReads<1>, jobReads<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_rowPlain<0>, &g_rowPlain<1>, &g_rowPlain<2>};
+    const Reports reports(*places[row]);
     cases[row](pool, byStarter, writerMakesARunnable);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 // Signals a worker thread emits to a receiver of the main thread.
@@ -306,10 +371,11 @@ void tst_TsanTold::queuedCalls()
     QFETCH(int, emittedAgain);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(bool, int);
     const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_callPlain<0>, &g_callPlain<1>, &g_callPlain<2>, &g_callPlain<3>};
+    const Reports reports(*places[row]);
     cases[row](writtenBeforeTheCall, emittedAgain);
     // Every wake-up of a thread is told on its one context, which each
     // posted event acquires: a call taken in after a later post to the same
@@ -317,7 +383,7 @@ void tst_TsanTold::queuedCalls()
     // Qt does not do. Kept in view until each post is told on its own.
     QEXPECT_FAIL("the call emitted, written, the same signal emitted again",
                  "a posted event acquires every wake-up of its thread so far", Continue);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 // A signal with a text, which the queued call copies.
@@ -419,13 +485,24 @@ void tst_TsanTold::callsTakenInUnwoken()
     QFETCH(bool, writtenBeforeTheCall);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(bool);
     const Case cases[] = {takenInUnwoken<0>, takenInUnwoken<1>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_unwokenPlain<0>, &g_unwokenPlain<1>};
+    const Reports reports(*places[row]);
     cases[row](writtenBeforeTheCall);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
+
+namespace {
+enum class LetGo {
+    BySenderFirst,        // before the call is taken in, nothing written
+    AfterTakenIn,         // the sender writes and lets go once the call is taken in
+    WrittenThenLetGoFirst // the sender writes after its emit and lets go before the call is taken in
+};
+} // namespace
+
+Q_DECLARE_METATYPE(LetGo)
 
 namespace {
 template <int Row>
@@ -433,10 +510,15 @@ int g_letGoPlain = 0;
 
 // A worker emits a text to the main thread and lets go of its own copy,
 // before the call is taken in or after (and after it wrote). The main
-// thread then takes many more calls in before it reads what was written.
+// thread then takes many more calls in before it reads what was written,
+// or reads it in the slot.
 template <int Row>
-void letsGoOfText(bool senderLetsGoFirst)
+void letsGoOfText(LetGo how)
 {
+    const auto read = [] {
+        const volatile int seen = g_letGoPlain<Row>;
+        (void)seen;
+    };
     TextEmitter emitter;
     QObject receiver;
     std::atomic<bool> delivered{false};
@@ -444,6 +526,8 @@ void letsGoOfText(bool senderLetsGoFirst)
                      [&](const QString& text) {
                          const volatile int seen = text.size();
                          (void)seen;
+                         if (how == LetGo::WrittenThenLetGoFirst)
+                             read();
                          delivered.store(true, std::memory_order_relaxed);
                      },
                      Qt::QueuedConnection);
@@ -454,13 +538,15 @@ void letsGoOfText(bool senderLetsGoFirst)
         {
             const QString text = QString::fromLatin1("let go of by the worker");
             emit emitter.text(text);
-            if (!senderLetsGoFirst) {
+            if (how == LetGo::WrittenThenLetGoFirst)
+                g_letGoPlain<Row> = 2;
+            if (how == LetGo::AfterTakenIn) {
                 emitted.store(true, std::memory_order_relaxed);
                 until(takenIn);
                 g_letGoPlain<Row> = 1;
             }
         }
-        if (senderLetsGoFirst)
+        if (how != LetGo::AfterTakenIn)
             emitted.store(true, std::memory_order_relaxed);
         letGo.store(true, std::memory_order_relaxed);
     });
@@ -473,10 +559,8 @@ void letsGoOfText(bool senderLetsGoFirst)
     for (int i = 0; i < 200; ++i)
         QMetaObject::invokeMethod(&receiver, [] {}, Qt::QueuedConnection);
     QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
-    if (!senderLetsGoFirst) {
-        const volatile int seen = g_letGoPlain<Row>;
-        (void)seen;
-    }
+    if (how == LetGo::AfterTakenIn)
+        read();
     worker.join();
     QVERIFY(delivered.load());
 }
@@ -485,28 +569,34 @@ void letsGoOfText(bool senderLetsGoFirst)
 void tst_TsanTold::textLetGo_data()
 {
     QTest::addColumn<int>("row");
-    QTest::addColumn<bool>("senderLetsGoFirst");
+    QTest::addColumn<LetGo>("how");
     QTest::addColumn<bool>("reported");
     // The receiving thread lets go last and frees the text, after the
     // sender's let-go, a change of the count Qt makes atomically.
-    QTest::newRow("the sender lets go first, the receiver frees the text") << 0 << true << false;
+    QTest::newRow("the sender lets go first, the receiver frees the text") << 0 << LetGo::BySenderFirst << false;
     // Qt lets go of the receiver's copy as the call is done: the sender's
     // later let-go orders the receiver after nothing the sender wrote.
-    QTest::newRow("taken in, then the sender writes and lets go") << 1 << false << true;
+    QTest::newRow("taken in, then the sender writes and lets go") << 1 << LetGo::AfterTakenIn << true;
+    // The receiver's copy is let go of only once the slot returned: the
+    // sender's earlier let-go orders nothing the slot did after what the
+    // sender wrote since its emit.
+    QTest::newRow("the sender writes and lets go, then the slot reads")
+        << 2 << LetGo::WrittenThenLetGoFirst << true;
 }
 
 void tst_TsanTold::textLetGo()
 {
     QFETCH(int, row);
-    QFETCH(bool, senderLetsGoFirst);
+    QFETCH(LetGo, how);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
-    using Case = void (*)(bool);
-    const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>};
+    using Case = void (*)(LetGo);
+    const Case cases[] = {letsGoOfText<0>, letsGoOfText<1>, letsGoOfText<2>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
-    cases[row](senderLetsGoFirst);
-    QCOMPARE(g_reports.load() > before, reported);
+    const int* const places[] = {&g_letGoPlain<0>, &g_letGoPlain<1>, &g_letGoPlain<2>};
+    const Reports reports(*places[row]);
+    cases[row](how);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -610,12 +700,13 @@ void tst_TsanTold::invokedCalls()
     QFETCH(Invoked, how);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(Invoked);
     const Case cases[] = {invokedCall<0>, invokedCall<1>, invokedCall<2>, invokedCall<3>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_invokedPlain<0>, &g_invokedPlain<1>, &g_invokedPlain<2>, &g_invokedPlain<3>};
+    const Reports reports(*places[row]);
     cases[row](how);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 namespace {
@@ -628,6 +719,7 @@ enum class Lifetime {
     ReadAfterAWaitThatRanOut,
     WrittenByAFinishedSlot,
     ReadInAQueuedFinishedSlot,
+    EndedBeforeStartReturned,
 };
 } // namespace
 
@@ -662,14 +754,17 @@ void threadLifetime(Lifetime when)
             until(mayEnd);
             break;
         case Lifetime::WrittenByAStartedSlot:
-            // Still running when start() returns: a thread that has finished
-            // says so, and orders its starter after all it did.
+            // Still running when start() returns: the slot's write is the
+            // only thing the starter's read could be ordered after.
             until(mayEnd);
             break;
         case Lifetime::ReadAfterWait:
         case Lifetime::ReadAfterIsFinished:
         case Lifetime::ReadInAQueuedFinishedSlot:
             g_threadPlain<Row> = 3;
+            break;
+        case Lifetime::EndedBeforeStartReturned:
+            g_threadPlain<Row> = 7;
             break;
         case Lifetime::WrittenByAFinishedSlot:
             break;
@@ -700,6 +795,29 @@ void threadLifetime(Lifetime when)
                          Qt::QueuedConnection);
     if (when == Lifetime::WrittenBeforeStart)
         g_threadPlain<Row> = 1;
+    if (when == Lifetime::EndedBeforeStartReturned) {
+        // The starter at the idle class on one CPU, the new thread at the
+        // normal class on the same CPU: the new thread runs to its end
+        // before its starter gets the CPU back, as a short thread does on
+        // a loaded machine. Nothing the thread did is its starter's to read.
+        bool placed = false;
+        std::thread starter([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            const sched_param none{};
+            placed = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0
+                && pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+            if (!placed)
+                return;
+            thread.start(QThread::NormalPriority);
+            read();
+        });
+        starter.join();
+        QVERIFY2(placed, "the starter could not be put at the idle class on one CPU");
+        QVERIFY(thread.wait());
+        return;
+    }
     thread.start();
     switch (when) {
     case Lifetime::WrittenBeforeStart:
@@ -736,6 +854,8 @@ void threadLifetime(Lifetime when)
     case Lifetime::ReadInAQueuedFinishedSlot:
         QTRY_VERIFY_WITH_TIMEOUT(finishedTakenIn.load(std::memory_order_relaxed), 60000);
         break;
+    case Lifetime::EndedBeforeStartReturned:
+        break;
     }
     QVERIFY(thread.wait());
 }
@@ -761,6 +881,9 @@ void tst_TsanTold::threadStartAndFinish_data()
     // A wait() that ran out says nothing.
     QTest::newRow("written in the thread, read after a wait() that ran out")
         << 7 << Lifetime::ReadAfterAWaitThatRanOut << true;
+    // Nor does a start() that returns after the thread ended.
+    QTest::newRow("written in the thread, which ended before start() returned, read after start()")
+        << 8 << Lifetime::EndedBeforeStartReturned << true;
 }
 
 void tst_TsanTold::threadStartAndFinish()
@@ -769,13 +892,17 @@ void tst_TsanTold::threadStartAndFinish()
     QFETCH(Lifetime, when);
     QFETCH(bool, reported);
     const Application app;
-    const int before = g_reports.load();
     using Case = void (*)(Lifetime);
     const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
-                          threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>};
+                          threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>,
+                          threadLifetime<8>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
+    const int* const places[] = {&g_threadPlain<0>, &g_threadPlain<1>, &g_threadPlain<2>, &g_threadPlain<3>,
+                                 &g_threadPlain<4>, &g_threadPlain<5>, &g_threadPlain<6>, &g_threadPlain<7>,
+                                 &g_threadPlain<8>};
+    const Reports reports(*places[row]);
     cases[row](when);
-    QCOMPARE(g_reports.load() > before, reported);
+    QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
 QTEST_APPLESS_MAIN(tst_TsanTold)
