@@ -160,9 +160,13 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     QMutexLocker lock(&writing);
     const QByteArray name = QFile::encodeName(path);
     struct stat old {};
-    const bool exists = ::stat(name.constData(), &old) == 0;
+    const bool exists = ::lstat(name.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         return setError(error, QStringLiteral("%1: %2").arg(path, systemError(errno)));
+    // The mode carries over only from a regular file of ours with no other
+    // name: a link's target, a file of another account or one shared with
+    // another name may have been given a mode for others.
+    const bool keepMode = exists && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() && old.st_nlink == 1;
 
     QMap<QString, QVariant> entries;
     if (exists) {
@@ -188,11 +192,11 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     const QByteArray temporary =
         QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new"));
     ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : newMode);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : newMode);
     if (fd < 0)
         return setError(error, QStringLiteral("%1: %2").arg(QFile::decodeName(temporary), systemError(errno)));
     int failure = 0;
-    if (exists && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0)
+    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
         failure = errno;
     for (qint64 done = 0; failure == 0 && done < content.size();) {
         const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
@@ -210,6 +214,17 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
         failure = errno;
     if (failure == 0 && made.st_size != content.size())
         failure = ENOSPC;  // the disk took less than it said
+    // QSettings keeps a file it has read in memory for as long as its size
+    // and its time to the millisecond stay the same, and the disk's clock
+    // moves in ticks of several milliseconds: each new content is dated
+    // after the one it replaces, so no reader takes it for one it has seen.
+    const auto milliseconds = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    if (failure == 0 && exists && milliseconds(made.st_mtim) <= milliseconds(old.st_mtim)) {
+        const qint64 later = milliseconds(old.st_mtim) + 1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+        if (::futimens(fd, times) != 0)
+            failure = errno;
+    }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure == 0 && ::rename(temporary.constData(), name.constData()) != 0)

@@ -28,7 +28,8 @@ public:
     // texts are stored in UTF-8 (a QSettings with setIniCodec("UTF-8") reads
     // them), else with QSettings' own escapes. newMode: the mode of a file
     // that did not exist yet (the umask narrows it); an existing file keeps
-    // its own. On failure the file keeps its earlier content (or stays
+    // its own when it is a regular file of this account with no other name,
+    // else gets newMode too. On failure the file keeps its earlier content (or stays
     // absent), nothing is left beside it and error names the file and the
     // system's reason.
     static bool setValues(const QString& path, const QMap<QString, QString>& values, bool utf8,

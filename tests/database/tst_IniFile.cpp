@@ -128,6 +128,69 @@ private slots:
         QCOMPARE(info.st_mode & 0777, mode_t(0640));
     }
 
+    // The mode carries over only from a regular file of this account with
+    // no other name: what a link points to, a file shared under a second
+    // name or another account's file may be open to others on purpose.
+    void modeOnlyFromOwnFile_data()
+    {
+        QTest::addColumn<QString>("earlier");  // how BLE.ini stands before the write
+        QTest::addColumn<int>("expected");
+        QTest::newRow("own file") << "own" << 0640;
+        QTest::newRow("symbolic link") << "symlink" << 0644;
+        QTest::newRow("second name") << "hardlink" << 0644;
+        QTest::newRow("another account's") << "foreign" << 0644;
+    }
+
+    void modeOnlyFromOwnFile()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(int, expected);
+        QVERIFY(IniFile::setValues(QStringLiteral("other.ini"), {{QStringLiteral("a"), QStringLiteral("1")}}, true));
+        QVERIFY(::chmod("other.ini", 0640) == 0);
+        if (earlier == QLatin1String("symlink"))
+            QVERIFY(::symlink("other.ini", "BLE.ini") == 0);
+        else if (earlier == QLatin1String("hardlink"))
+            QVERIFY(::link("other.ini", "BLE.ini") == 0);
+        else
+            QVERIFY(QFile::rename(QStringLiteral("other.ini"), QStringLiteral("BLE.ini")));
+        if (earlier == QLatin1String("foreign") && ::chown("BLE.ini", ::geteuid() + 1, gid_t(-1)) != 0)
+            QSKIP("this account may not give a file to another");
+        const mode_t umaskBefore = ::umask(022);
+        const bool written = IniFile::setValues(QStringLiteral("BLE.ini"), {{QStringLiteral("a"), QStringLiteral("2")}}, true);
+        ::umask(umaskBefore);
+        QVERIFY(written);
+        QCOMPARE(readBack(QStringLiteral("BLE.ini"), true).value(QStringLiteral("a")).toString(), QStringLiteral("2"));
+        struct stat info {};
+        QVERIFY(::lstat("BLE.ini", &info) == 0);
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(QString::number(info.st_mode & 0777, 8), QString::number(expected, 8));
+    }
+
+    // QSettings keeps what it read in memory while the file's size and time
+    // to the millisecond stay the same, and the disk dates files in ticks of
+    // several milliseconds: each write, however quick after the last and
+    // however like it in length, is what the next reader sees, also one that
+    // last read the file two writes ago.
+    void readersSeeEveryWrite()
+    {
+        const QString path = QStringLiteral("t.ini");
+        const auto read = [&path] {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setIniCodec("UTF-8");
+            return settings.value(QStringLiteral("Config/Name")).toString();
+        };
+        for (int i = 0; i < 200; ++i) {
+            const QString value = QStringLiteral("device %1").arg(QLatin1Char(i % 2 ? 'A' : 'B'));
+            QVERIFY(IniFile::setValues(path, {{QStringLiteral("Config/Name"), value}}, true));
+            QCOMPARE(read(), value);
+            const QString unseen = QStringLiteral("device C");
+            QVERIFY(IniFile::setValues(path, {{QStringLiteral("Config/Name"), unseen}}, true));
+            QVERIFY(IniFile::setValues(path, {{QStringLiteral("Config/Name"), value}}, true));
+            QVERIFY(IniFile::setValues(path, {{QStringLiteral("Config/Name"), unseen}}, true));
+            QCOMPARE(read(), unseen);
+        }
+    }
+
     // A disk with no room, or with room for part of the file: the earlier
     // content stays byte for byte, the reason is the system's, nothing is
     // left beside it.
