@@ -4380,6 +4380,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database file %1 cannot be opened: %2</translation>
     </message>
     <message>
+        <source>%1已存在，无法接管</source>
+        <translation>%1 exists and cannot be taken over</translation>
+    </message>
+    <message>
         <source>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</source>
         <translation>The lock file HMQR5800.lock cannot be made in the working directory %1 (%2). Let the user running this program write to that directory, and check whether its disk is full or mounted read-only.</translation>
     </message>

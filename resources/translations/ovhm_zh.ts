@@ -4432,6 +4432,10 @@
         <translation>数据库文件%1无法打开：%2</translation>
     </message>
     <message>
+        <source>%1已存在，无法接管</source>
+        <translation>%1已存在，无法接管</translation>
+    </message>
+    <message>
         <source>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</source>
         <translation>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</translation>
     </message>

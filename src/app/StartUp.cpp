@@ -20,11 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ bool StartUp::claimWorkingDirectory()
     // not write), or a dead program's that cannot be removed for the same
     // reasons, is the folder's fault, and the write check would never be
     // reached to say so.
-    const bool running = m_instanceLock->error() == QLockFile::LockFailedError && lockHeldByAnother();
+    const bool running = m_instanceLock->error() == QLockFile::LockFailedError
+                         && (lockHeldByAnother() || lockOwnerAlive(*m_instanceLock));
     m_instanceLock.reset();
     const QString folder = QDir::currentPath();
     if (running) {
@@ -94,6 +97,22 @@ bool StartUp::lockHeldByAnother()
     return held;
 }
 
+// A copy starting beside another may look at the lock between the moment
+// the other made it and the moment it took its flock(), and a copy whose
+// flock() failed keeps running without one: the owner the file names still
+// tells. A lock of another machine is one QLockFile never takes over, so
+// nothing here can call that program dead either.
+bool StartUp::lockOwnerAlive(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application))
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    return pid > 0 && pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
 // QLockFile keeps the system's reason to itself: a file made, written and
 // removed again as it makes its lock finds the same reason.
 QString StartUp::whyFolderRefusesFiles()
@@ -116,7 +135,7 @@ QString StartUp::whyFolderRefusesFiles()
         ::unlink(probe.constData());
     }
     if (failure == 0)
-        return QStringLiteral("%1 exists and cannot be taken over").arg(QLatin1String(kInstanceLockFile));
+        return tr("%1已存在，无法接管").arg(QLatin1String(kInstanceLockFile));
     return QString::fromLocal8Bit(std::strerror(failure));
 }
 

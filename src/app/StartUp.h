@@ -57,6 +57,7 @@ public:
 
 private:
     static bool lockHeldByAnother();
+    static bool lockOwnerAlive(const QLockFile& lock);
     static QString whyFolderRefusesFiles();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason);

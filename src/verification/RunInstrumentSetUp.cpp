@@ -65,8 +65,8 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
     if (!grid || whole == 0)
         return whole;
     // Counted from the slot the set-up begins in: the scans start in it or
-    // a later one, so a boundary passed meanwhile costs one scan past the
-    // end at most, never one short of it.
+    // a later one, so each boundary the set-up outlasts leaves one scan
+    // taken past the end (never read), never one short of it.
     const qint64 first = std::max(grid->next(), grid->slotAt(Clock::instance().monotonicMs()));
     // Past the end the recovery still reads the one scan that proves the link.
     return int(std::max<qint64>(1, grid->count() - first));

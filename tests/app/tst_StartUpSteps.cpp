@@ -15,11 +15,13 @@
 #include <QThread>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSysInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -551,6 +553,33 @@ void tst_StartUpSteps::oneProgramPerDirectory()
     }
     StartUp after;
     QVERIFY(after.claimWorkingDirectory());
+    QVERIFY(QFile::remove(QStringLiteral("HMQR5800.lock")) || !QFile::exists(QStringLiteral("HMQR5800.lock")));
+    m_prompt.clear();
+    m_exit.codes.clear();
+
+    // A live program of this machine that holds no flock() on its lock (one
+    // seen between making its lock and taking it, or whose flock() failed):
+    // the lock's owner still runs, so this is no folder's fault.
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    QVERIFY(live > 0);
+    {
+        QFile lock(QStringLiteral("HMQR5800.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QStringLiteral("%1\n%2\n%3\n").arg(live).arg(QCoreApplication::applicationName(),
+                                                                  QSysInfo::machineHostName()).toUtf8());
+    }
+    StartUp beside;
+    const bool claimed = beside.claimWorkingDirectory();
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    QVERIFY(!claimed);
+    QCOMPARE(m_prompt.messages(), QStringList{"程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"});
+    QCOMPARE(m_exit.codes, QList<int>{1});
+    QFile::remove(QStringLiteral("HMQR5800.lock"));
 }
 
 void tst_StartUpSteps::startNamesItsCause_data()
