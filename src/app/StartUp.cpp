@@ -110,7 +110,15 @@ bool StartUp::lockOwnerAlive(const QLockFile& lock)
         return false;
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
         return true;
-    return pid > 0 && pid != ::getpid() && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+    if (pid <= 0 || pid == ::getpid() || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
+        return false;
+    // A crashed copy's number may since belong to another program: where
+    // the system shows what runs under it, it has to be this program.
+    const auto program = [](const QString& process) {
+        return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).symLinkTarget()).fileName();
+    };
+    const QString running = program(QString::number(pid));
+    return running.isEmpty() || running == program(QStringLiteral("self"));
 }
 
 // QLockFile keeps the system's reason to itself: a file made, written and

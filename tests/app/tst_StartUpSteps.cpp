@@ -591,6 +591,8 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("working folder not writable") << "folder 555" << noLock.arg(QStringLiteral("%1"), "Permission denied");
     QTest::newRow("working folder not writable, a dead program's lock in it")
         << "folder 555, dead lock" << noLock.arg(QStringLiteral("%1"), "Permission denied");
+    QTest::newRow("working folder not writable, a crashed program's number now another program's")
+        << "folder 555, reused lock" << noLock.arg(QStringLiteral("%1"), "Permission denied");
     QTest::newRow("read-only file system") << "read-only mount" << noLock.arg(QStringLiteral("%1"), "Read-only file system");
     QTest::newRow("full disk") << "full disk" << noLock.arg(QStringLiteral("%1"), "No space left on device");
     QTest::newRow("first start, room for the lock but not the key")
@@ -631,13 +633,37 @@ void tst_StartUpSteps::startNamesItsCause()
     }
     const QString folder = QDir::currentPath();
     const bool folder555 = situation.startsWith(QLatin1String("folder 555"));
-    if (situation.endsWith(QLatin1String("dead lock"))) {
-        // A program of this machine that has ended: QLockFile would take its
-        // lock over, but cannot remove it here.
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
-        QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
+    // Another program that runs under the number the lock names.
+    struct Other
+    {
+        pid_t pid = -1;
+        ~Other()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } other;
+    if (situation.endsWith(QLatin1String("dead lock")) || situation.endsWith(QLatin1String("reused lock"))) {
+        // A program of this machine that has ended, or whose number another
+        // program has since: QLockFile would take its lock over, but cannot
+        // remove it here.
+        pid_t child = -1;
+        if (situation.endsWith(QLatin1String("reused lock"))) {
+            child = other.pid = ::fork();
+            if (child == 0) {
+                ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            QVERIFY(child > 0);
+            QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget().endsWith(QLatin1String("sleep")));
+        } else {
+            child = ::fork();
+            if (child == 0)
+                ::_exit(0);
+            QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
+        }
         QFile dead(QStringLiteral("HMQR5800.lock"));
         QVERIFY(dead.open(QIODevice::WriteOnly));
         dead.write(QStringLiteral("%1\n%2\n%3\n").arg(child).arg(QCoreApplication::applicationName(),
