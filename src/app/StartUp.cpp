@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string.h>  // explicit_bzero
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,7 +33,6 @@
 
 namespace {
 constexpr int kFailureExitCode = 1;
-const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
 const char* const kInstanceLockFile = "HMQR5800.lock";
 
 // The password an installer or an administrator passed in the environment,
@@ -40,7 +40,10 @@ const char* const kInstanceLockFile = "HMQR5800.lock";
 // nor anyone who reads this one's start-up environment.
 QString takeAdministratorPassword()
 {
-    return QString::fromLocal8Bit(SecretVariable::take(kAdminPasswordVariable));
+    QByteArray taken = SecretVariable::take(StartUp::AdminPasswordVariable);
+    const QString password = QString::fromLocal8Bit(taken);
+    ::explicit_bzero(taken.data(), size_t(taken.size()));
+    return password;
 }
 } // namespace
 

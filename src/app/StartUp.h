@@ -23,6 +23,8 @@ class StartUp
     Q_DECLARE_TR_FUNCTIONS(StartUp)
 
 public:
+    static constexpr const char* AdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
+
     // Takes HMQR5800_ADMIN_PASSWORD out of the environment at once, so that
     // no program started from this one sees it, nor /proc/<pid>/environ.
     // Message boxes are shown on parent.
