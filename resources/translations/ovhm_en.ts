@@ -1714,14 +1714,6 @@
         <translation>Cannot open the database!</translation>
     </message>
     <message>
-        <source>用户登录</source>
-        <translation>User login</translation>
-    </message>
-    <message>
-        <source>用户登录:</source>
-        <translation>User login:</translation>
-    </message>
-    <message>
         <source>用户退出</source>
         <translation>User exit</translation>
     </message>
@@ -2246,6 +2238,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>用户登录</source>
         <translation>User login</translation>
+    </message>
+    <message>
+        <source>用户登录:</source>
+        <translation>User login:</translation>
     </message>
     <message>
         <source>用户名：</source>

@@ -1714,14 +1714,6 @@
         <translation>打开数据库失败！</translation>
     </message>
     <message>
-        <source>用户登录</source>
-        <translation>用户登录</translation>
-    </message>
-    <message>
-        <source>用户登录:</source>
-        <translation>用户登录:</translation>
-    </message>
-    <message>
         <source>用户退出</source>
         <translation>用户退出</translation>
     </message>
@@ -2246,6 +2238,10 @@
     <message>
         <source>用户登录</source>
         <translation>用户登录</translation>
+    </message>
+    <message>
+        <source>用户登录:</source>
+        <translation>用户登录:</translation>
     </message>
     <message>
         <source>用户名：</source>
