@@ -112,8 +112,8 @@ private:
     void RecoverTriggered(QStringList& values);
     // Reopens the instruments and reads, first on its own, then each time
     // the user resumes after being told `help`; false once stopped.
-    bool recover(const QString& help, qint64* restartedMs, const std::function<bool()>& read);
-    bool reopenAll(qint64* restartedMs = nullptr);
+    bool recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read);
+    bool reopenAll(RunTiming::TimerStart* restarted = nullptr);
     void closeAll();
     // A sleep of the acquisition, after which a step of the PC's clock is
     // told to the audit trail.

@@ -25,7 +25,12 @@ int RunInstrumentSetUp::interval() const
 int RunInstrumentSetUp::scanCount() const
 {
     const qint64 span = m_run.start.secsTo(m_run.end);
-    return span > 0 ? int(span / interval()) : 0;
+    if (span <= 0)
+        return 0;
+    // Rounded up: the instrument stamps each scan an interval after the
+    // one before, and a span the interval does not divide would end a scan
+    // short of the end.
+    return int(std::min<qint64>(2147483647, (span + interval() - 1) / interval()));
 }
 
 RunInstrumentSetUp::Step RunInstrumentSetUp::prepare(Collection* driver, int device) const
@@ -73,7 +78,7 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                                const SampleGrid* grid, qint64* restartedMs) const
+                                const SampleGrid* grid, RunTiming::TimerStart* restarted) const
 {
     const int scans = scansLeft(grid);
     for (int i = 0; i < drivers.size(); ++i) {
@@ -84,7 +89,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     }
     if (!scansOnTimer())
         return true;
-    return RunTiming::startTimers(drivers, stop, grid, restartedMs);
+    return RunTiming::startTimers(drivers, stop, grid, restarted);
 }
 
 QStringList RunInstrumentSetUp::asStored(const QStringList& readings, const QVector<double>& softwareOffsets)

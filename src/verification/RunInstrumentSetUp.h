@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunChannel.h"
+#include "RunTiming.h"
 #include "SampleGrid.h"
 #include "Tool.h"
 #include "collection/Collection.h"
@@ -43,7 +44,8 @@ public:
     // Seconds between samples (at least 1).
     int interval() const;
     // Scans the instruments are told to make: the requested span divided by
-    // the interval; 0 (no end) scans until stopped.
+    // the interval, rounded up so that the last is at or after the end; 0
+    // (no end) scans until stopped.
     int scanCount() const;
 
     // Opens instrument `device` and gives it the run's channels and the
@@ -56,13 +58,12 @@ public:
     // Timed scans go on along the run's `grid`: the instruments are told the
     // scans its slots still hold (a run without end keeps scanning until
     // stopped), and are started no earlier than its first free slot.
-    // `restartedMs`: the moment, on the monotonic clock, at which the
-    // timers were started again, from which their scans are dated
-    // (RunTiming::startTimers): in the slot the scans told are counted from,
-    // or in a later one when the set-up outlasted it, and then the scans
-    // left over fall after the run's end.
+    // `restarted`: when the timers were started again, from which their
+    // scans are dated (RunTiming::startTimers): in the slot the scans told
+    // are counted from, or in a later one when the set-up outlasted it, and
+    // then the scans left over fall after the run's end.
     bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
-                qint64* restartedMs = nullptr) const;
+                RunTiming::TimerStart* restarted = nullptr) const;
 
     // The readings of the set-up scan as the run will store them, for the
     // confirmation: each corrected by the offset that the software applies

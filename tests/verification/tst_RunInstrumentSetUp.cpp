@@ -93,6 +93,8 @@ private slots:
     void init();
     void scansLeft_data();
     void scansLeft();
+    void scanCountReachesTheEnd_data();
+    void scanCountReachesTheEnd();
     void startsWithTheFirstFreeSlot_data();
     void startsWithTheFirstFreeSlot();
     void failureAndStopPaths_data();
@@ -141,14 +143,42 @@ void tst_RunInstrumentSetUp::scansLeft()
     for (int i = 0; i < taken; ++i)
         QVERIFY(grid.place(i, stamp));
     std::atomic<bool> stop{false};
-    qint64 restarted = -1;
+    RunTiming::TimerStart restarted{-1, -1};
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     QTRY_VERIFY(sent(fluke).contains(QStringLiteral("INIT")));
     const QStringList lines = sent(fluke);
     QCOMPARE(lines.filter(QStringLiteral("TRIG:COUN")), QStringList{QStringLiteral("TRIG:COUN %1").arg(count)});
     // Told before its timer starts.
     QVERIFY(lines.indexOf(QStringLiteral("TRIG:COUN %1").arg(count)) < lines.indexOf(QStringLiteral("INIT")));
-    QVERIFY(restarted >= 0);
+    QVERIFY(restarted.sentMs >= 0 && restarted.answeredMs >= restarted.sentMs);
+}
+
+void tst_RunInstrumentSetUp::scanCountReachesTheEnd_data()
+{
+    QTest::addColumn<int>("span"); // seconds from the asked start to the asked end
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("count");
+    QTest::newRow("13:33:24 to 13:33:31 at 2 s: 4, the last at 13:33:32") << 7 << 2 << 4;
+    QTest::newRow("6 s at 2 s: 3, the last on the end") << 6 << 2 << 3;
+    QTest::newRow("61 s at 10 s: 7") << 61 << 10 << 7;
+    QTest::newRow("1 s at 5 s: 1") << 1 << 5 << 1;
+    QTest::newRow("one day at 1 s") << 86400 << 1 << 86400;
+    QTest::newRow("no end: until stopped") << 0 << 2 << 0;
+    QTest::newRow("end before the start: until stopped") << -7 << 2 << 0;
+}
+
+// The instrument stamps a scan at the end of its interval: the last one is
+// at or after the end asked for, as in a clocked run, and not one more.
+void tst_RunInstrumentSetUp::scanCountReachesTheEnd()
+{
+    QFETCH(int, span);
+    QFETCH(int, interval);
+    QFETCH(int, count);
+    RunInstrumentSetUp::Run r;
+    r.devices << device(1, kFluke, QStringLiteral("cfg"), interval);
+    r.start = QDateTime(QDate(2026, 3, 1), QTime(13, 33, 24));
+    r.end = r.start.addSecs(span);
+    QCOMPARE(RunInstrumentSetUp(r).scanCount(), count);
 }
 
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
@@ -194,7 +224,7 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     if (heldMs > 0)
         fluke.driver.beforeStart = [heldMs] { QThread::msleep(heldMs); };
     std::atomic<bool> stop{false};
-    qint64 restarted = -1;
+    RunTiming::TimerStart restarted{-1, -1};
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     QTRY_VERIFY(fluke.sim.as<Sim1586A>()->memoryCount() > 0);
     // Its first scan, by the simulator's own account, lies in the slot the
@@ -203,17 +233,19 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     const QDateTime taken = fluke.sim.as<Sim1586A>()->takenAt(0);
     QVERIFY(taken.isValid());
     const qint64 takenMs = taken.toMSecsSinceEpoch() - wallAtZero - setByMs;
-    // Dated from when the start went out, which reached the instrument a
-    // link's delay later.
-    QVERIFY2(restarted >= 0 && restarted - takenMs < 1000, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
-    const qint64 slot = grid.scanSlot(restarted, 0);
+    // Taken between the start going out and the answer after it; dated from
+    // the answer, which came back at once.
+    QVERIFY2(restarted.sentMs <= takenMs && takenMs <= restarted.answeredMs && restarted.answeredMs - takenMs < 1000,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(restarted.sentMs).arg(takenMs).arg(restarted.answeredMs)));
+    const qint64 slot = grid.scanSlot(restarted.answeredMs, 0);
     if (sampled) {
-        QCOMPARE(slot, qint64(1));
+        QVERIFY(slot >= 1);
         QVERIFY(takenMs >= grid.begins(1));
     } else {
-        QCOMPARE(slot, grid.slotAt(restarted));
+        QCOMPARE(slot, grid.slotAt(restarted.answeredMs));
     }
-    QCOMPARE(grid.slotAt(takenMs), slot);
+    // Never before the slot it was taken in.
+    QVERIFY(slot >= grid.slotAt(takenMs));
 }
 
 void tst_RunInstrumentSetUp::failureAndStopPaths_data()
@@ -294,9 +326,9 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan_data()
 // A run of six scans of 2 s: slots 0 and 1 hold theirs, slot 2 passes in an
 // outage, the link is back as slot 3 begins. However late the answer that
 // proves the restarted timer runs, every scan the instrument takes inside
-// the run is stored in the slot it took it in, and the only gap is the
-// outage's. Time passes while the thread is held, as on the machine's own
-// clock.
+// the run is stored, never in a slot before the one it took it in, and the
+// only gap is the outage's and the slots the answer came late by. Time
+// passes while the thread is held, as on the machine's own clock.
 void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
 {
     QFETCH(QString, answered);
@@ -315,7 +347,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     timing.begin(RunTiming::Moment{clock.wallAt(originMs), originMs}, interval, slotCount,
                  SampleGrid::Stamp::IntervalEnd);
     const SampleGrid& grid = timing.grid();
-    timing.timerStarted(originMs);
+    timing.timerStarted({originMs, originMs});
     QDateTime stamp;
     QVERIFY(timing.placeScan(stamp));
     QVERIFY(timing.placeScan(stamp));
@@ -336,7 +368,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
         askedMs = clock.monotonicMs();
     };
     std::atomic<bool> stop{false};
-    qint64 restarted = -1;
+    RunTiming::TimerStart restarted;
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     timing.timerStarted(restarted);
     const auto slotOf = [&](int scan) {
@@ -352,7 +384,9 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     QStringList placed;
     int stored = 0;
     bool matched = true;
-    while (!grid.ended()) {
+    // The slots by which the answer came after the start.
+    const qint64 late = grid.slotAt(restarted.answeredMs) - slotOf(0);
+    while (!timing.scansEnded()) {
         QStringList values;
         QCOMPARE(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values), RunTiming::Scan::Read);
         const int scan = qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
@@ -363,7 +397,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
         // Stamped at the end of its slot.
         const qint64 slot = clock.wallAt(originMs).msecsTo(stamp) / (interval * 1000) - 1;
         ++stored;
-        matched = matched && slot == slotOf(scan);
+        matched = matched && slot >= slotOf(scan) && slot - slotOf(scan) <= late;
         placed << QStringLiteral("scan %1 (slot %2) in slot %3").arg(scan).arg(slotOf(scan)).arg(slot);
     }
     // Every scan the instrument took before the run's end.
@@ -382,7 +416,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     QVERIFY2(matched, qPrintable(what));
     QVERIFY2(taken == 3 && stored == taken, qPrintable(what));
     QCOMPARE(grid.gaps().size(), 1);
-    QCOMPARE(grid.gaps().first().count, 1);
+    QCOMPARE(grid.gaps().first().count, 1 + late);
     QCOMPARE(grid.gaps().first().from, grid.time(2));
 }
 

@@ -189,14 +189,21 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("DATA:LOG:AUTO")) {
         m_autoLog = arg == QLatin1String("ON");
     } else if (head == QLatin1String("INIT")) {
+        // Everything waits for a start the instrument gets to late: the
+        // questions after it too.
+        qint64 at = now;
+        if (activeFaults().holdStartMs > 0) {
+            Clock::instance().sleepMs(activeFaults().holdStartMs);
+            at = nowMs();
+        }
         m_running = true;
-        m_initMs = now;
+        m_initMs = at;
         m_initAt = Clock::instance().now();
         m_timedScans = 0;
         m_currentLog = -1;
         if (m_autoLog)
             startLog();
-        catchUp(now);
+        catchUp(at);
     } else if (head == QLatin1String("ABOR")) {
         m_running = false;
         m_currentLog = -1;
