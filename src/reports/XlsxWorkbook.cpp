@@ -102,6 +102,17 @@ std::function<void()>& closingHook()
     return hook;
 }
 
+// QDir::tempPath() is the folder's canonical path, which a folder that is
+// not there has not: the name the user gave is kept for the message.
+QString temporaryFolder()
+{
+    const QString canonical = QDir::tempPath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString named = QFile::decodeName(qgetenv("TMPDIR"));
+    return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : named);
+}
+
 lxw_color_t rgb(const QColor& colour)
 {
     return (lxw_color_t(colour.red()) << 16) | (lxw_color_t(colour.green()) << 8) | lxw_color_t(colour.blue());
@@ -121,7 +132,16 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
 
     // Named to the library, so that the room reserved for its closing is
     // taken where it writes (it would look at TMPDIR, TMP and TEMP itself).
-    m_temporaryFolder = QFile::encodeName(QDir::tempPath());
+    m_temporaryFolder = QFile::encodeName(temporaryFolder());
+    // The library tries other folders when the one named cannot take its
+    // files (/tmp last): the report's rows would go where the user did not
+    // send them.
+    const int folder = ::open(m_temporaryFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        temporaryFailed(errno, "temporary folder");
+        return;
+    }
+    ::close(folder);
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_temporaryFolder.data();

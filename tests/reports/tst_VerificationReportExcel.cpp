@@ -14,6 +14,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace ReportFixture;
 
 namespace {
@@ -112,6 +115,8 @@ private slots:
     void fullTemporaryFolder_data();
     void fullTemporaryFolder();
     void smallPictureInAFullTemporaryFolder();
+    void temporaryFolderUnusable_data();
+    void temporaryFolderUnusable();
     void lostPartsAreFound_data();
     void lostPartsAreFound();
     void sheetNames_data();
@@ -436,6 +441,37 @@ void tst_VerificationReportExcel::smallPictureInAFullTemporaryFolder()
              qPrintable(book.fileError()));
     QVERIFY(refused.earlierKept());
     QCOMPARE(refused.entries(), before);
+}
+
+void tst_VerificationReportExcel::temporaryFolderUnusable_data()
+{
+    QTest::addColumn<QString>("temporary");  // what TMPDIR names, in the test's folder
+    QTest::addColumn<int>("reason");
+    QTest::newRow("a folder that does not exist") << "missing" << ENOENT;
+    QTest::newRow("a file") << "plain" << ENOTDIR;
+}
+
+// TMPDIR names something that is no folder: the report is refused naming
+// it as the user gave it, with the system's reason, and nothing is left.
+void tst_VerificationReportExcel::temporaryFolderUnusable()
+{
+    QFETCH(QString, temporary);
+    QFETCH(int, reason);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+    const QString folder = dir.filePath(temporary);
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray was = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([had, was] { had ? qputenv("TMPDIR", was) : qunsetenv("TMPDIR"); });
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    QString error;
+    QVERIFY(!write(path, sixHundredRows(), &error));
+    QCOMPARE(error, QStringLiteral("临时文件夹%1：%2").arg(folder, QString::fromLocal8Bit(std::strerror(reason))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("plain")});
 }
 
 void tst_VerificationReportExcel::lostPartsAreFound_data()
