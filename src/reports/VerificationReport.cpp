@@ -588,7 +588,7 @@ void VerificationReport::pt_CalibrationReport_clicked()
     // libxlsxwriter opens its file by name; the only name that cannot be
     // swapped in a shared folder is the open file's own under /proc.
     if (ExportSet.Format != QStringLiteral("PDF") && !ReplaceFile::descriptorNames()) {
-        Prompt::instance().information(this, m_warning, ReplaceFile::noDescriptorNames());
+        Prompt::instance().warning(this, m_warning, ReplaceFile::noDescriptorNames());
         return;
     }
 
@@ -655,8 +655,8 @@ void VerificationReport::MessageBox_slots(bool ok)
     const QString refused = m_worker ? m_worker->fileError() : QString();
     if (!refused.isEmpty()) {
         qWarning() << "report" << ExportSet.Path << "not written:" << refused;
-        Prompt::instance().information(this, m_hint, tr("报表文件%1无法写入：%2").arg(ExportSet.Path, refused));
+        Prompt::instance().warning(this, m_warning, tr("报表文件%1无法写入：%2").arg(ExportSet.Path, refused));
     } else {
-        Prompt::instance().information(this, m_hint, tr("数据异常，生成报表失败!"));
+        Prompt::instance().warning(this, m_warning, tr("数据异常，生成报表失败!"));
     }
 }

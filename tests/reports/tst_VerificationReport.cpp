@@ -775,6 +775,8 @@ void tst_VerificationReport::generation()
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
     QCOMPARE(exporter.handled(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"报表生成成功!"}, 20000);
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("information"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("提示"));
     QVERIFY(!m_page->waiting()->isVisible());
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|导出验证报告：炉10"));
     QVERIFY(QFile::exists(path));
@@ -853,6 +855,9 @@ void tst_VerificationReport::fileSystemRefusals()
                  .match(message)
                  .hasMatch(),
              qPrintable(message));
+    // A refusal, shown as the program's other refusals are.
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
     QCOMPARE(TestDatabase::audit().size(), audit);
     QCOMPARE(refused.entries(), before);
     QVERIFY(refused.earlierKept());
@@ -886,6 +891,8 @@ void tst_VerificationReport::dataFaultBlamesTheData()
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
     QCOMPARE(exporter.handled(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"}, 20000);
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
     QCOMPARE(TestDatabase::audit().size(), audit);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
@@ -1012,6 +1019,8 @@ void tst_VerificationReport::excelRefusedWithoutDescriptorNames()
     ReplaceFile::setDescriptorFolder(QString());
     QCOMPARE(exporter.handled(), 1);
     QCOMPARE(m_prompt.messages(), QStringList{"系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。"});
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
     QVERIFY(!m_page->waiting() || !m_page->waiting()->isVisible());
     QCOMPARE(TestDatabase::audit().size(), audit);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
