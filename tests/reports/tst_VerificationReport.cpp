@@ -320,7 +320,7 @@ void tst_VerificationReport::runsShownWhole_data()
         QTest::addRow("%s, a short name", language) << language << "Run1" << true;
         QTest::addRow("%s, a name narrower than a date", language) << language << "HM-0301" << true;
         QTest::addRow("%s, the longest name a run takes", language)
-            << language << "灭菌柜验证项目二〇二六年三月第一次热分布空载测试" << false;
+            << language << "灭菌柜验证项目二〇二六年三月第一次热分布空载测试第二轮复核表" << false;
     }
 }
 
