@@ -4539,6 +4539,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The settings could not be stored!</translation>
     </message>
     <message>
+        <source>工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。</source>
+        <translation>The disk of the working directory %1 is full. Free space on that disk and try again.</translation>
+    </message>
+    <message>
         <source>修改公司名称为：</source>
         <translation>Changed the company name to: </translation>
     </message>

@@ -4591,6 +4591,10 @@
         <translation>设置失败！</translation>
     </message>
     <message>
+        <source>工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。</source>
+        <translation>工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。</translation>
+    </message>
+    <message>
         <source>修改公司名称为：</source>
         <translation>修改公司名称为：</translation>
     </message>
