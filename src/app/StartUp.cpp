@@ -26,8 +26,10 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,12 +66,28 @@ bool StartUp::claimWorkingDirectory()
     // that cannot be made (a read-only or full disk, a folder the user may
     // not write), or a dead program's that cannot be removed for the same
     // reasons, is the folder's fault, and the write check would never be
-    // reached to say so.
-    const bool running = m_instanceLock->error() == QLockFile::LockFailedError
-                         && (lockHeldByAnother() || lockOwnerAlive(*m_instanceLock));
+    // reached to say so. A lock that cannot be read says nothing either way.
+    int unreadable = 0;
+    bool running = false;
+    if (m_instanceLock->error() == QLockFile::LockFailedError) {
+        const LockHolder holder = lockHolder(&unreadable);
+        running = holder == LockHolder::Some || (holder == LockHolder::None && lockOwnerAlive(*m_instanceLock));
+        // QLockFile takes any live program of this one's name for the lock's
+        // owner, a copy in another folder too, and so never takes it over.
+        if (holder == LockHolder::None && !running && m_instanceLock->removeStaleLockFile()
+            && m_instanceLock->tryLock(0))
+            return true;
+    }
     m_instanceLock.reset();
     const QString folder = QDir::currentPath();
-    if (running) {
+    if (unreadable != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(unreadable));
+        qCritical() << "锁文件无法读取，无法确定程序是否已在此目录中运行：" << folder << kInstanceLockFile << why;
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   tr("工作目录%1中的锁文件HMQR5800.lock无法读取（%2），无法确定本程序是否已在此目录中运行。"
+                                      "如果没有，请删除该文件后重新启动。")
+                                       .arg(folder, why));
+    } else if (running) {
         qCritical() << "程序已在此目录中运行，拒绝再次启动：" << folder;
         Prompt::instance().warning(m_parent, tr("警告"),
                                    tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
@@ -86,15 +104,20 @@ bool StartUp::claimWorkingDirectory()
 }
 
 // A running program holds its lock file with flock() for as long as it runs
-// (QLockFile does), which no dead program can.
-bool StartUp::lockHeldByAnother()
+// (QLockFile does), which no dead program can. A lock that is there but
+// cannot be opened is neither: unreadable receives the system's reason.
+StartUp::LockHolder StartUp::lockHolder(int* unreadable)
 {
     const int fd = ::open(kInstanceLockFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno != ENOENT && errno != ELOOP;  // there but unreadable: not ours to call dead
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            return LockHolder::None;
+        *unreadable = errno;
+        return LockHolder::Unreadable;
+    }
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    return held ? LockHolder::Some : LockHolder::None;
 }
 
 // A copy starting beside another may look at the lock between the moment
@@ -112,13 +135,22 @@ bool StartUp::lockOwnerAlive(const QLockFile& lock)
         return true;
     if (pid <= 0 || pid == ::getpid() || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
         return false;
-    // A crashed copy's number may since belong to another program: where
-    // the system shows what runs under it, it has to be this program.
+    // A crashed copy's number may since belong to another program, or to a
+    // copy of this one in another folder, which holds that folder's lock and
+    // not this one's: where the system shows what runs under it and where,
+    // it has to be this program here.
     const auto program = [](const QString& process) {
         return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).symLinkTarget()).fileName();
     };
     const QString running = program(QString::number(pid));
-    return running.isEmpty() || running == program(QStringLiteral("self"));
+    if (!running.isEmpty() && running != program(QStringLiteral("self")))
+        return false;
+    struct stat there {};
+    struct stat here {};
+    if (::stat(QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(pid)).constData(), &there) != 0
+        || ::stat(".", &here) != 0)
+        return true;
+    return there.st_dev == here.st_dev && there.st_ino == here.st_ino;
 }
 
 // QLockFile keeps the system's reason to itself: a file made, written and

@@ -193,9 +193,9 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
     if (ok) {
         ok = fill(db);
         if (!ok)
-            setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+            setError(error, CipherDriver::errorText(db));
     } else if (error && error->isEmpty()) {
-        setError(error, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+        setError(error, CipherDriver::errorText(db));
     }
     ok = sqlite3_close(db) == SQLITE_OK && ok;
     if (ok && !QFile::rename(building, path)) {

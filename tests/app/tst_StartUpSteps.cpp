@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -181,6 +182,93 @@ bool anotherAccountOpens(const QString& path)
     other.join();
     return opened;
 }
+
+// Another account's program that opened the database while others could
+// still read it and reads it now: it holds the shared lock SQLite's readers
+// take (a read lock on the 510 bytes after 0x40000002, the range the file
+// format sets apart for readers), which no later change of the file's mode
+// takes back. A process of its own, since the locks are the process's; it
+// is nobody where this runs as root.
+class OpenElsewhere
+{
+public:
+    explicit OpenElsewhere(const QString& path)
+    {
+        const QByteArray file = QFile::encodeName(QDir::current().absoluteFilePath(path));
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char holding = 0;
+            if (::geteuid() != 0
+                || (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setgid, 65534) == 0
+                    && ::syscall(SYS_setuid, 65534) == 0)) {
+                const int fd = ::open(file.constData(), O_RDONLY);
+                struct flock shared {};
+                shared.l_type = F_RDLCK;
+                shared.l_whence = SEEK_SET;
+                shared.l_start = 0x40000002;
+                shared.l_len = 510;
+                holding = fd >= 0 && ::fcntl(fd, F_SETLK, &shared) == 0;
+            }
+            if (::write(ready[1], &holding, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char holding = 0;
+        ssize_t got = -1;
+        while (m_pid > 0 && (got = ::read(ready[0], &holding, 1)) < 0 && errno == EINTR) {
+        }
+        m_holding = got == 1 && holding;
+        ::close(ready[0]);
+    }
+    ~OpenElsewhere()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OpenElsewhere(const OpenElsewhere&) = delete;
+    OpenElsewhere& operator=(const OpenElsewhere&) = delete;
+    bool holding() const { return m_holding; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+// The limit `ulimit -f` sets, for this process while this lives, with
+// SIGXFSZ ignored as the program's own start ignores it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        m_ready = ::sigaction(SIGXFSZ, &ignore, &m_signal) == 0 && ::getrlimit(RLIMIT_FSIZE, &m_limit) == 0;
+        rlimit small = m_limit;
+        small.rlim_cur = bytes;
+        m_ready = m_ready && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        ::sigaction(SIGXFSZ, &m_signal, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    struct sigaction m_signal {};
+    rlimit m_limit{};
+    bool m_ready = false;
+};
 
 } // namespace
 
@@ -605,6 +693,14 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("database the program's user may not read")
         << "unreadable database"
         << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file (Permission denied)";
+    QTest::newRow("a crashed program's number now a copy's running in another folder") << "moved lock" << QString();
+    QTest::newRow("an unreadable lock of the user's own, naming an ended program")
+        << "unreadable lock"
+        << "工作目录%1中的锁文件HMQR5800.lock无法读取（Permission denied），无法确定本程序是否已在此目录中运行。"
+           "如果没有，请删除该文件后重新启动。";
+    QTest::newRow("no database yet, a file-size limit below its size")
+        << "size limit"
+        << "打开数据库失败！\n无法创建数据库文件HM-773XB.db3（disk I/O error (File too large)）。请检查工作目录的写权限和剩余空间。";
 }
 
 // The start's whole path (the lock, the key, the database and its write
@@ -620,7 +716,7 @@ void tst_StartUpSteps::startNamesItsCause()
     const bool firstStart = situation.startsWith(QLatin1String("first start"));
     if (firstStart)
         QVERIFY(QFile::remove(DatabaseKey::FileName));
-    else
+    else if (situation != QLatin1String("size limit"))  // its key file there, as an installer may leave it
         QVERIFY(DatabaseFile::create(database, kKey));
     std::unique_ptr<OwnMount> mount;
     if (situation == QLatin1String("read-only mount") || situation == QLatin1String("full disk") || firstStart) {
@@ -645,12 +741,24 @@ void tst_StartUpSteps::startNamesItsCause()
             }
         }
     } other;
-    if (situation.endsWith(QLatin1String("dead lock")) || situation.endsWith(QLatin1String("reused lock"))) {
+    if (situation.endsWith(QLatin1String("dead lock")) || situation.endsWith(QLatin1String("reused lock"))
+        || situation == QLatin1String("moved lock") || situation == QLatin1String("unreadable lock")) {
         // A program of this machine that has ended, or whose number another
         // program has since: QLockFile would take its lock over, but cannot
-        // remove it here.
+        // remove it here. Or whose number a copy of this program running in
+        // another folder has since, whose lock QLockFile takes for a running
+        // copy's.
         pid_t child = -1;
-        if (situation.endsWith(QLatin1String("reused lock"))) {
+        if (situation == QLatin1String("moved lock")) {
+            child = other.pid = ::fork();
+            if (child == 0) {
+                if (::chdir("/") == 0)
+                    ::pause();
+                ::_exit(127);
+            }
+            QVERIFY(child > 0);
+            QTRY_COMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(child)).symLinkTarget(), QStringLiteral("/"));
+        } else if (situation.endsWith(QLatin1String("reused lock"))) {
             child = other.pid = ::fork();
             if (child == 0) {
                 ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
@@ -668,6 +776,8 @@ void tst_StartUpSteps::startNamesItsCause()
         QVERIFY(dead.open(QIODevice::WriteOnly));
         dead.write(QStringLiteral("%1\n%2\n%3\n").arg(child).arg(QCoreApplication::applicationName(),
                                                                   QSysInfo::machineHostName()).toUtf8());
+        if (situation == QLatin1String("unreadable lock"))
+            QVERIFY(dead.setPermissions(QFileDevice::Permissions()));
     }
     std::unique_ptr<Holder> holder;
     if (situation.startsWith(QLatin1String("held"))) {
@@ -686,11 +796,18 @@ void tst_StartUpSteps::startNamesItsCause()
                                                       | QFileDevice::ExeOther));
         if (situation == QLatin1String("unreadable database"))
             QVERIFY(QFile::setPermissions(database, QFileDevice::Permissions()));
-        if (folder555 || situation == QLatin1String("unreadable database"))
+        if (folder555 || situation == QLatin1String("unreadable database") || situation == QLatin1String("unreadable lock"))
             ordinaryUser = std::make_unique<WithoutOverride>();
+        // Room for the lock, not for the database's first pages.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (situation == QLatin1String("size limit")) {
+            limit = std::make_unique<FileSizeLimit>(8 * 1024);
+            QVERIFY(limit->ready());
+        }
         StartUp start;
         if (!ordinaryUser || ordinaryUser->ready())
             started = start.claimWorkingDirectory() && start.openDatabase();
+        limit.reset();
         const bool dropped = !ordinaryUser || ordinaryUser->ready();
         ordinaryUser.reset();
         QFile::setPermissions(folder, folderMode);
