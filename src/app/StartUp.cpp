@@ -44,6 +44,17 @@ QString takeAdministratorPassword()
 {
     return QString::fromLocal8Bit(SecretVariable::take(kAdminPasswordVariable));
 }
+
+// The account's name, which chown takes, or its number where it has none.
+QString accountName(unsigned uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
 } // namespace
 
 StartUp::StartUp(QWidget* parent)
@@ -182,13 +193,25 @@ QString StartUp::whyFolderRefusesFiles()
 bool StartUp::openDatabase()
 {
     QString reason;
-    if (!openOrCreate(reason) || (!m_databaseCreated && !writable(reason))) {
+    bool opened = openOrCreate(reason);
+    if (opened && !m_databaseCreated) {
+        // Narrowed before the write check, so that no account can open the
+        // file after the check found none holding it. A file that could not
+        // be narrowed is named only when it can be written: a read-only
+        // mount is what the write check names better.
+        QString notNarrowed;
+        opened = keptToAccount(reason, notNarrowed) && writable(reason);
+        if (opened && !notNarrowed.isEmpty()) {
+            DatabaseFile::close();
+            reason = notNarrowed;
+            opened = false;
+        }
+    }
+    if (!opened) {
         Prompt::instance().warning(m_parent, tr("警告"), tr("打开数据库失败！") + QLatin1Char('\n') + reason);
         ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
-    if (!m_databaseCreated)
-        keepToOwner(DatabaseBackup::workingFile(), m_keySource);
     return true;
 }
 
@@ -311,6 +334,9 @@ bool StartUp::writable(QString& reason)
     case DatabaseFile::WriteRefusal::Busy:
         why = busy();
         break;
+    case DatabaseFile::WriteRefusal::HeldOpen:
+        why = tr("另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。");
+        break;
     default:
         why = tr("数据库报告：%1").arg(error);
         break;
@@ -325,25 +351,51 @@ QString StartUp::busy()
 }
 
 // Anyone who may read the database can hold its shared lock without the key
-// and so keep every login and every sample out: it is narrowed to the
-// program's account. A key from the environment may be meant for several
-// accounts sharing the file on purpose; that file is left as it is.
-void StartUp::keepToOwner(const QString& file, DatabaseKey::Source keySource)
+// and so keep every login and every sample out, and its owner can also
+// replace or remove it: another account's file is refused, and the
+// program's own is narrowed to its account (a link's target, which is what
+// SQLite opens). A key from the environment may be meant for several
+// accounts sharing the file on purpose; that file is left as it is. False
+// with reason set for a refusal; notNarrowed says why a file others may use
+// stayed so.
+bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
 {
+    const QString file = DatabaseBackup::workingFile();
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const bool shared = m_keySource == DatabaseKey::Source::Environment;
+    unsigned owner = 0;
+    if (DatabaseFile::ownedByAnother(file, &owner)) {
+        if (shared) {
+            qWarning() << "数据库文件属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变：" << file << accountName(owner);
+            return true;
+        }
+        qCritical() << "数据库文件属于另一个用户：" << path << accountName(owner);
+        DatabaseFile::close();
+        const QString program = accountName(::geteuid());
+        reason = tr("数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。"
+                    "请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。")
+                     .arg(path, accountName(owner), program);
+        return false;
+    }
     unsigned mode = 0;
     if (!DatabaseFile::othersMayUse(file, &mode))
-        return;
+        return true;
     const QString was = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
-    if (keySource == DatabaseKey::Source::Environment) {
+    if (shared) {
         qWarning() << "数据库文件可被其他用户使用，密钥来自环境变量HMQR5800_DB_KEY，权限保持不变：" << file << was;
-        return;
+        return true;
     }
     QString error;
-    if (DatabaseFile::keepToOwner(file, &error))
+    if (DatabaseFile::keepToOwner(file, &error)) {
         qWarning() << "数据库文件可被其他用户使用，已改为仅所有者可读写：" << file
                    << QStringLiteral("(%1 -> %2)").arg(was).arg(mode & 0700, 3, 8, QLatin1Char('0'));
-    else
-        qWarning() << "数据库文件可被其他用户使用，无法改为仅所有者可读写：" << file << was << error;
+        return true;
+    }
+    qCritical() << "数据库文件可被其他用户使用，无法改为仅所有者可读写：" << path << was << error;
+    notNarrowed = tr("数据库文件%1可被其他用户打开，且无法改为只允许运行本程序的用户读写（%2）。"
+                     "请让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。")
+                      .arg(path, error);
+    return true;
 }
 
 QString StartUp::newDatabaseFile()

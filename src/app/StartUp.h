@@ -71,7 +71,7 @@ private:
     bool openOrCreate(QString& reason);
     bool writable(QString& reason);
     static QString busy();
-    static void keepToOwner(const QString& file, DatabaseKey::Source keySource);
+    bool keptToAccount(QString& reason, QString& notNarrowed) const;
     static QString newDatabaseFile();
     bool createAdministrator();
     void recoverAdministrator();

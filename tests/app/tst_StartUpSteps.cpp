@@ -307,6 +307,7 @@ void tst_StartUpSteps::init()
     DatabaseFile::close();
     QFile::remove(DatabaseBackup::workingFile());
     QFile::remove(freshFile());
+    QFile::remove(QStringLiteral("elsewhere.db3"));  // a link's target a failed test left
     writeKeyFile(kKey);
     DatabaseKey::forget();
     m_prompt.clear();
@@ -839,44 +840,99 @@ void tst_StartUpSteps::startNamesItsCause()
 
 void tst_StartUpSteps::databaseKeptToItsAccount_data()
 {
+    QTest::addColumn<QString>("situation");
     QTest::addColumn<bool>("keyFromEnvironment");
-    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<int>("modeAfter");   // of the file itself, a link's target
+    QTest::addColumn<QString>("message");  // %1 the database; empty: the start goes ahead
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("key from the key file")
-        << false << 0600 << "已改为仅所有者可读写.*HM-773XB\\.db3.*644 -> 600";
-    QTest::newRow("key from the environment")
-        << true << 0644 << "密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644";
+    const QString narrowed = QStringLiteral("已改为仅所有者可读写.*HM-773XB\\.db3.*644 -> 600");
+    const QString leftShared = QStringLiteral("密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644");
+    const QString foreign = QStringLiteral("数据库文件%1属于另一个用户（nobody），该用户可以锁住、替换或删除它。"
+                                           "请把它交给运行本程序的用户root（chown root HM-773XB.db3）后重新启动。");
+    const QString heldOpen = QStringLiteral("数据库文件%1无法写入：另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。");
+    QTest::newRow("key from the key file") << "own file" << false << 0600 << QString() << narrowed;
+    QTest::newRow("key from the environment") << "own file" << true << 0644 << QString() << leftShared;
+    QTest::newRow("a link to a file of the program's account")
+        << "link to own file" << false << 0600 << QString() << narrowed;
+    QTest::newRow("a link to another account's file") << "link to another's file" << false << 0644 << foreign << QString();
+    QTest::newRow("another account's file") << "another's file" << false << 0666 << foreign << QString();
+    QTest::newRow("another account's file, key from the environment")
+        << "another's file" << true << 0666 << QString()
+        << "属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变.*HM-773XB\\.db3.*nobody";
+    QTest::newRow("held open by another account since before the start")
+        << "held open" << false << 0600 << heldOpen << narrowed;
+    QTest::newRow("held open by another account, key from the environment")
+        << "held open" << true << 0644 << heldOpen << leftShared;
 }
 
-// A database any account may read lets that account hold its shared lock
-// without the key and keep every login out. A start narrows it to the
-// program's account, unless its key came from the environment, which may be
-// shared on purpose; the log says which.
+// A database another account may open lets that account hold its shared
+// lock without the key and keep every login out; one it owns, it can also
+// replace or remove. A start narrows a file of the program's account (a
+// link's target too) unless its key came from the environment, which may be
+// shared on purpose; it refuses another account's file and one another
+// program holds open, which narrowing takes back from nobody. The log says
+// what was done; a refusal leaves the file as it was.
 void tst_StartUpSteps::databaseKeptToItsAccount()
 {
+    QFETCH(QString, situation);
     QFETCH(bool, keyFromEnvironment);
     QFETCH(int, modeAfter);
+    QFETCH(QString, message);
     QFETCH(QString, logLine);
     const QString database = DatabaseBackup::workingFile();
-    QVERIFY(DatabaseFile::create(database, kKey));
-    QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+    const bool link = situation.startsWith(QLatin1String("link"));
+    const bool foreign = situation.contains(QLatin1String("another's"));
+    const QString file = link ? QStringLiteral("elsewhere.db3") : database;
+    const QByteArray name = QFile::encodeName(file);
+    const bool root = ::geteuid() == 0;
+    if (foreign && !root)
+        QSKIP("giving the database to another account needs root");
+    QFile::remove(file);
+    QVERIFY(DatabaseFile::create(file, kKey));
+    QCOMPARE(::chmod(name.constData(), situation == QLatin1String("another's file") ? 0666 : 0644), 0);
+    if (foreign)
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    if (link)
+        QVERIFY(QFile::link(file, database));
     if (keyFromEnvironment)
         qputenv(kKeyVariable, kKey.toUtf8());
-    const bool root = ::geteuid() == 0;
     if (root)
-        QVERIFY(anotherAccountOpens(database));  // so the check after can tell
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logLine));
+        QVERIFY(anotherAccountOpens(file));  // so the check after can tell
+    std::unique_ptr<OpenElsewhere> reader;
+    if (situation == QLatin1String("held open")) {
+        reader = std::make_unique<OpenElsewhere>(file);
+        QVERIFY(reader->holding());
+    }
+    if (!logLine.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logLine));
+    const QByteArray before = contents(file);
 
     StartUp start;
     QVERIFY(start.claimWorkingDirectory());
-    QVERIFY(start.openDatabase());
+    const bool opened = start.openDatabase();
+    reader.reset();
     struct stat info {};
-    QVERIFY(::stat(QFile::encodeName(database).constData(), &info) == 0);
+    QVERIFY(::stat(name.constData(), &info) == 0);
     QCOMPARE(int(info.st_mode & 0777), modeAfter);
+    QCOMPARE(info.st_uid, foreign ? uid_t(65534) : ::geteuid());
     if (root)
-        QCOMPARE(anotherAccountOpens(database), modeAfter != 0600);
-    QVERIFY(m_prompt.messages().isEmpty());
-    QVERIFY(m_exit.codes.isEmpty());
+        QCOMPARE(anotherAccountOpens(file), (modeAfter & 077) != 0);
+    QCOMPARE(QFileInfo(database).isSymLink(), link);
+    if (message.isEmpty()) {
+        QVERIFY(opened);
+        QVERIFY(m_prompt.messages().isEmpty());
+        QVERIFY(m_exit.codes.isEmpty());
+    } else {
+        QVERIFY(!opened);
+        QCOMPARE(m_prompt.messages(),
+                 QStringList{QStringLiteral("打开数据库失败！\n") + message.arg(QDir::current().absoluteFilePath(database))});
+        QCOMPARE(m_exit.codes, QList<int>{1});
+        QVERIFY(!QSqlDatabase::contains());
+        QCOMPARE(contents(file), before);
+    }
+    DatabaseFile::close();
+    if (link)
+        QVERIFY(QFile::remove(file));
 }
 
 QTEST_MAIN(tst_StartUpSteps)
