@@ -337,8 +337,9 @@ DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection
     }
     // Page 1 holds user_version: setting it to what it is journals that
     // page, which needs the write lock, the journal file and room on disk.
-    // The lock is the exclusive one a commit takes: a reader's shared lock
-    // leaves the reserved lock free, and would keep every commit out later.
+    // The lock is the exclusive one every commit needs: the reserved lock a
+    // write starts with is had beside another reader's shared lock, which
+    // then keeps the commit out.
     int failed = SQLITE_OK;
     auto step = [&](const char* sql) {
         if (failed == SQLITE_OK && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
