@@ -521,8 +521,9 @@ bool ParametersOnLine::reopenAll(RunTiming::TimerStart* restarted)
 {
     // A reconnected instrument may have been switched off and on and have
     // forgotten its set-up: each is set up again as at the start before the
-    // run reads from it.
-    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_timing.grid(), restarted);
+    // run reads from it, unless all scan on their timers and kept them
+    // running through the outage.
+    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_timing.grid(), restarted, &m_progress);
 }
 
 void ParametersOnLine::closeAll()
@@ -677,36 +678,51 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
         error = tr("获取触发次数失败!");
         return false;
     case RunTiming::Scan::ReadFailed:
+        if (device < m_progress.unsure.size())
+            m_progress.unsure[device] = true;
         error = tr("获取通道数据失败!");
         return false;
     case RunTiming::Scan::Overdue:
         error = tr("设备异常停止采集!");
         return false;
     case RunTiming::Scan::Read:
+        if (device < m_progress.read.size())
+            ++m_progress.read[device];
+        break;
     case RunTiming::Scan::Stopped:
         break;
     }
     return true;
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row)
+void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
 {
-    row.clear();
     QString error;
     RunTiming::TimerStart restarted;
+    const int starts = m_progress.starts;
+    // The timers the scans in the row were taken on.
+    int rowStarts = starts;
     const bool read = recover(tr("通讯异常，请关机重试！"), &restarted, [&] {
-        row.clear();
-        for (int i = 0; i < m_deviceCount; ++i) {
+        // Instruments that kept their timers hand over what follows the
+        // scans read already, those of the row included; timers started
+        // again count afresh, and nothing read before belongs to them.
+        if (m_progress.starts != rowStarts) {
+            row.clear();
+            have = 0;
+            rowStarts = m_progress.starts;
+        }
+        for (; have < m_deviceCount; ++have) {
             QStringList part;
-            if (!ReadTriggeredScan(i, part, error) || m_stop)
+            if (!ReadTriggeredScan(have, part, error) || m_stop)
                 return false;
             row << part;
         }
         return true;
     });
-    // A reconnection cleared the instruments' memory and started their
-    // timers again: the row read is the first scan since.
-    if (read)
+    // A reconnection that set the instruments up again cleared their memory
+    // and started their timers again: the row read is the first scan since.
+    // Kept timers go on counting from their start.
+    if (read && m_progress.starts != starts)
         m_timing.timerStarted(restarted);
 }
 
@@ -731,6 +747,7 @@ void ParametersOnLine::AcquireByTrigger()
     RunTiming::TimerStart timers{started.ms, started.ms};
     if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers) && !m_stop)
         error = tr("开始扫描失败!");
+    m_progress.restart(timers.answeredMs, count, m_deviceCount);
     if (!error.isEmpty())
         emit MessageBox_signals(m_warning, error);
     if (!error.isEmpty() || m_stop) {
@@ -748,7 +765,7 @@ void ParametersOnLine::AcquireByTrigger()
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row);
+                RecoverTriggered(row, i);
                 break;
             }
             row << part;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace RunFixture;
 
@@ -101,6 +102,8 @@ private slots:
     void failureAndStopPaths();
     void reconnectedCountedRunKeepsEveryScan_data();
     void reconnectedCountedRunKeepsEveryScan();
+    void reconnectionKeepsScansOrSetsUpAgain_data();
+    void reconnectionKeepsScansOrSetsUpAgain();
 };
 
 void tst_RunInstrumentSetUp::init()
@@ -418,6 +421,129 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     QCOMPARE(grid.gaps().size(), 1);
     QCOMPARE(grid.gaps().first().count, 1 + late);
     QCOMPARE(grid.gaps().first().from, grid.time(2));
+}
+
+void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::addColumn<int>("told");     // scans the run told; 0 until stopped
+    QTest::addColumn<QString>("what"); // befell the last instrument during the outage
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("link dropped, scans on") << 1 << 0 << "link dropped" << true;
+    QTest::newRow("counted, finished while the link was down") << 1 << 3 << "finished" << true;
+    QTest::newRow("two, the second's link dropped") << 2 << 0 << "link dropped" << true;
+    QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false;
+    QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false;
+    QTest::newRow("given another interval") << 1 << 0 << "another interval" << false;
+    QTest::newRow("given another count") << 1 << 0 << "another count" << false;
+    QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
+    QTest::newRow("a read's answer lost") << 1 << 0 << "answer lost" << false;
+}
+
+// An instrument whose link alone dropped still scans on the run's timer and
+// holds every scan it took meanwhile: the reconnection neither resets nor
+// restarts it, and the next scan read is the one after the last read
+// before. Any sign that its scans are not the run's (settings at their
+// defaults or changed, a timer that stopped, a scan perhaps handed over
+// unseen) sets every instrument up again, their timers started together.
+void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
+{
+    QFETCH(int, instruments);
+    QFETCH(int, told);
+    QFETCH(QString, what);
+    QFETCH(bool, kept);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    const int interval = 1;
+    std::vector<std::unique_ptr<Fluke>> flukes;
+    QList<Fluke*> list;
+    QVector<Collection*> drivers;
+    for (int i = 0; i < instruments; ++i) {
+        flukes.push_back(std::make_unique<Fluke>());
+        QVERIFY(flukes.back()->sim.listenTcp());
+        list << flukes.back().get();
+        drivers << &flukes.back()->driver;
+    }
+    const RunInstrumentSetUp setUp(run(list, interval, told * interval));
+    std::atomic<bool> stop{false};
+    for (int i = 0; i < instruments; ++i)
+        QCOMPARE(setUp.prepare(drivers.at(i), i), RunInstrumentSetUp::Step::Done);
+    for (Collection* driver : drivers)
+        QVERIFY(driver->SetAutoLog(false) && driver->SetScan(interval, told));
+    RunTiming::TimerStart timers;
+    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
+    RunInstrumentSetUp::Progress progress;
+    progress.restart(timers.answeredMs, told, instruments);
+    const int starts = progress.starts;
+    // Two scans read of each before the link drops.
+    QList<int> last;
+    for (int i = 0; i < instruments; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(flukes.at(i)->sim.as<Sim1586A>()->memoryCount() >= 2, 10000);
+        QStringList values;
+        QVERIFY(drivers.at(i)->ReadMemory(values));
+        QVERIFY(drivers.at(i)->ReadMemory(values));
+        progress.read[i] = 2;
+        last << qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+    }
+
+    Fluke& hit = *flukes.back();
+    if (what == QLatin1String("answer lost")) {
+        progress.unsure.last() = true;
+    } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")) {
+        // Done at the instrument while the run was away from it.
+        const QStringList commands = what == QLatin1String("switched off and on") ? QStringList{"*RST"}
+                                     : what == QLatin1String("another interval") ? QStringList{"TRIG:TIM 2"}
+                                     : what == QLatin1String("another count")    ? QStringList{"TRIG:COUN 100"}
+                                                                                  : QStringList{"ABOR"};
+        for (const QString& command : commands)
+            QVERIFY(hit.driver.WriteData(command + QStringLiteral("\r\n")));
+        QString id;
+        QVERIFY(hit.driver.GetIDN(id));
+    }
+    for (Collection* driver : drivers)
+        driver->Close();
+    hit.sim.setLinkDown(true);
+    const qint64 downMs = clock.monotonicMs();
+    clock.holdUntil(downMs + 3500);
+    hit.sim.setLinkDown(false);
+    if (what == QLatin1String("finished"))
+        QVERIFY(!hit.sim.as<Sim1586A>()->running());
+
+    for (const std::unique_ptr<Fluke>& fluke : flukes)
+        fluke->sim.clearRequests();
+    SampleGrid grid;
+    grid.reset(clock.now(), clock.monotonicMs(), interval, told > 0 ? told : 2147483647,
+               SampleGrid::Stamp::IntervalEnd);
+    RunTiming::TimerStart restarted{-1, -1};
+    QVERIFY(setUp.reopen(drivers, stop, &grid, &restarted, &progress));
+    QString id;
+    for (Collection* driver : drivers)
+        QVERIFY(driver->GetIDN(id));
+    for (int i = 0; i < instruments; ++i) {
+        const QStringList got = sent(*flukes.at(i));
+        if (kept) {
+            QVERIFY2(!got.contains(QStringLiteral("*RST")) && !got.contains(QStringLiteral("DATA:CLE"))
+                         && !got.contains(QStringLiteral("INIT")),
+                     qPrintable(got.join(' ')));
+        } else {
+            QVERIFY2(got.contains(QStringLiteral("DATA:CLE")) && got.contains(QStringLiteral("INIT")),
+                     qPrintable(got.join(' ')));
+        }
+    }
+    if (!kept) {
+        QCOMPARE(progress.starts, starts + 1);
+        QCOMPARE(progress.timerMs, restarted.answeredMs);
+        QCOMPARE(progress.read, QVector<int>(instruments, 0));
+        return;
+    }
+    QCOMPARE(progress.starts, starts);
+    QCOMPARE(restarted.answeredMs, qint64(-1));
+    // The memories hand over what follows the scans read before.
+    for (int i = 0; i < instruments; ++i) {
+        QStringList values;
+        QVERIFY(drivers.at(i)->ReadMemory(values));
+        QCOMPARE(qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01), last.at(i) + 1);
+    }
 }
 
 QTEST_MAIN(tst_RunInstrumentSetUp)

@@ -41,9 +41,10 @@ QDateTime Sim1586A::takenAt(int scan) const
     return m_takenAt.value(scan);
 }
 
-bool Sim1586A::running() const
+bool Sim1586A::running()
 {
     QMutexLocker lock(&mutex());
+    catchUp(nowMs());
     return m_running;
 }
 
@@ -82,6 +83,7 @@ void Sim1586A::reset()
 {
     m_channels.clear();
     m_scanCounter = 0;
+    m_triggerSource = QStringLiteral("IMM");
     m_triggerSeconds = 1;
     m_triggerCount = 1;
     m_running = false;
@@ -180,6 +182,14 @@ void Sim1586A::command(const QString& line)
             m_channels.insert(m.captured(1).toInt(), true);
         else if (m.hasMatch())
             m_channels.remove(m.captured(1).toInt());
+    } else if (head == QLatin1String("TRIG:SOUR")) {
+        m_triggerSource = arg.toUpper();
+    } else if (head == QLatin1String("TRIG:SOUR?")) {
+        replyLine(m_triggerSource);
+    } else if (head == QLatin1String("TRIG:TIM?")) {
+        replyLine(QString::number(m_triggerSeconds));
+    } else if (head == QLatin1String("TRIG:COUN?")) {
+        replyLine(QString::number(m_triggerCount));
     } else if (head == QLatin1String("TRIG:TIM")) {
         m_triggerSeconds = arg.toInt();
     } else if (head == QLatin1String("TRIG:COUN")) {
