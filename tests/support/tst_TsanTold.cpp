@@ -332,6 +332,20 @@ namespace {
 template <int Row>
 int g_callPlain = 0;
 
+// Counts the events it takes in: a call, an event posted to it.
+class TakesIn : public QObject
+{
+public:
+    int taken = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        ++taken;
+        return QObject::event(event);
+    }
+};
+
 // The worker writes a plain int before or after it emits the call that reads
 // it, then (or not) wakes the main thread again; the main thread takes in
 // the call only once the worker is done, with nothing between them that
@@ -340,8 +354,8 @@ template <int Row>
 void callReads(bool writtenBeforeTheCall, WokenAgain how)
 {
     Emitter emitter;
-    QObject receiver;
-    QObject other;
+    TakesIn receiver;
+    TakesIn other;
     auto* deletedLater = new QObject;
     const QPointer<QObject> stillThere(deletedLater);
     QObject::connect(&emitter, &Emitter::first, &receiver,
@@ -350,10 +364,9 @@ void callReads(bool writtenBeforeTheCall, WokenAgain how)
                          (void)seen;
                      },
                      Qt::QueuedConnection);
-    std::atomic<int> secondTakenIn{0};
-    QObject::connect(&emitter, &Emitter::second, &other, [&] { ++secondTakenIn; }, Qt::QueuedConnection);
+    QObject::connect(&emitter, &Emitter::second, &other, [] {}, Qt::QueuedConnection);
     QObject renamed; // of no thread's event loop: Qt emits its objectNameChanged() where it is renamed
-    QObject::connect(&renamed, &QObject::objectNameChanged, &other, [&] { ++secondTakenIn; }, Qt::QueuedConnection);
+    QObject::connect(&renamed, &QObject::objectNameChanged, &other, [] {}, Qt::QueuedConnection);
     QAbstractEventDispatcher* const mainDispatcher = QAbstractEventDispatcher::instance();
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -378,7 +391,7 @@ void callReads(bool writtenBeforeTheCall, WokenAgain how)
             QCoreApplication::postEvent(&other, new QEvent(QEvent::User));
             break;
         case WokenAgain::InvokeMethod:
-            QMetaObject::invokeMethod(&other, [&] { ++secondTakenIn; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&other, [] {}, Qt::QueuedConnection);
             break;
         case WokenAgain::WakeUp:
             mainDispatcher->wakeUp();
@@ -396,9 +409,10 @@ void callReads(bool writtenBeforeTheCall, WokenAgain how)
     // What woke the thread again was posted indeed: each is taken in.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const bool secondPosted = how == WokenAgain::AnotherSignal || how == WokenAgain::InvokeMethod
-        || how == WokenAgain::PostedByQt;
-    QCOMPARE(secondTakenIn.load(), secondPosted ? 1 : 0);
+    QCOMPARE(receiver.taken, how == WokenAgain::SameSignal ? 2 : 1);
+    const bool toOther = how == WokenAgain::AnotherSignal || how == WokenAgain::PostEvent
+        || how == WokenAgain::InvokeMethod || how == WokenAgain::PostedByQt;
+    QCOMPARE(other.taken, toOther ? 1 : 0);
     QCOMPARE(stillThere.isNull(), how == WokenAgain::DeleteLater);
     delete stillThere.data();
 }
