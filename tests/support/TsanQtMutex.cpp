@@ -33,6 +33,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QThreadStorage>
+#include <QVariant>
 
 #include <algorithm>
 #include <condition_variable>
@@ -517,7 +518,8 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
 
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
 {
-    static const auto own = qtOwn<void (*)(QObject*, QEvent*, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    static const auto own =
+        qtOwn<void (*)(QObject*, QEvent*, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     // Made by the caller: what it did before is the event's.
     if (event)
         __tsan_release(event);
@@ -648,6 +650,14 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
 // wait is kept out of the sanitizer's sight: told, it would order what the
 // thread's own started() slots did before everything after start().
 //
+// quit() and exit() set the thread to leave its event loop under the
+// thread's lock, which the thread takes as its loop starts and again as it
+// returns: what came before them is told to the thread's finish, from a
+// finished() slot that the first start() connects (called after the slots
+// connected before it, and before the objects deleted later as finished()
+// returns). A wake-up, quit()'s among them, tells nothing to the events the
+// thread takes in.
+//
 // QThread::wait() returns at once, without touching anything the sanitizer
 // sees, when the thread has finished already; so does isFinished().
 // Everything the thread did, to the objects it deleted on its way out (a
@@ -655,6 +665,11 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
 // thread keeps a value in a QThreadStorage, which Qt destroys after those
 // deletions and before it marks the thread finished.
 namespace {
+void* quitAsked(const QThread* thread)
+{
+    return const_cast<char*>(reinterpret_cast<const char*>(thread)) + 1;
+}
+
 class TellsEnd
 {
 public:
@@ -741,6 +756,14 @@ void QThread::start(Priority priority)
     // reads nothing of its own, so Qt's call of it hands over nothing.
     const QMetaObject::Connection told = connect(this, &QThread::started, this, [] { startedUp(); },
                                                  Qt::DirectConnection);
+    // Called in each finish of the thread; connected once, as the slot shares
+    // nothing with its starter (a count the two changed would order the
+    // starter after the thread).
+    static const char* const quitTold = "_q_tsanQuitTold";
+    if (!property(quitTold).isValid()) {
+        setProperty(quitTold, true);
+        connect(this, &QThread::finished, this, [this] { __tsan_acquire(quitAsked(this)); }, Qt::DirectConnection);
+    }
     own(this, priority);
     // Qt marks a thread running before it creates it and clears the mark
     // when that fails; a thread that started and ended already is finished.
@@ -760,6 +783,20 @@ void QThread::start(Priority priority)
             starting.remove(this);
     }
     disconnect(told);
+}
+
+void QThread::exit(int returnCode)
+{
+    static const auto own = qtOwn<void (*)(QThread*, int)>("_ZN7QThread4exitEi");
+    __tsan_release(quitAsked(this));
+    own(this, returnCode);
+}
+
+void QThread::quit()
+{
+    static const auto own = qtOwn<void (*)(QThread*)>("_ZN7QThread4quitEv");
+    __tsan_release(quitAsked(this));
+    own(this);
 }
 
 bool QThread::wait(QDeadlineTimer deadline)

@@ -6,6 +6,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QRunnable>
@@ -805,6 +806,8 @@ enum class Lifetime {
     WrittenByAFinishedSlot,
     ReadInAQueuedFinishedSlot,
     EndedBeforeStartReturned,
+    WrittenBeforeQuit,
+    WrittenAfterQuit,
 };
 } // namespace
 
@@ -853,8 +856,29 @@ void threadLifetime(Lifetime when)
             break;
         case Lifetime::WrittenByAFinishedSlot:
             break;
+        case Lifetime::WrittenBeforeQuit:
+        case Lifetime::WrittenAfterQuit: {
+            // Asked to quit before it runs its loop, the thread never reads
+            // the wake-up's descriptor, which the sanitizer takes for an
+            // order of its own: only Qt's lock orders the two.
+            until(mayEnd);
+            QEventLoop loop;
+            loop.exec();
+            break;
+        }
         }
     });
+    // Read as the thread deletes it on its way out.
+    std::atomic<bool> deletedAtFinish{false};
+    if (when == Lifetime::WrittenBeforeQuit || when == Lifetime::WrittenAfterQuit) {
+        auto* deletedLater = new QObject;
+        QObject::connect(deletedLater, &QObject::destroyed, [&] {
+            read();
+            deletedAtFinish.store(true, std::memory_order_relaxed);
+        });
+        deletedLater->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, deletedLater, &QObject::deleteLater);
+    }
     QObject::connect(&thread, &QThread::started, &thread,
                      [&] {
                          if (when != Lifetime::WrittenByAStartedSlot)
@@ -941,8 +965,20 @@ void threadLifetime(Lifetime when)
         break;
     case Lifetime::EndedBeforeStartReturned:
         break;
+    case Lifetime::WrittenBeforeQuit:
+        g_threadPlain<Row> = 8;
+        thread.quit();
+        mayEnd.store(true, std::memory_order_relaxed);
+        break;
+    case Lifetime::WrittenAfterQuit:
+        thread.quit();
+        g_threadPlain<Row> = 9;
+        mayEnd.store(true, std::memory_order_relaxed);
+        break;
     }
     QVERIFY(thread.wait());
+    QCOMPARE(deletedAtFinish.load(std::memory_order_relaxed),
+             when == Lifetime::WrittenBeforeQuit || when == Lifetime::WrittenAfterQuit);
 }
 } // namespace
 
@@ -969,6 +1005,14 @@ void tst_TsanTold::threadStartAndFinish_data()
     // Nor does a start() that returns after the thread ended.
     QTest::newRow("written in the thread, which ended before start() returned, read after start()")
         << 8 << Lifetime::EndedBeforeStartReturned << true;
+    // quit() sets the thread to leave its event loop under the thread's
+    // lock, which the thread takes again as it leaves: the objects it then
+    // deletes later are deleted after what came before quit(), not after
+    // what followed it.
+    QTest::newRow("written, then quit(), read as the thread deletes an object on its way out")
+        << 9 << Lifetime::WrittenBeforeQuit << false;
+    QTest::newRow("quit(), then written, read as the thread deletes an object on its way out")
+        << 10 << Lifetime::WrittenAfterQuit << true;
 }
 
 void tst_TsanTold::threadStartAndFinish()
@@ -980,11 +1024,11 @@ void tst_TsanTold::threadStartAndFinish()
     using Case = void (*)(Lifetime);
     const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
                           threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>,
-                          threadLifetime<8>};
+                          threadLifetime<8>, threadLifetime<9>, threadLifetime<10>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
     const int* const places[] = {&g_threadPlain<0>, &g_threadPlain<1>, &g_threadPlain<2>, &g_threadPlain<3>,
                                  &g_threadPlain<4>, &g_threadPlain<5>, &g_threadPlain<6>, &g_threadPlain<7>,
-                                 &g_threadPlain<8>};
+                                 &g_threadPlain<8>, &g_threadPlain<9>, &g_threadPlain<10>};
     const Reports reports(*places[row]);
     cases[row](when);
     QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
