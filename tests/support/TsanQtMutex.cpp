@@ -834,7 +834,11 @@ bool QThread::isFinished() const
 // one of those functions, the count is told as Qt reads it: an acquire of
 // what the others did before they let go, and, only while the storage is
 // still shared (Qt then lets go of it, a change of the count), a release of
-// what this thread did. Storage this thread holds alone changes no count:
+// what this thread did. Qt reads shared storage as it lets go of it (a copy
+// made to grow it), so the release is made after Qt's function: the thread
+// keeps one more count of the storage meanwhile, let go of where the
+// sanitizer sees it (and frees the storage, should it be the last). Storage
+// this thread holds alone changes no count:
 // a release there would order two threads that use one string without a
 // lock. Storage Qt shares statically (the empty array) is left alone: it is
 // never freed, and telling it would order every thread that ever held an
@@ -853,14 +857,22 @@ public:
         if (!data || data->ref.isStatic())
             return;
         __tsan_acquire(&data->ref);
-        if (data->ref.isShared())
-            __tsan_release(&data->ref);
+        if (data->ref.isShared() && data->ref.ref())
+            m_kept = data;
         static_assert(offsetof(QArrayData, ref) == 0, "the count is where the storage starts");
         t_countedStorage = data;
     }
-    ~ToldCount() { t_countedStorage = nullptr; }
+    ~ToldCount()
+    {
+        t_countedStorage = nullptr;
+        if (m_kept && !m_kept->ref.deref())
+            Data::deallocate(m_kept);
+    }
     ToldCount(const ToldCount&) = delete;
     ToldCount& operator=(const ToldCount&) = delete;
+
+private:
+    Data* m_kept = nullptr;
 };
 
 template <class Data>
