@@ -4388,6 +4388,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The lock file HMQR5800.lock in the working directory %1 cannot be read (%2), so whether this program already runs in this directory cannot be told. If it does not, delete that file and start again.</translation>
     </message>
     <message>
+        <source>数据库文件%1在启动时被换成了另一个文件。请确认只有运行本程序的用户可以写入工作目录后重新启动。</source>
+        <translation>The database file %1 was replaced by another file during the start. Make sure that only the user running this program can write to the working directory, then start again.</translation>
+    </message>
+    <message>
         <source>另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。</source>
         <translation>another program has the database open and did not close it within the wait. Close that program and start again.</translation>
     </message>

@@ -366,8 +366,24 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
     const QString file = DatabaseBackup::workingFile();
     const QString path = QFileInfo(file).absoluteFilePath();
     const bool shared = m_keySource == DatabaseKey::Source::Environment;
+    // Looked at and narrowed through one descriptor, proven to be the
+    // connection's file: the name can be pointed elsewhere meanwhile by
+    // whoever may write the folder. Not blocking: a FIFO put there would
+    // stop the start.
+    struct Descriptor
+    {
+        const int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } const opened{::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int fd = opened.fd;
+    if (fd < 0)
+        return true;  // what the write check then meets, it names
     unsigned owner = 0;
-    if (DatabaseFile::ownedByAnother(file, &owner)) {
+    if (DatabaseFile::ownedByAnother(fd, &owner)) {
         if (shared) {
             qWarning() << "数据库文件属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变：" << file << accountName(owner);
             return true;
@@ -381,7 +397,7 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
         return false;
     }
     unsigned mode = 0;
-    if (!DatabaseFile::othersMayUse(file, &mode))
+    if (!DatabaseFile::othersMayUse(fd, &mode))
         return true;
     const QString was = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
     if (shared) {
@@ -389,7 +405,15 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
         return true;
     }
     QString error;
-    if (DatabaseFile::keepToOwner(file, &error)) {
+    const bool same = DatabaseFile::isOpenAs(fd, QString(), &error);
+    if (!same && error.isEmpty()) {
+        qCritical() << "数据库文件名在启动时被指向了另一个文件：" << path;
+        DatabaseFile::close();
+        reason = tr("数据库文件%1在启动时被换成了另一个文件。请确认只有运行本程序的用户可以写入工作目录后重新启动。")
+                     .arg(path);
+        return false;
+    }
+    if (same && DatabaseFile::keepToOwner(fd, &error)) {
         qWarning() << "数据库文件可被其他用户使用，已改为仅所有者可读写：" << file
                    << QStringLiteral("(%1 -> %2)").arg(was).arg(mode & 0700, 3, 8, QLatin1Char('0'));
         return true;

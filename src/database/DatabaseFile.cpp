@@ -254,34 +254,61 @@ bool DatabaseFile::open(const QString& path, const QString& key, const QString& 
     return false;
 }
 
-bool DatabaseFile::othersMayUse(const QString& path, unsigned* mode)
+bool DatabaseFile::othersMayUse(int fd, unsigned* mode)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::fstat(fd, &info) != 0)
         return false;
     if (mode)
         *mode = info.st_mode & 07777;
     return S_ISREG(info.st_mode) && (info.st_mode & 077) != 0;
 }
 
-bool DatabaseFile::ownedByAnother(const QString& path, unsigned* owner)
+bool DatabaseFile::ownedByAnother(int fd, unsigned* owner)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::fstat(fd, &info) != 0)
         return false;
     if (owner)
         *owner = info.st_uid;
     return info.st_uid != ::geteuid();
 }
 
-bool DatabaseFile::keepToOwner(const QString& path, QString* error)
+bool DatabaseFile::isOpenAs(int fd, const QString& connection, QString* error)
 {
-    // Through the file opened, so the mode changed is the file's looked at:
-    // a link's target, as SQLite opens it, when that is a regular file of
-    // ours (root could change anyone's).
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+    const QSqlDatabase db = QSqlDatabase::database(connectionName(connection), false);
+    const auto* driver = qobject_cast<const CipherDriver*>(db.driver());
+    sqlite3* handle = driver ? driver->connection() : nullptr;
+    if (!handle)
+        return setError(error, QStringLiteral("Database not open"));
+    if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (const int systemError = sqlite3_system_errno(handle))
+            text += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError)));
+        if (!sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return setError(error, text);
+    }
+    // SQLite's reserved lock is a write lock on the byte after the pending
+    // byte (2^30), in the file format's own locking scheme. An open file
+    // description's query sees this process's own locks as well, and a write
+    // lock there is one holder's alone.
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000001;
+    probe.l_len = 1;
+    probe.l_pid = 0;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
+    const int why = errno;
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!asked)
+        return setError(error, QString::fromLocal8Bit(std::strerror(why)));
+    return probe.l_type == F_WRLCK && probe.l_pid == ::getpid();
+}
+
+bool DatabaseFile::keepToOwner(int fd, QString* error)
+{
     struct stat info {};
     QString why;
     if (::fstat(fd, &info) != 0)
@@ -292,7 +319,6 @@ bool DatabaseFile::keepToOwner(const QString& path, QString* error)
         why = QStringLiteral("owned by user %1").arg(info.st_uid);
     else if (::fchmod(fd, info.st_mode & 0700) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
-    ::close(fd);
     return why.isEmpty() || setError(error, why);
 }
 

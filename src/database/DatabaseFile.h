@@ -40,17 +40,27 @@ public:
 
     // The database is the program's account's alone: anyone who may read it
     // can hold its shared lock without the key and keep every write out.
-    // Whether group or others may use the regular file at path (a link's
-    // target); mode receives its permission bits.
-    static bool othersMayUse(const QString& path, unsigned* mode = nullptr);
-    // Whether the file at path (a link's target) belongs to an account other
-    // than the program's, which can always open, replace or remove it; owner
-    // receives that account's number.
-    static bool ownedByAnother(const QString& path, unsigned* owner = nullptr);
-    // Narrows the regular file of the program's account at path (a link's
-    // target) to its owner, whose own bits stay as they are (a read-only
-    // file stays read-only); false with error set when that fails.
-    static bool keepToOwner(const QString& path, QString* error = nullptr);
+    // These look at the file that fd has open (opened at the database's
+    // name, so a link's target), never at the name again, which whoever
+    // may write the folder can point elsewhere meanwhile.
+    // Whether group or others may use it as a regular file; mode receives
+    // its permission bits.
+    static bool othersMayUse(int fd, unsigned* mode = nullptr);
+    // Whether it belongs to an account other than the program's, which can
+    // always open, replace or remove it; owner receives that account's
+    // number.
+    static bool ownedByAnother(int fd, unsigned* owner = nullptr);
+    // Whether it is the file the connection has open: the connection takes
+    // the write lock's first step (the reserved lock, one byte that only one
+    // connection at a time may hold, which leaves readers be) and the system,
+    // asked through fd, names this process as that byte's holder. Nothing is
+    // written. A lock that cannot be had (a writer past the busy wait, a
+    // read-only file) proves nothing: false with error set.
+    static bool isOpenAs(int fd, const QString& connectionName = QString(), QString* error = nullptr);
+    // Narrows it to its owner, whose own bits stay as they are (a read-only
+    // file stays read-only), when it is a regular file of the program's
+    // account; false with error set when that fails.
+    static bool keepToOwner(int fd, QString* error = nullptr);
 
     // The Data of the AppName settings row of the file at path, read on a
     // read-only connection of its own that is closed again, so the file is

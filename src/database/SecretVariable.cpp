@@ -132,13 +132,18 @@ void dropFromList(const Layout& layout, std::initializer_list<const char*> names
 // Closes the block up over every entry of names, moving the later entries
 // down and the list's pointers with them, and zeroes the freed end, which
 // it returns. Empty strings in the block are the zeros of an earlier
-// close-up.
+// close-up, unless the list names one: an empty entry a program was started
+// with, which moves with the others (left where it stood, the entries moved
+// over it would show through it).
 char* closeUp(const Layout& layout, std::initializer_list<const char*> names)
 {
     char* to = layout.start();
     for (char* from = layout.start(); from < layout.end();) {
         const size_t length = std::strlen(from) + 1;
-        if (length > 1 && !namedAny(from, names)) {
+        bool listed = false;
+        for (char** entry = environ; entry && *entry && !listed; ++entry)
+            listed = *entry == from;
+        if (length > 1 ? !namedAny(from, names) : listed) {
             for (char** entry = environ; entry && *entry; ++entry) {
                 if (*entry == from)
                     *entry = to;

@@ -6,7 +6,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 // A secret handed over in the environment is gone from what
 // /proc/<pid>/environ shows once the program has read it: removing the
@@ -23,10 +31,13 @@ private slots:
     void goneOnceRead();
     void goneBeforeTheApplication_data();
     void goneBeforeTheApplication();
+    void othersStayAsTheyWere_data();
+    void othersStayAsTheyWere();
 };
 
 namespace {
 const char* const kChildArgument = "--read-the-secrets";
+const char* const kListArgument = "--list-after-reading";
 const QByteArray kAfter("\n-- after reading --\n");
 
 // The entries of an environment block or of `env -0`; the zeros left
@@ -56,6 +67,19 @@ int readTheSecrets()
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 2;
     out.write(before + kAfter + startEnvironment() + kAfter + key.key.toUtf8());
+    return 0;
+}
+// The child: the environment list (what getenv and a started program see)
+// once the readers took their variables, each entry ended by a zero.
+int listAfterReading()
+{
+    { StartUp start; }
+    DatabaseKey::load(false);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 2;
+    for (char** entry = environ; entry && *entry; ++entry)
+        out.write(QByteArray(*entry) + '\0');
     return 0;
 }
 } // namespace
@@ -167,10 +191,75 @@ void tst_EnvironmentSecrets::goneBeforeTheApplication()
     QCOMPARE(shown, expected);
 }
 
+void tst_EnvironmentSecrets::othersStayAsTheyWere_data()
+{
+    QTest::addColumn<QList<QByteArray>>("started");  // the child's environment as execve gets it
+    const QByteArray key = "HMQR5800_DB_KEY=secret-3e1a";
+    const QByteArray password = "HMQR5800_ADMIN_PASSWORD=secret-77c0";
+    const QByteArray plain = "A_VARIABLE_WITH_A_LONG_NAME=1";
+    QTest::newRow("a secret first") << QList<QByteArray>{key, plain, "B=2"};
+    QTest::newRow("a secret last") << QList<QByteArray>{plain, "B=2", password};
+    QTest::newRow("a secret given twice") << QList<QByteArray>{key, plain, key, "B=2"};
+    QTest::newRow("an entry without '='") << QList<QByteArray>{key, "NO_EQUALS_SIGN", plain};
+    QTest::newRow("an empty entry after a secret") << QList<QByteArray>{key, "", plain, "B=2"};
+    QTest::newRow("an empty entry between secrets") << QList<QByteArray>{password, "", key, plain};
+}
+
+// Taking the secrets moves the entries after them down the block: every
+// other entry of the list stays as it was started, an odd one too (an
+// empty entry, one without '='), and none appears that was not there.
+void tst_EnvironmentSecrets::othersStayAsTheyWere()
+{
+    QFETCH(QList<QByteArray>, started);
+    QList<QByteArray> expected;
+    for (const QByteArray& entry : started) {
+        if (!entry.startsWith("HMQR5800_DB_KEY=") && !entry.startsWith("HMQR5800_ADMIN_PASSWORD="))
+            expected << entry;
+    }
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray folder = QFile::encodeName(work.path());
+    std::vector<char*> environment;
+    for (const QByteArray& entry : started)
+        environment.push_back(const_cast<char*>(entry.constData()));
+    environment.push_back(nullptr);
+    int out[2];
+    QVERIFY(::pipe2(out, O_CLOEXEC) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        char* const argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kListArgument), nullptr};
+        if (::chdir(folder.constData()) == 0)
+            ::execve(program.constData(), argv, environment.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    QVERIFY(child > 0);
+    QByteArray listed;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            listed.append(buffer, int(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(out[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QList<QByteArray> after = listed.split('\0');
+    QVERIFY(!after.isEmpty() && after.last().isEmpty());
+    after.removeLast();
+    QCOMPARE(after, expected);
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], kChildArgument) == 0)
         return readTheSecrets();
+    if (argc > 1 && std::strcmp(argv[1], kListArgument) == 0)
+        return listAfterReading();
     QCoreApplication app(argc, argv);
     tst_EnvironmentSecrets test;
     return QTest::qExec(&test, argc, argv);

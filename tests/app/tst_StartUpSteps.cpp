@@ -863,7 +863,35 @@ void tst_StartUpSteps::databaseKeptToItsAccount_data()
         << "held open" << false << 0600 << heldOpen << narrowed;
     QTest::newRow("held open by another account, key from the environment")
         << "held open" << true << 0644 << heldOpen << leftShared;
+    // Whoever may write the working folder points the name elsewhere once
+    // the database is open: a file of the program's account that is not the
+    // database keeps its mode, and the start ends.
+    QTest::newRow("a link turned to another file of the account while the database opens")
+        << "link swapped" << false << 0644
+        << QStringLiteral("数据库文件%1在启动时被换成了另一个文件。请确认只有运行本程序的用户可以写入工作目录后重新启动。")
+        << QString();
 }
+
+namespace {
+
+// How many descriptors of this process have the file at path open.
+int openedHere(const QString& path)
+{
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return 0;
+    int count = 0;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+    for (const QString& fd : fds) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &info) == 0
+            && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 // A database another account may open lets that account hold its shared
 // lock without the key and keep every login out; one it owns, it can also
@@ -903,6 +931,32 @@ void tst_StartUpSteps::databaseKeptToItsAccount()
         reader = std::make_unique<OpenElsewhere>(file);
         QVERIFY(reader->holding());
     }
+    // Another program holds the file while the start opens it; once the
+    // start's connection has it open, the name is turned to another file
+    // of the account (one others may read) and the file let go.
+    const bool swapped = situation == QLatin1String("link swapped");
+    const QString otherFile = QStringLiteral("notes.txt");
+    std::unique_ptr<Holder> holder;
+    std::atomic<bool> startDone{false};
+    std::thread turner;
+    if (swapped) {
+        QFile::remove(otherFile);
+        QFile notes(otherFile);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not the database\n");
+        notes.close();
+        QCOMPARE(::chmod(QFile::encodeName(otherFile).constData(), 0644), 0);
+        QFile::remove(QStringLiteral("turned.lnk"));
+        QVERIFY(QFile::link(otherFile, QStringLiteral("turned.lnk")));
+        holder = std::make_unique<Holder>(database, 0);
+        QVERIFY(holder->locked());
+        turner = std::thread([&] {
+            while (!startDone && openedHere(file) < 2)
+                QThread::msleep(1);
+            ::rename("turned.lnk", QFile::encodeName(database).constData());
+            holder->letGo();
+        });
+    }
     if (!logLine.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logLine));
     const QByteArray before = contents(file);
@@ -910,14 +964,24 @@ void tst_StartUpSteps::databaseKeptToItsAccount()
     StartUp start;
     QVERIFY(start.claimWorkingDirectory());
     const bool opened = start.openDatabase();
+    startDone = true;
+    if (turner.joinable())
+        turner.join();
+    holder.reset();
     reader.reset();
+    if (swapped) {
+        struct stat notes {};
+        QVERIFY(::stat(QFile::encodeName(otherFile).constData(), &notes) == 0);
+        QCOMPARE(int(notes.st_mode & 0777), 0644);
+        QVERIFY(QFile::remove(otherFile));
+    }
     struct stat info {};
     QVERIFY(::stat(name.constData(), &info) == 0);
     QCOMPARE(int(info.st_mode & 0777), modeAfter);
     QCOMPARE(info.st_uid, foreign ? uid_t(65534) : ::geteuid());
     if (root)
         QCOMPARE(anotherAccountOpens(file), (modeAfter & 077) != 0);
-    QCOMPARE(QFileInfo(database).isSymLink(), link);
+    QCOMPARE(QFileInfo(database).isSymLink(), link || swapped);
     if (message.isEmpty()) {
         QVERIFY(opened);
         QVERIFY(m_prompt.messages().isEmpty());
