@@ -12,7 +12,6 @@
 #include "transport/ToolCommHost.h"
 
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -168,13 +167,15 @@ void tst_ToolComm::emitModeBypassesBuffer()
     SimServer sim(createSimInstrument("7731B-VS"));
     const SimLink link = openSim(sim);
     m_host->comm()->SetEmitMode(true);
-    QSignalSpy spy(m_host->comm(), &ToolComm::Read_signals);
+    // Taken in on this thread: a spy would be filled by the transport's
+    // thread while this one reads it.
+    QByteArray got;
+    QObject receiver;
+    connect(m_host->comm(), &ToolComm::Read_signals, &receiver, [&got](const QByteArray& bytes) { got += bytes; },
+            Qt::QueuedConnection);
     QVERIFY(openLink(link));
     QVERIFY(m_host->send("*IDN?\r\n"));
-    QTRY_VERIFY(!spy.isEmpty());
-    QByteArray got;
-    QTRY_VERIFY((got.clear(), [&] { for (const auto& args : spy) got += args.at(0).toByteArray(); }(),
-                 got == "OV,7731B-VS,SIM0731V,1.00\r\n"));
+    QTRY_COMPARE(got, QByteArray("OV,7731B-VS,SIM0731V,1.00\r\n"));
     QVERIFY(m_host->comm()->GetData().isEmpty());
 }
 
