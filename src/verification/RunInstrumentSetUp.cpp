@@ -131,6 +131,10 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
         if (kept)
             return true;
     }
+    // Setting up clears the memories and may start timers the run cannot
+    // date: until a start proves them all, no scan held is the run's.
+    if (progress)
+        progress->unsure.fill(true, drivers.size());
     const int scans = scansLeft(grid);
     for (int i = 0; i < drivers.size(); ++i) {
         if (stop)

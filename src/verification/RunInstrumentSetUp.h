@@ -48,7 +48,8 @@ public:
         QVector<int> read;  // scans read of each instrument since
         // A read of the instrument whose answer never came: its memory may
         // have handed over a scan the run never got, and which one comes
-        // next is then unknown.
+        // next is then unknown. So too after a set-up cut short: its memory
+        // may have been cleared, its timer started again undated.
         QVector<bool> unsure;
         int starts = 0; // how often the timers were started
 

@@ -104,6 +104,8 @@ private slots:
     void reconnectedCountedRunKeepsEveryScan();
     void reconnectionKeepsScansOrSetsUpAgain_data();
     void reconnectionKeepsScansOrSetsUpAgain();
+    void setUpCutShortIsNotReadOn_data();
+    void setUpCutShortIsNotReadOn();
 };
 
 void tst_RunInstrumentSetUp::init()
@@ -544,6 +546,88 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
         QVERIFY(drivers.at(i)->ReadMemory(values));
         QCOMPARE(qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01), last.at(i) + 1);
     }
+}
+
+void tst_RunInstrumentSetUp::setUpCutShortIsNotReadOn_data()
+{
+    QTest::addColumn<QString>("cut"); // where the link went again during the set-up
+    QTest::newRow("after its memory was cleared") << "after the scan set";
+    QTest::newRow("after its timer started again") << "after the start";
+}
+
+// A reconnection that found the instrument switched off and on sets it up
+// again, and the link goes once more in the middle of that: its memory was
+// cleared (its timer perhaps started again), while the run's count of its
+// scans still tells of the timer it started first. The next reconnection
+// finds its settings right and about as many scans as that timer took; they
+// are not that timer's, and reading on would number them as if they were.
+void tst_RunInstrumentSetUp::setUpCutShortIsNotReadOn()
+{
+    QFETCH(QString, cut);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    // Long beside the set-up and its timeouts: the run's count of scans still
+    // looks right when the link is back.
+    const int interval = 10;
+    Fluke fluke;
+    QVERIFY(fluke.sim.listenTcp());
+    const RunInstrumentSetUp setUp(run({&fluke}, interval, 0));
+    std::atomic<bool> stop{false};
+    QCOMPARE(setUp.prepare(&fluke.driver, 0), RunInstrumentSetUp::Step::Done);
+    QVERIFY(fluke.driver.SetAutoLog(false) && fluke.driver.SetScan(interval, 0));
+    RunTiming::TimerStart timers;
+    QVERIFY(RunTiming::startTimers({&fluke.driver}, stop, nullptr, &timers));
+    RunInstrumentSetUp::Progress progress;
+    progress.restart(timers.answeredMs, 0, 1);
+    QStringList values;
+    QVERIFY(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values) == RunTiming::Scan::Read);
+    progress.read[0] = 1;
+    const int starts = progress.starts;
+
+    // Switched off and on: back at its defaults.
+    QVERIFY(fluke.driver.WriteData(QStringLiteral("*RST\r\n")));
+    QString id;
+    QVERIFY(fluke.driver.GetIDN(id));
+    fluke.driver.Close();
+    // The link goes once the instrument has taken the command before.
+    bool dropped = false;
+    const auto dropAfter = [&](const QString& command) {
+        if (dropped)
+            return;
+        QTRY_VERIFY(sent(fluke).contains(command));
+        dropped = true;
+        fluke.sim.setLinkDown(true);
+    };
+    bool started = false;
+    if (cut == QLatin1String("after the scan set")) {
+        fluke.driver.afterScanSet = [&] { dropAfter(QStringLiteral("DATA:CLE")); };
+    } else {
+        fluke.driver.beforeStart = [&] { started = true; };
+        fluke.driver.beforePointCount = [&] {
+            if (started)
+                dropAfter(QStringLiteral("INIT"));
+        };
+    }
+    fluke.sim.clearRequests();
+    SampleGrid grid;
+    grid.reset(clock.now(), clock.monotonicMs(), interval, 2147483647, SampleGrid::Stamp::IntervalEnd);
+    RunTiming::TimerStart restarted{-1, -1};
+    QVERIFY(!setUp.reopen({&fluke.driver}, stop, &grid, &restarted, &progress));
+    QVERIFY(dropped);
+    QVERIFY(sent(fluke).contains(QStringLiteral("DATA:CLE")));
+    fluke.driver.afterScanSet = nullptr;
+    fluke.driver.beforeStart = nullptr;
+    fluke.driver.beforePointCount = nullptr;
+    fluke.driver.Close();
+    fluke.sim.setLinkDown(false);
+
+    fluke.sim.clearRequests();
+    QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted, &progress));
+    QVERIFY(fluke.driver.GetIDN(id));
+    const QStringList got = sent(fluke);
+    QVERIFY2(got.contains(QStringLiteral("DATA:CLE")) && got.contains(QStringLiteral("INIT")), qPrintable(got.join(' ')));
+    QCOMPARE(progress.starts, starts + 1);
+    QCOMPARE(progress.timerMs, restarted.answeredMs);
 }
 
 QTEST_MAIN(tst_RunInstrumentSetUp)
