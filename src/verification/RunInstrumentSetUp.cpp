@@ -107,8 +107,9 @@ bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progre
         return false;
     // Scans the timer has taken by the time it was asked, at the least: the
     // first as it started, then one an interval. The run dates the start
-    // from the answer that proved it, the latest it can have been; one
-    // fewer still fits a scan falling due just as the question goes out.
+    // from the answer that proved it, the latest it can have been. One
+    // fewer still passes: the instrument's timer keeps its own time, which
+    // parts from the PC's over a long run.
     // A timer stopped (or started later) has fewer; one of a counted run
     // that finished meanwhile holds them all.
     const qint64 intervalMs = qint64(interval()) * 1000;
