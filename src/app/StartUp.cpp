@@ -159,11 +159,20 @@ bool StartUp::lockOwnerAlive(const QLockFile& lock)
     const QString running = program(QString::number(pid));
     if (!running.isEmpty() && running != program(QStringLiteral("self")))
         return false;
+    const QByteArray process = QFile::encodeName(QStringLiteral("/proc/%1").arg(pid));
+    const QByteArray folder = process + "/cwd";
     struct stat there {};
     struct stat here {};
-    if (::stat(QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(pid)).constData(), &there) != 0
-        || ::stat(".", &here) != 0)
-        return true;
+    if (::stat(folder.constData(), &there) != 0 || ::stat(".", &here) != 0) {
+        // The system hides what another account's process runs and where
+        // from an account without root's powers, but shows anyone whose it
+        // is. The copy that made the lock made its file: a process of
+        // another account than the file's is not that copy.
+        struct stat owner {};
+        struct stat lockFile {};
+        return ::stat(process.constData(), &owner) != 0 || ::stat(kInstanceLockFile, &lockFile) != 0
+            || owner.st_uid == lockFile.st_uid;
+    }
     return there.st_dev == here.st_dev && there.st_ino == here.st_ino;
 }
 

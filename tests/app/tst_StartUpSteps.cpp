@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -181,6 +182,24 @@ bool anotherAccountOpens(const QString& path)
     });
     other.join();
     return opened;
+}
+
+// Runs work in a thread of its own that has become the account uid (each
+// of its ids and groups, with none of root's powers), as a start of that
+// account would run; false where the thread could not become it. The raw
+// calls change the thread's ids alone (the C library's would change every
+// thread's), so the rest of the test stays root.
+bool asAccount(uid_t uid, const std::function<void()>& work)
+{
+    bool became = false;
+    std::thread account([&] {
+        became = ::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, uid, uid, uid) == 0
+            && ::syscall(SYS_setresuid, uid, uid, uid) == 0;
+        if (became)
+            work();
+    });
+    account.join();
+    return became;
 }
 
 // Another account's program that opened the database while others could
@@ -682,6 +701,10 @@ void tst_StartUpSteps::startNamesItsCause_data()
         << "folder 555, dead lock" << noLock.arg(QStringLiteral("%1"), "Permission denied");
     QTest::newRow("working folder not writable, a crashed program's number now another program's")
         << "folder 555, reused lock" << noLock.arg(QStringLiteral("%1"), "Permission denied");
+    // The program's ordinary user may see neither what another account's
+    // program runs nor where.
+    QTest::newRow("working folder not writable, a crashed program's number now another account's program")
+        << "folder 555, another account's lock" << noLock.arg(QStringLiteral("%1"), "Permission denied");
     QTest::newRow("read-only file system") << "read-only mount" << noLock.arg(QStringLiteral("%1"), "Read-only file system");
     QTest::newRow("full disk") << "full disk" << noLock.arg(QStringLiteral("%1"), "No space left on device");
     QTest::newRow("first start, room for the lock but not the key")
@@ -715,6 +738,13 @@ void tst_StartUpSteps::startNamesItsCause()
     QFETCH(QString, message);
     const QString database = DatabaseBackup::workingFile();
     const bool firstStart = situation.startsWith(QLatin1String("first start"));
+    // The start runs as nobody, the program under the lock's number as an
+    // account of its own.
+    const bool anotherAccount = situation.endsWith(QLatin1String("another account's lock"));
+    const uid_t ordinaryAccount = 65534;
+    const uid_t otherAccount = 54321;
+    if (anotherAccount && ::geteuid() != 0)
+        QSKIP("a program of another account and a start as an ordinary one need root");
     if (firstStart)
         QVERIFY(QFile::remove(DatabaseKey::FileName));
     else if (situation != QLatin1String("size limit"))  // its key file there, as an installer may leave it
@@ -743,7 +773,8 @@ void tst_StartUpSteps::startNamesItsCause()
         }
     } other;
     if (situation.endsWith(QLatin1String("dead lock")) || situation.endsWith(QLatin1String("reused lock"))
-        || situation == QLatin1String("moved lock") || situation == QLatin1String("unreadable lock")) {
+        || situation == QLatin1String("moved lock") || situation == QLatin1String("unreadable lock")
+        || anotherAccount) {
         // A program of this machine that has ended, or whose number another
         // program has since: QLockFile would take its lock over, but cannot
         // remove it here. Or whose number a copy of this program running in
@@ -767,6 +798,29 @@ void tst_StartUpSteps::startNamesItsCause()
             }
             QVERIFY(child > 0);
             QTRY_VERIFY(QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget().endsWith(QLatin1String("sleep")));
+        } else if (anotherAccount) {
+            // The pipe closes as sleep starts, once the child is the other
+            // account; a byte in it says the child could not become it.
+            int started[2];
+            QVERIFY(::pipe2(started, O_CLOEXEC) == 0);
+            child = other.pid = ::fork();
+            if (child == 0) {
+                if (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setgid, otherAccount) == 0
+                    && ::syscall(SYS_setuid, otherAccount) == 0)
+                    ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+                const char failed = 1;
+                if (::write(started[1], &failed, 1) != 1)
+                    ::_exit(126);
+                ::_exit(127);
+            }
+            ::close(started[1]);
+            char failed = 0;
+            ssize_t got = -1;
+            while (child > 0 && (got = ::read(started[0], &failed, 1)) < 0 && errno == EINTR) {
+            }
+            ::close(started[0]);
+            QVERIFY(child > 0);
+            QCOMPARE(got, ssize_t(0));
         } else {
             child = ::fork();
             if (child == 0)
@@ -779,6 +833,8 @@ void tst_StartUpSteps::startNamesItsCause()
                                                                   QSysInfo::machineHostName()).toUtf8());
         if (situation == QLatin1String("unreadable lock"))
             QVERIFY(dead.setPermissions(QFileDevice::Permissions()));
+        if (anotherAccount)  // the crashed copy ran as the start's account
+            QCOMPARE(::fchown(dead.handle(), ordinaryAccount, ordinaryAccount), 0);
     }
     std::unique_ptr<Holder> holder;
     if (situation.startsWith(QLatin1String("held"))) {
@@ -806,8 +862,16 @@ void tst_StartUpSteps::startNamesItsCause()
             QVERIFY(limit->ready());
         }
         StartUp start;
-        if (!ordinaryUser || ordinaryUser->ready())
-            started = start.claimWorkingDirectory() && start.openDatabase();
+        bool became = true;
+        if (!ordinaryUser || ordinaryUser->ready()) {
+            // The database stays root's: only the claim runs as nobody.
+            const auto claim = [&] { started = start.claimWorkingDirectory(); };
+            if (anotherAccount)
+                became = asAccount(ordinaryAccount, claim);
+            else
+                claim();
+            started = started && start.openDatabase();
+        }
         limit.reset();
         const bool dropped = !ordinaryUser || ordinaryUser->ready();
         ordinaryUser.reset();
@@ -815,6 +879,7 @@ void tst_StartUpSteps::startNamesItsCause()
         QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!dropped)
             QSKIP("root cannot give up writing read-only folders here");
+        QVERIFY(became);
         if (holder)
             holder->letGo();
     }
