@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "ChartView.h"
 #include "Fakes.h"
 #include "FileSizeSignal.h"
@@ -1205,7 +1206,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     QSignalSpy finished(&worker, &ReportWorker::finished_signals);
     worker.cancel();
     worker.start();
-    QVERIFY(worker.wait(20000));
+    QVERIFY(waitUnstarved(worker, 20000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

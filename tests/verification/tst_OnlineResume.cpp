@@ -1,5 +1,6 @@
 // Online runs whose instrument is switched off and on mid-run, and the
 // channel confirmation of every acquisition model.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ModalDriver.h"

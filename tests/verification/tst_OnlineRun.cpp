@@ -1,4 +1,5 @@
 // Online runs against the instrument simulators on a fast clock.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ChartView.h"
@@ -473,7 +474,7 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
         panel.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(panel.waitForConnected(5000));
         panel.write("ROUT:CHAN:STAT 1,(@1)\r\n");
-        QVERIFY(panel.waitForReadyRead(5000));
+        QVERIFY(readyReadUnstarved(panel, 5000));
     }
     QTRY_COMPARE(again.as<SimScpi7731>()->enabledChannels(), QStringList{"1"});
     m_prompt.choices.enqueue(QStringLiteral("继续"));
@@ -557,7 +558,7 @@ void tst_OnlineRun::stampsAfterAnOutage()
         panel.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(panel.waitForConnected(5000));
         panel.write("ROUT:CHAN:STAT 1,(@1)\r\n");
-        QVERIFY(panel.waitForReadyRead(5000));
+        QVERIFY(readyReadUnstarved(panel, 5000));
         live = again.get();
     }
     const int before = rows("甲").size();

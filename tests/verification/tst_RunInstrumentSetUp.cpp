@@ -1,5 +1,6 @@
 // A reconnection during a run sets the instruments up again, against the
 // Fluke 1586A simulator over loopback TCP, in real time.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "RunFixture.h"

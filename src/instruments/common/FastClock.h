@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "common/RunDelays.h"
 #include "common/WallSteps.h"
 
 #include <QAtomicInteger>
@@ -98,6 +99,9 @@ private:
             // nearly the real budget the driver has in the field.
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
+            sleepUnstarved(realUs);
+            m_virtualMs.fetchAndAddOrdered(ms);
+            return;
         } else if (realUs < 1000) {
             // Waits in steps of a millisecond (a due-time wait) would each
             // cost a real sleep far longer than asked; they are paid in bulk.
@@ -114,6 +118,27 @@ private:
         }
         std::this_thread::sleep_for(std::chrono::microseconds(realUs));
         m_virtualMs.fetchAndAddOrdered(ms);
+    }
+
+    // A poll for a real event lasts `us` of time in which the process's
+    // threads could run: on a crowded machine the thread that makes the
+    // event (a simulator, the transport) may stand in a run queue, and that
+    // time is no instrument's, so the poll lasts as much longer. A silent
+    // instrument is still given up on after its budget.
+    static void sleepUnstarved(qint64 us)
+    {
+        QHash<long, qint64> before = RunDelays::snapshot();
+        QElapsedTimer slept;
+        slept.start();
+        qint64 leftNs = us * 1000;
+        do {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(leftNs));
+            const qint64 sleptNs = slept.nsecsElapsed();
+            slept.restart();
+            const QHash<long, qint64> after = RunDelays::snapshot();
+            leftNs -= sleptNs - RunDelays::heldNs(before, after, sleptNs);
+            before = after;
+        } while (leftNs > 100000);
     }
 
     int m_divisor;

@@ -2,6 +2,7 @@
 // (they are serial instruments): every model through the factory, the forms
 // in which readouts give a reading, echoed command lines, readouts that know
 // only "FETC?", "OL", replies that are no reading, silence and a closed port.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
@@ -12,7 +13,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(SimFlukeRef::Form)
 
@@ -112,7 +115,7 @@ void tst_CriteriaFluke15XX::everyModel()
     QVERIFY(!m_driver->Open(m_sim->ptyPath(), 9600));
 
     QString got, error;
-    QVERIFY(m_driver->GetIDN(got, error));
+    QVERIFY(awaitingRealEvent([&] { return m_driver->GetIDN(got, error); }));
     QCOMPARE(got, id);
 
     m_sim->clearRequests();
@@ -122,7 +125,7 @@ void tst_CriteriaFluke15XX::everyModel()
     sim()->setTemperature(channel, 121.0345);
     m_sim->clearRequests();
     double t = 0;
-    QVERIFY(m_driver->ReadTemperature(t, error));
+    QVERIFY(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }));
     QCOMPARE(t, 121.0345);
     QCOMPARE(m_sim->requests(), QStringList{read});
     QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
@@ -222,7 +225,7 @@ void tst_CriteriaFluke15XX::replyForms()
     double t = 0;
     for (double celsius : {0.0123, 121.4567, -38.25}) {
         sim()->setTemperature(channel, celsius);
-        QVERIFY2(m_driver->ReadTemperature(t, error), qPrintable(error));
+        QVERIFY2(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }), qPrintable(error));
         QCOMPARE(t, celsius);
     }
     const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
@@ -246,7 +249,7 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     QString error;
     for (const QStringList& asked : {QStringList{"READ? 2", "FETC? 2", "FETC? 2"}, QStringList{"FETC? 2"}}) {
         m_sim->clearRequests();
-        QVERIFY(m_driver->ReadTemperature(t, error));
+        QVERIFY(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }));
         QCOMPARE(t, 25.5);
         QCOMPARE(m_sim->requests(), asked);
     }
@@ -254,7 +257,7 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     sim()->setFetchOnly(false);
     QVERIFY(awaitingRealEvent([&] { return m_driver->Open(m_sim->ptyPath(), 9600); }));
     m_sim->clearRequests();
-    QVERIFY(m_driver->ReadTemperature(t, error));
+    QVERIFY(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }));
     QCOMPARE(m_sim->requests(), QStringList{"READ? 2"});
 }
 
@@ -284,8 +287,11 @@ void tst_CriteriaFluke15XX::fetchConfirmed()
     start(type);
     sim()->setFetchOnly(fetchOnly);
     SimFaults f;
-    // Longer than one wait for a reply, shorter than two: seen in real time.
-    f.delayMs = late ? 6000 : 0;
+    // The readout's READ? reply goes out once the driver has given up on it
+    // and asked FETC?: later than one wait for a reply, well within the
+    // next, however long the waits last in real time on a loaded machine.
+    // Until then, and for FETC?, the readout says nothing.
+    f.silent = late;
     m_sim->setFaults(f);
     sim()->setTemperature(channel, 10.5);
     const QString read = QString("READ? %1").arg(channel), fetch = QString("FETC? %1").arg(channel);
@@ -293,10 +299,25 @@ void tst_CriteriaFluke15XX::fetchConfirmed()
     double t = 42;
     QString error;
     m_sim->clearRequests();
+    std::atomic<bool> asked{false};
+    std::thread lateReply;
+    if (late)
+        lateReply = std::thread([&] {
+            while (!asked && !m_sim->requests().contains(fetch))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const QStringList replies = m_sim->replies();
+            if (!asked && !replies.isEmpty())
+                emit m_sim->instrument()->output(QByteArray::fromHex(replies.first().toLatin1()));
+        });
+    bool answered;
     {
         AwaitRealEvent event(m_clock);
-        QCOMPARE(m_driver->ReadTemperature(t, error), !late);
+        answered = m_driver->ReadTemperature(t, error);
     }
+    asked = true;
+    if (lateReply.joinable())
+        lateReply.join();
+    QCOMPARE(answered, !late);
     if (late) {
         QCOMPARE(error, QString("读数据超时！"));
         QCOMPARE(t, 42.0);
@@ -368,7 +389,13 @@ void tst_CriteriaFluke15XX::readFailures()
     m_sim->clearRequests();
     double t = 42;
     QString text;
-    QVERIFY(!m_driver->ReadTemperature(t, text));
+    {
+        // A reply that comes is awaited as in the field; silence runs out fast.
+        std::unique_ptr<AwaitRealEvent> replying;
+        if (fault != "silent" && fault != "closed")
+            replying = std::make_unique<AwaitRealEvent>(m_clock);
+        QVERIFY(!m_driver->ReadTemperature(t, text));
+    }
     QCOMPARE(text, error);
     QCOMPARE(t, 42.0);
     QCOMPARE(m_sim->requests(), asked);

@@ -4,6 +4,7 @@
 // CRC of the bytes before them (found by searching addresses and readings),
 // so a reader that judged the CRC before the whole reply was there would stop
 // at that prefix and send again.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm582c/Criteria582C.h"

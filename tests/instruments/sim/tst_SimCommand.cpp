@@ -1,4 +1,5 @@
 // The hm-instrument-sim command as users run it.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "hm7731scpi/Collection7731B_VS.h"
 
@@ -47,7 +48,7 @@ void tst_SimCommand::tcpPrintsItsAddressAndAnswersIdn()
     QTRY_VERIFY_WITH_TIMEOUT((reply += s.readAll()).endsWith("\r\n"), 5000);
     QCOMPARE(reply, QByteArray("OV,7731B-VS,SIM0731V,1.00\r\n"));
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(finishUnstarved(p, 5000));
 }
 
 void tst_SimCommand::ptyCreatesTheLinkAndServesTheDriver()
@@ -69,7 +70,7 @@ void tst_SimCommand::ptyCreatesTheLinkAndServesTheDriver()
     QCOMPARE(id, QString("OV,7731B-VS,SIM0731V,1.00"));
     QVERIFY(awaitingRealEvent([&] { return driver.Close(); }));
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(finishUnstarved(p, 5000));
     QVERIFY(!QFileInfo::exists(link)); // the link goes with the simulator
 }
 
@@ -77,7 +78,7 @@ void tst_SimCommand::unknownModelIsRefused()
 {
     QProcess p;
     p.start(QStringLiteral(HM_SIM_EXE), {"--model", "NoSuchMeter", "--tcp", "127.0.0.1:0"});
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(finishUnstarved(p, 10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("7731B-VS"));
 }

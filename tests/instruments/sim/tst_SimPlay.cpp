@@ -2,6 +2,7 @@
 // block that the reference and the probes read, and logs dated before the
 // start or kept while the simulator runs. Talked to over real sockets with
 // raw commands, as the instrument manuals give them.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm7731scpi/SimScpi7731.h"
