@@ -45,6 +45,16 @@ inline bool finishUnstarved(QProcess& process, int ms = 30000)
     return true;
 }
 
+// A child's next whole line of output, counted as finishUnstarved counts.
+inline bool lineUnstarved(QProcess& process, int ms)
+{
+    UnstarvedClock clock({process.processId()});
+    while (!process.canReadLine() && process.state() == QProcess::Running)
+        if (!process.waitForReadyRead(50) && clock.elapsedMs() >= ms)
+            break;
+    return process.canReadLine();
+}
+
 // QIODevice::waitForReadyRead(ms) of a link to a simulator in this process.
 inline bool readyReadUnstarved(QIODevice& device, int ms)
 {

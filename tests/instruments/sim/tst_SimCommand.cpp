@@ -27,8 +27,7 @@ QString tst_SimCommand::start(QProcess& p, const QStringList& args)
     p.start(QStringLiteral(HM_SIM_EXE), args);
     if (!p.waitForStarted(10000))
         return QString();
-    for (int i = 0; i < 5 && !p.canReadLine() && p.state() == QProcess::Running; ++i)
-        p.waitForReadyRead(10000);
+    lineUnstarved(p, 50000);
     return QString::fromUtf8(p.readLine()).trimmed();
 }
 
