@@ -1123,9 +1123,8 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     // PDF worker goes as soon as it runs.
     const QDir::Filters anything = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
     if (format == QStringLiteral("Excel")) {
-        QElapsedTimer waited;
-        waited.start();
-        while (QDir(dir.path()).entryList(anything).isEmpty() && worker->isRunning() && waited.elapsed() < 20000)
+        UnstarvedClock waited;
+        while (QDir(dir.path()).entryList(anything).isEmpty() && worker->isRunning() && waited.elapsedMs() < 20000)
             QThread::msleep(1);
         QVERIFY(!QDir(dir.path()).entryList(anything).isEmpty());
     }

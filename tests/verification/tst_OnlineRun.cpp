@@ -791,9 +791,8 @@ void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn()
 // moves in steps of 100 ms, so a window of 100 ms holds one of them.
 static bool reachPhase(qint64 originMs, int interval, int phaseMs)
 {
-    QElapsedTimer real;
-    real.start();
-    while (real.elapsed() < 60000) {
+    UnstarvedClock real;
+    while (real.elapsedMs() < 60000) {
         const qint64 into = (Clock::instance().monotonicMs() - originMs) % (qint64(interval) * 1000);
         if (into >= phaseMs && into < phaseMs + 100)
             return true;
@@ -1364,9 +1363,8 @@ void tst_OnlineRun::setUpFailureOutlastsALanguageSwitch()
     setPeriod(m_context, soon(), 60);
     std::unique_ptr<ParametersOnLine> dialog(start());
     // Waits without handling events, so the worker's reports stay queued.
-    QElapsedTimer waited;
-    waited.start();
-    while (dialog->isWorking() && waited.elapsed() < 30000)
+    UnstarvedClock waited;
+    while (dialog->isWorking() && waited.elapsedMs() < 30000)
         QThread::msleep(5);
     QVERIFY(!dialog->isWorking());
     if (englishFirst)
@@ -1626,10 +1624,9 @@ struct SentLog
 template <class Condition>
 bool waitWithoutEvents(Condition condition, int timeoutMs = 60000)
 {
-    QElapsedTimer timer;
-    timer.start();
+    UnstarvedClock timer;
     while (!condition()) {
-        if (timer.hasExpired(timeoutMs))
+        if (timer.elapsedMs() >= timeoutMs)
             return false;
         QThread::msleep(5);
     }

@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <memory>
@@ -77,9 +76,8 @@ public:
             if (++m_polls == 2)
                 m_sim.instrument()->releaseHeld();
             const int want = m_polls == 1 ? m_prefix : m_prefix + 1;
-            QElapsedTimer t;
-            t.start();
-            while (m_comm->GetData().size() < want && t.elapsed() < 5000)
+            UnstarvedClock t;
+            while (m_comm->GetData().size() < want && t.elapsedMs() < 5000)
                 QThread::msleep(1);
         }
         m_ms += ms;
