@@ -32,7 +32,7 @@ inline QHash<long, qint64> snapshot(const QList<qint64>& pids = {0})
         while (const dirent* entry = ::readdir(dir)) {
             if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
                 continue;
-            char path[128];
+            char path[512];
             std::snprintf(path, sizeof path, "%s/%s/schedstat", tasks, entry->d_name);
             if (FILE* file = std::fopen(path, "re")) {
                 unsigned long long running = 0, waiting = 0;
