@@ -10,6 +10,7 @@
 #include <QVector>
 #include <QPair>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 // For tests. Runs instrument time `divisor` times faster than real time: a
@@ -71,6 +72,16 @@ public:
         m_eventPollMs[1].storeRelease(otherPollMs);
     }
 
+    // Sleeps await a real event, as under an AwaitRealEvent, while `when`
+    // holds (asked at each sleep by the sleeping thread): for one driver call
+    // whose first wait is meant to run out (a query the instrument does not
+    // know) and whose next awaits replies. nullptr: never.
+    void setRealEventWhen(std::function<bool()> when)
+    {
+        QMutexLocker lock(&m_whenMutex);
+        m_realEventWhen = std::move(when);
+    }
+
     // See AwaitRealEvent.
     void beginRealEvent()
     {
@@ -87,7 +98,7 @@ private:
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
         const bool realEvent = m_realEventWaits.loadAcquire() > 0 || ms == m_eventPollMs[0].loadAcquire()
-                               || ms == m_eventPollMs[1].loadAcquire();
+                               || ms == m_eventPollMs[1].loadAcquire() || realEventNow();
         // Any sleep of another length (a pacing poll, a pause) ends a run of
         // polls, so the next wait for an event starts again at the fast pace.
         if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
@@ -141,8 +152,16 @@ private:
         } while (leftNs > 100000);
     }
 
+    bool realEventNow()
+    {
+        QMutexLocker lock(&m_whenMutex);
+        return m_realEventWhen && m_realEventWhen();
+    }
+
     int m_divisor;
     QDateTime m_start;
+    QMutex m_whenMutex;
+    std::function<bool()> m_realEventWhen;
     QAtomicInteger<qint64> m_virtualMs;
     QAtomicInteger<int> m_realEventWaits{0};
     QAtomicInteger<int> m_realEventSleeps{0};

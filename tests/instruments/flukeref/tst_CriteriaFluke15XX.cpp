@@ -4,6 +4,7 @@
 // only "FETC?", "OL", replies that are no reading, silence and a closed port.
 #include "UnstarvedWaits.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -72,6 +73,7 @@ void tst_CriteriaFluke15XX::init()
 
 void tst_CriteriaFluke15XX::cleanup()
 {
+    m_clock.setRealEventWhen(nullptr);
     if (m_driver)
         m_driver->Close();
     m_driver.reset();
@@ -223,12 +225,18 @@ void tst_CriteriaFluke15XX::replyForms()
     QVERIFY(m_driver->SetProbe("PT385", "四线制", 0, 0, 0, 0, 100, 0, 0));
     QString error;
     double t = 0;
+    const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
+    // Every reply is awaited as in the field; the READ? a readout that knows
+    // only FETC? leaves unanswered runs out fast: the driver's whole wait for
+    // it, on the clock, before anything it asks next.
+    const qint64 readRunsOut =
+        m_clock.monotonicMs() + (switches.contains("fetch") ? qint64(Timing::LinePolls) * Timing::LinePollMs : 0);
+    m_clock.setRealEventWhen([this, readRunsOut] { return m_clock.monotonicMs() >= readRunsOut; });
     for (double celsius : {0.0123, 121.4567, -38.25}) {
         sim()->setTemperature(channel, celsius);
-        QVERIFY2(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }), qPrintable(error));
+        QVERIFY2(m_driver->ReadTemperature(t, error), qPrintable(error));
         QCOMPARE(t, celsius);
     }
-    const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
     if (type.contains("155"))
         QCOMPARE(m_sim->requests().count("FETC?"), 3);
     else // FETC? is asked twice before it is trusted
@@ -247,9 +255,13 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     sim()->setTemperature(2, 25.5);
     double t = 0;
     QString error;
+    // FETC?'s replies are awaited as in the field; the unanswered READ? (the
+    // driver's whole wait for it, on the clock) runs out fast.
+    const qint64 readRunsOut = m_clock.monotonicMs() + qint64(Timing::LinePolls) * Timing::LinePollMs;
+    m_clock.setRealEventWhen([this, readRunsOut] { return m_clock.monotonicMs() >= readRunsOut; });
     for (const QStringList& asked : {QStringList{"READ? 2", "FETC? 2", "FETC? 2"}, QStringList{"FETC? 2"}}) {
         m_sim->clearRequests();
-        QVERIFY(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }));
+        QVERIFY(m_driver->ReadTemperature(t, error));
         QCOMPARE(t, 25.5);
         QCOMPARE(m_sim->requests(), asked);
     }
