@@ -792,7 +792,8 @@ void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn()
 static bool reachPhase(qint64 originMs, int interval, int phaseMs)
 {
     UnstarvedClock real;
-    while (real.elapsedMs() < 60000) {
+    // The clock reads every thread's counts: asked every hundredth poll.
+    for (int poll = 1; poll % 100 != 0 || real.elapsedMs() < 60000; ++poll) {
         const qint64 into = (Clock::instance().monotonicMs() - originMs) % (qint64(interval) * 1000);
         if (into >= phaseMs && into < phaseMs + 100)
             return true;
