@@ -2,7 +2,7 @@
 # run-in-fresh-dir.sh DIR [--unstarved-limit SECONDS] COMMAND...: empties DIR,
 # enters it and runs COMMAND.
 #
-# With a limit, COMMAND is stopped (SIGABRT, so that Qt Test names the
+# With a limit, COMMAND is stopped (SIGABRT, then SIGKILL; its log ends in the
 # function it was in) once it has had that many seconds in which it could
 # run: real time minus the time some thread of it (or of its children) stood
 # ready to run without a processor. A crowded machine makes a test take
