@@ -1714,14 +1714,6 @@
         <translation>Cannot open the database!</translation>
     </message>
     <message>
-        <source>用户登录</source>
-        <translation>User login</translation>
-    </message>
-    <message>
-        <source>用户登录:</source>
-        <translation>User login:</translation>
-    </message>
-    <message>
         <source>用户退出</source>
         <translation>User exit</translation>
     </message>
@@ -2246,6 +2238,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>用户登录</source>
         <translation>User login</translation>
+    </message>
+    <message>
+        <source>用户登录:</source>
+        <translation>User login:</translation>
     </message>
     <message>
         <source>用户名：</source>
@@ -4388,6 +4384,22 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The lock file HMQR5800.lock cannot be made in the working directory %1 (%2). Let the user running this program write to that directory, and check whether its disk is full or mounted read-only.</translation>
     </message>
     <message>
+        <source>工作目录%1中的锁文件HMQR5800.lock无法读取（%2），无法确定本程序是否已在此目录中运行。如果没有，请删除该文件后重新启动。</source>
+        <translation>The lock file HMQR5800.lock in the working directory %1 cannot be read (%2), so whether this program already runs in this directory cannot be told. If it does not, delete that file and start again.</translation>
+    </message>
+    <message>
+        <source>另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。</source>
+        <translation>another program has the database open and did not close it within the wait. Close that program and start again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。</source>
+        <translation>The database file %1 belongs to another user (%2), who can lock, replace or delete it. Hand it over to the user running this program, %3 (chown %3 HM-773XB.db3), and start again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1可被其他用户打开，且无法改为只允许运行本程序的用户读写（%2）。请让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。</source>
+        <translation>The database file %1 can be opened by other users and cannot be narrowed to the user running this program (%2). Let only its owner read and write it (chmod 600 HM-773XB.db3) and start again.</translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
@@ -4541,6 +4553,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>设置失败！</source>
         <translation>The settings could not be stored!</translation>
+    </message>
+    <message>
+        <source>工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。</source>
+        <translation>The disk of the working directory %1 is full. Free space on that disk and try again.</translation>
     </message>
     <message>
         <source>修改公司名称为：</source>

@@ -1714,14 +1714,6 @@
         <translation>打开数据库失败！</translation>
     </message>
     <message>
-        <source>用户登录</source>
-        <translation>用户登录</translation>
-    </message>
-    <message>
-        <source>用户登录:</source>
-        <translation>用户登录:</translation>
-    </message>
-    <message>
         <source>用户退出</source>
         <translation>用户退出</translation>
     </message>
@@ -2246,6 +2238,10 @@
     <message>
         <source>用户登录</source>
         <translation>用户登录</translation>
+    </message>
+    <message>
+        <source>用户登录:</source>
+        <translation>用户登录:</translation>
     </message>
     <message>
         <source>用户名：</source>
@@ -4593,6 +4589,10 @@
     <message>
         <source>设置失败！</source>
         <translation>设置失败！</translation>
+    </message>
+    <message>
+        <source>工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。</source>
+        <translation>工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。</translation>
     </message>
     <message>
         <source>修改公司名称为：</source>

@@ -113,8 +113,7 @@ HMQR5800::HMQR5800(QWidget* parent)
     login.SetSystemContext(m_context);
     if (login.exec() != QDialog::Accepted)
         return;  // the dialog has ended the program; only a replaced exit hook comes back
-
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户登录"), tr("用户登录:") + m_context->CurrentUser.Name);
+    // The login's entry is stored: the dialog accepts no login without it.
     CleanLogFiles();
     InitStatusBar();
 

@@ -66,8 +66,10 @@ void Login::Login_Clicked()
 
     if (refuseAccount(user))
         return;
+    // The login's entry commits with the attempt's reset, or nobody is
+    // logged in: the session never starts unrecorded.
     const PasswordCheck::Result check = PasswordCheck::login(name, password, PasswordCheck::Secret::Password,
-                                                             tr("密码3次错误锁定用户：") + name);
+                                                             tr("密码3次错误锁定用户：") + name, tr("用户登录:") + name);
     if (!check.accepted()) {
         refuse(check, tr("密码错误,连续3次密码错误用户将会锁定!"));
         return;

@@ -12,8 +12,8 @@ namespace Ui {
 class Login;
 }
 
-// Identifies the user at start. Returns only after a successful login; every
-// other way out ends the program.
+// Identifies the user at start. Returns only after a successful login, whose
+// audit entry is then stored; every other way out ends the program.
 class Login : public QDialog
 {
     Q_OBJECT

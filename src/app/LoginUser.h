@@ -12,7 +12,9 @@ class LoginUser;
 // Asks the logged-in user for his password again: before a protected action
 // (check mode) or to leave the idle lock (lock mode). Wrong passwords count
 // in the account in both modes, as every password asked again does: the
-// third in a row locks it and ends the program.
+// third in a row locks it and ends the program. The right one opens only
+// once its count's reset is stored (leaving the lock writes no entry of its
+// own): else the dialog stays, refused as not recorded.
 class LoginUser : public QDialog
 {
     Q_OBJECT

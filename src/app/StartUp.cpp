@@ -24,15 +24,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string.h>  // explicit_bzero
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kFailureExitCode = 1;
-const char* const kAdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
 const char* const kInstanceLockFile = "HMQR5800.lock";
 
 // The password an installer or an administrator passed in the environment,
@@ -40,7 +42,21 @@ const char* const kInstanceLockFile = "HMQR5800.lock";
 // nor anyone who reads this one's start-up environment.
 QString takeAdministratorPassword()
 {
-    return QString::fromLocal8Bit(SecretVariable::take(kAdminPasswordVariable));
+    QByteArray taken = SecretVariable::take(StartUp::AdminPasswordVariable);
+    const QString password = QString::fromLocal8Bit(taken);
+    ::explicit_bzero(taken.data(), size_t(taken.size()));
+    return password;
+}
+
+// The account's name, which chown takes, or its number where it has none.
+QString accountName(unsigned uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
 }
 } // namespace
 
@@ -64,12 +80,28 @@ bool StartUp::claimWorkingDirectory()
     // that cannot be made (a read-only or full disk, a folder the user may
     // not write), or a dead program's that cannot be removed for the same
     // reasons, is the folder's fault, and the write check would never be
-    // reached to say so.
-    const bool running = m_instanceLock->error() == QLockFile::LockFailedError
-                         && (lockHeldByAnother() || lockOwnerAlive(*m_instanceLock));
+    // reached to say so. A lock that cannot be read says nothing either way.
+    int unreadable = 0;
+    bool running = false;
+    if (m_instanceLock->error() == QLockFile::LockFailedError) {
+        const LockHolder holder = lockHolder(&unreadable);
+        running = holder == LockHolder::Some || (holder == LockHolder::None && lockOwnerAlive(*m_instanceLock));
+        // QLockFile takes any live program of this one's name for the lock's
+        // owner, a copy in another folder too, and so never takes it over.
+        if (holder == LockHolder::None && !running && m_instanceLock->removeStaleLockFile()
+            && m_instanceLock->tryLock(0))
+            return true;
+    }
     m_instanceLock.reset();
     const QString folder = QDir::currentPath();
-    if (running) {
+    if (unreadable != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(unreadable));
+        qCritical() << "锁文件无法读取，无法确定程序是否已在此目录中运行：" << folder << kInstanceLockFile << why;
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   tr("工作目录%1中的锁文件HMQR5800.lock无法读取（%2），无法确定本程序是否已在此目录中运行。"
+                                      "如果没有，请删除该文件后重新启动。")
+                                       .arg(folder, why));
+    } else if (running) {
         qCritical() << "程序已在此目录中运行，拒绝再次启动：" << folder;
         Prompt::instance().warning(m_parent, tr("警告"),
                                    tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
@@ -86,15 +118,20 @@ bool StartUp::claimWorkingDirectory()
 }
 
 // A running program holds its lock file with flock() for as long as it runs
-// (QLockFile does), which no dead program can.
-bool StartUp::lockHeldByAnother()
+// (QLockFile does), which no dead program can. A lock that is there but
+// cannot be opened is neither: unreadable receives the system's reason.
+StartUp::LockHolder StartUp::lockHolder(int* unreadable)
 {
     const int fd = ::open(kInstanceLockFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno != ENOENT && errno != ELOOP;  // there but unreadable: not ours to call dead
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP)
+            return LockHolder::None;
+        *unreadable = errno;
+        return LockHolder::Unreadable;
+    }
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    return held ? LockHolder::Some : LockHolder::None;
 }
 
 // A copy starting beside another may look at the lock between the moment
@@ -112,13 +149,22 @@ bool StartUp::lockOwnerAlive(const QLockFile& lock)
         return true;
     if (pid <= 0 || pid == ::getpid() || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
         return false;
-    // A crashed copy's number may since belong to another program: where
-    // the system shows what runs under it, it has to be this program.
+    // A crashed copy's number may since belong to another program, or to a
+    // copy of this one in another folder, which holds that folder's lock and
+    // not this one's: where the system shows what runs under it and where,
+    // it has to be this program here.
     const auto program = [](const QString& process) {
         return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).symLinkTarget()).fileName();
     };
     const QString running = program(QString::number(pid));
-    return running.isEmpty() || running == program(QStringLiteral("self"));
+    if (!running.isEmpty() && running != program(QStringLiteral("self")))
+        return false;
+    struct stat there {};
+    struct stat here {};
+    if (::stat(QFile::encodeName(QStringLiteral("/proc/%1/cwd").arg(pid)).constData(), &there) != 0
+        || ::stat(".", &here) != 0)
+        return true;
+    return there.st_dev == here.st_dev && there.st_ino == here.st_ino;
 }
 
 // QLockFile keeps the system's reason to itself: a file made, written and
@@ -150,13 +196,25 @@ QString StartUp::whyFolderRefusesFiles()
 bool StartUp::openDatabase()
 {
     QString reason;
-    if (!openOrCreate(reason) || (!m_databaseCreated && !writable(reason))) {
+    bool opened = openOrCreate(reason);
+    if (opened && !m_databaseCreated) {
+        // Narrowed before the write check, so that no account can open the
+        // file after the check found none holding it. A file that could not
+        // be narrowed is named only when it can be written: a read-only
+        // mount is what the write check names better.
+        QString notNarrowed;
+        opened = keptToAccount(reason, notNarrowed) && writable(reason);
+        if (opened && !notNarrowed.isEmpty()) {
+            DatabaseFile::close();
+            reason = notNarrowed;
+            opened = false;
+        }
+    }
+    if (!opened) {
         Prompt::instance().warning(m_parent, tr("警告"), tr("打开数据库失败！") + QLatin1Char('\n') + reason);
         ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
-    if (!m_databaseCreated)
-        keepToOwner(DatabaseBackup::workingFile(), m_keySource);
     return true;
 }
 
@@ -279,6 +337,9 @@ bool StartUp::writable(QString& reason)
     case DatabaseFile::WriteRefusal::Busy:
         why = busy();
         break;
+    case DatabaseFile::WriteRefusal::HeldOpen:
+        why = tr("另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。");
+        break;
     default:
         why = tr("数据库报告：%1").arg(error);
         break;
@@ -293,25 +354,51 @@ QString StartUp::busy()
 }
 
 // Anyone who may read the database can hold its shared lock without the key
-// and so keep every login and every sample out: it is narrowed to the
-// program's account. A key from the environment may be meant for several
-// accounts sharing the file on purpose; that file is left as it is.
-void StartUp::keepToOwner(const QString& file, DatabaseKey::Source keySource)
+// and so keep every login and every sample out, and its owner can also
+// replace or remove it: another account's file is refused, and the
+// program's own is narrowed to its account (a link's target, which is what
+// SQLite opens). A key from the environment may be meant for several
+// accounts sharing the file on purpose; that file is left as it is. False
+// with reason set for a refusal; notNarrowed says why a file others may use
+// stayed so.
+bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
 {
+    const QString file = DatabaseBackup::workingFile();
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const bool shared = m_keySource == DatabaseKey::Source::Environment;
+    unsigned owner = 0;
+    if (DatabaseFile::ownedByAnother(file, &owner)) {
+        if (shared) {
+            qWarning() << "数据库文件属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变：" << file << accountName(owner);
+            return true;
+        }
+        qCritical() << "数据库文件属于另一个用户：" << path << accountName(owner);
+        DatabaseFile::close();
+        const QString program = accountName(::geteuid());
+        reason = tr("数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。"
+                    "请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。")
+                     .arg(path, accountName(owner), program);
+        return false;
+    }
     unsigned mode = 0;
     if (!DatabaseFile::othersMayUse(file, &mode))
-        return;
+        return true;
     const QString was = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
-    if (keySource == DatabaseKey::Source::Environment) {
+    if (shared) {
         qWarning() << "数据库文件可被其他用户使用，密钥来自环境变量HMQR5800_DB_KEY，权限保持不变：" << file << was;
-        return;
+        return true;
     }
     QString error;
-    if (DatabaseFile::keepToOwner(file, &error))
+    if (DatabaseFile::keepToOwner(file, &error)) {
         qWarning() << "数据库文件可被其他用户使用，已改为仅所有者可读写：" << file
                    << QStringLiteral("(%1 -> %2)").arg(was).arg(mode & 0700, 3, 8, QLatin1Char('0'));
-    else
-        qWarning() << "数据库文件可被其他用户使用，无法改为仅所有者可读写：" << file << was << error;
+        return true;
+    }
+    qCritical() << "数据库文件可被其他用户使用，无法改为仅所有者可读写：" << path << was << error;
+    notNarrowed = tr("数据库文件%1可被其他用户打开，且无法改为只允许运行本程序的用户读写（%2）。"
+                     "请让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。")
+                      .arg(path, error);
+    return true;
 }
 
 QString StartUp::newDatabaseFile()

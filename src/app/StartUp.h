@@ -23,6 +23,8 @@ class StartUp
     Q_DECLARE_TR_FUNCTIONS(StartUp)
 
 public:
+    static constexpr const char* AdminPasswordVariable = "HMQR5800_ADMIN_PASSWORD";
+
     // Takes HMQR5800_ADMIN_PASSWORD out of the environment at once, so that
     // no program started from this one sees it, nor /proc/<pid>/environ.
     // Message boxes are shown on parent.
@@ -32,15 +34,18 @@ public:
     StartUp& operator=(const StartUp&) = delete;
 
     // Holds the working directory for as long as this object lives; refused
-    // while another program holds it, and when no lock file can be made
-    // there (the message then names the folder and the system's reason).
+    // while another copy holds it, when its lock cannot be read, and when no
+    // lock file can be made there (the message then names the folder and the
+    // system's reason).
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
-    // name of its own when there is none yet. An existing one that cannot
-    // be written is refused as one that does not open; one that others may
-    // use is narrowed to the program's account when its key came from the
-    // key file. Only the driver's "not a database" is taken for a wrong
-    // key: a file another program holds past the wait is named as busy.
+    // name of its own when there is none yet. When its key came from the key
+    // file, an existing one of another account is refused and one that
+    // others may use is narrowed to the program's account (through a link
+    // to its target). An existing one that cannot be written, or that
+    // another program holds open, is refused as one that does not open.
+    // Only the driver's "not a database" is taken for a wrong key: a file
+    // another program holds past the wait is named as busy.
     bool openDatabase();
     bool databaseCreated() const { return m_databaseCreated; }
     // A new database gets the default account (password from the
@@ -56,13 +61,19 @@ public:
     static void cleanLogFiles();
 
 private:
-    static bool lockHeldByAnother();
+    enum class LockHolder
+    {
+        Some,        // a program holds its flock()
+        None,
+        Unreadable,  // the lock cannot be opened, so nothing can tell
+    };
+    static LockHolder lockHolder(int* unreadable);
     static bool lockOwnerAlive(const QLockFile& lock);
     static QString whyFolderRefusesFiles();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason);
     static QString busy();
-    static void keepToOwner(const QString& file, DatabaseKey::Source keySource);
+    bool keptToAccount(QString& reason, QString& notNarrowed) const;
     static QString newDatabaseFile();
     bool createAdministrator();
     void recoverAdministrator();

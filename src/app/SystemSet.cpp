@@ -15,11 +15,24 @@
 #include <QFileInfo>
 #include <QRegularExpressionValidator>
 
+#include <cerrno>
+#include <cstring>
+
 
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // A day; a lock after a longer idle time would not protect anything.
 constexpr qlonglong kMaxLockMinutes = 1440;
+
+// The database layer hands over the driver's words alone. SQLite's words for
+// a full disk are fixed in its code, not translated, and the driver adds the
+// system's reason to a write the system refused.
+bool diskFull(const QString& driverWords)
+{
+    return driverWords.contains(QLatin1String("database or disk is full"))
+           || driverWords.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
+           || driverWords.contains(QString::fromLocal8Bit(std::strerror(EDQUOT)));
+}
 }
 
 SystemSet::SystemSet(QWidget* parent)
@@ -94,7 +107,12 @@ QString SystemSet::notStored()
     qDebug() << "设置失败！" << error;
     if (error.isEmpty())
         return tr("设置失败！");
-    return tr("设置失败！") + QLatin1Char('\n') + tr("数据库报告：%1").arg(error);
+    QString text = tr("设置失败！") + QLatin1Char('\n');
+    if (diskFull(error))
+        text += tr("工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。")
+                    .arg(QFileInfo(DatabaseBackup::workingFile()).absolutePath())
+                + QLatin1Char('\n');
+    return text + tr("数据库报告：%1").arg(error);
 }
 
 bool SystemSet::auditStored(const QString& content)

@@ -151,6 +151,11 @@ bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a, QS
     return stored;
 }
 
+bool PasswordCheck::appendAccepted(const Attempt& a)
+{
+    return a.acceptedContent.isEmpty() || Tool::appendAuditLog(a.typedBy, a.category, a.acceptedContent);
+}
+
 PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
 {
     Result result;
@@ -201,7 +206,7 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
         // means a third wrong entry.
         compared = true;
         right = compare(a.typed, a.secret == Secret::Answer ? user.Answer : user.Password);
-        return !right || setErrors(a.name, QStringLiteral("0"), QString());
+        return !right || (setErrors(a.name, QStringLiteral("0"), QString()) && appendAccepted(a));
     });
     if (lockFound && lockStored) {
         user.State = kLocked;
@@ -238,19 +243,26 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
             result.user = user;
             return result;
         }
-        // Only this attempt's own count goes: one counted meanwhile by
-        // another program stands. A count left one too high errs on the
-        // safe side (below three, where it locks nothing by itself).
-        const bool reset = Tool::runInTransaction([&] {
+        // The right secret counts only with its record: the reset and the
+        // caller's entry commit together, or the attempt is refused as not
+        // recorded, as an uncounted one is. Only this attempt's own count
+        // goes: one counted meanwhile by another program stands.
+        bool reset = false;
+        const bool recorded = Tool::runInTransaction([&] {
             QList<Tool::Struct_UesrManagement> users;
-            return Tool::getUesrManagement(users, a.name) && !users.isEmpty()
-                && users.first().ErrorsNumber == user.ErrorsNumber
-                && setErrors(a.name, QStringLiteral("0"), QString());
+            if (!Tool::getUesrManagement(users, a.name) || users.isEmpty())
+                return false;
+            reset = users.first().ErrorsNumber == user.ErrorsNumber;
+            return (!reset || setErrors(a.name, QStringLiteral("0"), QString())) && appendAccepted(a);
         });
+        if (!recorded) {
+            result.outcome = Outcome::NotRecorded;
+            writeFailed(result);
+            result.message = notRecordedMessage(result.writeError);
+            return result;
+        }
         if (reset)
             user.ErrorsNumber = QStringLiteral("0");
-        else
-            qDebug() << "修改数据失败！" << Tool::lastError();
         result.outcome = Outcome::Accepted;
         result.user = user;
         return result;
@@ -282,8 +294,8 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
 PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& password, const QString& typedBy,
                                            const QString& category, const QString& purpose)
 {
-    Result result = attempt(
-        {name, password, Secret::Password, typedBy, category, purpose, tr("密码3次错误锁定用户：") + name});
+    Result result = attempt({name, password, Secret::Password, typedBy, category, purpose,
+                             tr("密码3次错误锁定用户：") + name, QString()});
     if (result.outcome == Outcome::LockedNow && name == typedBy) {
         endSession(typedBy);
         result.sessionEnded = true;
@@ -292,9 +304,9 @@ PasswordCheck::Result PasswordCheck::check(const QString& name, const QString& p
 }
 
 PasswordCheck::Result PasswordCheck::login(const QString& name, const QString& typed, Secret secret,
-                                           const QString& lockContent)
+                                           const QString& lockContent, const QString& acceptedContent)
 {
-    return attempt({name, typed, secret, name, tr("用户登录"), QString(), lockContent});
+    return attempt({name, typed, secret, name, tr("用户登录"), QString(), lockContent, acceptedContent});
 }
 
 void PasswordCheck::endSession(const QString& name)

@@ -16,8 +16,11 @@
 // committed; only then is the secret compared. When the count cannot be
 // stored (a full disk, a read-only file, another program holding the
 // database), nothing is compared and the attempt is refused as not
-// recorded. The right secret sets the count back to 0; a wrong one leaves
-// it standing, and the third locks the account. An account whose stored
+// recorded. The right secret sets the count back to 0, in one commit with
+// the entry its caller records for it (the login's "用户登录:"), and counts
+// only once that commit is made: otherwise it too is refused as not
+// recorded, so nobody gets in without his entry. A wrong one leaves the
+// count standing, and the third locks the account. An account whose stored
 // count has reached three is locked whatever its state says, so a lock
 // whose own write failed still holds, and nothing about the attempts lives
 // in this program's memory: another start, or another program on the same
@@ -25,8 +28,8 @@
 //
 // The attempt that brings the count to three is the one exception to the
 // order: it is compared while its count is still uncommitted, and the right
-// secret's reset commits with that count or the attempt is refused as not
-// recorded (its result is then thrown away). So a count of three that is
+// secret's reset and entry commit with that count or the attempt is refused
+// as not recorded (its result is then thrown away). So a count of three that is
 // committed was always made by a wrong entry, never by a right one whose
 // reset could not be written, and the next attempt that finds such a count
 // with the state still "正常" stores the lock with the entry for three
@@ -51,7 +54,7 @@ public:
         Locked,
         Expired,
         Missing,
-        NotRecorded,  // the count could not be stored: nothing was compared
+        NotRecorded,  // the count (nothing was compared), or the right secret's reset and entry, not stored
     };
 
     struct Result
@@ -85,8 +88,10 @@ public:
     };
     // Before anybody is logged in: the account's own name is the operator,
     // refusals are not audited one by one, the lock is, with lockContent
-    // under "用户登录".
-    static Result login(const QString& name, const QString& typed, Secret secret, const QString& lockContent);
+    // under "用户登录"; acceptedContent, when given, is the entry under
+    // "用户登录" that the right secret's reset commits with.
+    static Result login(const QString& name, const QString& typed, Secret secret, const QString& lockContent,
+                        const QString& acceptedContent = QString());
 
     // Expired (also an expiry that does not parse) or locked (by its state,
     // or by a stored count that has reached three), else Accepted.
@@ -121,8 +126,11 @@ private:
         QString category;
         QString purpose;  // empty: refusals are not audited one by one
         QString lockContent;
+        QString acceptedContent;  // empty: the right secret has no entry of its own
     };
     static Result attempt(const Attempt& a);
+    // The entry of a right secret, inside the commit of its reset.
+    static bool appendAccepted(const Attempt& a);
     // Notes a failed write of the attempt in the log and in result.
     static void writeFailed(Result& result);
     static QString reason(Outcome outcome);

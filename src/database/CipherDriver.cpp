@@ -113,7 +113,7 @@ bool CipherDriver::open(const QString& db, const QString&, const QString& passwo
     // Proving the key reads a page, which waits for another program's write
     // lock like every later statement: a file held for a moment is busy,
     // not one whose key is wrong.
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, BusyWaitMs);
     // The key is only checked when a page is read: prove it now so that a
     // wrong key fails here and not at the first statement. The caller tells
     // a wrong key (SQLITE_NOTADB) from a busy file by the native code.

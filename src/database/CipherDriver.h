@@ -17,6 +17,8 @@ public:
     static constexpr const char* Name = "SQLITECIPHER";
     // Connect option that opens the file read-only.
     static constexpr const char* ReadOnlyOption = "QSQLITE_OPEN_READONLY";
+    // How long a statement waits for another connection's lock.
+    static constexpr int BusyWaitMs = 5000;
 
     // Makes the driver known to QSqlDatabase; safe to call more than once.
     static void registerDriver();

@@ -193,9 +193,9 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
     if (ok) {
         ok = fill(db);
         if (!ok)
-            setError(error, QString::fromUtf8(sqlite3_errmsg(db)));
+            setError(error, CipherDriver::errorText(db));
     } else if (error && error->isEmpty()) {
-        setError(error, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+        setError(error, CipherDriver::errorText(db));
     }
     ok = sqlite3_close(db) == SQLITE_OK && ok;
     if (ok && !QFile::rename(building, path)) {
@@ -264,11 +264,22 @@ bool DatabaseFile::othersMayUse(const QString& path, unsigned* mode)
     return S_ISREG(info.st_mode) && (info.st_mode & 077) != 0;
 }
 
+bool DatabaseFile::ownedByAnother(const QString& path, unsigned* owner)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    if (owner)
+        *owner = info.st_uid;
+    return info.st_uid != ::geteuid();
+}
+
 bool DatabaseFile::keepToOwner(const QString& path, QString* error)
 {
-    // Through the file opened, so the mode changed is the file's looked at,
-    // never what a link put in its place points to.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Through the file opened, so the mode changed is the file's looked at:
+    // a link's target, as SQLite opens it, when that is a regular file of
+    // ours (root could change anyone's).
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return setError(error, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info {};
@@ -277,6 +288,8 @@ bool DatabaseFile::keepToOwner(const QString& path, QString* error)
         why = QString::fromLocal8Bit(std::strerror(errno));
     else if (!S_ISREG(info.st_mode))
         why = QStringLiteral("not a regular file");
+    else if (info.st_uid != ::geteuid())
+        why = QStringLiteral("owned by user %1").arg(info.st_uid);
     else if (::fchmod(fd, info.st_mode & 0700) != 0)
         why = QString::fromLocal8Bit(std::strerror(errno));
     ::close(fd);
@@ -324,6 +337,9 @@ DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection
     }
     // Page 1 holds user_version: setting it to what it is journals that
     // page, which needs the write lock, the journal file and room on disk.
+    // The lock is the exclusive one every commit needs: the reserved lock a
+    // write starts with is had beside another reader's shared lock, which
+    // then keeps the commit out.
     int failed = SQLITE_OK;
     auto step = [&](const char* sql) {
         if (failed == SQLITE_OK && sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -335,7 +351,7 @@ DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection
         && sqlite3_step(read) == SQLITE_ROW)
         version = sqlite3_column_int(read, 0);
     sqlite3_finalize(read);
-    step("BEGIN IMMEDIATE");
+    step("BEGIN EXCLUSIVE");
     step(QByteArray("PRAGMA user_version = " + QByteArray::number(version)).constData());
     const QString driverSays = failed == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
     const int systemError = failed == SQLITE_OK ? 0 : sqlite3_system_errno(handle);
@@ -343,6 +359,16 @@ DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection
         sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     if (failed == SQLITE_OK)
         return WriteRefusal::None;
+    // Past the wait: the write lock free at once means only readers held
+    // the file, which is for the user to hear apart from a writer.
+    bool readersOnly = false;
+    if ((failed & 0xff) == SQLITE_BUSY) {
+        sqlite3_busy_timeout(handle, 0);
+        readersOnly = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(handle, CipherDriver::BusyWaitMs);
+    }
 
     QString text = driverSays;
     if (systemError != 0)
@@ -352,6 +378,7 @@ DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection
     struct statvfs mount {};
     switch (failed & 0xff) {
     case SQLITE_BUSY:
+        return readersOnly ? WriteRefusal::HeldOpen : WriteRefusal::Busy;
     case SQLITE_LOCKED:
         return WriteRefusal::Busy;
     case SQLITE_FULL:

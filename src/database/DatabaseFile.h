@@ -40,12 +40,16 @@ public:
 
     // The database is the program's account's alone: anyone who may read it
     // can hold its shared lock without the key and keep every write out.
-    // Whether group or others may use the regular file at path; mode
-    // receives its permission bits.
+    // Whether group or others may use the regular file at path (a link's
+    // target); mode receives its permission bits.
     static bool othersMayUse(const QString& path, unsigned* mode = nullptr);
-    // Narrows the file at path to its owner, whose own bits stay as they
-    // are (a read-only file stays read-only); false with error set when
-    // that fails.
+    // Whether the file at path (a link's target) belongs to an account other
+    // than the program's, which can always open, replace or remove it; owner
+    // receives that account's number.
+    static bool ownedByAnother(const QString& path, unsigned* owner = nullptr);
+    // Narrows the regular file of the program's account at path (a link's
+    // target) to its owner, whose own bits stay as they are (a read-only
+    // file stays read-only); false with error set when that fails.
     static bool keepToOwner(const QString& path, QString* error = nullptr);
 
     // The Data of the AppName settings row of the file at path, read on a
@@ -63,13 +67,16 @@ public:
         ReadOnlyFileSystem,  // mounted read-only
         DiskFull,
         Busy,                // another program holds the write lock past the busy wait
+        HeldOpen,            // another program reads it (its shared lock) past the busy wait
         Other,
     };
-    // Takes the write lock and writes one page that changes nothing, then
-    // rolls back: SQLite finds a read-only file, mount or a full disk only
-    // when it has to write, and a program that could read but not write
-    // would refuse every record later. error holds the driver's words (with
-    // the system's reason where it has one) when it is not None.
+    // Takes the exclusive lock and writes one page that changes nothing,
+    // then rolls back: SQLite finds a read-only file, mount or a full disk
+    // only when it has to write, and every commit needs the lock that no
+    // other connection's shared lock lets it have, so a program that could
+    // read but not write would refuse every record later. error holds the
+    // driver's words (with the system's reason where it has one) when it is
+    // not None.
     static WriteRefusal checkWritable(const QString& connectionName = QString(), QString* error = nullptr);
 
     // Closes and removes the connection (the default one when empty).

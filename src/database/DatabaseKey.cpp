@@ -98,10 +98,12 @@ DatabaseKey::Loaded makeKey(const QString& path)
 DatabaseKey::Loaded DatabaseKey::load(bool mayCreate)
 {
     inUse.clear();
-    const QByteArray fromEnvironment = SecretVariable::take(EnvironmentVariable);
+    QByteArray fromEnvironment = SecretVariable::take(EnvironmentVariable);
     if (!fromEnvironment.isEmpty()) {
         Loaded loaded;
         loaded.key = QString::fromUtf8(fromEnvironment);
+        // The key in use is its only copy from now on.
+        sodium_memzero(fromEnvironment.data(), size_t(fromEnvironment.size()));
         loaded.source = Source::Environment;
         inUse = loaded.key;
         return loaded;

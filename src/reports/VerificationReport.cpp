@@ -16,7 +16,10 @@
 
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTextCursor>
 #include <QTreeWidgetItem>
 
@@ -74,6 +77,9 @@ VerificationReport::VerificationReport(QWidget* parent)
     connect(ui->pushButton_Range, &QPushButton::clicked, this, &VerificationReport::pt_Range_clicked);
     connect(ui->pushButton_TimeAdd, &QPushButton::clicked, this, &VerificationReport::pt_TaggingAdd_clicked);
     connect(ui->pushButton_TimeDelete, &QPushButton::clicked, this, &VerificationReport::pt_TaggingDelete_clicked);
+    // The column is as wide as its widest run: never cut short with "…".
+    ui->treeWidget_Device->header()->setStretchLastSection(false);
+    ui->treeWidget_Device->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     connect(ui->treeWidget_Device, &QTreeWidget::itemClicked, this, &VerificationReport::treeItemChanged);
     connect(ui->treeWidget_Device, &QTreeWidget::itemDoubleClicked, this, &VerificationReport::treeDoubleChanged);
 
@@ -143,6 +149,37 @@ void VerificationReport::queryProjectList(const QString& filter)
             child->setCheckState(0, Qt::Unchecked);
         }
     }
+    fitRunList();
+}
+
+// A run is told by its start and its name: the list asks the page for the
+// room its widest run needs, so that both are seen whole beside the chart's
+// controls (longer in English). Up to a name as wide as a date: a longer
+// one would take that room from the chart and widen the window for a
+// single run, so it keeps its column whole and is reached by scrolling.
+void VerificationReport::fitRunList()
+{
+    QTreeWidget* tree = ui->treeWidget_Device;
+    if (tree->topLevelItemCount() == 0) {
+        tree->setMinimumWidth(0);
+        return;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.font = tree->font();
+    const QFontMetrics metrics(tree->font());
+    int widest = 0;
+    int tick = 0;  // the tick box and the margins around the text
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QModelIndex index = tree->model()->index(i, 0);
+        const int width = tree->itemDelegate()->sizeHint(option, index).width();
+        widest = qMax(widest, width);
+        tick = width - metrics.horizontalAdvance(tree->topLevelItem(i)->text(0));
+    }
+    const int cap = tick + metrics.horizontalAdvance(QStringLiteral("2026-03-01 10:00:00  2026-03-01"));
+    const int chrome = tree->indentation() + 2 * tree->frameWidth()
+                       + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    tree->setMinimumWidth(qMin(widest, cap) + chrome);
 }
 
 void VerificationReport::treeItemChanged(QTreeWidgetItem* item, int)
@@ -588,7 +625,7 @@ void VerificationReport::pt_CalibrationReport_clicked()
     // libxlsxwriter opens its file by name; the only name that cannot be
     // swapped in a shared folder is the open file's own under /proc.
     if (ExportSet.Format != QStringLiteral("PDF") && !ReplaceFile::descriptorNames()) {
-        Prompt::instance().information(this, m_warning, ReplaceFile::noDescriptorNames());
+        Prompt::instance().warning(this, m_warning, ReplaceFile::noDescriptorNames());
         return;
     }
 
@@ -655,8 +692,8 @@ void VerificationReport::MessageBox_slots(bool ok)
     const QString refused = m_worker ? m_worker->fileError() : QString();
     if (!refused.isEmpty()) {
         qWarning() << "report" << ExportSet.Path << "not written:" << refused;
-        Prompt::instance().information(this, m_hint, tr("报表文件%1无法写入：%2").arg(ExportSet.Path, refused));
+        Prompt::instance().warning(this, m_warning, tr("报表文件%1无法写入：%2").arg(ExportSet.Path, refused));
     } else {
-        Prompt::instance().information(this, m_hint, tr("数据异常，生成报表失败!"));
+        Prompt::instance().warning(this, m_warning, tr("数据异常，生成报表失败!"));
     }
 }

@@ -76,6 +76,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Widens the run list to its widest run, up to a start time and a name as wide as a date.
+    void fitRunList();
     QTreeWidgetItem* tickedProjectItem() const;
     void stopReport();
     QString operatorName() const;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <xlsxwriter.h>
@@ -58,7 +59,8 @@ bool isFileError(lxw_error error)
 // frees the workbook with the file still open, and the descriptor and the
 // rows' space on the disk would stay until the program ends. A second
 // descriptor of each keeps its inode ours while the workbook closes, so that
-// a descriptor found still on it afterwards is the one left open.
+// a descriptor found still on it afterwards is the one left open; it holds
+// the rows' room until the parts are read back.
 struct RowFile
 {
     int fd = -1;
@@ -94,6 +96,23 @@ void closeLeftOpen(const QList<RowFile>& files)
     }
 }
 
+std::function<void()>& closingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// QDir::tempPath() is the folder's canonical path, which a folder that is
+// not there has not: the name the user gave is kept for the message.
+QString temporaryFolder()
+{
+    const QString canonical = QDir::tempPath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString named = QFile::decodeName(qgetenv("TMPDIR"));
+    return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : named);
+}
+
 lxw_color_t rgb(const QColor& colour)
 {
     return (lxw_color_t(colour.red()) << 16) | (lxw_color_t(colour.green()) << 8) | lxw_color_t(colour.blue());
@@ -113,7 +132,16 @@ XlsxWorkbook::XlsxWorkbook(const QString& path)
 
     // Named to the library, so that the room reserved for its closing is
     // taken where it writes (it would look at TMPDIR, TMP and TEMP itself).
-    m_temporaryFolder = QFile::encodeName(QDir::tempPath());
+    m_temporaryFolder = QFile::encodeName(temporaryFolder());
+    // The library tries other folders when the one named cannot take its
+    // files (/tmp last): the report's rows would go where the user did not
+    // send them.
+    const int folder = ::open(m_temporaryFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        temporaryFailed(errno, "temporary folder");
+        return;
+    }
+    ::close(folder);
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_temporaryFolder.data();
@@ -409,21 +437,14 @@ bool XlsxWorkbook::rowsWritten(qint64* largest)
     return true;
 }
 
-bool XlsxWorkbook::reserveClosingRoom(qint64 largestRows)
+int XlsxWorkbook::roomRefused(qint64 bytes) const
 {
-    // Closing, the library copies each sheet's rows into a new temporary
-    // file before it lets the rows go, and writes every other part there
-    // too, none of it checked; the rows are all still held now. That room is taken from the folder first, in
-    // a file without a name, and given back: a folder without it is named
-    // with the system's reason before anything is closed. What still goes
-    // wrong (another program filling the folder meanwhile) the read-back of
-    // the parts finds.
     const int fd = ::open(m_temporaryFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
-        return errno == EOPNOTSUPP || errno == EISDIR ? true : temporaryFailed(errno, "room for closing");
-    const int refused = ::posix_fallocate(fd, 0, off_t(largestRows + kPartBeyondRows));
+        return errno == EOPNOTSUPP || errno == EISDIR ? 0 : errno;
+    const int refused = ::posix_fallocate(fd, 0, off_t(bytes));
     ::close(fd);
-    return refused == 0 ? true : temporaryFailed(refused, "room for closing");
+    return refused;
 }
 
 bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pictures, const QList<qint64>& sheetData,
@@ -476,11 +497,26 @@ bool XlsxWorkbook::partsWhole(const QString& path, const QList<QByteArray>& pict
     return true;
 }
 
+void XlsxWorkbook::setClosingHook(std::function<void()> hook)
+{
+    closingHook() = std::move(hook);
+}
+
 bool XlsxWorkbook::save()
 {
     if (m_closed)
         return false;
     m_closed = true;
+    // Closing, the library copies each sheet's rows into a new temporary
+    // file before it lets the rows go, and writes every other part there
+    // too, none of it checked; the rows are all still held now. That room
+    // is taken from the folder first, in a file without a name, and given
+    // back: a folder without it is named with the system's reason before
+    // anything is closed.
+    qint64 closingNeeds = -1;
+    QList<RowFile> rowFiles;
+    const auto letRowsGo = qScopeGuard([&rowFiles] { closeLeftOpen(rowFiles); });
+    int closeReason = 0;
     if (m_workbook) {
         if (m_firstSheet && ok()) {
             worksheet_activate(m_firstSheet);
@@ -489,16 +525,21 @@ bool XlsxWorkbook::save()
         // Closing frees the workbook in every case; it must run also after a
         // failure so that no temporary data stays behind.
         qint64 largestRows = 0;
-        if (ok() && rowsWritten(&largestRows))
-            reserveClosingRoom(largestRows);
-        const QList<RowFile> rowFiles = rowFilesOf(m_workbook);
+        if (ok() && rowsWritten(&largestRows)) {
+            closingNeeds = largestRows + kPartBeyondRows;
+            if (const int refused = roomRefused(closingNeeds))
+                temporaryFailed(refused, "room for closing");
+        }
+        if (closingHook())
+            closingHook()();
+        rowFiles = rowFilesOf(m_workbook);
         errno = 0;
         const lxw_error closed = workbook_close(m_workbook);
+        closeReason = errno;
         m_workbook = nullptr;
         m_sheet = nullptr;
         m_firstSheet = nullptr;
         check(closed, "close");
-        closeLeftOpen(rowFiles);
     }
     if (m_tempPath.isEmpty())
         return false;
@@ -522,8 +563,23 @@ bool XlsxWorkbook::save()
     const bool whole = partsWhole(m_tempPath, m_pictures, m_sheetData, &part, &detail);
     m_pictures.clear();
     if (!whole) {
-        m_fileError = tr("工作簿的%1不完整").arg(part);
         m_file.cancel();
+        // Another program may have filled the folder while the library
+        // closed. A write it refused leaves errno set, but the library
+        // clears errno before each part's file, so a later part that found
+        // room hides it; then the folder itself tells: the room found
+        // before closing is asked for again while the rows are still held,
+        // and a folder that no longer has it was filled meanwhile. (No
+        // look for "no free block": a write of 8 kB fails with 4 kB left,
+        // and a quota shows in no block count.)
+        int full = closeReason == ENOSPC || closeReason == EDQUOT || closeReason == EFBIG ? closeReason : 0;
+        if (full == 0 && closingNeeds >= 0)
+            full = roomRefused(closingNeeds);
+        if (full != 0) {
+            qDebug() << "xlsx: part" << part << "not whole:" << detail;
+            return temporaryFailed(full, "closing");
+        }
+        m_fileError = tr("工作簿的%1不完整").arg(part);
         return fail(QStringLiteral("part %1 not whole: %2").arg(part, detail));
     }
     if (!m_file.commit(length)) {

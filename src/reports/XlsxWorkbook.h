@@ -11,6 +11,7 @@
 
 #include "ReplaceFile.h"
 
+#include <functional>
 #include <memory>
 
 struct lxw_workbook;
@@ -35,7 +36,9 @@ struct lxw_format;
 // watched while they are written, the room the closing needs is taken from
 // the temporary folder (and given back) before it closes, and each part of
 // the package is read back before the rename: every XML part must be whole
-// and every picture the one handed over.
+// and every picture the one handed over. A part found cut because another
+// program filled the folder while it closed is the folder's refusal, named
+// with the system's reason like the others.
 class XlsxWorkbook
 {
     Q_DECLARE_TR_FUNCTIONS(XlsxWorkbook)
@@ -97,13 +100,19 @@ public:
     static bool partsWhole(const QString& path, const QList<QByteArray>& pictures, const QList<qint64>& sheetData,
                            QString* part, QString* detail);
 
+    // Where a test acts as another program on the temporary folder: the
+    // room for the closing was found there, the library has not closed yet.
+    static void setClosingHook(std::function<void()> hook);
+
 private:
     bool fail(const QString& text);
     bool check(int error, const char* what);
     // The temporary folder refused a write (`what`), for `reason` (an errno value).
     bool temporaryFailed(int reason, const char* what);
     bool rowsWritten(qint64* largest);
-    bool reserveClosingRoom(qint64 largestRows);
+    // Why the temporary folder cannot give `bytes` (an errno value), 0
+    // when it can or cannot tell.
+    int roomRefused(qint64 bytes) const;
     lxw_format* format(const Format& format);
     const char* utf8(const QString& text);
 

@@ -517,12 +517,13 @@ void ParametersOnLine::acquisitionEnded()
 
 // ---- workers ---------------------------------------------------------------
 
-bool ParametersOnLine::reopenAll(qint64* restartedMs)
+bool ParametersOnLine::reopenAll(RunTiming::TimerStart* restarted)
 {
     // A reconnected instrument may have been switched off and on and have
     // forgotten its set-up: each is set up again as at the start before the
-    // run reads from it.
-    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_timing.grid(), restartedMs);
+    // run reads from it, unless all scan on their timers and kept them
+    // running through the outage.
+    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_timing.grid(), restarted, &m_progress);
 }
 
 void ParametersOnLine::closeAll()
@@ -580,7 +581,7 @@ bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
     return true;
 }
 
-bool ParametersOnLine::recover(const QString& help, qint64* restartedMs, const std::function<bool()>& read)
+bool ParametersOnLine::recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read)
 {
     if (m_stop)
         return false;
@@ -588,7 +589,7 @@ bool ParametersOnLine::recover(const QString& help, qint64* restartedMs, const s
     if (m_stop)
         return false;
     sleepWatching(500);
-    if (reopenAll(restartedMs) && read())
+    if (reopenAll(restarted) && read())
         return true;
     for (;;) {
         if (m_stop)
@@ -599,7 +600,7 @@ bool ParametersOnLine::recover(const QString& help, qint64* restartedMs, const s
         emit MessageBox_signals(m_info, help);
         if (!RunTiming::awaitResume(m_pause, m_stop, [this] { noteClockStep(); }))
             return false;
-        const bool reopened = reopenAll(restartedMs);
+        const bool reopened = reopenAll(restarted);
         if (reopened)
             emit Phase_signals(Phase::Running);
         if (reopened && read())
@@ -624,13 +625,14 @@ void ParametersOnLine::AcquireByClock()
     // The wall clock names the start; every later moment of the run is
     // reckoned from it on the monotonic clock.
     const RunTiming::Moment start = RunTiming::now();
+    const QDateTime asked = m_start;
     m_start = start.wall;
     const int interval = std::max(1, m_interval);
     if (m_logging) {
         for (Collection* device : qAsConst(m_devices))
             device->SetAutoLog(true);
     }
-    m_timing.begin(start, interval, RunTiming::clockedSlots(m_start, m_end, interval),
+    m_timing.begin(start, interval, RunTiming::clockedSlots(asked, m_start, m_end, interval),
                    SampleGrid::Stamp::IntervalStart);
     emit Information_signals(tr("采集中..."));
     QString error;
@@ -676,37 +678,52 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
         error = tr("获取触发次数失败!");
         return false;
     case RunTiming::Scan::ReadFailed:
+        if (device < m_progress.unsure.size())
+            m_progress.unsure[device] = true;
         error = tr("获取通道数据失败!");
         return false;
     case RunTiming::Scan::Overdue:
         error = tr("设备异常停止采集!");
         return false;
     case RunTiming::Scan::Read:
+        if (device < m_progress.read.size())
+            ++m_progress.read[device];
+        break;
     case RunTiming::Scan::Stopped:
         break;
     }
     return true;
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row)
+void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
 {
-    row.clear();
     QString error;
-    qint64 restartedMs = 0;
-    const bool read = recover(tr("通讯异常，请关机重试！"), &restartedMs, [&] {
-        row.clear();
-        for (int i = 0; i < m_deviceCount; ++i) {
+    RunTiming::TimerStart restarted;
+    const int starts = m_progress.starts;
+    // The timers the scans in the row were taken on.
+    int rowStarts = starts;
+    const bool read = recover(tr("通讯异常，请关机重试！"), &restarted, [&] {
+        // Instruments that kept their timers hand over what follows the
+        // scans read already, those of the row included; timers started
+        // again count afresh, and nothing read before belongs to them.
+        if (m_progress.starts != rowStarts) {
+            row.clear();
+            have = 0;
+            rowStarts = m_progress.starts;
+        }
+        for (; have < m_deviceCount; ++have) {
             QStringList part;
-            if (!ReadTriggeredScan(i, part, error) || m_stop)
+            if (!ReadTriggeredScan(have, part, error) || m_stop)
                 return false;
             row << part;
         }
         return true;
     });
-    // A reconnection cleared the instruments' memory and started their
-    // timers again: the row read is the first scan since.
-    if (read)
-        m_timing.timerStarted(restartedMs);
+    // A reconnection that set the instruments up again cleared their memory
+    // and started their timers again: the row read is the first scan since.
+    // Kept timers go on counting from their start.
+    if (read && m_progress.starts != starts)
+        m_timing.timerStarted(restarted);
 }
 
 void ParametersOnLine::AcquireByTrigger()
@@ -727,9 +744,10 @@ void ParametersOnLine::AcquireByTrigger()
         RunTiming::awaitTimedStart(m_start, m_stop);
     // Read before the scans start, so that none lies before the grid.
     const RunTiming::Moment started = RunTiming::now();
-    qint64 timerMs = started.ms;
-    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timerMs) && !m_stop)
+    RunTiming::TimerStart timers{started.ms, started.ms};
+    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers) && !m_stop)
         error = tr("开始扫描失败!");
+    m_progress.restart(timers.answeredMs, count, m_deviceCount);
     if (!error.isEmpty())
         emit MessageBox_signals(m_warning, error);
     if (!error.isEmpty() || m_stop) {
@@ -738,16 +756,16 @@ void ParametersOnLine::AcquireByTrigger()
     }
     // A scan is dated at the end of the interval in which the instrument
     // took it (the first one interval after the start).
-    m_start = m_timing.beginScans(started, timerMs, interval, count > 0 ? count : kUntilStopped).wall;
+    m_start = m_timing.beginScans(started, timers, interval, count > 0 ? count : kUntilStopped).wall;
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;
-    while (!m_timing.grid().ended()) {
+    while (!m_timing.scansEnded()) {
         row.clear();
         for (int i = 0; i < m_deviceCount; ++i) {
             QStringList part;
             if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row);
+                RecoverTriggered(row, i);
                 break;
             }
             row << part;
@@ -761,7 +779,7 @@ void ParametersOnLine::AcquireByTrigger()
         emit DataHandle_signals(stamp, row);
     }
     // A stop that came with the last sample ends no run: it was complete.
-    if (m_stop && !m_timing.grid().ended()) {
+    if (m_stop && !m_timing.scansEnded()) {
         reportEnd();
         return;
     }

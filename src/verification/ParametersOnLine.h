@@ -2,6 +2,7 @@
 
 #include "collection/Collection.h"
 #include "RunChannel.h"
+#include "RunInstrumentSetUp.h"
 #include "RunTiming.h"
 #include "Tool.h"
 
@@ -20,7 +21,6 @@ class ParametersChart;
 class ParametersStatistics;
 class QThread;
 class QWaiting;
-class RunInstrumentSetUp;
 
 namespace Ui {
 class ParametersOnLine;
@@ -109,11 +109,13 @@ private:
     // Reopens the instruments until a read succeeds (first on its own, then
     // with the user's help); false when the run was stopped meanwhile.
     bool RecoverClocked(QStringList& values);
-    void RecoverTriggered(QStringList& values);
+    // `row` holds the scans of the first `have` instruments, read before
+    // the failure; the recovery completes it.
+    void RecoverTriggered(QStringList& row, int have);
     // Reopens the instruments and reads, first on its own, then each time
     // the user resumes after being told `help`; false once stopped.
-    bool recover(const QString& help, qint64* restartedMs, const std::function<bool()>& read);
-    bool reopenAll(qint64* restartedMs = nullptr);
+    bool recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read);
+    bool reopenAll(RunTiming::TimerStart* restarted = nullptr);
     void closeAll();
     // A sleep of the acquisition, after which a step of the PC's clock is
     // told to the audit trail.
@@ -163,6 +165,8 @@ private:
     QStringList m_openChannels;
     // Driven by the acquisition worker; its grid's gaps are read here.
     RunTiming m_timing;
+    // The acquisition worker's account of the timed scans it read.
+    RunInstrumentSetUp::Progress m_progress;
     int m_stopper = -1;
     QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;

@@ -25,15 +25,34 @@ int RunInstrumentSetUp::interval() const
 int RunInstrumentSetUp::scanCount() const
 {
     const qint64 span = m_run.start.secsTo(m_run.end);
-    return span > 0 ? int(span / interval()) : 0;
+    if (span <= 0)
+        return 0;
+    // Rounded up: the instrument stamps each scan an interval after the
+    // one before, and a span the interval does not divide would end a scan
+    // short of the end.
+    return int(std::min<qint64>(2147483647, (span + interval() - 1) / interval()));
+}
+
+void RunInstrumentSetUp::Progress::restart(qint64 ms, int scans, int instruments)
+{
+    timerMs = ms;
+    told = scans;
+    read.fill(0, instruments);
+    unsure.fill(false, instruments);
+    ++starts;
+}
+
+bool RunInstrumentSetUp::open(Collection* driver, int device) const
+{
+    if (!driver || device < 0 || device >= m_run.devices.size() || device >= m_run.configs.size())
+        return false;
+    const Tool::Struct_AcquisitionDevice& record = m_run.devices.at(device);
+    return driver->Open(record.SignalMode, record.IP_COM, record.Port_BaudRate);
 }
 
 RunInstrumentSetUp::Step RunInstrumentSetUp::prepare(Collection* driver, int device) const
 {
-    if (!driver || device < 0 || device >= m_run.devices.size() || device >= m_run.configs.size())
-        return Step::Open;
-    const Tool::Struct_AcquisitionDevice& record = m_run.devices.at(device);
-    if (!driver->Open(record.SignalMode, record.IP_COM, record.Port_BaudRate))
+    if (!open(driver, device))
         return Step::Open;
     // Every instrument gets the first device's scan rate.
     if (!driver->SetChannel(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(m_run.configs.at(device))))
@@ -72,9 +91,46 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
     return int(std::max<qint64>(1, grid->count() - first));
 }
 
-bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                                const SampleGrid* grid, qint64* restartedMs) const
+bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progress& progress) const
 {
+    if (device >= progress.read.size() || progress.unsure.value(device, true))
+        return false;
+    const qint64 asked = Clock::instance().monotonicMs();
+    Collection::ScanState state;
+    // One switched off and on is back at its own defaults with an empty
+    // memory; another user's scan has its own interval or count.
+    if (!driver->GetScanState(state) || !state.timer || state.intervalSeconds != interval()
+        || state.count != progress.told)
+        return false;
+    const qint64 taken = qint64(progress.read.at(device)) + state.held;
+    if (progress.told > 0 && taken > progress.told)
+        return false;
+    // Scans the timer has taken by the time it was asked, at the least: the
+    // first as it started, then one an interval. The run dates the start
+    // from the answer that proved it, the latest it can have been; one
+    // fewer still fits a scan falling due just as the question goes out.
+    // A timer stopped (or started later) has fewer; one of a counted run
+    // that finished meanwhile holds them all.
+    const qint64 intervalMs = qint64(interval()) * 1000;
+    qint64 due = asked < progress.timerMs ? 0 : (asked - progress.timerMs) / intervalMs + 1;
+    if (progress.told > 0)
+        due = std::min<qint64>(due, progress.told);
+    return taken >= due - 1;
+}
+
+bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
+                                const SampleGrid* grid, RunTiming::TimerStart* restarted, Progress* progress) const
+{
+    if (progress && scansOnTimer()) {
+        bool kept = true;
+        for (int i = 0; i < drivers.size() && kept; ++i) {
+            if (stop || !open(drivers.at(i), i))
+                return false;
+            kept = keepsScans(drivers.at(i), i, *progress);
+        }
+        if (kept)
+            return true;
+    }
     const int scans = scansLeft(grid);
     for (int i = 0; i < drivers.size(); ++i) {
         if (stop)
@@ -84,7 +140,14 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     }
     if (!scansOnTimer())
         return true;
-    return RunTiming::startTimers(drivers, stop, grid, restartedMs);
+    RunTiming::TimerStart started;
+    if (!RunTiming::startTimers(drivers, stop, grid, &started))
+        return false;
+    if (restarted)
+        *restarted = started;
+    if (progress)
+        progress->restart(started.answeredMs, scans, drivers.size());
+    return true;
 }
 
 QStringList RunInstrumentSetUp::asStored(const QStringList& readings, const QVector<double>& softwareOffsets)

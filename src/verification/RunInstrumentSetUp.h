@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunChannel.h"
+#include "RunTiming.h"
 #include "SampleGrid.h"
 #include "Tool.h"
 #include "collection/Collection.h"
@@ -20,7 +21,10 @@
 // and count and starts the scans. An instrument reconnected during the run
 // may have been switched off and on and have forgotten all of it (a
 // 7731B-VS then scans no channel at all), so a reconnection gives every
-// instrument all of it again before the run reads on.
+// instrument all of it again before the run reads on; unless they all scan
+// on their own timers and every one kept them running through the outage
+// (only its link dropped): their memories then hold the scans of the outage,
+// which setting them up again would clear.
 class RunInstrumentSetUp
 {
 public:
@@ -33,6 +37,23 @@ public:
         QDateTime start; // as requested
         QDateTime end;
     };
+    // What a run of timed scans knows of its instruments' timers, to tell
+    // after a reconnection whether they still run its scans. The acquisition
+    // counts what it reads; reopen() starts it afresh whenever it starts the
+    // timers again.
+    struct Progress
+    {
+        qint64 timerMs = 0; // the timers' start as the run dates it (monotonic)
+        int told = 0;       // scans each was told to take; 0 until stopped
+        QVector<int> read;  // scans read of each instrument since
+        // A read of the instrument whose answer never came: its memory may
+        // have handed over a scan the run never got, and which one comes
+        // next is then unknown.
+        QVector<bool> unsure;
+        int starts = 0; // how often the timers were started
+
+        void restart(qint64 ms, int scans, int instruments);
+    };
     // The step of prepare() that failed, or Done.
     enum class Step { Done, Open, Channels, Corrections };
 
@@ -43,7 +64,8 @@ public:
     // Seconds between samples (at least 1).
     int interval() const;
     // Scans the instruments are told to make: the requested span divided by
-    // the interval; 0 (no end) scans until stopped.
+    // the interval, rounded up so that the last is at or after the end; 0
+    // (no end) scans until stopped.
     int scanCount() const;
 
     // Opens instrument `device` and gives it the run's channels and the
@@ -56,13 +78,19 @@ public:
     // Timed scans go on along the run's `grid`: the instruments are told the
     // scans its slots still hold (a run without end keeps scanning until
     // stopped), and are started no earlier than its first free slot.
-    // `restartedMs`: the moment, on the monotonic clock, at which the
-    // timers were started again, from which their scans are dated
-    // (RunTiming::startTimers): in the slot the scans told are counted from,
-    // or in a later one when the set-up outlasted it, and then the scans
-    // left over fall after the run's end.
+    // `restarted`: when the timers were started again, from which their
+    // scans are dated (RunTiming::startTimers): in the slot the scans told
+    // are counted from, or in a later one when the set-up outlasted it, and
+    // then the scans left over fall after the run's end.
+    // With `progress` (timed scans): every instrument is opened and asked
+    // first whether it still runs the run's scans; when all do, nothing is
+    // set up or started and the run reads on from their memories, whose
+    // scans count on from the timers' first start. Otherwise all are set up
+    // and started again as above (the run's samples are rows of every
+    // instrument's scan, so their timers start together), and `progress`
+    // starts afresh.
     bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
-                qint64* restartedMs = nullptr) const;
+                RunTiming::TimerStart* restarted = nullptr, Progress* progress = nullptr) const;
 
     // The readings of the set-up scan as the run will store them, for the
     // confirmation: each corrected by the offset that the software applies
@@ -71,6 +99,10 @@ public:
     static QStringList asStored(const QStringList& readings, const QVector<double>& softwareOffsets);
 
 private:
+    bool open(Collection* driver, int device) const;
+    // The instrument scans on the timer the run started, as it was told, and
+    // holds every scan it took since that the run has not read.
+    bool keepsScans(Collection* driver, int device, const Progress& progress) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

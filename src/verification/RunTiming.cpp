@@ -58,15 +58,18 @@ bool RunTiming::awaitResume(const std::atomic<bool>& pause, const std::atomic<bo
     return !stop;
 }
 
-qint64 RunTiming::clockedSlots(const QDateTime& start, const QDateTime& end, int intervalSeconds)
+qint64 RunTiming::clockedSlots(const QDateTime& asked, const QDateTime& start, const QDateTime& end,
+                               int intervalSeconds)
 {
+    if (!(end > asked))
+        return kUntilStopped;
     // In ms: the run really starts a little after its second, and whole
     // seconds would cut that span short by one, a sample short of the end
     // whenever the rest divides by the interval.
     const qint64 span = start.msecsTo(end);
     const qint64 interval = qint64(std::max(1, intervalSeconds)) * 1000;
     if (span <= 0)
-        return kUntilStopped;
+        return 1;
     return std::min(kUntilStopped, (span + interval - 1) / interval + 1);
 }
 
@@ -74,8 +77,10 @@ void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount
 {
     m_grid.reset(start.wall, start.ms, intervalSeconds, slotCount, stamp);
     m_steps.reset(start.wall, start.ms, intervalSeconds);
+    m_runSlots = slotCount;
     m_timerMs = start.ms;
     m_scans = 0;
+    m_scansLeft = slotCount;
 }
 
 bool RunTiming::awaitNextSlot(const std::atomic<bool>& stop, const AfterSleep& afterSleep) const
@@ -99,7 +104,7 @@ bool RunTiming::placeRead(qint64 deliveredMs, QDateTime& stamp)
 }
 
 bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                            const SampleGrid* grid, qint64* startedMs)
+                            const SampleGrid* grid, TimerStart* started)
 {
     Clock& clock = Clock::instance();
     if (grid) {
@@ -113,52 +118,64 @@ bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atom
             clock.sleepMs(int(std::min<qint64>(100, free - now)));
         }
     }
+    // No timer runs before its start goes out.
+    const qint64 sent = clock.monotonicMs();
     // The timers start once every instrument is ready.
     for (Collection* driver : drivers) {
         if (stop || !driver->Start())
             return false;
     }
-    // An instrument takes its first scan as its start reaches it. The answer
-    // that proves it did may come back much later on a busy machine (this
-    // thread held up before it reads it): scans dated from it would each take
-    // the slot after their own, the first one's left a gap and the last one
-    // of a counted run past its end, where it is lost.
-    const qint64 sent = clock.monotonicMs();
     // An instrument answers in order: its answer to a question sent after
-    // the start proves that it has started.
+    // the start proves that it has started, and that is all the run knows.
+    // A busy instrument gets to its start late, up to the moment it
+    // answers; a busy machine reads an answer late. Scans dated from the
+    // answer are never dated before they were taken, only later.
     for (Collection* driver : drivers) {
         int count = 0;
         if (stop || !driver->GetPointCount(count))
             return false;
     }
-    if (startedMs)
-        *startedMs = sent;
+    if (started)
+        *started = TimerStart{sent, clock.monotonicMs()};
     return true;
 }
 
-RunTiming::Moment RunTiming::beginScans(const Moment& started, qint64 timerMs, int intervalSeconds,
+RunTiming::Moment RunTiming::beginScans(const Moment& started, const TimerStart& timers, int intervalSeconds,
                                         qint64 slotCount)
 {
     const qint64 intervalMs = qint64(std::max(1, intervalSeconds)) * 1000;
-    const qint64 passed = std::max<qint64>(0, timerMs - started.ms) / intervalMs * intervalMs;
+    const qint64 passed = std::max<qint64>(0, timers.answeredMs - started.ms) / intervalMs * intervalMs;
     const Moment origin{started.wall.addMSecs(passed), started.ms + passed};
     begin(origin, intervalSeconds, slotCount, SampleGrid::Stamp::IntervalEnd);
-    timerStarted(timerMs);
+    timerStarted(timers);
     return origin;
 }
 
-void RunTiming::timerStarted(qint64 startedMs)
+void RunTiming::timerStarted(const TimerStart& timers)
 {
-    m_timerMs = startedMs;
+    m_timerMs = timers.answeredMs;
     m_scans = 0;
+    // Told the slots left when their set-up began; a set-up that outlasted
+    // that slot before the starts went out leaves the last ones taken past
+    // the run's end, and those are not the run's.
+    m_scansLeft = std::max<qint64>(0, m_runSlots - std::max<qint64>(0, m_grid.slotAt(timers.sentMs)));
 }
 
 bool RunTiming::placeScan(QDateTime& stamp)
 {
+    if (m_scansLeft <= 0)
+        return m_grid.place(m_grid.count(), stamp);
     // While the link holds, the instrument's memory hands its scans over one
     // after the other, however late they are read: the k-th since the timer
-    // started was taken k intervals after its start.
-    return m_grid.place(m_grid.scanSlot(m_timerMs, m_scans++), stamp);
+    // started was taken k intervals after its start, at the latest k
+    // intervals after the answer that proved it.
+    const qint64 slot = m_grid.scanSlot(m_timerMs, m_scans++);
+    --m_scansLeft;
+    // Dated from that answer, the scans the timer took inside the run may
+    // reach past its last slot: they are kept, never dropped.
+    if (slot >= m_grid.count())
+        m_grid.extend(slot + 1);
+    return m_grid.place(slot, stamp);
 }
 
 RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,

@@ -17,9 +17,10 @@ class Collection;
 // monotonic clock; the wall clock only names the start.
 // No sample is stamped in a slot before the one in which the instrument took
 // it: where the run cannot tell exactly when that was, it takes the latest
-// slot the reading can have been taken in. Scans an instrument takes on its
-// own timer count from when its start went out, which reaches it a link's
-// delay later.
+// slot the reading can have been taken in. An instrument that scans on its
+// own timer may get to its start at any moment until it answers the next
+// question (a busy instrument, its process held): its scans count from that
+// answer.
 // The acquisition worker drives it; the dialog reads the grid's gaps.
 class RunTiming
 {
@@ -49,10 +50,12 @@ public:
     static bool awaitResume(const std::atomic<bool>& pause, const std::atomic<bool>& stop,
                             const AfterSleep& afterSleep);
 
-    // Slots of a clocked run really started at `start` (ms and all) to
-    // `end`: the first at the start, the last at or after the end; no end
-    // (not after the start): until stopped.
-    static qint64 clockedSlots(const QDateTime& start, const QDateTime& end, int intervalSeconds);
+    // Slots of a clocked run asked for from `asked` to `end` and really
+    // started at `start` (ms and all): the first at the start, the last at
+    // or after the end, at least one (a set-up may outlast a short run); no
+    // end (not after the asked start): until stopped.
+    static qint64 clockedSlots(const QDateTime& asked, const QDateTime& start, const QDateTime& end,
+                               int intervalSeconds);
 
     // Starts the grid and the watch of the PC's clock from `start`.
     void begin(const Moment& start, int intervalSeconds, qint64 slotCount, SampleGrid::Stamp stamp);
@@ -67,27 +70,41 @@ public:
     // False past the last slot.
     bool placeRead(qint64 deliveredMs, QDateTime& stamp);
 
-    // Starts the timers of instruments that scan on their own, no earlier
-    // than the first free slot of `grid` (when given), and gives the moment
-    // from which their scans count: when the last start had gone out. True
-    // once every instrument has answered after its start, so its timer is
-    // known to run.
+    // When the timers of instruments that scan on their own were started,
+    // on the monotonic clock: each started after the first start went out
+    // (`sentMs`) and had by the time the last answer after the starts came
+    // back (`answeredMs`).
+    struct TimerStart
+    {
+        qint64 sentMs = 0;
+        qint64 answeredMs = 0;
+    };
+    // Starts those timers, no earlier than the first free slot of `grid`
+    // (when given), and tells when. True once every instrument has answered
+    // after its start, so its timer is known to run.
     static bool startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                            const SampleGrid* grid, qint64* startedMs);
+                            const SampleGrid* grid, TimerStart* started);
     // Starts the grid of a run of timed scans, `slotCount` of them, whose
-    // timers the run set out to start at `started` and started at `timerMs`.
-    // Where the starts went out only after an interval had passed (the
-    // thread held up before them), the run starts that many whole intervals
-    // later: its scans are dated no earlier than they were taken, every one
-    // of them still finds a slot, and no slot before the first stands empty.
+    // timers the run set out to start at `started` and started as `timers`
+    // tells. Where they were known to run only after an interval had passed
+    // (the thread held up before the starts, an instrument late to get to
+    // its start), the run starts that many whole intervals later: its scans
+    // are dated no earlier than they were taken, every one of them still
+    // finds a slot, and no slot before the first stands empty.
     // Gives the run's start.
-    Moment beginScans(const Moment& started, qint64 timerMs, int intervalSeconds, qint64 slotCount);
-    // The instruments' timers run since `startedMs` (as startTimers gives
-    // it): the next scan read is the first they took.
-    void timerStarted(qint64 startedMs);
+    Moment beginScans(const Moment& started, const TimerStart& timers, int intervalSeconds, qint64 slotCount);
+    // The instruments' timers run as `timers` tells (as startTimers gives
+    // it): the next scan read is the first they took. They take a scan an
+    // interval for the slots the run has left from when the starts went
+    // out: those told in the slot the starts went out in, or fewer.
+    void timerStarted(const TimerStart& timers);
     // Places the next scan of the running timers: the slot in which it was
-    // taken at the latest. False past the last slot.
+    // taken at the latest. A scan that lands past the run's last slot was
+    // still taken inside the run: the grid grows by the slot it needs.
+    // False once the timers have taken every scan of the run.
     bool placeScan(QDateTime& stamp);
+    // Every scan the running timers take inside the run has been placed.
+    bool scansEnded() const { return m_scansLeft <= 0; }
 
     // What the wait for an instrument's next timed scan came to.
     enum class Scan { Read, Stopped, CountFailed, ReadFailed, Overdue };
@@ -104,6 +121,8 @@ public:
 private:
     SampleGrid m_grid;
     ClockStepWatch m_steps;
+    qint64 m_runSlots = 0;
     qint64 m_timerMs = 0;
     qint64 m_scans = 0;
+    qint64 m_scansLeft = 0;
 };

@@ -39,6 +39,11 @@ qint64 SampleGrid::scanSlot(qint64 restartedMs, qint64 index) const
     return std::max(m_next, slotAt(restartedMs) + std::max<qint64>(0, index));
 }
 
+void SampleGrid::extend(qint64 slotCount)
+{
+    m_slots = std::max(m_slots, slotCount);
+}
+
 bool SampleGrid::place(qint64 slot, QDateTime& stamp)
 {
     if (slot >= m_slots) {

@@ -46,6 +46,8 @@ public:
     qint64 begins(qint64 slot) const;
     // Slots in the grid, taken, given up or to come.
     qint64 count() const { return m_slots; }
+    // Lets the grid hold `slotCount` slots, where it holds fewer.
+    void extend(qint64 slotCount);
     // The slot of the `index`-th scan (from 0) an instrument took on its
     // timer, started at `restartedMs` (monotonic): it took the first as the
     // start reached it, and one an interval after the other. Not the moment

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -12,7 +13,8 @@
 // /proc/<pid>/environ shows once the program has read it: removing the
 // variable from the list is not enough, the block the program started with
 // keeps its bytes. The readers run in a child started with the secret in
-// its environment, as the program is.
+// its environment, as the program is; the program itself takes both
+// before it builds its application object, which may start programs.
 class tst_EnvironmentSecrets : public QObject
 {
     Q_OBJECT
@@ -20,11 +22,23 @@ class tst_EnvironmentSecrets : public QObject
 private slots:
     void goneOnceRead_data();
     void goneOnceRead();
+    void goneBeforeTheApplication_data();
+    void goneBeforeTheApplication();
 };
 
 namespace {
 const char* const kChildArgument = "--read-the-secrets";
 const QByteArray kAfter("\n-- after reading --\n");
+
+// The entries of an environment block or of `env -0`; the zeros left
+// where something was removed show as empty entries.
+QList<QByteArray> entries(const QByteArray& block)
+{
+    QList<QByteArray> list = block.split('\0');
+    if (!list.isEmpty() && list.last().isEmpty())
+        list.removeLast();  // after the last terminator
+    return list;
+}
 
 QByteArray startEnvironment()
 {
@@ -76,9 +90,82 @@ void tst_EnvironmentSecrets::goneOnceRead()
     QVERIFY(before.contains(variable.toUtf8() + '=' + secret.toUtf8()));
     QVERIFY(!after.isEmpty());
     QVERIFY(!after.contains(secret.toUtf8()));
+    // Nor its name: the entries after it moved down over it. (The block
+    // keeps its length here, with zeros at its end: only the program's own
+    // start, with no other thread yet, shortens it; see below.)
+    QVERIFY(!after.contains(variable.toUtf8() + '='));
+    QList<QByteArray> stayed = entries(after);
+    while (!stayed.isEmpty() && stayed.last().isEmpty())
+        stayed.removeLast();
+    QList<QByteArray> expected = entries(before);
+    expected.removeAll(variable.toUtf8() + '=' + secret.toUtf8());
+    QCOMPARE(stayed, expected);
     // The readers took it all the same.
     if (variable == QLatin1String(DatabaseKey::EnvironmentVariable))
         QCOMPARE(output.mid(second + kAfter.size()), secret.toUtf8());
+}
+
+void tst_EnvironmentSecrets::goneBeforeTheApplication_data()
+{
+    QTest::addColumn<QStringList>("variables");
+    QTest::newRow("administrator's password") << QStringList{"HMQR5800_ADMIN_PASSWORD"};
+    QTest::newRow("database key") << QStringList{"HMQR5800_DB_KEY"};
+    QTest::newRow("both") << QStringList{"HMQR5800_DB_KEY", "HMQR5800_ADMIN_PASSWORD"};
+}
+
+// The program started as a user starts it, with no session bus named: a
+// program started while its application object is built (a stand-in for
+// Qt's D-Bus autolaunch, which runs dbus-launch there) inherits neither
+// secret, and /proc/<pid>/environ shows neither, nor where they stood: its
+// entries are those the program was started with, less the secrets, with
+// nothing after them (a run of zeros would tell their length).
+void tst_EnvironmentSecrets::goneBeforeTheApplication()
+{
+    QFETCH(QStringList, variables);
+    QTemporaryDir record;
+    QTemporaryDir work;
+    QVERIFY(record.isValid() && work.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(HM_RECORDER_PLUGINS));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("environmentrecorder:") + record.path());
+    QList<QByteArray> secrets;
+    for (int i = 0; i < variables.size(); ++i) {
+        const QString secret = QStringLiteral("secret-%1-5be0d2").arg(i);
+        environment.insert(variables.at(i), secret);
+        secrets << secret.toUtf8();
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(work.path());
+    program.start(QStringLiteral(HM_PROGRAM), QStringList());
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+
+    QFile blockFile(record.filePath(QStringLiteral("block")));
+    QFile childFile(record.filePath(QStringLiteral("child")));
+    QVERIFY(blockFile.open(QIODevice::ReadOnly) && childFile.open(QIODevice::ReadOnly));
+    const QByteArray block = blockFile.readAll();
+    const QByteArray child = childFile.readAll();
+    QVERIFY(!block.isEmpty() && !child.isEmpty());
+    for (int i = 0; i < variables.size(); ++i) {
+        for (const QByteArray& seen : {block, child}) {
+            QVERIFY(!seen.contains(secrets.at(i)));
+            QVERIFY(!seen.contains(variables.at(i).toUtf8() + '='));
+        }
+    }
+    // The child did get the program's environment (the hook worked).
+    QVERIFY(entries(child).contains("QT_QPA_GENERIC_PLUGINS=environmentrecorder:" + QFile::encodeName(record.path())));
+    QList<QByteArray> expected;
+    for (const QString& entry : environment.toStringList()) {
+        if (!variables.contains(entry.section(QLatin1Char('='), 0, 0)))
+            expected << entry.toLocal8Bit();
+    }
+    QList<QByteArray> shown = entries(block);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(shown, expected);
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "Fakes.h"
 #include "DatabaseFile.h"
 #include "Login.h"
+#include "NoNewPage.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -8,8 +9,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 class tst_Login : public QObject
 {
@@ -24,7 +29,9 @@ private slots:
     void uncountedAttemptsAreNotCompared();
     void restartGivesNoExtraGuess_data();
     void restartGivesNoExtraGuess();
-    void failedResetStillLogsIn();
+    void failedResetRefusesTheLogin();
+    void noLoginWithoutItsEntry_data();
+    void noLoginWithoutItsEntry();
     void lockedWhileAnsweringStaysLocked();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
@@ -143,6 +150,9 @@ void tst_Login::login()
         QCOMPARE(context.CurrentUser.Name, user.Name);
         QCOMPARE(TestDatabase::stored(user.Name).ErrorsNumber, QStringLiteral("0"));
     }
+    // The login's entry is the dialog's own, stored with the reset.
+    QCOMPARE(TestDatabase::auditLines(),
+             accepted ? QStringList{QStringLiteral("用户登录|用户登录:") + user.Name} : QStringList());
 }
 
 void tst_Login::threeWrongPasswordsLock()
@@ -272,26 +282,29 @@ void tst_Login::restartGivesNoExtraGuess()
     QCOMPARE(comparison.count, 3);
 }
 
-// The reset of the count after the right password is refused: the login
-// goes on, the count stays one too high, and the right password logs in
-// again next time.
-void tst_Login::failedResetStillLogsIn()
+// The reset of the count after the right password is refused: that login's
+// record is not whole, so it is refused as not recorded, with the driver's
+// words, also the one whose count reaches three (its count is not stored
+// either then). The count stays where the stored attempts left it, and the
+// right password logs in once the database takes the reset.
+void tst_Login::failedResetRefusesTheLogin()
 {
     const QString name = QStringLiteral("李四");
     QSqlQuery sql;
     QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN "
                                     "NEW.ErrorsNumber = '0' BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
     ScriptedPrompt prompt;
-    for (const char* count : {"1", "2"}) {
+    for (const char* count : {"1", "2", "2"}) {
         SystemContext context;
         Login login;
         login.SetSystemContext(&context);
         attempt(login, name, QStringLiteral("right"));
-        QCOMPARE(login.result(), int(QDialog::Accepted));
-        QCOMPARE(context.CurrentUser.Name, name);
+        QVERIFY(login.result() != QDialog::Accepted);
         QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QLatin1String(count));
     }
-    QVERIFY(prompt.messages().isEmpty());
+    const QString notice = kNotice + QStringLiteral("\n数据库报告：I/O error");
+    QCOMPARE(prompt.messages(), (QStringList{notice, notice, notice}));
+    QVERIFY(TestDatabase::audit().isEmpty());
     QVERIFY(sql.exec(QStringLiteral("DROP TRIGGER refuse")));
     SystemContext context;
     Login login;
@@ -299,6 +312,49 @@ void tst_Login::failedResetStillLogsIn()
     attempt(login, name, QStringLiteral("right"));
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{QStringLiteral("用户登录|用户登录:") + name});
+}
+
+void tst_Login::noLoginWithoutItsEntry_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");  // a pattern of what the driver says
+    const auto system = [](int error) { return QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(error))); };
+    QTest::newRow("size limit") << "size limit" << system(EFBIG);
+    QTest::newRow("full disk") << "full disk" << "disk is full|" + system(ENOSPC);
+}
+
+// A database that stores the attempt's count but takes no new page (a
+// file-size limit below what the file would grow to, a full disk with room
+// for the count's journal alone): the login's entry cannot be stored, so
+// nobody is logged in; the refusal says why. The right password was
+// compared, its count stays.
+void tst_Login::noLoginWithoutItsEntry()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString name = QStringLiteral("李四");
+    NoNewPage disk(kind, {name, QStringLiteral("用户登录"), QStringLiteral("用户登录:") + name}, name);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    CountedComparison comparison;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    attempt(login, name, QStringLiteral("right"));
+    QCOMPARE(comparison.count, 1);
+    QVERIFY(login.result() != QDialog::Accepted);
+    QVERIFY(exitHook.codes.isEmpty());
+    const QStringList messages = prompt.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(kNotice + QStringLiteral("\n数据库报告："))
+                 && messages.first().contains(QRegularExpression(reason)),
+             qPrintable(messages.first()));
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("用户登录|用户登录:") + name));
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("1"));
 }
 
 // The account is locked elsewhere (another program, three wrong passwords)

@@ -1,5 +1,6 @@
 #include "Fakes.h"
 #include "LoginUser.h"
+#include "NoNewPage.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -7,8 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 class tst_LoginUser : public QObject
 {
@@ -31,6 +36,8 @@ private slots:
     void uncountedAttemptsAreNotCompared_data();
     void uncountedAttemptsAreNotCompared();
     void clickWhileCheckingIsIgnored();
+    void lockScreenWithoutNewPage_data();
+    void lockScreenWithoutNewPage();
 
 private:
     void type(LoginUser& dialog, const QString& password);
@@ -337,6 +344,56 @@ void tst_LoginUser::clickWhileCheckingIsIgnored()
     };
     type(dialog, QStringLiteral("wrong"));
     QCOMPARE(prompt.messages(), QStringList{"密码错误,再输错2次软件将会退出!"});
+}
+
+void tst_LoginUser::lockScreenWithoutNewPage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");  // a pattern of what the driver says
+    const auto system = [](int error) { return QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(error))); };
+    for (const QString& kind : NoNewPage::kinds()) {
+        const QString reason = kind == QLatin1String("size limit") ? system(EFBIG) : "disk is full|" + system(ENOSPC);
+        QTest::addRow("%s, right password", qPrintable(kind)) << kind << "secret" << reason;
+        QTest::addRow("%s, wrong password", qPrintable(kind)) << kind << "wrong" << reason;
+    }
+}
+
+// The lock screen under a file-size limit or on a full disk that keeps room
+// for the count's journal alone: what leaving it stores is the count's
+// reset, rewritten where it stands, so the right password leaves it with
+// its record whole. A wrong one is counted; its refusal entry, which needs
+// a new page, is said to be unrecorded with the system's reason.
+void tst_LoginUser::lockScreenWithoutNewPage()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    const QString name = QStringLiteral("赵六");
+    const QString refusal = QStringLiteral("拒绝用户验证（用户赵六：密码错误）");
+    NoNewPage disk(kind, {name, QStringLiteral("用户登录"), refusal}, name);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    LoginUser dialog;
+    dialog.SetSystemContext(&m_context, true);
+    type(dialog, typed);
+    const bool right = typed == QLatin1String("secret");
+    QCOMPARE(dialog.result() == QDialog::Accepted, right);
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, right ? QStringLiteral("0") : QStringLiteral("1"));
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("用户登录|") + refusal));
+    QVERIFY(exitHook.codes.isEmpty());
+    const QStringList messages = prompt.messages();
+    if (right) {
+        QVERIFY(messages.isEmpty());
+        return;
+    }
+    QCOMPARE(messages.size(), 1);
+    const QString told = QStringLiteral("密码错误,再输错2次软件将会退出!\n本次尝试无法记录，请联系管理员！\n数据库报告：");
+    QVERIFY2(messages.first().startsWith(told) && messages.first().contains(QRegularExpression(reason)),
+             qPrintable(messages.first()));
 }
 
 QTEST_MAIN(tst_LoginUser)

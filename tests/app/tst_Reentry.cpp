@@ -311,7 +311,7 @@ void tst_Reentry::everyDialogWhateverWriteFails_data()
         {"the reset",
          "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.ErrorsNumber = '0' AND "
          "NEW.State IS OLD.State BEGIN SELECT RAISE(ABORT, 'I/O error'); END",
-         "RR", "11", 2, "2", "正常", false, true},
+         "RR", "00", 2, "2", "正常", false, true},
     };
     for (const char* dialog : {"login", "forgotten", "lock screen", "page re-entry", "deletion", "signer"}) {
         for (const Write& w : writes) {
@@ -334,6 +334,8 @@ void tst_Reentry::everyDialogWhateverWriteFails()
     QFETCH(bool, lockEntry);
     QFETCH(bool, signatureKept);
     const bool countRefused = comparisons == 0;
+    // The right password whose reset is refused is refused as the count is.
+    const bool notRecorded = countRefused || (!typed.contains(QLatin1Char('W')) && !accepted.contains(QLatin1Char('1')));
     const bool locks = state == QStringLiteral("锁定") || errors == QLatin1String("3");
     const int before = TestDatabase::audit().size();
     if (!trigger.isEmpty()) {
@@ -347,7 +349,7 @@ void tst_Reentry::everyDialogWhateverWriteFails()
         done += attempt(dialog, t == QLatin1Char('R')) ? QLatin1Char('1') : QLatin1Char('0');
     QCOMPARE(done, accepted);
     QCOMPARE(comparison.count, comparisons);
-    if (countRefused) {
+    if (notRecorded) {
         // Each attempt refused as not recorded, and with nothing else.
         const QStringList messages = m_prompt.messages();
         QCOMPARE(messages.size(), typed.size());

@@ -25,6 +25,7 @@
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -183,6 +184,93 @@ bool anotherAccountOpens(const QString& path)
     return opened;
 }
 
+// Another account's program that opened the database while others could
+// still read it and reads it now: it holds the shared lock SQLite's readers
+// take (a read lock on the 510 bytes after 0x40000002, the range the file
+// format sets apart for readers), which no later change of the file's mode
+// takes back. A process of its own, since the locks are the process's; it
+// is nobody where this runs as root.
+class OpenElsewhere
+{
+public:
+    explicit OpenElsewhere(const QString& path)
+    {
+        const QByteArray file = QFile::encodeName(QDir::current().absoluteFilePath(path));
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char holding = 0;
+            if (::geteuid() != 0
+                || (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setgid, 65534) == 0
+                    && ::syscall(SYS_setuid, 65534) == 0)) {
+                const int fd = ::open(file.constData(), O_RDONLY);
+                struct flock shared {};
+                shared.l_type = F_RDLCK;
+                shared.l_whence = SEEK_SET;
+                shared.l_start = 0x40000002;
+                shared.l_len = 510;
+                holding = fd >= 0 && ::fcntl(fd, F_SETLK, &shared) == 0;
+            }
+            if (::write(ready[1], &holding, 1) != 1)
+                ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char holding = 0;
+        ssize_t got = -1;
+        while (m_pid > 0 && (got = ::read(ready[0], &holding, 1)) < 0 && errno == EINTR) {
+        }
+        m_holding = got == 1 && holding;
+        ::close(ready[0]);
+    }
+    ~OpenElsewhere()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OpenElsewhere(const OpenElsewhere&) = delete;
+    OpenElsewhere& operator=(const OpenElsewhere&) = delete;
+    bool holding() const { return m_holding; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+// The limit `ulimit -f` sets, for this process while this lives, with
+// SIGXFSZ ignored as the program's own start ignores it.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        m_ready = ::sigaction(SIGXFSZ, &ignore, &m_signal) == 0 && ::getrlimit(RLIMIT_FSIZE, &m_limit) == 0;
+        rlimit small = m_limit;
+        small.rlim_cur = bytes;
+        m_ready = m_ready && ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        ::sigaction(SIGXFSZ, &m_signal, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    struct sigaction m_signal {};
+    rlimit m_limit{};
+    bool m_ready = false;
+};
+
 } // namespace
 
 // The start of the program up to the login, run without a main window: the
@@ -220,6 +308,7 @@ void tst_StartUpSteps::init()
     DatabaseFile::close();
     QFile::remove(DatabaseBackup::workingFile());
     QFile::remove(freshFile());
+    QFile::remove(QStringLiteral("elsewhere.db3"));  // a link's target a failed test left
     writeKeyFile(kKey);
     DatabaseKey::forget();
     m_prompt.clear();
@@ -606,6 +695,14 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("database the program's user may not read")
         << "unreadable database"
         << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file (Permission denied)";
+    QTest::newRow("a crashed program's number now a copy's running in another folder") << "moved lock" << QString();
+    QTest::newRow("an unreadable lock of the user's own, naming an ended program")
+        << "unreadable lock"
+        << "工作目录%1中的锁文件HMQR5800.lock无法读取（Permission denied），无法确定本程序是否已在此目录中运行。"
+           "如果没有，请删除该文件后重新启动。";
+    QTest::newRow("no database yet, a file-size limit below its size")
+        << "size limit"
+        << "打开数据库失败！\n无法创建数据库文件HM-773XB.db3（disk I/O error (File too large)）。请检查工作目录的写权限和剩余空间。";
 }
 
 // The start's whole path (the lock, the key, the database and its write
@@ -621,7 +718,7 @@ void tst_StartUpSteps::startNamesItsCause()
     const bool firstStart = situation.startsWith(QLatin1String("first start"));
     if (firstStart)
         QVERIFY(QFile::remove(DatabaseKey::FileName));
-    else
+    else if (situation != QLatin1String("size limit"))  // its key file there, as an installer may leave it
         QVERIFY(DatabaseFile::create(database, kKey));
     std::unique_ptr<OwnMount> mount;
     if (situation == QLatin1String("read-only mount") || situation == QLatin1String("full disk") || firstStart) {
@@ -646,12 +743,24 @@ void tst_StartUpSteps::startNamesItsCause()
             }
         }
     } other;
-    if (situation.endsWith(QLatin1String("dead lock")) || situation.endsWith(QLatin1String("reused lock"))) {
+    if (situation.endsWith(QLatin1String("dead lock")) || situation.endsWith(QLatin1String("reused lock"))
+        || situation == QLatin1String("moved lock") || situation == QLatin1String("unreadable lock")) {
         // A program of this machine that has ended, or whose number another
         // program has since: QLockFile would take its lock over, but cannot
-        // remove it here.
+        // remove it here. Or whose number a copy of this program running in
+        // another folder has since, whose lock QLockFile takes for a running
+        // copy's.
         pid_t child = -1;
-        if (situation.endsWith(QLatin1String("reused lock"))) {
+        if (situation == QLatin1String("moved lock")) {
+            child = other.pid = ::fork();
+            if (child == 0) {
+                if (::chdir("/") == 0)
+                    ::pause();
+                ::_exit(127);
+            }
+            QVERIFY(child > 0);
+            QTRY_COMPARE(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(child)).symLinkTarget(), QStringLiteral("/"));
+        } else if (situation.endsWith(QLatin1String("reused lock"))) {
             child = other.pid = ::fork();
             if (child == 0) {
                 ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
@@ -669,6 +778,8 @@ void tst_StartUpSteps::startNamesItsCause()
         QVERIFY(dead.open(QIODevice::WriteOnly));
         dead.write(QStringLiteral("%1\n%2\n%3\n").arg(child).arg(QCoreApplication::applicationName(),
                                                                   QSysInfo::machineHostName()).toUtf8());
+        if (situation == QLatin1String("unreadable lock"))
+            QVERIFY(dead.setPermissions(QFileDevice::Permissions()));
     }
     std::unique_ptr<Holder> holder;
     if (situation.startsWith(QLatin1String("held"))) {
@@ -687,11 +798,18 @@ void tst_StartUpSteps::startNamesItsCause()
                                                       | QFileDevice::ExeOther));
         if (situation == QLatin1String("unreadable database"))
             QVERIFY(QFile::setPermissions(database, QFileDevice::Permissions()));
-        if (folder555 || situation == QLatin1String("unreadable database"))
+        if (folder555 || situation == QLatin1String("unreadable database") || situation == QLatin1String("unreadable lock"))
             ordinaryUser = std::make_unique<WithoutOverride>();
+        // Room for the lock, not for the database's first pages.
+        std::unique_ptr<FileSizeLimit> limit;
+        if (situation == QLatin1String("size limit")) {
+            limit = std::make_unique<FileSizeLimit>(8 * 1024);
+            QVERIFY(limit->ready());
+        }
         StartUp start;
         if (!ordinaryUser || ordinaryUser->ready())
             started = start.claimWorkingDirectory() && start.openDatabase();
+        limit.reset();
         const bool dropped = !ordinaryUser || ordinaryUser->ready();
         ordinaryUser.reset();
         QFile::setPermissions(folder, folderMode);
@@ -723,44 +841,99 @@ void tst_StartUpSteps::startNamesItsCause()
 
 void tst_StartUpSteps::databaseKeptToItsAccount_data()
 {
+    QTest::addColumn<QString>("situation");
     QTest::addColumn<bool>("keyFromEnvironment");
-    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<int>("modeAfter");   // of the file itself, a link's target
+    QTest::addColumn<QString>("message");  // %1 the database; empty: the start goes ahead
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("key from the key file")
-        << false << 0600 << "已改为仅所有者可读写.*HM-773XB\\.db3.*644 -> 600";
-    QTest::newRow("key from the environment")
-        << true << 0644 << "密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644";
+    const QString narrowed = QStringLiteral("已改为仅所有者可读写.*HM-773XB\\.db3.*644 -> 600");
+    const QString leftShared = QStringLiteral("密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644");
+    const QString foreign = QStringLiteral("数据库文件%1属于另一个用户（nobody），该用户可以锁住、替换或删除它。"
+                                           "请把它交给运行本程序的用户root（chown root HM-773XB.db3）后重新启动。");
+    const QString heldOpen = QStringLiteral("数据库文件%1无法写入：另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。");
+    QTest::newRow("key from the key file") << "own file" << false << 0600 << QString() << narrowed;
+    QTest::newRow("key from the environment") << "own file" << true << 0644 << QString() << leftShared;
+    QTest::newRow("a link to a file of the program's account")
+        << "link to own file" << false << 0600 << QString() << narrowed;
+    QTest::newRow("a link to another account's file") << "link to another's file" << false << 0644 << foreign << QString();
+    QTest::newRow("another account's file") << "another's file" << false << 0666 << foreign << QString();
+    QTest::newRow("another account's file, key from the environment")
+        << "another's file" << true << 0666 << QString()
+        << "属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变.*HM-773XB\\.db3.*nobody";
+    QTest::newRow("held open by another account since before the start")
+        << "held open" << false << 0600 << heldOpen << narrowed;
+    QTest::newRow("held open by another account, key from the environment")
+        << "held open" << true << 0644 << heldOpen << leftShared;
 }
 
-// A database any account may read lets that account hold its shared lock
-// without the key and keep every login out. A start narrows it to the
-// program's account, unless its key came from the environment, which may be
-// shared on purpose; the log says which.
+// A database another account may open lets that account hold its shared
+// lock without the key and keep every login out; one it owns, it can also
+// replace or remove. A start narrows a file of the program's account (a
+// link's target too) unless its key came from the environment, which may be
+// shared on purpose; it refuses another account's file and one another
+// program holds open, which narrowing takes back from nobody. The log says
+// what was done; a refusal leaves the file as it was.
 void tst_StartUpSteps::databaseKeptToItsAccount()
 {
+    QFETCH(QString, situation);
     QFETCH(bool, keyFromEnvironment);
     QFETCH(int, modeAfter);
+    QFETCH(QString, message);
     QFETCH(QString, logLine);
     const QString database = DatabaseBackup::workingFile();
-    QVERIFY(DatabaseFile::create(database, kKey));
-    QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+    const bool link = situation.startsWith(QLatin1String("link"));
+    const bool foreign = situation.contains(QLatin1String("another's"));
+    const QString file = link ? QStringLiteral("elsewhere.db3") : database;
+    const QByteArray name = QFile::encodeName(file);
+    const bool root = ::geteuid() == 0;
+    if (foreign && !root)
+        QSKIP("giving the database to another account needs root");
+    QFile::remove(file);
+    QVERIFY(DatabaseFile::create(file, kKey));
+    QCOMPARE(::chmod(name.constData(), situation == QLatin1String("another's file") ? 0666 : 0644), 0);
+    if (foreign)
+        QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    if (link)
+        QVERIFY(QFile::link(file, database));
     if (keyFromEnvironment)
         qputenv(kKeyVariable, kKey.toUtf8());
-    const bool root = ::geteuid() == 0;
     if (root)
-        QVERIFY(anotherAccountOpens(database));  // so the check after can tell
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logLine));
+        QVERIFY(anotherAccountOpens(file));  // so the check after can tell
+    std::unique_ptr<OpenElsewhere> reader;
+    if (situation == QLatin1String("held open")) {
+        reader = std::make_unique<OpenElsewhere>(file);
+        QVERIFY(reader->holding());
+    }
+    if (!logLine.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logLine));
+    const QByteArray before = contents(file);
 
     StartUp start;
     QVERIFY(start.claimWorkingDirectory());
-    QVERIFY(start.openDatabase());
+    const bool opened = start.openDatabase();
+    reader.reset();
     struct stat info {};
-    QVERIFY(::stat(QFile::encodeName(database).constData(), &info) == 0);
+    QVERIFY(::stat(name.constData(), &info) == 0);
     QCOMPARE(int(info.st_mode & 0777), modeAfter);
+    QCOMPARE(info.st_uid, foreign ? uid_t(65534) : ::geteuid());
     if (root)
-        QCOMPARE(anotherAccountOpens(database), modeAfter != 0600);
-    QVERIFY(m_prompt.messages().isEmpty());
-    QVERIFY(m_exit.codes.isEmpty());
+        QCOMPARE(anotherAccountOpens(file), (modeAfter & 077) != 0);
+    QCOMPARE(QFileInfo(database).isSymLink(), link);
+    if (message.isEmpty()) {
+        QVERIFY(opened);
+        QVERIFY(m_prompt.messages().isEmpty());
+        QVERIFY(m_exit.codes.isEmpty());
+    } else {
+        QVERIFY(!opened);
+        QCOMPARE(m_prompt.messages(),
+                 QStringList{QStringLiteral("打开数据库失败！\n") + message.arg(QDir::current().absoluteFilePath(database))});
+        QCOMPARE(m_exit.codes, QList<int>{1});
+        QVERIFY(!QSqlDatabase::contains());
+        QCOMPARE(contents(file), before);
+    }
+    DatabaseFile::close();
+    if (link)
+        QVERIFY(QFile::remove(file));
 }
 
 QTEST_MAIN(tst_StartUpSteps)

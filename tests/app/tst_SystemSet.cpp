@@ -4,6 +4,7 @@
 #include "FileSizeSignal.h"
 #include "RefusedBackup.h"
 #include "ScriptedPrompt.h"
+#include "SmallDisk.h"
 #include "SystemContext.h"
 #include "SystemSet.h"
 #include "TestDatabase.h"
@@ -66,6 +67,8 @@ private slots:
     void refusedEntryStoresNothing_data();
     void refusedEntryStoresNothing();
     void settingsPressIsOneTransaction();
+    void refusedByTheDisk_data();
+    void refusedByTheDisk();
     void failedWriteRestoresTheShownValue_data();
     void failedWriteRestoresTheShownValue();
 
@@ -575,6 +578,56 @@ void tst_SystemSet::settingsPressIsOneTransaction()
     QCOMPARE(stored, QStringLiteral("10"));
     QVERIFY(Tool::getSystemSet(QStringLiteral("DataAccuracy"), stored));
     QCOMPARE(stored, QStringLiteral("2"));
+    QCOMPARE(m_context.LockScreenTime, 10);
+}
+
+void tst_SystemSet::refusedByTheDisk_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("full disk") << "full disk" << true;
+    QTest::newRow("read-only mount") << "read-only mount" << false;
+}
+
+// The working directory's disk refuses the settings: a full one is named
+// with what to do, before the driver's words; another refusal is not
+// called a full disk. Nothing is stored.
+void tst_SystemSet::refusedByTheDisk()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, full);
+    openPage();
+    const QString home = QDir::currentPath();
+    const QString database = DatabaseBackup::workingFile();
+    SmallDisk disk(QStringLiteral("disk"), QStringLiteral("size=1m,mode=0700"));
+    if (!disk.mounted())
+        QSKIP("this account may not mount a file system here");
+    DatabaseFile::close();
+    const auto back = qScopeGuard([&] {
+        DatabaseFile::close();
+        QDir::setCurrent(home);
+        DatabaseFile::open(database, TestDatabase::key());
+    });
+    QVERIFY(QFile::copy(database, disk.path() + QLatin1Char('/') + database));
+    QVERIFY(QDir::setCurrent(disk.path()));
+    QVERIFY(full ? disk.fill() : disk.remountReadOnly());
+    QVERIFY(DatabaseFile::open(database, TestDatabase::key()));
+
+    child<QLineEdit>("lineEdit_LockScreenTime")->setText(QStringLiteral("15"));
+    child<QPushButton>("pushButton_Set")->click();
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QStringList lines = m_prompt.messages().first().split(QLatin1Char('\n'));
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("information"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
+    QCOMPARE(lines.first(), QStringLiteral("设置失败！"));
+    QStringList advice;
+    if (full)
+        advice << QStringLiteral("工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。").arg(disk.path());
+    QCOMPARE(lines.mid(1, lines.size() - 2), advice);
+    QVERIFY2(lines.last().startsWith(QStringLiteral("数据库报告：")) && lines.last().size() > 6, qPrintable(lines.last()));
+    QString stored;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("LockScreenTime"), stored));
+    QCOMPARE(stored, QStringLiteral("10"));
     QCOMPARE(m_context.LockScreenTime, 10);
 }
 

@@ -178,11 +178,12 @@ void tst_PasswordCheck::writeThatFails_data()
             << clearRefused << own << "WWWR" << "WWJL" << "1111" << 3 << "0" << "锁定"
             << (own ? "RRRLCXK" : "RRRLCK") << true;
     }
-    // The right password opens all the same; its count stays, one too high.
-    QTest::newRow("reset refused") << resetRefused << false << "RR" << "AA" << "11" << 2 << "2"
+    // The right password opens nothing while its reset cannot be stored:
+    // refused as not recorded, its count stays.
+    QTest::newRow("reset refused") << resetRefused << false << "RR" << "NN" << "00" << 2 << "2"
                                    << "正常" << "" << true;
     QTest::newRow("reset refused, then wrong ones")
-        << resetRefused << false << "RWW" << "AWJ" << "111" << 3 << "0" << "锁定" << "RRL" << false;
+        << resetRefused << false << "RWW" << "NWJ" << "011" << 3 << "0" << "锁定" << "RRL" << false;
 }
 
 void tst_PasswordCheck::writeThatFails()

@@ -24,6 +24,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTranslator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -145,6 +148,8 @@ private slots:
     void cleanup();
     void list_data();
     void list();
+    void runsShownWhole_data();
+    void runsShownWhole();
     void tickRules();
     void opening();
     void openingWithoutRows();
@@ -305,6 +310,69 @@ void tst_VerificationReport::list()
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("2026-03-01 10:00:00  ") + names.first());
     QCOMPARE(TestDatabase::audit().size(), before + 1);
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|查询验证报告"));
+}
+
+void tst_VerificationReport::runsShownWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("inView");  // else whole in its column, reached by scrolling
+    for (const char* language : {"中文", "English"}) {
+        QTest::addRow("%s, a short name", language) << language << "Run1" << true;
+        QTest::addRow("%s, a name narrower than a date", language) << language << "HM-0301" << true;
+        QTest::addRow("%s, the longest name a run takes", language)
+            << language << "灭菌柜验证项目二〇二六年三月第一次热分布空载测试第二轮复核表" << false;
+    }
+}
+
+// Each run is listed as its start time and its name, as the page has them
+// in the main window's usual size: never cut short with "…". A start time
+// and a name up to a date's width fit the list; a longer name takes the
+// column's room and the list scrolls to it.
+void tst_VerificationReport::runsShownWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    QFETCH(bool, inView);
+    Tool::Struct_Parameters run = project(name, {"℃"});
+    QVERIFY(Tool::addParameters(run));
+    const auto drop = qScopeGuard([&run] { Tool::deleteParameters(run.Name); });
+    QTranslator english;
+    if (language == QLatin1String("English")) {
+        QVERIFY(english.load(QStringLiteral(HM_BINARY_DIR "/src/app/ovhm_en.qm")));
+        QCoreApplication::installTranslator(&english);
+    }
+    delete m_page;
+    m_page = openPage();
+    QCoreApplication::removeTranslator(&english);
+    m_page->resize(1150, 600);  // as in the main window of 1170 x 778
+    QVERIFY(QTest::qWaitForWindowExposed(m_page));
+    auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
+    QTreeWidgetItem* item = projectItem(tree, name);
+    QVERIFY(item);
+    QCOMPARE(item->text(0), QStringLiteral("2026-03-01 10:00:00  ") + name);
+    // What the item's tick and text take, as the list draws them.
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.font = tree->font();
+    const int needed =
+        tree->itemDelegate()->sizeHint(option, tree->model()->index(tree->indexOfTopLevelItem(item), 0)).width();
+    const QRect shown = tree->visualItemRect(item);
+    QVERIFY2(shown.width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(shown.width()).arg(needed)));
+    if (inView) {
+        QVERIFY2(shown.right() < tree->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 >= %2").arg(shown.right()).arg(tree->viewport()->width())));
+    } else {
+        QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
+        tree->horizontalScrollBar()->setValue(tree->horizontalScrollBar()->maximum());
+        QVERIFY(tree->visualItemRect(item).right() < tree->viewport()->width());
+    }
+    // HM_RENDER=1 keeps what the list looks like, to be looked at.
+    if (!qEnvironmentVariableIsEmpty("HM_RENDER")) {
+        QVERIFY(QDir().mkpath(QStringLiteral(HM_BINARY_DIR "/screenshots")));
+        QVERIFY(m_page->grab().save(QStringLiteral(HM_BINARY_DIR "/screenshots/report-list, %1.png")
+                                        .arg(QString::fromUtf8(QTest::currentDataTag()))));
+    }
 }
 
 void tst_VerificationReport::tickRules()
@@ -776,6 +844,8 @@ void tst_VerificationReport::generation()
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
     QCOMPARE(exporter.handled(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"报表生成成功!"}, 20000);
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("information"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("提示"));
     QVERIFY(!m_page->waiting()->isVisible());
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|导出验证报告：炉10"));
     QVERIFY(QFile::exists(path));
@@ -854,6 +924,9 @@ void tst_VerificationReport::fileSystemRefusals()
                  .match(message)
                  .hasMatch(),
              qPrintable(message));
+    // A refusal, shown as the program's other refusals are.
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
     QCOMPARE(TestDatabase::audit().size(), audit);
     QCOMPARE(refused.entries(), before);
     QVERIFY(refused.earlierKept());
@@ -887,6 +960,8 @@ void tst_VerificationReport::dataFaultBlamesTheData()
     child<QPushButton>(m_page, "pushButton_CalibrationReport")->click();
     QCOMPARE(exporter.handled(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompt.messages(), QStringList{"数据异常，生成报表失败!"}, 20000);
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
     QCOMPARE(TestDatabase::audit().size(), audit);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
@@ -1013,6 +1088,8 @@ void tst_VerificationReport::excelRefusedWithoutDescriptorNames()
     ReplaceFile::setDescriptorFolder(QString());
     QCOMPARE(exporter.handled(), 1);
     QCOMPARE(m_prompt.messages(), QStringList{"系统没有/proc/self/fd，无法安全地写入Excel文件，已拒绝导出。"});
+    QCOMPARE(m_prompt.shown.last().kind, QStringLiteral("warning"));
+    QCOMPARE(m_prompt.shown.last().title, QStringLiteral("警告"));
     QVERIFY(!m_page->waiting() || !m_page->waiting()->isVisible());
     QCOMPARE(TestDatabase::audit().size(), audit);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

@@ -14,6 +14,9 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace ReportFixture;
 
 namespace {
@@ -112,6 +115,8 @@ private slots:
     void fullTemporaryFolder_data();
     void fullTemporaryFolder();
     void smallPictureInAFullTemporaryFolder();
+    void temporaryFolderUnusable_data();
+    void temporaryFolderUnusable();
     void lostPartsAreFound_data();
     void lostPartsAreFound();
     void sheetNames_data();
@@ -354,16 +359,22 @@ void tst_VerificationReportExcel::refusedWriteFailsTheWorkbook()
 void tst_VerificationReportExcel::fullTemporaryFolder_data()
 {
     QTest::addColumn<int>("room");  // kilobytes left free in the temporary folder
+    QTest::addColumn<bool>("whileClosing");  // filled by another program once the room was found
     QTest::addColumn<bool>("whole");
     // The report keeps some 770 kB of rows there and needs about as much
     // again while closing: full at its pictures, early and late in its rows,
-    // at the rows' last flush, while closing, and with room enough.
-    QTest::newRow("full at the first picture") << 0 << false;
-    QTest::newRow("full early in the rows") << 64 << false;
-    QTest::newRow("full halfway through the rows") << 384 << false;
-    QTest::newRow("full at the last rows") << 768 << false;
-    QTest::newRow("full while closing") << 960 << false;
-    QTest::newRow("room enough") << 4096 << true;
+    // at the rows' last flush, without the room to close, and with room
+    // enough.
+    QTest::newRow("full at the first picture") << 0 << false << false;
+    QTest::newRow("full early in the rows") << 64 << false << false;
+    QTest::newRow("full halfway through the rows") << 384 << false << false;
+    QTest::newRow("full at the last rows") << 768 << false << false;
+    QTest::newRow("full while closing") << 960 << false << false;
+    QTest::newRow("room enough") << 4096 << false << true;
+    // Another program takes the room the closing was found to have: the
+    // library's parts come out empty or cut in a package that looks whole.
+    QTest::newRow("filled up while closing") << 0 << true << false;
+    QTest::newRow("filled to 64 kB while closing") << 64 << true << false;
 }
 
 // The temporary folder, where the library keeps rows, pictures and the
@@ -375,6 +386,7 @@ void tst_VerificationReportExcel::fullTemporaryFolder_data()
 void tst_VerificationReportExcel::fullTemporaryFolder()
 {
     QFETCH(int, room);
+    QFETCH(bool, whileClosing);
     QFETCH(bool, whole);
     QTemporaryDir dir;
     FileRefusal refused(FileRefusal::fullTemporaryFolder(), dir.path(), QStringLiteral("report.xlsx"));
@@ -382,10 +394,16 @@ void tst_VerificationReportExcel::fullTemporaryFolder()
         QSKIP(qPrintable(refused.unavailable()));
     QVERIFY(refused.ready());
     const QStringList before = refused.entries();
-    QVERIFY(refused.fillDisk(qint64(room) * 1024));
+    bool filled = false;
+    const auto noHook = qScopeGuard([] { XlsxWorkbook::setClosingHook(nullptr); });
+    if (whileClosing)
+        XlsxWorkbook::setClosingHook([&] { filled = refused.fillDisk(qint64(room) * 1024); });
+    else
+        QVERIFY(filled = refused.fillDisk(qint64(room) * 1024));
     QString error;
     const bool written = write(refused.path(), sixHundredRows(), &error);
     refused.freeDisk();
+    QVERIFY(filled);
     if (whole) {
         QVERIFY2(written, qPrintable(error));
         const QJsonObject package = dump(refused.path())["package"].toObject();
@@ -423,6 +441,37 @@ void tst_VerificationReportExcel::smallPictureInAFullTemporaryFolder()
              qPrintable(book.fileError()));
     QVERIFY(refused.earlierKept());
     QCOMPARE(refused.entries(), before);
+}
+
+void tst_VerificationReportExcel::temporaryFolderUnusable_data()
+{
+    QTest::addColumn<QString>("temporary");  // what TMPDIR names, in the test's folder
+    QTest::addColumn<int>("reason");
+    QTest::newRow("a folder that does not exist") << "missing" << ENOENT;
+    QTest::newRow("a file") << "plain" << ENOTDIR;
+}
+
+// TMPDIR names something that is no folder: the report is refused naming
+// it as the user gave it, with the system's reason, and nothing is left.
+void tst_VerificationReportExcel::temporaryFolderUnusable()
+{
+    QFETCH(QString, temporary);
+    QFETCH(int, reason);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString path = dir.filePath(QStringLiteral("report.xlsx"));
+    const QString folder = dir.filePath(temporary);
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray was = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([had, was] { had ? qputenv("TMPDIR", was) : qunsetenv("TMPDIR"); });
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    QString error;
+    QVERIFY(!write(path, sixHundredRows(), &error));
+    QCOMPARE(error, QStringLiteral("临时文件夹%1：%2").arg(folder, QString::fromLocal8Bit(std::strerror(reason))));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("plain")});
 }
 
 void tst_VerificationReportExcel::lostPartsAreFound_data()

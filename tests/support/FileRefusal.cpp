@@ -11,6 +11,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -163,11 +164,17 @@ QString FileRefusal::reason(bool ownWordsOptional) const
 bool FileRefusal::fillDisk(qint64 room)
 {
     if (m_kind == kFullTemporaryFolder) {
-        QFile filler(m_dir + QLatin1Char('/') + kTemporaryMount + QLatin1Char('/') + kFiller);
-        if (!filler.open(QIODevice::WriteOnly))
+        // What the folder holds already counts: it may be filled while the
+        // writer's own files are in it.
+        const QString folder = m_dir + QLatin1Char('/') + kTemporaryMount;
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+            return false;
+        QFile filler(folder + QLatin1Char('/') + kFiller);
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
             return false;
         const QByteArray page(4096, 'f');
-        for (qint64 left = kTemporarySize - room; left > 0; left -= page.size()) {
+        for (qint64 left = qint64(disk.f_bavail) * qint64(disk.f_frsize) - room; left > 0; left -= page.size()) {
             if (filler.write(page) != page.size() || !filler.flush())
                 return false;
         }

@@ -44,7 +44,7 @@ public:
     QString reason(bool ownWordsOptional = false) const;
     // The full disk begins here, with `room` bytes left for each file: only
     // the export should meet it. For the full temporary folder, `room` is
-    // what is left free in it (whole pages).
+    // what is left free in it (whole pages), beside what it holds already.
     bool fillDisk(qint64 room = 4);
     void freeDisk();
     // What stands in the folder besides what the refusal itself put there,

@@ -9,7 +9,8 @@
 // a queued call, a call handed over by invokeMethod, a thread's start and
 // finish, the count of storage that QByteArray and QString share. Each is
 // told as Qt orders it, and no more: the sanitizer must still see a race of
-// ours that Qt would not order either. What cannot be told (Qt's functions
+// ours that Qt would not order either, or would order only by the timing
+// of its own locks. What cannot be told (Qt's functions
 // without a name in Debian's build) is listed in tests/README.md.
 //
 // A QMutex: these definitions take the place of Qt's for the code of the
@@ -24,6 +25,7 @@
 #include <QRunnable>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QList>
 #include <QMetaType>
@@ -31,10 +33,12 @@
 #include <QStringList>
 #include <QThread>
 #include <QThreadStorage>
+#include <QVariant>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -46,6 +50,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <link.h>
 
 extern "C" {
 void __tsan_acquire(void* address);
@@ -155,28 +160,39 @@ QRunnable* QRunnable::create(std::function<void()> functionToRun)
 // same lock before it delivers what was posted. The sanitizer sees neither
 // the lock nor, inside Qt, the call that wakes the context: what the posting
 // thread made (a queued call's copied arguments, the event itself) and the
-// receiving thread destroys reads as a race. Qt reaches GLib through its
-// import table, so the wake-up below takes the place of GLib's for all of
-// Qt, including the posts Qt makes by itself (a thread's finished(), a
-// deleteLater()).
+// receiving thread destroys reads as a race.
 //
-// The release is on the receiving thread's context, made after the event is
-// in the list; the acquire is on the delivering thread's own context, just
-// before a posted kind of event is delivered. Events delivered directly
-// (sendEvent, timers, input) acquire nothing: Qt gives them no order with
-// other threads' posts, and neither does this file.
+// What Qt promises is that an event is delivered after it was posted. Its
+// lock orders a delivery after more: after every post to that thread made
+// while the event still waited, by whichever thread, as the timing fell.
+// Code cannot rely on that, and a thread that wrote after its post and then
+// posted again (or woke the receiving thread) would hide its race behind
+// it. So each post of ours is told on its own event and nothing else:
 //
-// Qt unlocks the list before it wakes the thread, and a thread that is awake
-// already may deliver the event in between, before that release. A signal
-// of ours and a call by invokeMethod are therefore told as well where Qt
-// makes the call: every block allocated meanwhile is released as it is made
-// (the call's event and its copied arguments among them, each made before
-// the event is posted), and a call acquires its own event and arguments as
-// it is delivered. So a call is ordered after what came before its own
-// emit, and not after a later emit of the same sender. The sanitizer drops
-// what is told on a block when the block is freed.
-// The wake-up still orders a call after whatever its poster did before a
-// later post to the same thread (each wake-up is told on the one context).
+// A signal of ours, a call by invokeMethod and a deleteLater() of ours are
+// told where Qt makes the event: every block allocated meanwhile is released
+// as it is made (the event and a call's copied arguments among them, each
+// made before the event is posted), and an event of ours given to postEvent
+// is released as it is given. A thread that is awake already may deliver
+// the event before Qt wakes it, so nothing later could tell it. Every event
+// acquires its own block as it is delivered, and a call its copied arguments
+// too: it is ordered after what came before its own post, and not after a
+// later post of the same thread. The sanitizer drops what is told on a block
+// when the block is freed, so an event made outside a post of ours (sent
+// directly, a timer's, input) acquires nothing.
+//
+// A post Qt makes by itself (a signal of Qt's own, a thread's finished(), a
+// call that a timer of no interval hands over) makes its event out of reach.
+// Qt reaches GLib through its import table, so the wake-up below takes the
+// place of GLib's for all of Qt: a wake-up that Qt makes inside postEvent,
+// outside a post of ours, is released on the receiving thread's context, and
+// each event of the kinds Qt only ever posts acquires it before it is
+// delivered. That is told wider than Qt's promise: an event of those kinds
+// is ordered after what a thread did before a later post Qt made by itself
+// to the same thread (which Qt's lock does order while the event waits).
+// A wake-up that posts nothing (wakeUp(), quit()) hands nothing to an event:
+// it is told only to the thread's end, which closes the descriptor the
+// wake-up writes to.
 namespace {
 using GMainContextPtr = void*;
 
@@ -264,8 +280,21 @@ QueuedCall queuedCall(const QEvent* event)
     return read;
 }
 
-// Set on a thread while Qt carries out an emit or an invokeMethod of ours.
+// Set on a thread while Qt carries out a post of ours: an emit, an
+// invokeMethod, a postEvent or a deleteLater().
 thread_local bool t_handingOver = false;
+
+// Runs a post of ours with what it allocates told as it is made.
+template <class Post>
+void handOver(Post post)
+{
+    // A slot called directly may post in turn: the outer post ends the watch.
+    const bool outer = !t_handingOver;
+    t_handingOver = true;
+    post();
+    if (outer)
+        t_handingOver = false;
+}
 
 // Set on a thread while the kept copies below change: the free hook leaves
 // the thread's own list alone while it is rebuilt.
@@ -384,11 +413,10 @@ int installAllocationHooks()
 
 const int g_allocationsHooked = installAllocationHooks();
 
-// A queued call made by an emit or an invokeMethod of ours: its event and
-// the copies of its arguments were released as they were made.
-void acquireCall(const QEvent* event, const QueuedCall& call)
+// A queued call made by an emit or an invokeMethod of ours: the copies of
+// its arguments were released as they were made.
+void acquireArguments(const QueuedCall& call)
 {
-    __tsan_acquire(const_cast<QEvent*>(event));
     if (call.blocking || !call.fields.args)
         return;
     __tsan_acquire(call.fields.args);
@@ -401,6 +429,10 @@ void acquireCall(const QEvent* event, const QueuedCall& call)
 bool beforeDelivery(void** data)
 {
     const auto* event = static_cast<const QEvent*>(data[1]);
+    // A post of ours released its event; any other has nothing told on its
+    // block.
+    if (event)
+        __tsan_acquire(const_cast<QEvent*>(event));
     // The event is Qt's, handed over by what is told here: its type is read
     // as Qt reads it, unseen.
     AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
@@ -413,7 +445,7 @@ bool beforeDelivery(void** data)
         __tsan_acquire(context);
     if (metaCall) {
         const QueuedCall call = queuedCall(event);
-        acquireCall(event, call);
+        acquireArguments(call);
         // A blocking call's arguments are the caller's, never copied: Qt
         // lets go of nothing here.
         if (!call.blocking) {
@@ -426,6 +458,46 @@ bool beforeDelivery(void** data)
 }
 
 const bool g_deliveryHooked = QInternal::registerCallback(QInternal::EventNotifyCallback, beforeDelivery);
+
+// Told on every wake-up of a context, for the thread's end alone.
+void* woken(GMainContextPtr context)
+{
+    return static_cast<char*>(context) + 2;
+}
+
+// Whether a wake-up returns into QCoreApplication::postEvent: the one Qt
+// makes as it posts an event. The dispatcher's wakeUp() (and interrupt(),
+// which is wakeUp()) ends in a jump to GLib's, so the wake-up returns
+// straight to whoever called wakeUp(). Nothing is walked: a thread awake
+// already takes an event in from the moment Qt unlocks its list, and the
+// release must follow that unlock as closely as it can.
+bool returnsIntoPostEvent(const void* returnAddress)
+{
+    struct Range
+    {
+        std::uintptr_t begin = 0;
+        std::uintptr_t end = 0;
+    };
+    static const Range postEvent = [] {
+        Range range;
+        void* const own = dlsym(RTLD_NEXT, "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+        Dl_info info{};
+        ElfW(Sym)* symbol = nullptr;
+        if (own && dladdr1(own, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) && symbol) {
+            range.begin = reinterpret_cast<std::uintptr_t>(own);
+            range.end = range.begin + symbol->st_size;
+        }
+        if (range.begin == range.end) {
+            std::fputs("TsanQtMutex.cpp: QCoreApplication::postEvent not found in Qt; a post Qt makes by "
+                       "itself could not be told\n",
+                       stderr);
+            std::abort();
+        }
+        return range;
+    }();
+    const auto at = reinterpret_cast<std::uintptr_t>(returnAddress);
+    return at > postEvent.begin && at <= postEvent.end;
+}
 
 // Told on the moment the thread of a context has made its event dispatcher:
 // a thread that wakes the context has read Qt's pointer to that dispatcher,
@@ -441,12 +513,23 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int localSi
 {
     using Own = void (*)(QObject*, const QMetaObject*, int, void**);
     static const auto own = qtOwn<Own>("_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    // A slot called directly may emit in turn: the outer emit ends the watch.
-    const bool outer = !t_handingOver;
-    t_handingOver = true;
-    own(sender, meta, localSignalIndex, argv);
-    if (outer)
-        t_handingOver = false;
+    handOver([&] { own(sender, meta, localSignalIndex, argv); });
+}
+
+void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
+{
+    static const auto own =
+        qtOwn<void (*)(QObject*, QEvent*, int)>("_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    // Made by the caller: what it did before is the event's.
+    if (event)
+        __tsan_release(event);
+    handOver([&] { own(receiver, event, priority); });
+}
+
+void QObject::deleteLater()
+{
+    static const auto own = qtOwn<void (*)(QObject*)>("_ZN7QObject11deleteLaterEv");
+    handOver([&] { own(this); });
 }
 
 // The wake-up itself writes to the context's descriptor, which the thread
@@ -456,11 +539,14 @@ extern "C" void g_main_context_wakeup(GMainContextPtr context)
     static const auto own = reinterpret_cast<void (*)(GMainContextPtr)>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
     if (context) {
         __tsan_acquire(dispatcherMade(context));
-        __tsan_release(context);
+        // A post of ours was told on its own event.
+        if (!t_handingOver && returnsIntoPostEvent(__builtin_return_address(0)))
+            __tsan_release(context);
+        __tsan_release(woken(context));
     }
     own(context);
     if (context)
-        __tsan_release(context);
+        __tsan_release(woken(context));
 }
 
 // Qt's event dispatcher makes the thread's context its own here, once the
@@ -540,11 +626,8 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     auto* told = new TellsHandBack(slot, blocking ? &caller : nullptr);
     __tsan_release(told);
     // The event Qt makes for the call is told as an emit's is (above).
-    const bool outer = !t_handingOver;
-    t_handingOver = true;
-    const bool called = own(object, told, type, ret);
-    if (outer)
-        t_handingOver = false;
+    bool called = false;
+    handOver([&] { called = own(object, told, type, ret); });
     if (blocking)
         __tsan_acquire(&caller);
     return called;
@@ -567,6 +650,14 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
 // wait is kept out of the sanitizer's sight: told, it would order what the
 // thread's own started() slots did before everything after start().
 //
+// quit() and exit() set the thread to leave its event loop under the
+// thread's lock, which the thread takes as its loop starts and again as it
+// returns: what came before them is told to the thread's finish, from a
+// finished() slot that the first start() connects (called after the slots
+// connected before it, and before the objects deleted later as finished()
+// returns). A wake-up, quit()'s among them, tells nothing to the events the
+// thread takes in.
+//
 // QThread::wait() returns at once, without touching anything the sanitizer
 // sees, when the thread has finished already; so does isFinished().
 // Everything the thread did, to the objects it deleted on its way out (a
@@ -574,6 +665,11 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
 // thread keeps a value in a QThreadStorage, which Qt destroys after those
 // deletions and before it marks the thread finished.
 namespace {
+void* quitAsked(const QThread* thread)
+{
+    return const_cast<char*>(reinterpret_cast<const char*>(thread)) + 1;
+}
+
 class TellsEnd
 {
 public:
@@ -584,7 +680,7 @@ public:
         // takes before it ends: the wake-up's write comes before the thread
         // closes its context's descriptor.
         if (GMainContextPtr context = threadContext())
-            __tsan_acquire(context);
+            __tsan_acquire(woken(context));
         __tsan_release(m_thread);
     }
     TellsEnd(const TellsEnd&) = delete;
@@ -660,6 +756,14 @@ void QThread::start(Priority priority)
     // reads nothing of its own, so Qt's call of it hands over nothing.
     const QMetaObject::Connection told = connect(this, &QThread::started, this, [] { startedUp(); },
                                                  Qt::DirectConnection);
+    // Called in each finish of the thread; connected once, as the slot shares
+    // nothing with its starter (a count the two changed would order the
+    // starter after the thread).
+    static const char* const quitTold = "_q_tsanQuitTold";
+    if (!property(quitTold).isValid()) {
+        setProperty(quitTold, true);
+        connect(this, &QThread::finished, this, [this] { __tsan_acquire(quitAsked(this)); }, Qt::DirectConnection);
+    }
     own(this, priority);
     // Qt marks a thread running before it creates it and clears the mark
     // when that fails; a thread that started and ended already is finished.
@@ -679,6 +783,20 @@ void QThread::start(Priority priority)
             starting.remove(this);
     }
     disconnect(told);
+}
+
+void QThread::exit(int returnCode)
+{
+    static const auto own = qtOwn<void (*)(QThread*, int)>("_ZN7QThread4exitEi");
+    __tsan_release(quitAsked(this));
+    own(this, returnCode);
+}
+
+void QThread::quit()
+{
+    static const auto own = qtOwn<void (*)(QThread*)>("_ZN7QThread4quitEv");
+    __tsan_release(quitAsked(this));
+    own(this);
 }
 
 bool QThread::wait(QDeadlineTimer deadline)
@@ -716,7 +834,11 @@ bool QThread::isFinished() const
 // one of those functions, the count is told as Qt reads it: an acquire of
 // what the others did before they let go, and, only while the storage is
 // still shared (Qt then lets go of it, a change of the count), a release of
-// what this thread did. Storage this thread holds alone changes no count:
+// what this thread did. Qt reads shared storage as it lets go of it (a copy
+// made to grow it), so the release is made after Qt's function: the thread
+// keeps one more count of the storage meanwhile, let go of where the
+// sanitizer sees it (and frees the storage, should it be the last). Storage
+// this thread holds alone changes no count:
 // a release there would order two threads that use one string without a
 // lock. Storage Qt shares statically (the empty array) is left alone: it is
 // never freed, and telling it would order every thread that ever held an
@@ -735,14 +857,22 @@ public:
         if (!data || data->ref.isStatic())
             return;
         __tsan_acquire(&data->ref);
-        if (data->ref.isShared())
-            __tsan_release(&data->ref);
+        if (data->ref.isShared() && data->ref.ref())
+            m_kept = data;
         static_assert(offsetof(QArrayData, ref) == 0, "the count is where the storage starts");
         t_countedStorage = data;
     }
-    ~ToldCount() { t_countedStorage = nullptr; }
+    ~ToldCount()
+    {
+        t_countedStorage = nullptr;
+        if (m_kept && !m_kept->ref.deref())
+            Data::deallocate(m_kept);
+    }
     ToldCount(const ToldCount&) = delete;
     ToldCount& operator=(const ToldCount&) = delete;
+
+private:
+    Data* m_kept = nullptr;
 };
 
 template <class Data>

@@ -4,8 +4,11 @@
 // reported, and a hand-over that Qt does order is not.
 #include <QtTest>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QRunnable>
 #include <QString>
 #include <QThread>
@@ -299,7 +302,7 @@ void tst_TsanTold::poolJobs()
     QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
-// Signals a worker thread emits to a receiver of the main thread.
+// Signals a worker thread emits to receivers of the main thread.
 class Emitter : public QObject
 {
     Q_OBJECT
@@ -310,24 +313,62 @@ signals:
 };
 
 namespace {
+// What the worker does to the main thread once it wrote, after the call
+// that reads what it wrote is on its way.
+enum class WokenAgain {
+    Not,
+    SameSignal,        // the call's own signal emitted again
+    AnotherSignal,     // a signal connected to another object of that thread
+    DeleteLater,       // an object of that thread deleted later
+    PostEvent,         // an event of ours posted to an object of that thread
+    InvokeMethod,      // a call handed over by invokeMethod
+    WakeUp,            // the thread's event dispatcher woken, nothing posted
+    PostedByQt,        // a signal Qt emits by itself, connected to another object of that thread
+};
+} // namespace
+
+Q_DECLARE_METATYPE(WokenAgain)
+
+namespace {
 template <int Row>
 int g_callPlain = 0;
 
+// Counts the events it takes in: a call, an event posted to it.
+class TakesIn : public QObject
+{
+public:
+    int taken = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        ++taken;
+        return QObject::event(event);
+    }
+};
+
 // The worker writes a plain int before or after it emits the call that reads
-// it, then (or not) emits again (1: another signal, 2: the same); the main thread takes in the call only once
-// the worker is done, with nothing between them that orders the two but
-// what Qt does to post the call.
+// it, then (or not) wakes the main thread again; the main thread takes in
+// the call only once the worker is done, with nothing between them that
+// orders the two but what Qt does to post the call.
 template <int Row>
-void callReads(bool writtenBeforeTheCall, int emittedAgain)
+void callReads(bool writtenBeforeTheCall, WokenAgain how)
 {
     Emitter emitter;
-    QObject receiver;
+    TakesIn receiver;
+    TakesIn other;
+    auto* deletedLater = new QObject;
+    const QPointer<QObject> stillThere(deletedLater);
     QObject::connect(&emitter, &Emitter::first, &receiver,
                      [] {
                          const volatile int seen = g_callPlain<Row>;
                          (void)seen;
                      },
                      Qt::QueuedConnection);
+    QObject::connect(&emitter, &Emitter::second, &other, [] {}, Qt::QueuedConnection);
+    QObject renamed; // of no thread's event loop: Qt emits its objectNameChanged() where it is renamed
+    QObject::connect(&renamed, &QObject::objectNameChanged, &other, [] {}, Qt::QueuedConnection);
+    QAbstractEventDispatcher* const mainDispatcher = QAbstractEventDispatcher::instance();
     std::atomic<bool> done{false};
     std::thread worker([&] {
         if (writtenBeforeTheCall)
@@ -335,16 +376,46 @@ void callReads(bool writtenBeforeTheCall, int emittedAgain)
         emit emitter.first();
         if (!writtenBeforeTheCall)
             g_callPlain<Row> = 2;
-        if (emittedAgain == 1)
-            emit emitter.second();
-        else if (emittedAgain == 2)
+        switch (how) {
+        case WokenAgain::Not:
+            break;
+        case WokenAgain::SameSignal:
             emit emitter.first();
+            break;
+        case WokenAgain::AnotherSignal:
+            emit emitter.second();
+            break;
+        case WokenAgain::DeleteLater:
+            deletedLater->deleteLater();
+            break;
+        case WokenAgain::PostEvent:
+            QCoreApplication::postEvent(&other, new QEvent(QEvent::User));
+            break;
+        case WokenAgain::InvokeMethod:
+            QMetaObject::invokeMethod(&other, [] {}, Qt::QueuedConnection);
+            break;
+        case WokenAgain::WakeUp:
+            mainDispatcher->wakeUp();
+            break;
+        case WokenAgain::PostedByQt:
+            renamed.setObjectName(QStringLiteral("renamed by the worker"));
+            break;
+        }
         done.store(true, std::memory_order_relaxed);
     });
     while (!done.load(std::memory_order_relaxed))
         std::this_thread::yield();
     QCoreApplication::sendPostedEvents(&receiver, QEvent::MetaCall);
     worker.join();
+    // What woke the thread again was posted indeed: each is taken in.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(receiver.taken, how == WokenAgain::SameSignal ? 2 : 1);
+    const bool toOther = how == WokenAgain::AnotherSignal || how == WokenAgain::PostEvent
+        || how == WokenAgain::InvokeMethod || how == WokenAgain::PostedByQt;
+    QCOMPARE(other.taken, toOther ? 1 : 0);
+    QCOMPARE(stillThere.isNull(), how == WokenAgain::DeleteLater);
+    delete stillThere.data();
 }
 } // namespace
 
@@ -352,37 +423,52 @@ void tst_TsanTold::queuedCalls_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("writtenBeforeTheCall");
-    QTest::addColumn<int>("emittedAgain");
+    QTest::addColumn<WokenAgain>("how");
     QTest::addColumn<bool>("reported");
     // Qt posts the call under the receiving thread's lock: what the worker
     // wrote before it emitted is the call's to read.
-    QTest::newRow("written, then the call emitted") << 0 << true << 0 << false;
+    QTest::newRow("written, then the call emitted") << 0 << true << WokenAgain::Not << false;
     // Written once the call was on its way: nothing orders the two.
-    QTest::newRow("the call emitted, then written") << 1 << false << 0 << true;
-    // A later emit of the same sender hands nothing to a call posted before.
-    QTest::newRow("the call emitted, written, another signal emitted") << 2 << false << 1 << true;
-    QTest::newRow("the call emitted, written, the same signal emitted again") << 3 << false << 2 << true;
+    QTest::newRow("the call emitted, then written") << 1 << false << WokenAgain::Not << true;
+    // Nor does anything that wakes the receiving thread later: it hands
+    // nothing to a call posted before.
+    QTest::newRow("the call emitted, written, another connected signal emitted")
+        << 2 << false << WokenAgain::AnotherSignal << true;
+    QTest::newRow("the call emitted, written, the same signal emitted again")
+        << 3 << false << WokenAgain::SameSignal << true;
+    QTest::newRow("the call emitted, written, deleteLater()") << 4 << false << WokenAgain::DeleteLater << true;
+    QTest::newRow("the call emitted, written, postEvent()") << 5 << false << WokenAgain::PostEvent << true;
+    QTest::newRow("the call emitted, written, another call by invokeMethod()")
+        << 6 << false << WokenAgain::InvokeMethod << true;
+    QTest::newRow("the call emitted, written, the dispatcher woken") << 7 << false << WokenAgain::WakeUp << true;
+    QTest::newRow("the call emitted, written, a signal Qt emits by itself")
+        << 8 << false << WokenAgain::PostedByQt << true;
 }
 
 void tst_TsanTold::queuedCalls()
 {
     QFETCH(int, row);
     QFETCH(bool, writtenBeforeTheCall);
-    QFETCH(int, emittedAgain);
+    QFETCH(WokenAgain, how);
     QFETCH(bool, reported);
     const Application app;
-    using Case = void (*)(bool, int);
-    const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>};
+    using Case = void (*)(bool, WokenAgain);
+    const Case cases[] = {callReads<0>, callReads<1>, callReads<2>, callReads<3>, callReads<4>,
+                          callReads<5>, callReads<6>, callReads<7>, callReads<8>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
-    const int* const places[] = {&g_callPlain<0>, &g_callPlain<1>, &g_callPlain<2>, &g_callPlain<3>};
+    const int* const places[] = {&g_callPlain<0>, &g_callPlain<1>, &g_callPlain<2>, &g_callPlain<3>, &g_callPlain<4>,
+                                 &g_callPlain<5>, &g_callPlain<6>, &g_callPlain<7>, &g_callPlain<8>};
     const Reports reports(*places[row]);
-    cases[row](writtenBeforeTheCall, emittedAgain);
-    // Every wake-up of a thread is told on its one context, which each
-    // posted event acquires: a call taken in after a later post to the same
-    // thread is ordered after what the poster did before that post, which
-    // Qt does not do. Kept in view until each post is told on its own.
-    QEXPECT_FAIL("the call emitted, written, the same signal emitted again",
-                 "a posted event acquires every wake-up of its thread so far", Continue);
+    cases[row](writtenBeforeTheCall, how);
+    if (QTest::currentTestFailed())
+        return;
+    // A post Qt makes by itself is told only by its wake-up, on the thread's
+    // one context, which every queued call acquires: a call taken in after
+    // it is ordered after what its poster did before it. Qt's lock orders
+    // that as well while the call still waits, as it does for any later
+    // post; a post of ours is told on its own event and orders nothing else.
+    QEXPECT_FAIL("the call emitted, written, a signal Qt emits by itself",
+                 "a queued call acquires every wake-up of its thread by a post Qt makes by itself", Continue);
     QVERIFY2(reports.asExpected(reported), Reports::failure(reported));
 }
 
@@ -720,6 +806,8 @@ enum class Lifetime {
     WrittenByAFinishedSlot,
     ReadInAQueuedFinishedSlot,
     EndedBeforeStartReturned,
+    WrittenBeforeQuit,
+    WrittenAfterQuit,
 };
 } // namespace
 
@@ -768,8 +856,29 @@ void threadLifetime(Lifetime when)
             break;
         case Lifetime::WrittenByAFinishedSlot:
             break;
+        case Lifetime::WrittenBeforeQuit:
+        case Lifetime::WrittenAfterQuit: {
+            // Asked to quit before it runs its loop, the thread never reads
+            // the wake-up's descriptor, which the sanitizer takes for an
+            // order of its own: only Qt's lock orders the two.
+            until(mayEnd);
+            QEventLoop loop;
+            loop.exec();
+            break;
+        }
         }
     });
+    // Read as the thread deletes it on its way out.
+    std::atomic<bool> deletedAtFinish{false};
+    if (when == Lifetime::WrittenBeforeQuit || when == Lifetime::WrittenAfterQuit) {
+        auto* deletedLater = new QObject;
+        QObject::connect(deletedLater, &QObject::destroyed, [&] {
+            read();
+            deletedAtFinish.store(true, std::memory_order_relaxed);
+        });
+        deletedLater->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, deletedLater, &QObject::deleteLater);
+    }
     QObject::connect(&thread, &QThread::started, &thread,
                      [&] {
                          if (when != Lifetime::WrittenByAStartedSlot)
@@ -856,8 +965,20 @@ void threadLifetime(Lifetime when)
         break;
     case Lifetime::EndedBeforeStartReturned:
         break;
+    case Lifetime::WrittenBeforeQuit:
+        g_threadPlain<Row> = 8;
+        thread.quit();
+        mayEnd.store(true, std::memory_order_relaxed);
+        break;
+    case Lifetime::WrittenAfterQuit:
+        thread.quit();
+        g_threadPlain<Row> = 9;
+        mayEnd.store(true, std::memory_order_relaxed);
+        break;
     }
     QVERIFY(thread.wait());
+    QCOMPARE(deletedAtFinish.load(std::memory_order_relaxed),
+             when == Lifetime::WrittenBeforeQuit || when == Lifetime::WrittenAfterQuit);
 }
 } // namespace
 
@@ -884,6 +1005,14 @@ void tst_TsanTold::threadStartAndFinish_data()
     // Nor does a start() that returns after the thread ended.
     QTest::newRow("written in the thread, which ended before start() returned, read after start()")
         << 8 << Lifetime::EndedBeforeStartReturned << true;
+    // quit() sets the thread to leave its event loop under the thread's
+    // lock, which the thread takes again as it leaves: the objects it then
+    // deletes later are deleted after what came before quit(), not after
+    // what followed it.
+    QTest::newRow("written, then quit(), read as the thread deletes an object on its way out")
+        << 9 << Lifetime::WrittenBeforeQuit << false;
+    QTest::newRow("quit(), then written, read as the thread deletes an object on its way out")
+        << 10 << Lifetime::WrittenAfterQuit << true;
 }
 
 void tst_TsanTold::threadStartAndFinish()
@@ -895,11 +1024,11 @@ void tst_TsanTold::threadStartAndFinish()
     using Case = void (*)(Lifetime);
     const Case cases[] = {threadLifetime<0>, threadLifetime<1>, threadLifetime<2>, threadLifetime<3>,
                           threadLifetime<4>, threadLifetime<5>, threadLifetime<6>, threadLifetime<7>,
-                          threadLifetime<8>};
+                          threadLifetime<8>, threadLifetime<9>, threadLifetime<10>};
     QVERIFY(row >= 0 && row < int(std::size(cases)));
     const int* const places[] = {&g_threadPlain<0>, &g_threadPlain<1>, &g_threadPlain<2>, &g_threadPlain<3>,
                                  &g_threadPlain<4>, &g_threadPlain<5>, &g_threadPlain<6>, &g_threadPlain<7>,
-                                 &g_threadPlain<8>};
+                                 &g_threadPlain<8>, &g_threadPlain<9>, &g_threadPlain<10>};
     const Reports reports(*places[row]);
     cases[row](when);
     QVERIFY2(reports.asExpected(reported), Reports::failure(reported));

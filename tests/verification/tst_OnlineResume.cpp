@@ -363,6 +363,13 @@ void tst_OnlineResume::resumesAfterAFreshRestart()
     QStringList got;
     for (const QString& request : again->requests())
         got << request.trimmed();
+    // An instrument that scans on its own timer is first asked whether it
+    // still runs the run's scans; back at its defaults, it does not.
+    if (model == kFluke) {
+        const QStringList asked{"TRIG:SOUR?", "TRIG:TIM?", "TRIG:COUN?", "DATA:POIN?"};
+        QCOMPARE(got.mid(0, asked.size()), asked);
+        got = got.mid(asked.size());
+    }
     QCOMPARE(got.mid(0, setUp.size()), setUp);
     QCOMPARE(got.mid(setUp.size(), switchedOn.size()), switchedOn);
     // Its readings are stored as before the outage: corrected inside the
@@ -417,11 +424,12 @@ void tst_OnlineResume::reconnectionRefusedOrStopped_data()
     QTest::newRow("stopped while the instruments are set up again") << true;
 }
 
-// Two Fluke 1586A; the second goes away. The reconnection sets the first up
-// again, then fails on the second (or finds the run stopped): no timer is
-// started again on a half-made set-up and no scan of it is stored. The user
-// is asked, and once the second is back the run goes on; a stop ends the run
-// with what was stored before.
+// Two Fluke 1586A; the second goes away. The reconnection asks the first
+// whether it still runs the run's scans, then fails on the second (or finds
+// the run stopped): nothing is set up or started on half the instruments
+// and no scan is stored. The user is asked, and once the second is back,
+// switched off and on, both are set up and started again and the run goes
+// on; a stop ends the run with what was stored before.
 void tst_OnlineResume::reconnectionRefusedOrStopped()
 {
     QFETCH(bool, stop);
@@ -467,8 +475,8 @@ void tst_OnlineResume::reconnectionRefusedOrStopped()
     first->clearRequests();
     second.reset();
     if (stop) {
-        // The first instrument has its set-up again; the second is being opened.
-        QTRY_VERIFY_WITH_TIMEOUT(got(first, QStringLiteral("DATA:CLE")), 60000);
+        // The first instrument has been asked; the second is being opened.
+        QTRY_VERIFY_WITH_TIMEOUT(got(first, QStringLiteral("TRIG:SOUR?")), 60000);
         const int stored = rows().size();
         QCOMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
         m_prompt.choices.enqueue(QStringLiteral("保存"));
@@ -486,8 +494,9 @@ void tst_OnlineResume::reconnectionRefusedOrStopped()
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     QVERIFY(m_prompt.messages().contains(QStringLiteral("通讯异常，请关机重试！")));
     const int stored = rows().size();
-    // Set up again up to the missing one, but not started.
-    QVERIFY(got(first, QStringLiteral("DATA:CLE")));
+    // Asked, but neither set up again nor started while the second is missing.
+    QVERIFY(got(first, QStringLiteral("TRIG:SOUR?")));
+    QVERIFY(!got(first, QStringLiteral("DATA:CLE")));
     QVERIFY(!got(first, QStringLiteral("INIT")));
     std::unique_ptr<SimServer> back = simulator(kFluke, secondPort);
     QVERIFY(back);

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace RunFixture;
 
@@ -94,12 +95,16 @@ private slots:
     void init();
     void scansLeft_data();
     void scansLeft();
+    void scanCountReachesTheEnd_data();
+    void scanCountReachesTheEnd();
     void startsWithTheFirstFreeSlot_data();
     void startsWithTheFirstFreeSlot();
     void failureAndStopPaths_data();
     void failureAndStopPaths();
     void reconnectedCountedRunKeepsEveryScan_data();
     void reconnectedCountedRunKeepsEveryScan();
+    void reconnectionKeepsScansOrSetsUpAgain_data();
+    void reconnectionKeepsScansOrSetsUpAgain();
 };
 
 void tst_RunInstrumentSetUp::init()
@@ -142,14 +147,42 @@ void tst_RunInstrumentSetUp::scansLeft()
     for (int i = 0; i < taken; ++i)
         QVERIFY(grid.place(i, stamp));
     std::atomic<bool> stop{false};
-    qint64 restarted = -1;
+    RunTiming::TimerStart restarted{-1, -1};
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     QTRY_VERIFY(sent(fluke).contains(QStringLiteral("INIT")));
     const QStringList lines = sent(fluke);
     QCOMPARE(lines.filter(QStringLiteral("TRIG:COUN")), QStringList{QStringLiteral("TRIG:COUN %1").arg(count)});
     // Told before its timer starts.
     QVERIFY(lines.indexOf(QStringLiteral("TRIG:COUN %1").arg(count)) < lines.indexOf(QStringLiteral("INIT")));
-    QVERIFY(restarted >= 0);
+    QVERIFY(restarted.sentMs >= 0 && restarted.answeredMs >= restarted.sentMs);
+}
+
+void tst_RunInstrumentSetUp::scanCountReachesTheEnd_data()
+{
+    QTest::addColumn<int>("span"); // seconds from the asked start to the asked end
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("count");
+    QTest::newRow("13:33:24 to 13:33:31 at 2 s: 4, the last at 13:33:32") << 7 << 2 << 4;
+    QTest::newRow("6 s at 2 s: 3, the last on the end") << 6 << 2 << 3;
+    QTest::newRow("61 s at 10 s: 7") << 61 << 10 << 7;
+    QTest::newRow("1 s at 5 s: 1") << 1 << 5 << 1;
+    QTest::newRow("one day at 1 s") << 86400 << 1 << 86400;
+    QTest::newRow("no end: until stopped") << 0 << 2 << 0;
+    QTest::newRow("end before the start: until stopped") << -7 << 2 << 0;
+}
+
+// The instrument stamps a scan at the end of its interval: the last one is
+// at or after the end asked for, as in a clocked run, and not one more.
+void tst_RunInstrumentSetUp::scanCountReachesTheEnd()
+{
+    QFETCH(int, span);
+    QFETCH(int, interval);
+    QFETCH(int, count);
+    RunInstrumentSetUp::Run r;
+    r.devices << device(1, kFluke, QStringLiteral("cfg"), interval);
+    r.start = QDateTime(QDate(2026, 3, 1), QTime(13, 33, 24));
+    r.end = r.start.addSecs(span);
+    QCOMPARE(RunInstrumentSetUp(r).scanCount(), count);
 }
 
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
@@ -195,7 +228,7 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     if (heldMs > 0)
         fluke.driver.beforeStart = [heldMs] { QThread::msleep(heldMs); };
     std::atomic<bool> stop{false};
-    qint64 restarted = -1;
+    RunTiming::TimerStart restarted{-1, -1};
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     QTRY_VERIFY(fluke.sim.as<Sim1586A>()->memoryCount() > 0);
     // Its first scan, by the simulator's own account, lies in the slot the
@@ -204,17 +237,19 @@ void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot()
     const QDateTime taken = fluke.sim.as<Sim1586A>()->takenAt(0);
     QVERIFY(taken.isValid());
     const qint64 takenMs = taken.toMSecsSinceEpoch() - wallAtZero - setByMs;
-    // Dated from when the start went out, which reached the instrument a
-    // link's delay later.
-    QVERIFY2(restarted >= 0 && restarted - takenMs < 1000, qPrintable(QStringLiteral("%1 %2").arg(restarted).arg(takenMs)));
-    const qint64 slot = grid.scanSlot(restarted, 0);
+    // Taken between the start going out and the answer after it; dated from
+    // the answer, which came back at once.
+    QVERIFY2(restarted.sentMs <= takenMs && takenMs <= restarted.answeredMs && restarted.answeredMs - takenMs < 1000,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(restarted.sentMs).arg(takenMs).arg(restarted.answeredMs)));
+    const qint64 slot = grid.scanSlot(restarted.answeredMs, 0);
     if (sampled) {
-        QCOMPARE(slot, qint64(1));
+        QVERIFY(slot >= 1);
         QVERIFY(takenMs >= grid.begins(1));
     } else {
-        QCOMPARE(slot, grid.slotAt(restarted));
+        QCOMPARE(slot, grid.slotAt(restarted.answeredMs));
     }
-    QCOMPARE(grid.slotAt(takenMs), slot);
+    // Never before the slot it was taken in.
+    QVERIFY(slot >= grid.slotAt(takenMs));
 }
 
 void tst_RunInstrumentSetUp::failureAndStopPaths_data()
@@ -295,9 +330,9 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan_data()
 // A run of six scans of 2 s: slots 0 and 1 hold theirs, slot 2 passes in an
 // outage, the link is back as slot 3 begins. However late the answer that
 // proves the restarted timer runs, every scan the instrument takes inside
-// the run is stored in the slot it took it in, and the only gap is the
-// outage's. Time passes while the thread is held, as on the machine's own
-// clock.
+// the run is stored, never in a slot before the one it took it in, and the
+// only gap is the outage's and the slots the answer came late by. Time
+// passes while the thread is held, as on the machine's own clock.
 void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
 {
     QFETCH(QString, answered);
@@ -316,7 +351,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     timing.begin(RunTiming::Moment{clock.wallAt(originMs), originMs}, interval, slotCount,
                  SampleGrid::Stamp::IntervalEnd);
     const SampleGrid& grid = timing.grid();
-    timing.timerStarted(originMs);
+    timing.timerStarted({originMs, originMs});
     QDateTime stamp;
     QVERIFY(timing.placeScan(stamp));
     QVERIFY(timing.placeScan(stamp));
@@ -336,7 +371,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
         askedMs = clock.monotonicMs();
     };
     std::atomic<bool> stop{false};
-    qint64 restarted = -1;
+    RunTiming::TimerStart restarted;
     QVERIFY(setUp.reopen({&fluke.driver}, stop, &grid, &restarted));
     timing.timerStarted(restarted);
     const auto slotOf = [&](int scan) {
@@ -352,7 +387,9 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     QStringList placed;
     int stored = 0;
     bool matched = true;
-    while (!grid.ended()) {
+    // The slots by which the answer came after the start.
+    const qint64 late = grid.slotAt(restarted.answeredMs) - slotOf(0);
+    while (!timing.scansEnded()) {
         QStringList values;
         QCOMPARE(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values), RunTiming::Scan::Read);
         const int scan = qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
@@ -363,7 +400,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
         // Stamped at the end of its slot.
         const qint64 slot = clock.wallAt(originMs).msecsTo(stamp) / (interval * 1000) - 1;
         ++stored;
-        matched = matched && slot == slotOf(scan);
+        matched = matched && slot >= slotOf(scan) && slot - slotOf(scan) <= late;
         placed << QStringLiteral("scan %1 (slot %2) in slot %3").arg(scan).arg(slotOf(scan)).arg(slot);
     }
     // Every scan the instrument took before the run's end.
@@ -382,8 +419,131 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     QVERIFY2(matched, qPrintable(what));
     QVERIFY2(taken == 3 && stored == taken, qPrintable(what));
     QCOMPARE(grid.gaps().size(), 1);
-    QCOMPARE(grid.gaps().first().count, 1);
+    QCOMPARE(grid.gaps().first().count, 1 + late);
     QCOMPARE(grid.gaps().first().from, grid.time(2));
+}
+
+void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::addColumn<int>("told");     // scans the run told; 0 until stopped
+    QTest::addColumn<QString>("what"); // befell the last instrument during the outage
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("link dropped, scans on") << 1 << 0 << "link dropped" << true;
+    QTest::newRow("counted, finished while the link was down") << 1 << 3 << "finished" << true;
+    QTest::newRow("two, the second's link dropped") << 2 << 0 << "link dropped" << true;
+    QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false;
+    QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false;
+    QTest::newRow("given another interval") << 1 << 0 << "another interval" << false;
+    QTest::newRow("given another count") << 1 << 0 << "another count" << false;
+    QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
+    QTest::newRow("a read's answer lost") << 1 << 0 << "answer lost" << false;
+}
+
+// An instrument whose link alone dropped still scans on the run's timer and
+// holds every scan it took meanwhile: the reconnection neither resets nor
+// restarts it, and the next scan read is the one after the last read
+// before. Any sign that its scans are not the run's (settings at their
+// defaults or changed, a timer that stopped, a scan perhaps handed over
+// unseen) sets every instrument up again, their timers started together.
+void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
+{
+    QFETCH(int, instruments);
+    QFETCH(int, told);
+    QFETCH(QString, what);
+    QFETCH(bool, kept);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    const int interval = 1;
+    std::vector<std::unique_ptr<Fluke>> flukes;
+    QList<Fluke*> list;
+    QVector<Collection*> drivers;
+    for (int i = 0; i < instruments; ++i) {
+        flukes.push_back(std::make_unique<Fluke>());
+        QVERIFY(flukes.back()->sim.listenTcp());
+        list << flukes.back().get();
+        drivers << &flukes.back()->driver;
+    }
+    const RunInstrumentSetUp setUp(run(list, interval, told * interval));
+    std::atomic<bool> stop{false};
+    for (int i = 0; i < instruments; ++i)
+        QCOMPARE(setUp.prepare(drivers.at(i), i), RunInstrumentSetUp::Step::Done);
+    for (Collection* driver : drivers)
+        QVERIFY(driver->SetAutoLog(false) && driver->SetScan(interval, told));
+    RunTiming::TimerStart timers;
+    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
+    RunInstrumentSetUp::Progress progress;
+    progress.restart(timers.answeredMs, told, instruments);
+    const int starts = progress.starts;
+    // Two scans read of each before the link drops.
+    QList<int> last;
+    for (int i = 0; i < instruments; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(flukes.at(i)->sim.as<Sim1586A>()->memoryCount() >= 2, 10000);
+        QStringList values;
+        QVERIFY(drivers.at(i)->ReadMemory(values));
+        QVERIFY(drivers.at(i)->ReadMemory(values));
+        progress.read[i] = 2;
+        last << qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+    }
+
+    Fluke& hit = *flukes.back();
+    if (what == QLatin1String("answer lost")) {
+        progress.unsure.last() = true;
+    } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")) {
+        // Done at the instrument while the run was away from it.
+        const QStringList commands = what == QLatin1String("switched off and on") ? QStringList{"*RST"}
+                                     : what == QLatin1String("another interval") ? QStringList{"TRIG:TIM 2"}
+                                     : what == QLatin1String("another count")    ? QStringList{"TRIG:COUN 100"}
+                                                                                  : QStringList{"ABOR"};
+        for (const QString& command : commands)
+            QVERIFY(hit.driver.WriteData(command + QStringLiteral("\r\n")));
+        QString id;
+        QVERIFY(hit.driver.GetIDN(id));
+    }
+    for (Collection* driver : drivers)
+        driver->Close();
+    hit.sim.setLinkDown(true);
+    const qint64 downMs = clock.monotonicMs();
+    clock.holdUntil(downMs + 3500);
+    hit.sim.setLinkDown(false);
+    if (what == QLatin1String("finished"))
+        QVERIFY(!hit.sim.as<Sim1586A>()->running());
+
+    for (const std::unique_ptr<Fluke>& fluke : flukes)
+        fluke->sim.clearRequests();
+    SampleGrid grid;
+    grid.reset(clock.now(), clock.monotonicMs(), interval, told > 0 ? told : 2147483647,
+               SampleGrid::Stamp::IntervalEnd);
+    RunTiming::TimerStart restarted{-1, -1};
+    QVERIFY(setUp.reopen(drivers, stop, &grid, &restarted, &progress));
+    QString id;
+    for (Collection* driver : drivers)
+        QVERIFY(driver->GetIDN(id));
+    for (int i = 0; i < instruments; ++i) {
+        const QStringList got = sent(*flukes.at(i));
+        if (kept) {
+            QVERIFY2(!got.contains(QStringLiteral("*RST")) && !got.contains(QStringLiteral("DATA:CLE"))
+                         && !got.contains(QStringLiteral("INIT")),
+                     qPrintable(got.join(' ')));
+        } else {
+            QVERIFY2(got.contains(QStringLiteral("DATA:CLE")) && got.contains(QStringLiteral("INIT")),
+                     qPrintable(got.join(' ')));
+        }
+    }
+    if (!kept) {
+        QCOMPARE(progress.starts, starts + 1);
+        QCOMPARE(progress.timerMs, restarted.answeredMs);
+        QCOMPARE(progress.read, QVector<int>(instruments, 0));
+        return;
+    }
+    QCOMPARE(progress.starts, starts);
+    QCOMPARE(restarted.answeredMs, qint64(-1));
+    // The memories hand over what follows the scans read before.
+    for (int i = 0; i < instruments; ++i) {
+        QStringList values;
+        QVERIFY(drivers.at(i)->ReadMemory(values));
+        QCOMPARE(qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01), last.at(i) + 1);
+    }
 }
 
 QTEST_MAIN(tst_RunInstrumentSetUp)

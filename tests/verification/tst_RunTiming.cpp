@@ -21,6 +21,10 @@ private slots:
     void timedScansDatedNoEarlierThanTaken();
     void countedScansEachFindASlot_data();
     void countedScansEachFindASlot();
+    void clockedSlotsFromTheAskedPeriod_data();
+    void clockedSlotsFromTheAskedPeriod();
+    void restartedTimersKeepEveryScanOfTheRun_data();
+    void restartedTimersKeepEveryScanOfTheRun();
 };
 
 void tst_RunTiming::clockedSlots_data()
@@ -42,7 +46,7 @@ void tst_RunTiming::clockedSlots()
     QFETCH(int, span);
     QFETCH(int, interval);
     QFETCH(qint64, count);
-    QCOMPARE(RunTiming::clockedSlots(kOrigin, kOrigin.addSecs(span), interval), count);
+    QCOMPARE(RunTiming::clockedSlots(kOrigin, kOrigin, kOrigin.addSecs(span), interval), count);
 }
 
 void tst_RunTiming::clockedRunReachesItsEnd_data()
@@ -79,7 +83,7 @@ void tst_RunTiming::clockedRunReachesItsEnd()
     QFETCH(qint64, count);
     const QDateTime started = kOrigin.addMSecs(lateMs);
     const QDateTime end = kOrigin.addSecs(span);
-    QCOMPARE(RunTiming::clockedSlots(started, end, interval), count);
+    QCOMPARE(RunTiming::clockedSlots(kOrigin, started, end, interval), count);
     const QDateTime last = started.addSecs((count - 1) * interval);
     QVERIFY(last >= end);
     // And not a sample more than it takes.
@@ -119,7 +123,7 @@ void tst_RunTiming::timedScansDatedNoEarlierThanTaken()
     timing.begin(RunTiming::Moment{kOrigin, kOriginMs}, 10, 1000, SampleGrid::Stamp::IntervalEnd);
     QStringList got;
     for (int i = 0; i < knownAt.size(); ++i) {
-        timing.timerStarted(kOriginMs + knownAt.at(i));
+        timing.timerStarted({kOriginMs + knownAt.at(i), kOriginMs + knownAt.at(i)});
         for (int k = 0; k < scans.at(i); ++k) {
             QDateTime stamp;
             QVERIFY(timing.placeScan(stamp));
@@ -155,7 +159,7 @@ void tst_RunTiming::countedScansEachFindASlot()
     QFETCH(QStringList, stamps);
     RunTiming timing;
     const RunTiming::Moment begun =
-        timing.beginScans(RunTiming::Moment{kOrigin, kOriginMs}, kOriginMs + knownAt, 10, stamps.size());
+        timing.beginScans(RunTiming::Moment{kOrigin, kOriginMs}, {kOriginMs, kOriginMs + knownAt}, 10, stamps.size());
     QCOMPARE(begun.wall.toString(QStringLiteral("hh:mm:ss")), start);
     QStringList got;
     QDateTime stamp;
@@ -168,6 +172,89 @@ void tst_RunTiming::countedScansEachFindASlot()
     QVERIFY(timing.grid().ended());
     // The instruments take no more: a further scan has no slot.
     QVERIFY(!timing.placeScan(stamp));
+}
+
+void tst_RunTiming::clockedSlotsFromTheAskedPeriod_data()
+{
+    // Seconds after the asked start: the end asked for and the real start
+    // (a set-up may outlast a short run).
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("startedMs");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("started 3 s after a 5-s run's end: one sample") << 5 << 8000 << 1 << qint64(1);
+    QTest::newRow("started on the end: one sample") << 5 << 5000 << 1 << qint64(1);
+    QTest::newRow("started 10 min after the end: one sample") << 60 << 660000 << 10 << qint64(1);
+    QTest::newRow("started just before the end: the end reached") << 5 << 4900 << 1 << qint64(2);
+    QTest::newRow("end at the asked start, started late: until stopped") << 0 << 3000 << 1 << qint64(2147483647);
+    QTest::newRow("end before the asked start, started late: until stopped")
+        << -60 << 1000 << 10 << qint64(2147483647);
+}
+
+// A fixed run stays fixed however late it really starts; only one asked
+// without an end runs until stopped.
+void tst_RunTiming::clockedSlotsFromTheAskedPeriod()
+{
+    QFETCH(int, end);
+    QFETCH(int, startedMs);
+    QFETCH(int, interval);
+    QFETCH(qint64, count);
+    QCOMPARE(RunTiming::clockedSlots(kOrigin, kOrigin.addMSecs(startedMs), kOrigin.addSecs(end), interval), count);
+}
+
+void tst_RunTiming::restartedTimersKeepEveryScanOfTheRun_data()
+{
+    // A run of ten slots of 10 s; slots 0 and 1 hold their samples. The
+    // timers restarted: when the start went out and when the answer after
+    // it came back (ms after the start).
+    QTest::addColumn<qint64>("sentMs");
+    QTest::addColumn<qint64>("answeredMs");
+    QTest::addColumn<int>("scans");   // placed until the timers take no more of the run
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<int>("missed");
+    QTest::newRow("answered at once") << qint64(25000) << qint64(25040) << 8 << "10:00:30" << "10:01:40" << 0;
+    // It may have got to its start only then: dated from it, the last scan
+    // lands past the run's last slot, and is kept.
+    QTest::newRow("answered in the next slot") << qint64(29500) << qint64(30300) << 8 << "10:00:40" << "10:01:50"
+                                               << 1;
+    QTest::newRow("answered three slots on") << qint64(25000) << qint64(55000) << 8 << "10:01:00" << "10:02:10" << 3;
+    // Told the eight scans left when its set-up began in slot 2: the last
+    // is taken past the end, and is not the run's.
+    QTest::newRow("start went out a slot after the set-up began")
+        << qint64(31000) << qint64(31040) << 7 << "10:00:40" << "10:01:40" << 1;
+    QTest::newRow("restarted after the end") << qint64(105000) << qint64(105040) << 0 << "" << "" << 8;
+}
+
+void tst_RunTiming::restartedTimersKeepEveryScanOfTheRun()
+{
+    QFETCH(qint64, sentMs);
+    QFETCH(qint64, answeredMs);
+    QFETCH(int, scans);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(int, missed);
+    RunTiming timing;
+    timing.begin(RunTiming::Moment{kOrigin, kOriginMs}, 10, 10, SampleGrid::Stamp::IntervalEnd);
+    timing.timerStarted({kOriginMs, kOriginMs});
+    QDateTime stamp;
+    QVERIFY(timing.placeScan(stamp));
+    QVERIFY(timing.placeScan(stamp));
+    timing.timerStarted({kOriginMs + sentMs, kOriginMs + answeredMs});
+    QStringList got;
+    while (!timing.scansEnded()) {
+        QVERIFY2(timing.placeScan(stamp), qPrintable(got.join(' ')));
+        got << stamp.toString(QStringLiteral("hh:mm:ss"));
+    }
+    QCOMPARE(got.size(), scans);
+    QCOMPARE(got.value(0), first);
+    QCOMPARE(got.value(got.size() - 1), last);
+    // One an interval after the other.
+    for (int i = 1; i < got.size(); ++i)
+        QCOMPARE(QTime::fromString(got.at(i - 1)).secsTo(QTime::fromString(got.at(i))), 10);
+    QVERIFY(!timing.placeScan(stamp));
+    QVERIFY(timing.grid().ended());
+    QCOMPARE(timing.grid().missed(), missed);
 }
 
 QTEST_MAIN(tst_RunTiming)

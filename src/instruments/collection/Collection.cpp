@@ -54,6 +54,11 @@ void Collection::ClearData()
     m_host->comm()->ClearData();
 }
 
+bool Collection::GetScanState(ScanState&)
+{
+    return false;
+}
+
 bool Collection::ReadDataEnded() const
 {
     return false;

@@ -87,6 +87,22 @@ public:
                                      QString C_C2, QString D_C3, QString R0_C4, QString A4_C5,
                                      QString B4_C6) = 0;
 
+    // How an instrument that scans on its own timer is set to scan, and the
+    // scans its memory holds. Read after a link came back, so that a run can
+    // tell an instrument that went on scanning for it from one that was
+    // switched off and on (its settings back at their defaults, its memory
+    // empty).
+    struct ScanState
+    {
+        bool timer = false; // scans are triggered by the timer
+        int intervalSeconds = 0;
+        int count = 0;      // scans after a start; 0 until stopped
+        int held = 0;       // scans in the memory, not yet read
+    };
+    // False when the instrument cannot tell (it has no timed scans), or an
+    // answer did not come or was none; `state` is then undefined.
+    virtual bool GetScanState(ScanState& state);
+
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time
     // (a stalled log download). Drivers without text replies never end one.

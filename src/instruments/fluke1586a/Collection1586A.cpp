@@ -115,6 +115,21 @@ bool Collection1586A::GetPointCount(int& count)
     return true;
 }
 
+bool Collection1586A::GetScanState(ScanState& state)
+{
+    QStringList replies;
+    for (const QString& query : Fluke1586AProtocol::scanSettingQueries()) {
+        QString reply;
+        if (!WriteData(query) || !ReadData(reply))
+            return false;
+        replies << reply;
+    }
+    if (!Fluke1586AProtocol::scanSettings(replies, state))
+        return false;
+    // Asked last: a scan taken while the settings were read is counted.
+    return GetPointCount(state.held);
+}
+
 bool Collection1586A::readReading(int attempts, QStringList& values)
 {
     QString reply;

@@ -35,6 +35,7 @@ public:
     bool SetTime(QDateTime time) override;
     bool SetScan(int interval, int count) override;
     bool GetPointCount(int& count) override;
+    bool GetScanState(ScanState& state) override;
     bool ReadScan(QStringList& values) override;
     bool Trigger() override;
     bool FetchData(QStringList& values) override;

@@ -6,6 +6,10 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 namespace {
 const QString kEnd = QStringLiteral("\r\n");
 
@@ -300,4 +304,38 @@ QStringList Fluke1586AProtocol::splitReading(const QString& reply, bool referenc
 bool Fluke1586AProtocol::isIdentity(const QString& reply)
 {
     return reply.contains(QLatin1String("FLUKE,1586A"));
+}
+
+QStringList Fluke1586AProtocol::scanSettingQueries()
+{
+    return {QStringLiteral("TRIG:SOUR?") + kEnd, QStringLiteral("TRIG:TIM?") + kEnd, QStringLiteral("TRIG:COUN?") + kEnd};
+}
+
+bool Fluke1586AProtocol::scanSettings(const QStringList& replies, Collection::ScanState& state)
+{
+    if (replies.size() != 3)
+        return false;
+    // A source is a mnemonic: a short or long form (TIM, TIMER, IMM, BUS).
+    const QString source = replies.at(0).trimmed().toUpper();
+    if (source.isEmpty() || !std::all_of(source.cbegin(), source.cend(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    double interval = 0;
+    double count = 0;
+    if (!ReplyNumber::parse(replies.at(1), interval) || !ReplyNumber::parse(replies.at(2), count))
+        return false;
+    if (interval < 0 || count < 0)
+        return false;
+    state.timer = source.startsWith(QLatin1String("TIM"));
+    // An interval that is no whole number of seconds is none a run sets.
+    const double seconds = std::round(interval);
+    state.intervalSeconds = std::abs(interval - seconds) < 1e-6 && seconds <= INT_MAX ? int(seconds) : -1;
+    if (count >= 9.9e37) {
+        state.count = 0;
+    } else {
+        const double whole = std::round(count);
+        if (std::abs(count - whole) >= 1e-6 || whole > INT_MAX)
+            return false;
+        state.count = int(whole);
+    }
+    return true;
 }

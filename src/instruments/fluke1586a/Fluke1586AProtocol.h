@@ -45,4 +45,13 @@ public:
                                     QString* referenceValue);
 
     static bool isIdentity(const QString& reply);
+
+    // The questions that read the timed-scan settings back, in asking order:
+    // trigger source, timer interval, scan count.
+    static QStringList scanSettingQueries();
+    // Their answers, in the same order, into `state` (all but `held`). A
+    // number may come as an integer or in exponent form ("+1.00000000E+00");
+    // a count of 9.9E37 (infinity) scans until stopped, as a count of 0 does.
+    // False when an answer is none the question can have.
+    static bool scanSettings(const QStringList& replies, Collection::ScanState& state);
 };

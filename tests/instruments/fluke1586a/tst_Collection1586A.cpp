@@ -54,6 +54,7 @@ private slots:
     void logDownloadAndTimeMatching();
     void replyVariantsAndSlowScans();
     void failures();
+    void scanStateSurvivesALinkDrop();
 
 private:
     bool openDriver();
@@ -347,6 +348,45 @@ void tst_Collection1586A::failures()
     QVERIFY(!m_driver->Start());
     QVERIFY(!m_driver->GetPointCount(n));
     QVERIFY(!m_driver->SetReferenceChannel("PT385", "四线制", "", "", "", "", "100", "", ""));
+}
+
+// The settings and memory of timed scans read back: defaults after a reset,
+// the run's after its set-up, and still the run's, with the scans taken
+// meanwhile, once a dropped link is back.
+void tst_Collection1586A::scanStateSurvivesALinkDrop()
+{
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101")}));
+    Collection::ScanState state;
+    QVERIFY(m_driver->GetScanState(state));
+    QCOMPARE(state.timer, false);
+    QCOMPARE(state.held, 0);
+    QVERIFY(m_driver->SetScan(2, 0));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 1), 10000);
+    QVERIFY(m_driver->GetScanState(state));
+    QCOMPARE(state.timer, true);
+    QCOMPARE(state.intervalSeconds, 2);
+    QCOMPARE(state.count, 0);
+    const int before = state.held;
+    QVERIFY(before >= 1);
+
+    m_sim->setLinkDown(true);
+    // Nothing reaches the instrument: no answer, and no scan taken out.
+    Collection::ScanState none;
+    QVERIFY(!m_driver->GetScanState(none));
+    m_clock.sleepMs(10000);
+    m_driver->Close();
+    m_sim->setLinkDown(false);
+    QVERIFY(openDriver());
+    QVERIFY(m_driver->GetScanState(state));
+    QCOMPARE(state.timer, true);
+    QCOMPARE(state.intervalSeconds, 2);
+    QCOMPARE(state.held, sim()->memoryCount());
+    QVERIFY(state.held >= before + 5);
+    QStringList v;
+    // The first scan of the timer, taken before the link dropped.
+    QVERIFY(m_driver->ReadMemory(v));
+    QCOMPARE(v, values({101}, 0));
 }
 
 QTEST_GUILESS_MAIN(tst_Collection1586A)

@@ -55,6 +55,8 @@ class tst_Fluke1586AProtocol : public QObject
 {
     Q_OBJECT
 private slots:
+    void scanSettings_data();
+    void scanSettings();
     void channelCommands_data();
     void channelCommands();
     void refusesTextsThatAreNoNumbers_data();
@@ -80,6 +82,45 @@ private slots:
     void logNearestRecord_data();
     void logNearestRecord();
 };
+
+void tst_Fluke1586AProtocol::scanSettings_data()
+{
+    QTest::addColumn<QStringList>("replies"); // to TRIG:SOUR?, TRIG:TIM?, TRIG:COUN?
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("timer");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("count");
+    QTest::newRow("integers") << QStringList{"TIM", "10", "6"} << true << true << 10 << 6;
+    QTest::newRow("exponent form") << QStringList{"TIM", "+1.00000000E+00", "+0.00000000E+00"} << true << true << 1 << 0;
+    QTest::newRow("long form with blanks, infinite count") << QStringList{" TIMER ", "2", "9.9E37"} << true << true << 2
+                                                           << 0;
+    QTest::newRow("lower case") << QStringList{"tim", "5", "12"} << true << true << 5 << 12;
+    QTest::newRow("immediate, as after power-on") << QStringList{"IMM", "1", "1"} << true << false << 1 << 1;
+    QTest::newRow("interval of no whole second") << QStringList{"TIM", "1.5", "3"} << true << true << -1 << 3;
+    QTest::newRow("source no word") << QStringList{"5", "1", "1"} << false << false << 0 << 0;
+    QTest::newRow("source empty") << QStringList{"", "1", "1"} << false << false << 0 << 0;
+    QTest::newRow("an error for a number") << QStringList{"TIM", "ERR -113", "1"} << false << false << 0 << 0;
+    QTest::newRow("count of no whole scan") << QStringList{"TIM", "1", "2.5"} << false << false << 0 << 0;
+    QTest::newRow("negative count") << QStringList{"TIM", "1", "-1"} << false << false << 0 << 0;
+    QTest::newRow("an answer short") << QStringList{"TIM", "1"} << false << false << 0 << 0;
+}
+
+// The trigger settings read back after a reconnection, as an instrument
+// may write them: a wrong reading would take another's scans for the run's,
+// or set up again one that kept them.
+void tst_Fluke1586AProtocol::scanSettings()
+{
+    QFETCH(QStringList, replies);
+    QFETCH(bool, ok);
+    QCOMPARE(Fluke1586AProtocol::scanSettingQueries(), (QStringList{"TRIG:SOUR?\r\n", "TRIG:TIM?\r\n", "TRIG:COUN?\r\n"}));
+    Collection::ScanState state;
+    QCOMPARE(Fluke1586AProtocol::scanSettings(replies, state), ok);
+    if (!ok)
+        return;
+    QTEST(state.timer, "timer");
+    QTEST(state.intervalSeconds, "interval");
+    QTEST(state.count, "count");
+}
 
 void tst_Fluke1586AProtocol::channelCommands_data()
 {

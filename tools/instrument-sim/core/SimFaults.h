@@ -23,6 +23,9 @@ struct SimFaults
     bool wrongAddress = false;// framed models: answer from another address
     bool overload = false;    // readings answer "OL"
     bool nonNumeric = false;  // readings answer a text that is no number
+    int holdStartMs = 0;      // timed-scan models: get to a start this long (installed clock) after it
+                              // arrived, everything held meanwhile (a busy instrument); its timer runs
+                              // from then
     // Hostile devices: they do not stop talking.
     bool endlessBytes = false;// after the first request, send bytes without any line end, for ever
     bool endlessLog = false;  // text models with logs: a log download never ends (rows keep coming)

@@ -19,6 +19,8 @@ void SimInstrument::feed(const QByteArray& bytes)
     bool streaming = false;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_linkDown)
+            return;
         m_active = m_faults;
         f = m_active;
         m_input.append(bytes);
@@ -133,11 +135,36 @@ void SimInstrument::scheduleOutbox()
 
 void SimInstrument::drainOutbox()
 {
+    // What was on its way when the link went down is lost with it.
+    if (linkDown()) {
+        m_outbox.clear();
+        return;
+    }
     const qint64 now = m_sendClock.elapsed();
     while (!m_outbox.isEmpty() && m_outbox.first().at <= now)
         emit output(m_outbox.takeFirst().bytes);
     if (!m_outbox.isEmpty())
         scheduleOutbox();
+}
+
+void SimInstrument::setLinkDown(bool down)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_linkDown = down;
+        if (down) {
+            m_input.clear();
+            m_stream = nullptr;
+        }
+    }
+    if (down)
+        emit dropRequested();
+}
+
+bool SimInstrument::linkDown() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_linkDown;
 }
 
 void SimInstrument::resetInput()

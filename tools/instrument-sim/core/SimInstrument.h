@@ -47,6 +47,14 @@ public:
     static constexpr int RecordedReplyBytes = 64 * 1024;
     // Sends what the fault holdAfter kept back; callable from any thread.
     void releaseHeld();
+    // The link to the program goes down (a cable pulled, a network switch
+    // restarted) or comes back; callable from any thread. Going down drops
+    // the connection; while down nothing sent reaches the instrument and
+    // nothing comes back, and a TCP client that connects is dropped at once.
+    // The instrument keeps its state and goes on meanwhile (its timed scans
+    // are taken), unlike one switched off and on: a new simulator.
+    void setLinkDown(bool down);
+    bool linkDown() const;
     // Endpoints tell how many bytes they hold that the link has not taken
     // yet; a stream waits while they hold much, so a simulator that never
     // stops talking still runs in bounded memory. Simulator thread only.
@@ -108,4 +116,5 @@ private:
     class QTimer* m_streamTimer = nullptr;
     QList<std::function<qint64()>> m_backlogProbes;
     qint64 m_streamed = 0;
+    bool m_linkDown = false;
 };

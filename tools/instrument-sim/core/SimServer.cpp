@@ -59,6 +59,11 @@ void SimServer::setFaults(const SimFaults& faults)
     m_instrument->setFaults(faults);
 }
 
+void SimServer::setLinkDown(bool down)
+{
+    m_instrument->setLinkDown(down);
+}
+
 QStringList SimServer::requests() const
 {
     return m_instrument->requests();

@@ -39,6 +39,8 @@ public:
     template <class T> T* as() const { return static_cast<T*>(m_instrument); }
 
     void setFaults(const SimFaults& faults);
+    // See SimInstrument::setLinkDown.
+    void setLinkDown(bool down);
     QStringList requests() const;
     QStringList replies() const;
     void clearRequests();

@@ -42,6 +42,12 @@ QHostAddress SimTcpEndpoint::serverAddress() const
 void SimTcpEndpoint::onNewConnection()
 {
     while (QTcpSocket* s = m_server->nextPendingConnection()) {
+        // Nothing gets through a link that is down.
+        if (m_instrument->linkDown()) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         drop();
         m_client = s;
         connect(s, &QTcpSocket::readyRead, this, [this, s] {

@@ -41,9 +41,10 @@ QDateTime Sim1586A::takenAt(int scan) const
     return m_takenAt.value(scan);
 }
 
-bool Sim1586A::running() const
+bool Sim1586A::running()
 {
     QMutexLocker lock(&mutex());
+    catchUp(nowMs());
     return m_running;
 }
 
@@ -82,6 +83,7 @@ void Sim1586A::reset()
 {
     m_channels.clear();
     m_scanCounter = 0;
+    m_triggerSource = QStringLiteral("IMM");
     m_triggerSeconds = 1;
     m_triggerCount = 1;
     m_running = false;
@@ -180,6 +182,14 @@ void Sim1586A::command(const QString& line)
             m_channels.insert(m.captured(1).toInt(), true);
         else if (m.hasMatch())
             m_channels.remove(m.captured(1).toInt());
+    } else if (head == QLatin1String("TRIG:SOUR")) {
+        m_triggerSource = arg.toUpper();
+    } else if (head == QLatin1String("TRIG:SOUR?")) {
+        replyLine(m_triggerSource);
+    } else if (head == QLatin1String("TRIG:TIM?")) {
+        replyLine(QString::number(m_triggerSeconds));
+    } else if (head == QLatin1String("TRIG:COUN?")) {
+        replyLine(QString::number(m_triggerCount));
     } else if (head == QLatin1String("TRIG:TIM")) {
         m_triggerSeconds = arg.toInt();
     } else if (head == QLatin1String("TRIG:COUN")) {
@@ -189,14 +199,21 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("DATA:LOG:AUTO")) {
         m_autoLog = arg == QLatin1String("ON");
     } else if (head == QLatin1String("INIT")) {
+        // Everything waits for a start the instrument gets to late: the
+        // questions after it too.
+        qint64 at = now;
+        if (activeFaults().holdStartMs > 0) {
+            Clock::instance().sleepMs(activeFaults().holdStartMs);
+            at = nowMs();
+        }
         m_running = true;
-        m_initMs = now;
+        m_initMs = at;
         m_initAt = Clock::instance().now();
         m_timedScans = 0;
         m_currentLog = -1;
         if (m_autoLog)
             startLog();
-        catchUp(now);
+        catchUp(at);
     } else if (head == QLatin1String("ABOR")) {
         m_running = false;
         m_currentLog = -1;

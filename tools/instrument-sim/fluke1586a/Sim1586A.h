@@ -14,8 +14,11 @@ class SimProfile;
 // Fluke 1586A: a scan list built by the channel commands, immediate scans
 // ("READ?"), timed scans into a scan memory ("INIT" starts them at the
 // trigger interval, "DATA:POIN?" counts them, "DATA:READ?" removes the
-// oldest) and, with automatic logging on, a log file per "INIT" that
-// "MEM:LOG:..." lists and sends.
+// oldest), the trigger settings read back ("TRIG:SOUR?", "TRIG:TIM?",
+// "TRIG:COUN?") and, with automatic logging on, a log file per "INIT" that
+// "MEM:LOG:..." lists and sends. Its timed scans go on whether a link is up
+// or not (SimServer::setLinkDown); a new simulator on the same port is one
+// switched off and on.
 class Sim1586A : public SimLineInstrument
 {
     Q_OBJECT
@@ -34,7 +37,9 @@ public:
     // installed clock (invalid for a scan it did not take on its timer, or
     // one of long ago).
     QDateTime takenAt(int scan) const;
-    bool running() const;
+    // Takes the scans due first: a counted scan that took its last one has
+    // stopped, asked or not.
+    bool running();
     QStringList logNames() const;
     QStringList logLines(const QString& name) const;
     void addLogFile(const QString& name, const QStringList& lines);
@@ -65,6 +70,7 @@ private:
 
     QMap<int, bool> m_channels; // ascending: the instrument's scan order
     int m_scanCounter = 0;
+    QString m_triggerSource = QStringLiteral("IMM");
     int m_triggerSeconds = 1;
     int m_triggerCount = 1;
     bool m_running = false;
