@@ -54,25 +54,34 @@ function(hm_add_qtest name)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
       PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
+  # Every test may wait in time its threads could run (UnstarvedWaits.h).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     HM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(wd ${CMAKE_CURRENT_BINARY_DIR}/wd/${name})
-  if(T_XVFB)
-    add_test(NAME ${name}
-      COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
-    set(platform "QT_QPA_PLATFORM=xcb")
-  else()
-    add_test(NAME ${name} COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} $<TARGET_FILE:${name}>)
-    set(platform "QT_QPA_PLATFORM=offscreen")
-  endif()
+  # TIMEOUT bounds the time the program could run (run-in-fresh-dir.sh), so
+  # a crowded machine, which only makes it wait longer for a processor,
+  # stops no test; a hung one is stopped as soon as on a quiet machine.
+  # CTest's timeout and Qt Test's own per function (300 s by default) count
+  # real time: they are left as the overall bound, ten times as long.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  math(EXPR overall "${T_TIMEOUT} * 10")
+  set(limit --unstarved-limit ${T_TIMEOUT})
+  if(T_XVFB)
+    add_test(NAME ${name}
+      COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+    set(platform "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} $<TARGET_FILE:${name}>)
+    set(platform "QT_QPA_PLATFORM=offscreen")
+  endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${platform};LANG=C.UTF-8;LC_ALL=C.UTF-8"
+    ENVIRONMENT "${platform};LANG=C.UTF-8;LC_ALL=C.UTF-8;QTEST_FUNCTION_TIMEOUT=${overall}000"
     LABELS "${T_LABELS}"
-    TIMEOUT ${T_TIMEOUT})
+    TIMEOUT ${overall})
   if(name IN_LIST HM_LONG_TESTS)
     set_tests_properties(${name} PROPERTIES COST 100)
   endif()

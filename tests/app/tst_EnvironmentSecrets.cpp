@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "DatabaseKey.h"
 #include "StartUp.h"
 
@@ -100,7 +101,7 @@ void tst_EnvironmentSecrets::goneOnceRead()
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kChildArgument)});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(finishUnstarved(child, 60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QByteArray output = child.readAllStandardOutput();

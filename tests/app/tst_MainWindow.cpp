@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "AboutUs.h"
 #include "AcquisitionDevice.h"
 #include "ChannelConfirm.h"

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -85,7 +86,7 @@ void tst_Translations::everyTextHasAFinishedEnglishTranslation()
     lupdate.start(QStringLiteral(HM_LUPDATE),
                   {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"), QStringLiteral("-locations"),
                    QStringLiteral("absolute"), QStringLiteral(HM_SOURCE_DIR "/src"), QStringLiteral("-ts"), copy});
-    QVERIFY2(lupdate.waitForFinished(120000), qPrintable(lupdate.errorString()));
+    QVERIFY2(finishUnstarved(lupdate, 120000), qPrintable(lupdate.errorString()));
     const QString output = QString::fromLocal8Bit(lupdate.readAll());
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0, qPrintable(output));
 

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "Fakes.h"
 #include "FileRefusal.h"
 #include "FileSizeSignal.h"
@@ -148,7 +149,7 @@ QString tst_ViewLog::pdfText(const QString& file, int* pages)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!finishUnstarved(process, 30000) || process.exitCode() != 0)
         return QString();
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     *pages = text.count(QLatin1Char('\f'));
@@ -282,7 +283,7 @@ void tst_ViewLog::pdfHoldsLongEntriesWhole()
     // In drawing order the lines of the entry follow each other.
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")});
-    QVERIFY(process.waitForFinished(30000) && process.exitCode() == 0);
+    QVERIFY(finishUnstarved(process, 30000) && process.exitCode() == 0);
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     const QRegularExpression space(QStringLiteral("\\s"));
     text.remove(space);

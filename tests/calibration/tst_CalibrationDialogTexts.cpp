@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "CalibrationFixture.h"
 #include "Fonts.h"
 #include "PriorCalibration.h"

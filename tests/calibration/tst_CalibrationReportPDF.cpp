@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "CalibrationSession.h"
 #include "Fonts.h"
 #include "PriorCalibrationReportPDF.h"
@@ -152,14 +153,14 @@ QStringList tst_CalibrationReportPDF::write(const Tool::Struct_Calibration& reco
     }
     QProcess info;
     info.start("pdfinfo", {path});
-    info.waitForFinished();
+    finishUnstarved(info);
     const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput()))
                           .captured(1).toInt();
     QStringList texts;
     for (int p = 1; p <= pages; ++p) {
         QProcess text;
         text.start("pdftotext", {"-layout", "-f", QString::number(p), "-l", QString::number(p), path, "-"});
-        text.waitForFinished();
+        finishUnstarved(text);
         texts << QString::fromUtf8(text.readAllStandardOutput());
     }
     return texts;

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "CalibrationFixture.h"
 #include "CalibrationSession.h"
 #include "Fakes.h"
@@ -426,7 +427,7 @@ void tst_CalibrationReportPages::electronicSignatureExport()
     QCOMPARE(TestDatabase::audit().last().Operator, QStringLiteral("Admin"));
     QProcess text;
     text.start("pdftotext", {"signed.pdf", "-"});
-    QVERIFY(text.waitForFinished());
+    QVERIFY(finishUnstarved(text));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(pdf.contains(QRegularExpression("核验人:签名甲\\s+时间:2026-02-27 16:45:10")), qPrintable(pdf.right(400)));
 }
@@ -546,7 +547,7 @@ void tst_CalibrationReportPages::exportAndSettings()
     QCOMPARE(TestDatabase::auditLines().last(), QStringLiteral("报告管理|导出验前校准项目：C%1"));
     QProcess text;
     text.start("pdftotext", {"-layout", "prior.pdf", "-"});
-    QVERIFY(text.waitForFinished());
+    QVERIFY(finishUnstarved(text));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY(pdf.contains("打印时间："));
     QVERIFY(pdf.contains("项目名称:C%1"));
@@ -573,7 +574,7 @@ void tst_CalibrationReportPages::exportAndSettings()
     QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
     QProcess post;
     post.start("pdftotext", {"-layout", "-f", "1", "-l", "1", "post.pdf", "-"});
-    QVERIFY(post.waitForFinished());
+    QVERIFY(finishUnstarved(post));
     const QString first = QString::fromUtf8(post.readAllStandardOutput());
     QVERIFY(first.contains("验后校准报告") && first.contains("校准源项目:SOURCE") && first.contains("后校准设定点:"));
     QVERIFY(first.contains("校准后验证探头:0.30℃"));

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "CalibrationFixture.h"
 #include "CalibrationWorker.h"
 #include "ExitHook.h"
@@ -492,7 +493,7 @@ void tst_CalibrationRun::storedRunExported()
     QCOMPARE(m_prompt.messages(), QStringList{"报表生成成功!"});
     QProcess text;
     text.start("pdftotext", {"-layout", "run.pdf", "-"});
-    QVERIFY(text.waitForFinished());
+    QVERIFY(finishUnstarved(text));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY(pdf.contains("A点温度：121.00℃") && pdf.contains("B点温度：134.00℃"));
     QVERIFY(pdf.contains("A点温度：121℃") && pdf.contains("B点温度：134℃"));

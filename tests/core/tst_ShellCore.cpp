@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "ExitHook.h"
 #include "Fakes.h"
 #include "InputIdleSource.h"

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "DatabaseFile.h"
 #include "DatabaseFixture.h"
 #include "Tool.h"
@@ -39,7 +40,7 @@ QString shell(const QString& path, const QString& script)
     process.start(program, {path});
     process.write(script.toUtf8());
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000))
+    if (!finishUnstarved(process, 30000))
         return QStringLiteral("<sqlcipher shell hung>");
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnstarvedWaits.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"

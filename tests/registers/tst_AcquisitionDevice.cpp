@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "AcquisitionDevice.h"
 #include "DevicePageFixture.h"
 #include "collection/CreateCollectionDevice.h"

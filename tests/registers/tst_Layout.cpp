@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "DatabaseFile.h"
 #include "DialogImage.h"
 #include "FileRefusal.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UnstarvedWaits.h"
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
@@ -31,7 +32,7 @@ inline QString run(const QString& program, const QStringList& arguments, int* ex
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(120000);
+    finishUnstarved(process, 120000);
     if (exitCode)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return QString::fromUtf8(process.readAllStandardOutput());

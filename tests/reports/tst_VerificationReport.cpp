@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "ChartView.h"
 #include "Fakes.h"
 #include "FileSizeSignal.h"
@@ -1199,9 +1200,8 @@ void tst_VerificationReport::workerDestroyedWhileWriting()
     // PDF worker goes as soon as it runs.
     const QDir::Filters anything = QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
     if (format == QStringLiteral("Excel")) {
-        QElapsedTimer waited;
-        waited.start();
-        while (QDir(dir.path()).entryList(anything).isEmpty() && worker->isRunning() && waited.elapsed() < 20000)
+        UnstarvedClock waited;
+        while (QDir(dir.path()).entryList(anything).isEmpty() && worker->isRunning() && waited.elapsedMs() < 20000)
             QThread::msleep(1);
         QVERIFY(!QDir(dir.path()).entryList(anything).isEmpty());
     }
@@ -1282,7 +1282,7 @@ void tst_VerificationReport::endingTheProgramCancelsTheReport()
     QSignalSpy finished(&worker, &ReportWorker::finished_signals);
     worker.cancel();
     worker.start();
-    QVERIFY(worker.wait(20000));
+    QVERIFY(waitUnstarved(worker, 20000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

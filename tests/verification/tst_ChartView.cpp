@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ChartTaggingLine.h"

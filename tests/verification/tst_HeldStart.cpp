@@ -3,6 +3,7 @@
 // only tell that it ran by the time the instrument answered a later
 // question. Against the simulator over loopback TCP, in real time, with the
 // simulator's own record of when it took each scan.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ModalDriver.h"

@@ -1,5 +1,6 @@
 // The import and offline dialogs: file choice, query and download against the
 // simulators over real TCP sockets and pseudo-terminals, storing the run.
+#include "UnstarvedWaits.h"
 #include "FileSizeSignal.h"
 #include "LogFixtures.h"
 #include "LoggedRunContext.h"

@@ -2,6 +2,7 @@
 // pulled, a switch restarted) while the instruments go on scanning: every
 // scan they took meanwhile is read into its slot once the link is back.
 // Real time, passing also while a thread waits or is held up.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ModalDriver.h"
@@ -111,10 +112,9 @@ QList<Tool::Struct_ParametersData> tst_OnlineLinkDrop::rows()
 
 bool tst_OnlineLinkDrop::resumeUntil(ParametersOnLine* dialog, const std::function<bool()>& done, int timeoutMs)
 {
-    QElapsedTimer waited;
-    waited.start();
+    UnstarvedClock waited;
     while (!done()) {
-        if (waited.hasExpired(timeoutMs))
+        if (waited.elapsedMs() >= timeoutMs)
             return false;
         if (button(dialog)->text() == QStringLiteral("继续")) {
             m_prompt.choices.enqueue(QStringLiteral("继续"));

@@ -1,5 +1,6 @@
 // Online runs whose instrument is switched off and on mid-run, and the
 // channel confirmation of every acquisition model.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ModalDriver.h"
@@ -90,8 +91,7 @@ public:
                         {"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--history", "0"});
         if (!m_process.waitForStarted(10000))
             return false;
-        for (int i = 0; i < 10 && !m_process.canReadLine() && m_process.state() == QProcess::Running; ++i)
-            m_process.waitForReadyRead(3000);
+        lineUnstarved(m_process, 30000);
         return QString::fromUtf8(m_process.readLine()).trimmed() == QStringLiteral("tcp 127.0.0.1:%1").arg(port);
     }
     void kill()

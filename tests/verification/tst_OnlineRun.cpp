@@ -1,4 +1,5 @@
 // Online runs against the instrument simulators on a fast clock.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "ChartView.h"
@@ -473,7 +474,7 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
         panel.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(panel.waitForConnected(5000));
         panel.write("ROUT:CHAN:STAT 1,(@1)\r\n");
-        QVERIFY(panel.waitForReadyRead(5000));
+        QVERIFY(readyReadUnstarved(panel, 5000));
     }
     QTRY_COMPARE(again.as<SimScpi7731>()->enabledChannels(), QStringList{"1"});
     m_prompt.choices.enqueue(QStringLiteral("继续"));
@@ -557,7 +558,7 @@ void tst_OnlineRun::stampsAfterAnOutage()
         panel.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(panel.waitForConnected(5000));
         panel.write("ROUT:CHAN:STAT 1,(@1)\r\n");
-        QVERIFY(panel.waitForReadyRead(5000));
+        QVERIFY(readyReadUnstarved(panel, 5000));
         live = again.get();
     }
     const int before = rows("甲").size();
@@ -790,9 +791,9 @@ void tst_OnlineRun::heldUpReadsTakeTheSlotTheirScanWasTakenIn()
 // moves in steps of 100 ms, so a window of 100 ms holds one of them.
 static bool reachPhase(qint64 originMs, int interval, int phaseMs)
 {
-    QElapsedTimer real;
-    real.start();
-    while (real.elapsed() < 60000) {
+    UnstarvedClock real;
+    // The clock reads every thread's counts: asked every hundredth poll.
+    for (int poll = 1; poll % 100 != 0 || real.elapsedMs() < 60000; ++poll) {
         const qint64 into = (Clock::instance().monotonicMs() - originMs) % (qint64(interval) * 1000);
         if (into >= phaseMs && into < phaseMs + 100)
             return true;
@@ -1363,9 +1364,8 @@ void tst_OnlineRun::setUpFailureOutlastsALanguageSwitch()
     setPeriod(m_context, soon(), 60);
     std::unique_ptr<ParametersOnLine> dialog(start());
     // Waits without handling events, so the worker's reports stay queued.
-    QElapsedTimer waited;
-    waited.start();
-    while (dialog->isWorking() && waited.elapsed() < 30000)
+    UnstarvedClock waited;
+    while (dialog->isWorking() && waited.elapsedMs() < 30000)
         QThread::msleep(5);
     QVERIFY(!dialog->isWorking());
     if (englishFirst)
@@ -1625,10 +1625,9 @@ struct SentLog
 template <class Condition>
 bool waitWithoutEvents(Condition condition, int timeoutMs = 60000)
 {
-    QElapsedTimer timer;
-    timer.start();
+    UnstarvedClock timer;
     while (!condition()) {
-        if (timer.hasExpired(timeoutMs))
+        if (timer.elapsedMs() >= timeoutMs)
             return false;
         QThread::msleep(5);
     }

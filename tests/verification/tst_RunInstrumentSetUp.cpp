@@ -1,5 +1,6 @@
 // A reconnection during a run sets the instruments up again, against the
 // Fluke 1586A simulator over loopback TCP, in real time.
+#include "UnstarvedWaits.h"
 #include <QtTest>
 
 #include "RunFixture.h"
@@ -365,9 +366,8 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
         if (answered == QLatin1String("0.7 s late")) {
             clock.holdUntil(startMs + 700);
         } else if (answered == QLatin1String("an interval late")) {
-            QElapsedTimer waited;
-            waited.start();
-            while (sim->memoryCount() < 2 && !waited.hasExpired(60000))
+            UnstarvedClock waited;
+            while (sim->memoryCount() < 2 && waited.elapsedMs() < 60000)
                 QThread::msleep(5);
         }
         askedMs = clock.monotonicMs();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Clock.h"
+#include "common/RunDelays.h"
 #include "common/WallSteps.h"
 
 #include <QAtomicInteger>
@@ -9,6 +10,7 @@
 #include <QVector>
 #include <QPair>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 // For tests. Runs instrument time `divisor` times faster than real time: a
@@ -70,6 +72,16 @@ public:
         m_eventPollMs[1].storeRelease(otherPollMs);
     }
 
+    // Sleeps await a real event, as under an AwaitRealEvent, while `when`
+    // holds (asked at each sleep by the sleeping thread): for one driver call
+    // whose first wait is meant to run out (a query the instrument does not
+    // know) and whose next awaits replies. nullptr: never.
+    void setRealEventWhen(std::function<bool()> when)
+    {
+        QMutexLocker lock(&m_whenMutex);
+        m_realEventWhen = std::move(when);
+    }
+
     // See AwaitRealEvent.
     void beginRealEvent()
     {
@@ -86,7 +98,7 @@ private:
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
         const bool realEvent = m_realEventWaits.loadAcquire() > 0 || ms == m_eventPollMs[0].loadAcquire()
-                               || ms == m_eventPollMs[1].loadAcquire();
+                               || ms == m_eventPollMs[1].loadAcquire() || realEventNow();
         // Any sleep of another length (a pacing poll, a pause) ends a run of
         // polls, so the next wait for an event starts again at the fast pace.
         if (m_lastSleepMs.fetchAndStoreOrdered(ms) != ms)
@@ -98,6 +110,9 @@ private:
             // nearly the real budget the driver has in the field.
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
+            sleepUnstarved(realUs);
+            m_virtualMs.fetchAndAddOrdered(ms);
+            return;
         } else if (realUs < 1000) {
             // Waits in steps of a millisecond (a due-time wait) would each
             // cost a real sleep far longer than asked; they are paid in bulk.
@@ -116,8 +131,37 @@ private:
         m_virtualMs.fetchAndAddOrdered(ms);
     }
 
+    // A poll for a real event lasts `us` of time in which the process's
+    // threads could run: on a crowded machine the thread that makes the
+    // event (a simulator, the transport) may stand in a run queue, and that
+    // time is no instrument's, so the poll lasts as much longer. A silent
+    // instrument is still given up on after its budget.
+    static void sleepUnstarved(qint64 us)
+    {
+        QHash<long, qint64> before = RunDelays::snapshot();
+        QElapsedTimer slept;
+        slept.start();
+        qint64 leftNs = us * 1000;
+        do {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(leftNs));
+            const qint64 sleptNs = slept.nsecsElapsed();
+            slept.restart();
+            const QHash<long, qint64> after = RunDelays::snapshot();
+            leftNs -= sleptNs - RunDelays::heldNs(before, after, sleptNs);
+            before = after;
+        } while (leftNs > 100000);
+    }
+
+    bool realEventNow()
+    {
+        QMutexLocker lock(&m_whenMutex);
+        return m_realEventWhen && m_realEventWhen();
+    }
+
     int m_divisor;
     QDateTime m_start;
+    QMutex m_whenMutex;
+    std::function<bool()> m_realEventWhen;
     QAtomicInteger<qint64> m_virtualMs;
     QAtomicInteger<int> m_realEventWaits{0};
     QAtomicInteger<int> m_realEventSleeps{0};

@@ -1,6 +1,7 @@
 // Pins the production poll counts and waits: by value, and by counting the
 // sleeps the drivers make when nothing answers. Every other test runs on a
 // fast clock.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "common/Timing.h"
 #include "core/SimServer.h"

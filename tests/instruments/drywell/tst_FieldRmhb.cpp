@@ -2,6 +2,7 @@
 // pseudo-terminal: every model and -R variant through the factory, set
 // points confirmed by read-back, stability that settles or not, and the
 // failure texts of each family.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "drywell/SimRmhbDry.h"
 #include "drywell/SimRmhbTank.h"
@@ -9,6 +10,7 @@
 
 #include <QScopeGuard>
 #include <QTest>
+#include <memory>
 
 class tst_FieldRmhb : public QObject
 {
@@ -131,7 +133,12 @@ void tst_FieldRmhb::stability()
                && stable;
     };
     if (settles) {
-        QTRY_VERIFY_WITH_TIMEOUT(ask(), 20000);
+        // Bounded in instrument time, which a loaded machine does not
+        // stretch: two minutes of asking, several times what settling takes.
+        bool settled = false;
+        while (!settled && calls < 60)
+            settled = ask();
+        QVERIFY(settled);
         QVERIFY(qAbs(value - 50) < 0.1);
         QVERIFY2(calls >= 5, "stable before the source could have settled");
     } else {
@@ -218,6 +225,10 @@ void tst_FieldRmhb::failures()
     double value = 3;
     bool stable = false;
     bool ok = true;
+    // A reply that comes is awaited as in the field; silence runs out fast.
+    std::unique_ptr<AwaitRealEvent> replying;
+    if (fault != "silent" && fault != "closed")
+        replying = std::make_unique<AwaitRealEvent>(m_clock);
     if (operation == "idn")
         ok = m_bench.field()->GetIDN(id, text);
     else if (operation == "read")
@@ -263,7 +274,7 @@ void tst_FieldRmhb::setPointRetries()
     m_bench.server()->clearRequests();
     const qint64 before = m_clock.monotonicMs();
     QString error;
-    QVERIFY(!m_bench.field()->SetTemperature(60, error));
+    QVERIFY(!awaitingRealEvent([&] { return m_bench.field()->SetTemperature(60, error); }));
     QVERIFY(m_clock.monotonicMs() - before >= minimumMs);
     QCOMPARE(error, QString("读恒温温度超时！"));
     QTRY_COMPARE(m_bench.server()->requests().count(setCommand), sets);
@@ -297,7 +308,7 @@ void tst_FieldRmhb::bathStabilityPolls()
     bool got = !stable;
     double value = 0;
     QString error;
-    QVERIFY(m_bench.field()->GetStability(got, value, 3, 0.1, error));
+    QVERIFY(awaitingRealEvent([&] { return m_bench.field()->GetStability(got, value, 3, 0.1, error); }));
     QCOMPARE(got, stable);
     QCOMPARE(value, 50.0);
     QTRY_COMPARE(m_bench.server()->requests().count("st"), asked);

@@ -1,6 +1,7 @@
 // The Fluke 1586A driver against its simulator, over loopback TCP and a
 // pseudo-terminal: identification, channel set-up, immediate and triggered
 // scans, the reference channel, logging with log download and time matching.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "criteria/CriteriaCollection.h"

@@ -1,6 +1,7 @@
 // The Fluke temperature sources against their simulators on a
 // pseudo-terminal: every model through the factory, set points confirmed by
 // read-back, stability that settles or not, and the failure texts.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "flukefield/FieldFluke73XX.h"
 #include "flukefield/SimFluke73XX.h"

@@ -2,7 +2,9 @@
 // (they are serial instruments): every model through the factory, the forms
 // in which readouts give a reading, echoed command lines, readouts that know
 // only "FETC?", "OL", replies that are no reading, silence and a closed port.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -12,7 +14,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(SimFlukeRef::Form)
 
@@ -69,6 +73,7 @@ void tst_CriteriaFluke15XX::init()
 
 void tst_CriteriaFluke15XX::cleanup()
 {
+    m_clock.setRealEventWhen(nullptr);
     if (m_driver)
         m_driver->Close();
     m_driver.reset();
@@ -112,7 +117,7 @@ void tst_CriteriaFluke15XX::everyModel()
     QVERIFY(!m_driver->Open(m_sim->ptyPath(), 9600));
 
     QString got, error;
-    QVERIFY(m_driver->GetIDN(got, error));
+    QVERIFY(awaitingRealEvent([&] { return m_driver->GetIDN(got, error); }));
     QCOMPARE(got, id);
 
     m_sim->clearRequests();
@@ -122,7 +127,7 @@ void tst_CriteriaFluke15XX::everyModel()
     sim()->setTemperature(channel, 121.0345);
     m_sim->clearRequests();
     double t = 0;
-    QVERIFY(m_driver->ReadTemperature(t, error));
+    QVERIFY(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }));
     QCOMPARE(t, 121.0345);
     QCOMPARE(m_sim->requests(), QStringList{read});
     QVERIFY(awaitingRealEvent([&] { return m_driver->Close(); }));
@@ -220,12 +225,18 @@ void tst_CriteriaFluke15XX::replyForms()
     QVERIFY(m_driver->SetProbe("PT385", "四线制", 0, 0, 0, 0, 100, 0, 0));
     QString error;
     double t = 0;
+    const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
+    // Every reply is awaited as in the field; the READ? a readout that knows
+    // only FETC? leaves unanswered runs out fast: the driver's whole wait for
+    // it, on the clock, before anything it asks next.
+    const qint64 readRunsOut =
+        m_clock.monotonicMs() + (switches.contains("fetch") ? qint64(Timing::LinePolls) * Timing::LinePollMs : 0);
+    m_clock.setRealEventWhen([this, readRunsOut] { return m_clock.monotonicMs() >= readRunsOut; });
     for (double celsius : {0.0123, 121.4567, -38.25}) {
         sim()->setTemperature(channel, celsius);
         QVERIFY2(m_driver->ReadTemperature(t, error), qPrintable(error));
         QCOMPARE(t, celsius);
     }
-    const QString query = QString("%1 %2").arg(switches.contains("fetch") ? "FETC?" : "READ?").arg(channel);
     if (type.contains("155"))
         QCOMPARE(m_sim->requests().count("FETC?"), 3);
     else // FETC? is asked twice before it is trusted
@@ -244,6 +255,10 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     sim()->setTemperature(2, 25.5);
     double t = 0;
     QString error;
+    // FETC?'s replies are awaited as in the field; the unanswered READ? (the
+    // driver's whole wait for it, on the clock) runs out fast.
+    const qint64 readRunsOut = m_clock.monotonicMs() + qint64(Timing::LinePolls) * Timing::LinePollMs;
+    m_clock.setRealEventWhen([this, readRunsOut] { return m_clock.monotonicMs() >= readRunsOut; });
     for (const QStringList& asked : {QStringList{"READ? 2", "FETC? 2", "FETC? 2"}, QStringList{"FETC? 2"}}) {
         m_sim->clearRequests();
         QVERIFY(m_driver->ReadTemperature(t, error));
@@ -254,7 +269,7 @@ void tst_CriteriaFluke15XX::fetchKeptForTheConnection()
     sim()->setFetchOnly(false);
     QVERIFY(awaitingRealEvent([&] { return m_driver->Open(m_sim->ptyPath(), 9600); }));
     m_sim->clearRequests();
-    QVERIFY(m_driver->ReadTemperature(t, error));
+    QVERIFY(awaitingRealEvent([&] { return m_driver->ReadTemperature(t, error); }));
     QCOMPARE(m_sim->requests(), QStringList{"READ? 2"});
 }
 
@@ -284,8 +299,11 @@ void tst_CriteriaFluke15XX::fetchConfirmed()
     start(type);
     sim()->setFetchOnly(fetchOnly);
     SimFaults f;
-    // Longer than one wait for a reply, shorter than two: seen in real time.
-    f.delayMs = late ? 6000 : 0;
+    // The readout's READ? reply goes out once the driver has given up on it
+    // and asked FETC?: later than one wait for a reply, well within the
+    // next, however long the waits last in real time on a loaded machine.
+    // Until then, and for FETC?, the readout says nothing.
+    f.silent = late;
     m_sim->setFaults(f);
     sim()->setTemperature(channel, 10.5);
     const QString read = QString("READ? %1").arg(channel), fetch = QString("FETC? %1").arg(channel);
@@ -293,10 +311,25 @@ void tst_CriteriaFluke15XX::fetchConfirmed()
     double t = 42;
     QString error;
     m_sim->clearRequests();
+    std::atomic<bool> asked{false};
+    std::thread lateReply;
+    if (late)
+        lateReply = std::thread([&] {
+            while (!asked && !m_sim->requests().contains(fetch))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const QStringList replies = m_sim->replies();
+            if (!asked && !replies.isEmpty())
+                emit m_sim->instrument()->output(QByteArray::fromHex(replies.first().toLatin1()));
+        });
+    bool answered;
     {
         AwaitRealEvent event(m_clock);
-        QCOMPARE(m_driver->ReadTemperature(t, error), !late);
+        answered = m_driver->ReadTemperature(t, error);
     }
+    asked = true;
+    if (lateReply.joinable())
+        lateReply.join();
+    QCOMPARE(answered, !late);
     if (late) {
         QCOMPARE(error, QString("读数据超时！"));
         QCOMPARE(t, 42.0);
@@ -368,7 +401,13 @@ void tst_CriteriaFluke15XX::readFailures()
     m_sim->clearRequests();
     double t = 42;
     QString text;
-    QVERIFY(!m_driver->ReadTemperature(t, text));
+    {
+        // A reply that comes is awaited as in the field; silence runs out fast.
+        std::unique_ptr<AwaitRealEvent> replying;
+        if (fault != "silent" && fault != "closed")
+            replying = std::make_unique<AwaitRealEvent>(m_clock);
+        QVERIFY(!m_driver->ReadTemperature(t, text));
+    }
     QCOMPARE(text, error);
     QCOMPARE(t, 42.0);
     QCOMPARE(m_sim->requests(), asked);

@@ -4,6 +4,7 @@
 // CRC of the bytes before them (found by searching addresses and readings),
 // so a reader that judged the CRC before the whole reply was there would stop
 // at that prefix and send again.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm582c/Criteria582C.h"
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <memory>
@@ -76,9 +76,8 @@ public:
             if (++m_polls == 2)
                 m_sim.instrument()->releaseHeld();
             const int want = m_polls == 1 ? m_prefix : m_prefix + 1;
-            QElapsedTimer t;
-            t.start();
-            while (m_comm->GetData().size() < want && t.elapsed() < 5000)
+            UnstarvedClock t;
+            while (m_comm->GetData().size() < want && t.elapsedMs() < 5000)
                 QThread::msleep(1);
         }
         m_ms += ms;

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "criteria/CreateCriteriaDevice.h"
 #include "hm3950b/CriteriaOrvel3950.h"

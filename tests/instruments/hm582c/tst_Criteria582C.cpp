@@ -1,5 +1,6 @@
 // 582C reference thermometer against its simulator over a pseudo-terminal
 // (the 582C is reached over a serial port only).
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hexframe/HexFrame.h"

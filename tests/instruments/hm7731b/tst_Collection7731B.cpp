@@ -1,5 +1,6 @@
 // 7731B-TC driver against its simulator over TCP and a pty, and its pure
 // protocol pieces (frames, channel check, log files).
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm7731b/Collection7731B_TC.h"

@@ -1,5 +1,7 @@
 // 7731B-VS and 7731B-HT drivers against their simulator, over TCP and a pty.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimServer.h"
 #include "hm7731scpi/Collection7731B_HT.h"
 #include "hm7731scpi/Collection7731B_VS.h"
@@ -451,9 +453,15 @@ void tst_Collection7731Scpi::openFailsAndClosesWhenPanelLockIsNotAcknowledged()
     SimFaults f;
     f.silent = true;
     rig.sim.setFaults(f);
-    QVERIFY(!rig.open(m_dir, false));
+    // The link's opening is a real event, awaited as one; the lock's reply,
+    // which never comes, runs out fast. The lock reaches the simulator when
+    // its thread gets to read it.
+    m_clock.setRealEventPolls(Timing::OpenPollMs);
+    const bool opened = rig.open(m_dir, false);
+    m_clock.setRealEventPolls(0);
+    QVERIFY(!opened);
     QTRY_VERIFY(!rig.driver->IsOpen());
-    QCOMPARE(rig.sim.requests(), QStringList{"SYST:KLOC 1"});
+    QTRY_COMPARE(rig.sim.requests(), QStringList{"SYST:KLOC 1"});
 }
 
 void tst_Collection7731Scpi::reconnectAfterACutReply_data()

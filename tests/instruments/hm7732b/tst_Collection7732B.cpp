@@ -1,4 +1,5 @@
 // 7732B driver against its simulator over TCP and a pty.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm582c/Sim582C.h"

@@ -2,6 +2,7 @@
 // drivers over TCP and a pty: every exchange ends within its deadline with a
 // reason, what the program holds of the flood stays bounded, and a file
 // count no instrument can hold is refused before any name is asked for.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "fluke1586a/Collection1586A.h"

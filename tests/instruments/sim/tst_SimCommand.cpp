@@ -1,4 +1,5 @@
 // The hm-instrument-sim command as users run it.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "hm7731scpi/Collection7731B_VS.h"
 
@@ -26,8 +27,7 @@ QString tst_SimCommand::start(QProcess& p, const QStringList& args)
     p.start(QStringLiteral(HM_SIM_EXE), args);
     if (!p.waitForStarted(10000))
         return QString();
-    for (int i = 0; i < 5 && !p.canReadLine() && p.state() == QProcess::Running; ++i)
-        p.waitForReadyRead(10000);
+    lineUnstarved(p, 50000);
     return QString::fromUtf8(p.readLine()).trimmed();
 }
 
@@ -47,7 +47,7 @@ void tst_SimCommand::tcpPrintsItsAddressAndAnswersIdn()
     QTRY_VERIFY_WITH_TIMEOUT((reply += s.readAll()).endsWith("\r\n"), 5000);
     QCOMPARE(reply, QByteArray("OV,7731B-VS,SIM0731V,1.00\r\n"));
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(finishUnstarved(p, 5000));
 }
 
 void tst_SimCommand::ptyCreatesTheLinkAndServesTheDriver()
@@ -69,7 +69,7 @@ void tst_SimCommand::ptyCreatesTheLinkAndServesTheDriver()
     QCOMPARE(id, QString("OV,7731B-VS,SIM0731V,1.00"));
     QVERIFY(awaitingRealEvent([&] { return driver.Close(); }));
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(finishUnstarved(p, 5000));
     QVERIFY(!QFileInfo::exists(link)); // the link goes with the simulator
 }
 
@@ -77,7 +77,7 @@ void tst_SimCommand::unknownModelIsRefused()
 {
     QProcess p;
     p.start(QStringLiteral(HM_SIM_EXE), {"--model", "NoSuchMeter", "--tcp", "127.0.0.1:0"});
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(finishUnstarved(p, 10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("7731B-VS"));
 }

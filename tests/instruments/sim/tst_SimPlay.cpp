@@ -2,6 +2,7 @@
 // block that the reference and the probes read, and logs dated before the
 // start or kept while the simulator runs. Talked to over real sockets with
 // raw commands, as the instrument manuals give them.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm7731scpi/SimScpi7731.h"
@@ -49,7 +50,7 @@ std::unique_ptr<SimPlay> play(const QStringList& args, QString* parseError = nul
 }
 
 // Sends one command line; returns the reply line (without its end), or an
-// empty text when none came within a second.
+// empty text when none came within five seconds the simulator could run.
 QString ask(QTcpSocket& s, const QByteArray& command, bool expectReply = true)
 {
     s.write(command + "\r\n");
@@ -57,7 +58,7 @@ QString ask(QTcpSocket& s, const QByteArray& command, bool expectReply = true)
     if (!expectReply)
         return QString();
     QByteArray got;
-    for (int i = 0; i < 50 && !got.endsWith("\r\n"); ++i) {
+    for (UnstarvedClock waited; !got.endsWith("\r\n") && waited.elapsedMs() < 5000;) {
         s.waitForReadyRead(20);
         got += s.readAll();
     }
@@ -210,7 +211,7 @@ void tst_SimPlay::loggingWhileRunningKeepsAFileOfItsOwn()
 
     s.write("MEM:LOG:READ? \"LOG0002_20261213_100000-100030\"\r\n");
     QByteArray file;
-    for (int i = 0; i < 100 && !file.endsWith("\r\n\r\n"); ++i) {
+    for (UnstarvedClock waited; !file.endsWith("\r\n\r\n") && waited.elapsedMs() < 10000;) {
         s.waitForReadyRead(20);
         file += s.readAll();
     }

@@ -1,6 +1,7 @@
 // The text-line simulators byte by byte over a raw socket, without a driver:
 // driver tests of echoed lines and reply forms prove something only if the
 // simulator really sends what its switches promise.
+#include "UnstarvedWaits.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
 #include "flukefield/SimFluke73XX.h"

@@ -1,3 +1,4 @@
+#include "UnstarvedWaits.h"
 #include "support/SourceBench.h"
 
 #include "common/Clock.h"

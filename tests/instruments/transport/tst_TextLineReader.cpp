@@ -2,6 +2,7 @@
 // instrument that answers each command line with fixed bytes: which line is
 // the reply when echoes, line ends and a buffer emptied mid-line get in the
 // way.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimServer.h"

@@ -1,5 +1,6 @@
 // The transport against real peers: a simulator over loopback TCP and over a
 // pseudo-terminal.
+#include "UnstarvedWaits.h"
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimRegistry.h"
