@@ -60,10 +60,12 @@ class EnvironmentRecorder : public QGenericPlugin
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "EnvironmentRecorder.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override
+    // The text after the plugin's name in QT_QPA_GENERIC_PLUGINS is the
+    // folder the test reads the records from.
+    QObject* create(const QString& key, const QString& recordFolder) override
     {
         Q_UNUSED(key)
-        const QByteArray folder = specification.toLocal8Bit();
+        const QByteArray folder = recordFolder.toLocal8Bit();
         const int block = openNew(folder + "/block");
         const int child = openNew(folder + "/child");
         const bool recorded = block >= 0 && child >= 0 && copy("/proc/self/environ", block) && startChild(child);
