@@ -6924,4 +6924,23 @@ Enter the user&apos;s password:</translation>
         <translation>The instrument sent more than the receive buffer holds; refused!</translation>
     </message>
 </context>
+<context>
+    <name>AuditedChange</name>
+    <message>
+        <source>本次操作无法记录，未作任何修改！</source>
+        <translation>This action could not be recorded; nothing was changed!</translation>
+    </message>
+    <message>
+        <source>数据库报告：%1</source>
+        <translation>The database reported: %1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>审计记录“%1”无法写入。数据库报告：%2</source>
+        <translation>The audit entry &quot;%1&quot; could not be stored. The database reports: %2</translation>
+    </message>
+</context>
 </TS>

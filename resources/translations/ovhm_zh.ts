@@ -6864,4 +6864,23 @@
         <translation>仪器发送的数据超出接收缓冲区，已拒绝！</translation>
     </message>
 </context>
+<context>
+    <name>AuditedChange</name>
+    <message>
+        <source>本次操作无法记录，未作任何修改！</source>
+        <translation>本次操作无法记录，未作任何修改！</translation>
+    </message>
+    <message>
+        <source>数据库报告：%1</source>
+        <translation>数据库报告：%1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>审计记录“%1”无法写入。数据库报告：%2</source>
+        <translation>审计记录“%1”无法写入。数据库报告：%2</translation>
+    </message>
+</context>
 </TS>
