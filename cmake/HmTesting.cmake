@@ -1,4 +1,4 @@
-# hm_add_qtest(<name> SOURCES ... LIBS ... LABELS ... [XVFB] [TIMEOUT s])
+# hm_add_qtest(<name> SOURCES ... LIBS ... LABELS ... [XVFB] [TIMEOUT s] [REAL_TIMEOUT s])
 #
 # Builds one Qt Test executable and registers it with CTest. Each test starts
 # in an emptied working directory of its own, because the program's file
@@ -29,7 +29,7 @@ set(HM_LONG_TESTS tst_OnlineRun tst_Layout tst_CalibrationRun tst_ChannelConfig 
 set(HM_WIDGET_LAYERS hm_core hm_testsupport hm_registers hm_verification hm_reports hm_calibration hm_app)
 
 function(hm_add_qtest name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;REAL_TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   # The database tests (Core and Sql only) are few and small: no header.
@@ -60,16 +60,22 @@ function(hm_add_qtest name)
     HM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(wd ${CMAKE_CURRENT_BINARY_DIR}/wd/${name})
-  # TIMEOUT bounds the time the program could run (run-in-fresh-dir.sh), so
-  # a crowded machine, which only makes it wait longer for a processor,
-  # stops no test; a hung one is stopped as soon as on a quiet machine.
-  # CTest's timeout and Qt Test's own per function (300 s by default) count
-  # real time: they are left as the overall bound, ten times as long.
+  # Two limits stop a program that does not end (run-in-fresh-dir.sh), each
+  # with a message that names it. TIMEOUT bounds the time it could run, which
+  # a crowded machine does not shorten: a hang stops as soon there as on a
+  # quiet one. REAL_TIMEOUT bounds real time, so that one hang on a crowded
+  # machine cannot take the whole run's budget (tests/README.md, "Waits"),
+  # and long enough for the program on two cores beside busy loops. CTest's
+  # timeout and Qt Test's per function are only the last resort should the
+  # script itself fail: a minute later.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  math(EXPR overall "${T_TIMEOUT} * 10")
-  set(limit --unstarved-limit ${T_TIMEOUT})
+  if(NOT T_REAL_TIMEOUT)
+    set(T_REAL_TIMEOUT 900)
+  endif()
+  math(EXPR overall "${T_REAL_TIMEOUT} + 60")
+  set(limit --unstarved-limit ${T_TIMEOUT} --real-limit ${T_REAL_TIMEOUT})
   if(T_XVFB)
     add_test(NAME ${name}
       COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)

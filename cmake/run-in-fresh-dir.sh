@@ -1,69 +1,119 @@
 #!/bin/sh
-# run-in-fresh-dir.sh DIR [--unstarved-limit SECONDS] COMMAND...: empties DIR,
-# enters it and runs COMMAND.
+# run-in-fresh-dir.sh DIR [--unstarved-limit SECONDS] [--real-limit SECONDS]
+#                     COMMAND...: empties DIR, enters it and runs COMMAND.
 #
-# With a limit, COMMAND is stopped (SIGABRT, then SIGKILL; its log ends in the
-# function it was in) once it has had that many seconds in which it could
-# run: real time minus the time some thread of it (or of its children) stood
-# ready to run without a processor. A crowded machine makes a test take
-# longer in real time, not in this time, so it stops a test that hangs or
-# loops after the same time on any machine, and never one that is merely
-# held back. CTest's own timeout stays as the overall bound in real time.
+# A limit stops COMMAND and every process it started (SIGABRT, then SIGKILL;
+# a test's log ends in the function it was in) with a message that names the
+# program, so that a hung test fails the run soon and says which one hung.
+#
+# --real-limit counts real time: the bound that keeps a whole run of the
+# suite within its budget however crowded the machine.
+#
+# --unstarved-limit counts the time the program could run: real time minus
+# the time it was held back by other processes, so that it stops a program
+# that hangs or loops after the same time on a quiet machine as on a crowded
+# one. Once a second the script reads, for each thread of the program and of
+# its descendants, the kernel's run time and run delay (schedstat). An
+# interval counts as held for the longest delay any one thread had in it
+# (threads held back at the same moment are one pause), but never for more
+# than other processes can have taken of the processors the program may use
+# (its affinity mask): the interval minus the program's own run time spread
+# over those processors. So threads of the program that wait for each other
+# (more runnable threads than processors) do not stretch the limit, and a
+# program that hangs blocked has no delay at all. Threads that end between
+# two readings leave their run time out of that interval, which only counts
+# it as held the more; the real limit bounds that too.
 dir=$1; shift
-limit=0
-if [ "$1" = "--unstarved-limit" ]; then
-  limit=$2; shift 2
-fi
+limit=0 real=0
+while :; do
+  case $1 in
+    --unstarved-limit) limit=$2; shift 2 ;;
+    --real-limit) real=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+# The program's name for the messages (under xvfb-run: the last argument).
+name=$1
+[ "${1##*/}" = xvfb-run ] && for a in "$@"; do name=$a; done
+name=${name##*/}
 rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
-if [ "$limit" -le 0 ] || [ ! -r /proc/self/schedstat ]; then
+[ -r /proc/self/schedstat ] || limit=0
+if [ "$limit" -le 0 ] && [ "$real" -le 0 ]; then
   exec "$@"
 fi
 
 "$@" &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null' TERM INT HUP
+# nproc counts the processors of the affinity mask (unless told otherwise).
+cores=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 last=$(mktemp) now=$(mktemp)
-# Run delay (ns) of every thread of the process and its descendants.
-delays() {
-  tree=$1 next=$1
+# The process and its descendants.
+tree() {
+  all=$1 next=$1
   while [ -n "$next" ]; do
     kids=""
     for p in $next; do
       kids="$kids $(cat /proc/"$p"/task/*/children 2>/dev/null)"
     done
     next=$(echo $kids)
-    tree="$tree $next"
+    all="$all $next"
   done
-  for p in $tree; do
+  echo $all
+}
+# Run time and run delay (ns) of every thread of the tree.
+threads() {
+  for p in $(tree "$1"); do
     for f in /proc/"$p"/task/*/schedstat; do
-      [ -r "$f" ] && { read -r _ w _ < "$f" && echo "$f $w"; } 2>/dev/null
+      [ -r "$f" ] && { read -r r w _ < "$f" && echo "$f $r $w"; } 2>/dev/null
     done
   done
 }
-delays $pid > "$last"
+# Whether any of the processes given still runs (one that ended stays a
+# zombie until waited for).
+running() {
+  for p in "$@"; do
+    { read -r _ _ state _ < /proc/"$p"/stat && [ "$state" != Z ] && return 0; } 2>/dev/null
+  done
+  return 1
+}
+threads $pid > "$last"
 held=0 start=$(date +%s%N) before=$start
-while kill -0 $pid 2>/dev/null; do
+while running $pid; do
   for _ in 1 2 3 4 5; do
     sleep 0.2
-    kill -0 $pid 2>/dev/null || break
+    running $pid || break
   done
-  delays $pid > "$now"
+  threads $pid > "$now"
   at=$(date +%s%N)
-  # The interval's pause is the longest any one thread waited in it.
-  held=$(awk -v held="$held" -v span=$((at - before)) '
-    NR == FNR { was[$1] = $2; next }
-    { d = $2 - ($1 in was ? was[$1] : 0); if (d > most) most = d }
-    END { if (most > span) most = span; printf "%.0f\n", held + most }' "$last" "$now")
+  held=$(awk -v held="$held" -v span=$((at - before)) -v cores="$cores" '
+    NR == FNR { ran[$1] = $2; waited[$1] = $3; next }
+    { d = $3 - waited[$1]; if (d > most) most = d; own += $2 - ran[$1] }
+    END {
+      others = span - own / cores
+      if (most > others) most = others
+      if (most < 0) most = 0
+      printf "%.0f\n", held + most
+    }' "$last" "$now")
   mv "$now" "$last"
   before=$at
-  if [ $(( (at - start - held) / 1000000000 )) -ge "$limit" ]; then
-    echo "run-in-fresh-dir.sh: stopped after ${limit} s in which it could run ($(( (at - start) / 1000000000 )) s real)" >&2
-    kill -ABRT $pid 2>/dev/null
+  secs=$(( (at - start) / 1000000000 ))
+  could=$(( (at - start - held) / 1000000000 ))
+  why=""
+  if [ "$real" -gt 0 ] && [ "$secs" -ge "$real" ]; then
+    why="${real} s real"
+  elif [ "$limit" -gt 0 ] && [ "$could" -ge "$limit" ]; then
+    why="${limit} s in which it could run"
+  fi
+  if [ -n "$why" ]; then
+    echo "run-in-fresh-dir.sh: $name did not end: stopped after $why (${secs} s real, ${could} s in which it could run)" >&2
+    victims=$(tree $pid)
+    kill -ABRT $victims 2>/dev/null
     for _ in $(seq 50); do
       sleep 0.2
-      kill -0 $pid 2>/dev/null || break
+      running $victims || break
     done
-    kill -KILL $pid 2>/dev/null
+    kill -KILL $victims 2>/dev/null
     break
   fi
 done
