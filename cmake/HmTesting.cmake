@@ -64,8 +64,9 @@ function(hm_add_qtest name)
   # with a message that names it. TIMEOUT bounds the time it could run, which
   # a crowded machine does not shorten: a hang stops as soon there as on a
   # quiet one. REAL_TIMEOUT bounds real time, so that one hang on a crowded
-  # machine cannot take the whole run's budget (tests/README.md, "Waits"),
-  # and long enough for the program on two cores beside busy loops. CTest's
+  # machine cannot take the whole run's budget (tests/README.md, "Waits"):
+  # given, to a program that runs for minutes, as about three times the
+  # longest it took on two cores beside four busy loops. CTest's
   # timeout and Qt Test's per function are only the last resort should the
   # script itself fail: a minute later.
   if(NOT T_TIMEOUT)

@@ -73,7 +73,10 @@ threads() {
 # zombie until waited for).
 running() {
   for p in "$@"; do
-    { read -r _ _ state _ < /proc/"$p"/stat && [ "$state" != Z ] && return 0; } 2>/dev/null
+    { read -r stat < /proc/"$p"/stat; } 2>/dev/null || continue
+    # The state follows the name in brackets, which may hold spaces.
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ] && return 0
   done
   return 1
 }

@@ -4,7 +4,9 @@
 # (its limits, e.g. --unstarved-limit 10), for a program that blocks and one
 # that spins four threads, on two cores quiet, on two cores beside four busy
 # loops, and on one core. Prints one line per case, in seconds of real time.
-script=$1 child=$2; shift 2
+# E.g. bench/support/hang-stop-times.sh cmake/run-in-fresh-dir.sh
+#        build/tests/support/hang_child --unstarved-limit 10 --real-limit 30
+script=$(realpath "$1") child=$(realpath "$2"); shift 2
 dir=$(mktemp -d)
 loops=""
 busy() {
