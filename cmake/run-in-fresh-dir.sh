@@ -20,9 +20,8 @@
 # (its affinity mask): the interval minus the program's own run time spread
 # over those processors. So threads of the program that wait for each other
 # (more runnable threads than processors) do not stretch the limit, and a
-# program that hangs blocked has no delay at all. Threads that end between
-# two readings leave their run time out of that interval, which only counts
-# it as held the more; the real limit bounds that too.
+# program that hangs blocked has no delay at all. Threads that start and end
+# between two readings are not seen; the real limit bounds what that skews.
 dir=$1; shift
 limit=0 real=0
 while :; do
