@@ -1,6 +1,7 @@
 #include "HMQR5800.h"
 
 #include "AboutUs.h"
+#include "AuditedChange.h"
 #include "AcquisitionDevice.h"
 #include "ChannelConfig.h"
 #include "ChannelConfirm.h"
@@ -129,8 +130,9 @@ HMQR5800::HMQR5800(QWidget* parent)
 HMQR5800::~HMQR5800()
 {
     if (m_context && !m_context->CurrentUser.Name.isEmpty())
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户退出"),
-                            tr("用户退出软件:") + m_context->CurrentUser.Name);
+        // The window is going: a lost entry is logged with its reason.
+        AuditedChange::noteLogged(m_context->CurrentUser.Name, tr("用户退出"),
+                                  tr("用户退出软件:") + m_context->CurrentUser.Name);
     QWidget* page = shownPage();
     delete page;
     QCoreApplication::removeTranslator(&m_translator);
@@ -215,12 +217,12 @@ void HMQR5800::BackupTimer_slots()
     switch (result) {
     case DatabaseBackup::Result::FolderMissing:
         if (newFailure)
-            Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), tr("数据库备份失败：路径不存在"));
+            AuditedChange::noteLogged(m_context->CurrentUser.Name, tr("系统设置"), tr("数据库备份失败：路径不存在"));
         return;
     case DatabaseBackup::Result::Failed:
         qDebug().noquote() << "备份失败！" << why;
         if (newFailure)
-            Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), tr("数据库备份失败：%1").arg(why));
+            AuditedChange::noteLogged(m_context->CurrentUser.Name, tr("系统设置"), tr("数据库备份失败：%1").arg(why));
         return;
     case DatabaseBackup::Result::Done:
         qDebug() << "路径为：" << target;
@@ -574,7 +576,7 @@ void HMQR5800::pt_VerificationReport_clicked()
         return;
     SwitchPage(11);
     if (m_page == 11)
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("报告管理"), tr("查看验证报告"));
+        AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("报告管理"), tr("查看验证报告"));
 }
 
 void HMQR5800::pt_PriorCalibrationReport_clicked()
@@ -583,7 +585,7 @@ void HMQR5800::pt_PriorCalibrationReport_clicked()
         return;
     SwitchPage(12);
     if (m_page == 12)
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("报告管理"), tr("查看验前报告"));
+        AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("报告管理"), tr("查看验前报告"));
 }
 
 void HMQR5800::pt_PosterioriCalibrationReport_clicked()
@@ -592,7 +594,7 @@ void HMQR5800::pt_PosterioriCalibrationReport_clicked()
         return;
     SwitchPage(13);
     if (m_page == 13)
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("报告管理"), tr("查看验后报告"));
+        AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("报告管理"), tr("查看验后报告"));
 }
 
 void HMQR5800::pt_UserAdd_clicked()

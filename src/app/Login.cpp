@@ -1,5 +1,6 @@
 #include "Login.h"
 
+#include "AuditedChange.h"
 #include "ExitHook.h"
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
@@ -71,7 +72,8 @@ void Login::Login_Clicked()
     const PasswordCheck::Result check = PasswordCheck::login(name, password, PasswordCheck::Secret::Password,
                                                              tr("密码3次错误锁定用户：") + name, tr("用户登录:") + name);
     if (!check.accepted()) {
-        refuse(check, tr("密码错误,连续3次密码错误用户将会锁定!"));
+        // The password that locks says so: no further try is left to warn of.
+        refuse(check, tr("密码错误,连续3次密码错误用户将会锁定!"), PasswordCheck::message(check.outcome));
         return;
     }
     user = check.user;
@@ -114,13 +116,13 @@ void Login::upgradeLegacyPassword(const QString& password)
 // A refusal of the login or of the security answer. Both go through the one
 // check: counted in the account before the comparison, the third in a row
 // locks it.
-void Login::refuse(const PasswordCheck::Result& check, const QString& wrong)
+void Login::refuse(const PasswordCheck::Result& check, const QString& wrong, const QString& lockedNow)
 {
     QString text;
     switch (check.outcome) {
     case PasswordCheck::Outcome::Wrong:
     case PasswordCheck::Outcome::LockedNow:
-        text = wrong;
+        text = check.outcome == PasswordCheck::Outcome::LockedNow ? lockedNow : wrong;
         if (!check.recorded)
             text += QLatin1Char('\n') + PasswordCheck::notRecordedMessage(check.writeError);
         break;
@@ -171,7 +173,7 @@ void Login::Forget_Clicked()
     const PasswordCheck::Result check =
         PasswordCheck::login(name, answer, PasswordCheck::Secret::Answer, tr("密保答案3次错误锁定用户：") + name);
     if (!check.accepted()) {
-        refuse(check, tr("答案错误!"));
+        refuse(check, tr("答案错误!"), tr("答案错误!"));
         return;
     }
     resetPassword(name);
@@ -194,11 +196,13 @@ void Login::resetPassword(const QString& name)
         prompt.warning(this, m_warning, tr("两次输入的密码不一致！"));
         return;
     }
-    // Read and written in one transaction: a lock stored meanwhile (by
-    // another program, or a count whose lock could not be written) is not
-    // overwritten, and a new password does not unlock it.
+    // Read and written in one transaction with its entry: a lock stored
+    // meanwhile (by another program, or a count whose lock could not be
+    // written) is not overwritten, a new password does not unlock it, and
+    // a password whose entry cannot be stored is not changed.
     PasswordCheck::Outcome refusal = PasswordCheck::Outcome::Accepted;
-    const bool stored = Tool::runInTransaction([&] {
+    bool found = false;
+    const bool stored = AuditedChange::store([&] {
         QList<Tool::Struct_UesrManagement> users;
         if (!Tool::getUesrManagement(users, name) || users.isEmpty())
             return false;
@@ -209,15 +213,18 @@ void Login::resetPassword(const QString& name)
         user.Password = password;
         user.PasswordTime = QDateTime::currentDateTime().toString(kTimeFormat);
         user.ErrorsNumber = QStringLiteral("0");
+        found = true;
         return Tool::modifyUesrManagement(user) && Tool::changedRows() > 0;
-    });
+    }, name, tr("用户管理"), tr("修改用户密码"));
     if (!stored) {
-        prompt.warning(this, m_warning,
-                       refusal == PasswordCheck::Outcome::Accepted ? tr("修改数据失败!")
-                                                                   : PasswordCheck::message(refusal));
+        if (refusal != PasswordCheck::Outcome::Accepted)
+            prompt.warning(this, m_warning, PasswordCheck::message(refusal));
+        else if (found)  // the database refused the password or its entry
+            AuditedChange::refuse(this);
+        else
+            prompt.warning(this, m_warning, tr("修改数据失败!"));
         return;
     }
-    Tool::writeAuditLog(name, tr("用户管理"), tr("修改用户密码"));
     prompt.information(this, m_info, tr("密码修改成功!"));
 }
 

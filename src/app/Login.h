@@ -38,7 +38,7 @@ private:
     void resetPassword(const QString& name);
     void upgradeLegacyPassword(const QString& password);
     // wrong: the message of a wrong password or answer.
-    void refuse(const PasswordCheck::Result& check, const QString& wrong);
+    void refuse(const PasswordCheck::Result& check, const QString& wrong, const QString& lockedNow);
     bool refuseAccount(const Tool::Struct_UesrManagement& user);
 
     Ui::Login* ui;

@@ -1,5 +1,6 @@
 #include "LoginUser.h"
 
+#include "AuditedChange.h"
 #include "ExitHook.h"
 #include "PasswordCheck.h"
 #include "Prompt.h"
@@ -65,7 +66,8 @@ void LoginUser::Login_Clicked()
     } else if (m_lockMode && ++m_refused >= 3) {
         // The lock screen is left only with the right password or by ending
         // the program; an account that cannot log in ends it at the third.
-        Tool::writeAuditLog(name, tr("用户退出"), tr("用户验证密码错误退出软件"));
+        // Leaving changes no data: a lost entry is logged with its reason.
+        AuditedChange::noteLogged(name, tr("用户退出"), tr("用户验证密码错误退出软件"));
         ExitHook::exitProgram(0);
         return;
     } else if (check.outcome == PasswordCheck::Outcome::Missing) {
@@ -89,7 +91,7 @@ void LoginUser::Cancle_Clicked()
     if (Prompt::instance().question(this, tr("退出程序"), tr("确认退出程序"), QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::NoButton)
         == QMessageBox::Yes) {
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户退出"), tr("锁屏验证退出软件"));
+        AuditedChange::noteLogged(m_context->CurrentUser.Name, tr("用户退出"), tr("锁屏验证退出软件"));
         ExitHook::exitProgram(0);
     }
 }

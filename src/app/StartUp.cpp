@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "AuditedChange.h"
 #include "CipherDriver.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
@@ -467,15 +468,19 @@ bool StartUp::createAdministrator()
         ExitHook::exitProgram(0);
         return false;
     }
-    if (!Tool::addUesrManagement(FirstRun::administrator(password, problem, answer))) {
-        qCritical() << "默认用户Admin无法保存：" << fresh;
+    // The account and its entry, or the start is refused: a database whose
+    // first account nobody can trace is not taken into use.
+    const Tool::Struct_UesrManagement administrator = FirstRun::administrator(password, problem, answer);
+    if (!AuditedChange::store([&] { return Tool::addUesrManagement(administrator); }, QStringLiteral("Admin"),
+                              tr("用户管理"), tr("添加用户：") + QStringLiteral("Admin"))) {
+        const QString refusal = AuditedChange::refusal();
+        qCritical() << "默认用户Admin无法保存：" << fresh << Tool::lastError();
         DatabaseFile::close();
         QFile::remove(fresh);
-        Prompt::instance().warning(m_parent, tr("警告"), tr("创建默认用户失败！"));
+        Prompt::instance().warning(m_parent, tr("警告"), tr("创建默认用户失败！") + QLatin1Char('\n') + refusal);
         ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
-    Tool::writeAuditLog(QStringLiteral("Admin"), tr("用户管理"), tr("添加用户：") + QStringLiteral("Admin"));
     DatabaseFile::close();
     const QString file = DatabaseBackup::workingFile();
     if (!QFile::rename(fresh, file) || !DatabaseFile::open(file, DatabaseKey::value())) {
@@ -522,13 +527,18 @@ void StartUp::recoverAdministrator()
     user.ErrorsNumber = QStringLiteral("0");
     if (expired)
         user.ExpirationDate = now.addYears(10).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!Tool::modifyUesrManagement(user) || Tool::changedRows() == 0) {
-        qCritical() << "按环境变量重置默认用户Admin失败";
-        Prompt::instance().warning(m_parent, tr("警告"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！"));
+    // The password and its entry, or neither: a recovery that cannot be
+    // recorded is refused with the database's reason, and the start goes
+    // on with the account as it was.
+    if (!AuditedChange::store([&] { return Tool::modifyUesrManagement(user) && Tool::changedRows() > 0; }, admin,
+                              tr("用户管理"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：") + admin)) {
+        qCritical() << "按环境变量重置默认用户Admin失败" << Tool::lastError();
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin失败！") + QLatin1Char('\n')
+                                       + AuditedChange::refusal());
         return;
     }
     qWarning() << "已按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户Admin的密码并解锁";
-    Tool::writeAuditLog(admin, tr("用户管理"), tr("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：") + admin);
 }
 
 void StartUp::loadSettings(SystemContext& c)

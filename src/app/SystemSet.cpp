@@ -1,5 +1,6 @@
 #include "SystemSet.h"
 
+#include "AuditedChange.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
@@ -95,9 +96,11 @@ void SystemSet::Retranslate()
     m_warning = tr("警告");
 }
 
+// For entries of no change of the database (the page opened, a backup
+// copied): one that cannot be stored is named to the user on the page.
 void SystemSet::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("系统设置"), content);
+    AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("系统设置"), content);
 }
 
 // For use inside the transaction of the store the entry records.

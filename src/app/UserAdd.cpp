@@ -1,5 +1,6 @@
 #include "UserAdd.h"
 
+#include "AuditedChange.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -98,10 +99,16 @@ void UserAdd::pt_Save_clicked()
             return;
         }
     }
-    if (!Tool::addUesrManagement(r)) {
-        prompt.warning(this, m_warning, tr("添加数据失败!"));
+    // The account and its entry, or neither: an entry that cannot be stored
+    // refuses the account with the database's reason.
+    bool added = false;
+    if (!AuditedChange::store([&] { return added = Tool::addUesrManagement(r); }, m_context->CurrentUser.Name,
+                              tr("用户管理"), tr("添加用户：") + r.Name)) {
+        if (added)
+            AuditedChange::refuse(this);
+        else
+            prompt.warning(this, m_warning, tr("添加数据失败!"));
         return;
     }
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户管理"), tr("添加用户：") + r.Name);
     prompt.information(this, m_info, tr("添加数据成功!"));
 }

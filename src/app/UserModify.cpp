@@ -1,5 +1,6 @@
 #include "UserModify.h"
 
+#include "AuditedChange.h"
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "Prompt.h"
@@ -226,10 +227,12 @@ void UserModify::pt_Save_clicked()
     // unlock the account, and without an entry saying so.
     const bool stateSet = !ownLimits() && r.State != m_record.State;
     // A row that vanished meanwhile changes nothing: no success to report.
+    bool found = false;
     const bool saved = Tool::runInTransaction([&] {
         QList<Tool::Struct_UesrManagement> stored;
         if (!Tool::getUesrManagement(stored, r.Name) || stored.isEmpty())
             return false;
+        found = true;
         if (ownLimits() || (!stateSet && stored.first().State != m_record.State)) {
             r.State = stored.first().State;
             r.ErrorsNumber = stored.first().ErrorsNumber;
@@ -254,7 +257,12 @@ void UserModify::pt_Save_clicked()
         return (imageBefore == r.Image && !signingEnds) || StoredSignatures::clearOwnedBy(imageBefore);
     });
     if (!saved) {
-        prompt.warning(this, m_warning, tr("修改数据失败!"));
+        // The database refused the row or an entry of it: nothing of the
+        // change is kept, and the user learns why.
+        if (found)
+            AuditedChange::refuse(this);
+        else
+            prompt.warning(this, m_warning, tr("修改数据失败!"));
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "UserQuery.h"
 
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "StoredSignatures.h"
 #include "SystemContext.h"
@@ -55,9 +56,11 @@ void UserQuery::SetSystemContext(SystemContext* context)
     audit(tr("查看用户信息"));
 }
 
+// Looking at users changes nothing: an entry that cannot be stored is
+// named to the user on the open page.
 void UserQuery::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("用户管理"), content);
+    AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("用户管理"), content);
 }
 
 bool UserQuery::appendAudit(const QString& content)
@@ -177,8 +180,10 @@ void UserQuery::DeleteSelected()
         return deleted.isEmpty() || appendAudit(tr("删除用户：") + deleted.join(QStringLiteral(",")));
     });
     if (!committed) {
-        deleted.clear();
-        failed = 1;  // nothing was deleted: one word says so
+        // Nothing was deleted: one refusal with the database's reason.
+        AuditedChange::refuse(this);
+        RefreshTable();
+        return;
     }
     for (int i = 0; i < failed; ++i)
         prompt.warning(this, m_warning, tr("删除数据库失败!"));

@@ -1,5 +1,6 @@
 #include "ViewLog.h"
 
+#include "AuditedChange.h"
 #include "PdfDocument.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -87,9 +88,11 @@ void ViewLog::SetSystemContext(SystemContext* context)
     audit(tr("查看审计文档"));
 }
 
+// Reading the trail changes nothing: an entry that cannot be stored is
+// named to the user on the open page.
 void ViewLog::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("日志管理"), content);
+    AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("日志管理"), content);
 }
 
 void ViewLog::pt_Search_clicked()

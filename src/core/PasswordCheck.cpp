@@ -1,5 +1,6 @@
 #include "PasswordCheck.h"
 
+#include "AuditedChange.h"
 #include "ExitHook.h"
 #include "StoredSignatures.h"
 
@@ -128,7 +129,8 @@ void PasswordCheck::clearSignatures(const Tool::Struct_UesrManagement& user, con
     if (Tool::runInTransaction([&] { return StoredSignatures::clearOwnedBy(user.Image); }))
         return;
     qDebug() << "修改数据失败！" << Tool::lastError();
-    Tool::writeAuditLog(typedBy, category, tr("清除被锁定用户的电子签名失败：") + user.Name);
+    // Records a change that did not happen: a lost entry is logged.
+    AuditedChange::noteLogged(typedBy, category, tr("清除被锁定用户的电子签名失败：") + user.Name);
 }
 
 bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a, QString& error)
@@ -154,6 +156,22 @@ bool PasswordCheck::lock(Tool::Struct_UesrManagement& user, const Attempt& a, QS
 bool PasswordCheck::appendAccepted(const Attempt& a)
 {
     return a.acceptedContent.isEmpty() || Tool::appendAuditLog(a.typedBy, a.category, a.acceptedContent);
+}
+
+void PasswordCheck::uncount(const QString& name, const QString& counted, const QString& before)
+{
+    const bool restored = Tool::runInTransaction([&] {
+        QList<Tool::Struct_UesrManagement> users;
+        if (!Tool::getUesrManagement(users, name) || users.isEmpty())
+            return false;
+        const Tool::Struct_UesrManagement& stored = users.first();
+        // Counted on meanwhile, or locked: that count is not this attempt's.
+        if (stored.ErrorsNumber != counted || stored.State == kLocked)
+            return true;
+        return setErrors(name, before, QString());
+    });
+    if (!restored)
+        qDebug() << "修改数据失败！" << Tool::lastError();
 }
 
 PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
@@ -259,6 +277,11 @@ PasswordCheck::Result PasswordCheck::attempt(const Attempt& a)
             result.outcome = Outcome::NotRecorded;
             writeFailed(result);
             result.message = notRecordedMessage(result.writeError);
+            // A right secret is no wrong attempt: its count goes back to
+            // what it was before, so that refusals for want of room add up
+            // to no lock. A row rewritten in place usually still fits where
+            // the entry did not.
+            uncount(a.name, user.ErrorsNumber, QString::number(count - 1));
             return result;
         }
         if (reset)
@@ -311,6 +334,7 @@ PasswordCheck::Result PasswordCheck::login(const QString& name, const QString& t
 
 void PasswordCheck::endSession(const QString& name)
 {
-    Tool::writeAuditLog(name, tr("用户退出"), tr("用户验证密码错误退出软件"));
+    // Leaving the program changes no data; a lost entry is logged.
+    AuditedChange::noteLogged(name, tr("用户退出"), tr("用户验证密码错误退出软件"));
     ExitHook::exitProgram(0);
 }

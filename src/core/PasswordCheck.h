@@ -19,7 +19,9 @@
 // recorded. The right secret sets the count back to 0, in one commit with
 // the entry its caller records for it (the login's "用户登录:"), and counts
 // only once that commit is made: otherwise it too is refused as not
-// recorded, so nobody gets in without his entry. A wrong one leaves the
+// recorded, so nobody gets in without his entry, and its count is set back
+// to what it was before it (where that write is taken), since a right
+// secret is no wrong attempt. A wrong one leaves the
 // count standing, and the third locks the account. An account whose stored
 // count has reached three is locked whatever its state says, so a lock
 // whose own write failed still holds, and nothing about the attempts lives
@@ -134,6 +136,9 @@ private:
     // Notes a failed write of the attempt in the log and in result.
     static void writeFailed(Result& result);
     static QString reason(Outcome outcome);
+    // Sets the count of a right secret refused as not recorded back to
+    // before, unless the stored count moved on from counted meanwhile.
+    static void uncount(const QString& name, const QString& counted, const QString& before);
     // Stores the lock of the account with its entry, then clears its
     // signatures; false when the lock or its entry was not stored (error:
     // the driver's words for it).

@@ -76,6 +76,15 @@ public:
     NoNewPage& operator=(const NoNewPage&) = delete;
 
     bool ready() const { return m_ready; }
+
+    // Gives the database room again (the limit lifted, the disk's filler
+    // removed), the database left open where it is.
+    bool makeRoom()
+    {
+        if (!m_disk)
+            return ::setrlimit(RLIMIT_FSIZE, &m_unlimited) == 0;
+        return QFile::remove(m_disk->path() + QStringLiteral("/filler"));
+    }
     QString unavailable() const { return m_unavailable; }
 
 private:

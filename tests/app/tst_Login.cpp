@@ -32,6 +32,8 @@ private slots:
     void failedResetRefusesTheLogin();
     void noLoginWithoutItsEntry_data();
     void noLoginWithoutItsEntry();
+    void rightPasswordsWithoutRoomDoNotLock_data();
+    void rightPasswordsWithoutRoomDoNotLock();
     void lockedWhileAnsweringStaysLocked();
     void legacyPlainPasswordIsReplacedByItsHash();
     void leavingEndsTheProgram_data();
@@ -168,7 +170,7 @@ void tst_Login::threeWrongPasswordsLock()
         QCOMPARE(TestDatabase::stored(QStringLiteral("李四")).ErrorsNumber, count);
     }
     const QString wrong = QStringLiteral("密码错误,连续3次密码错误用户将会锁定!");
-    QCOMPARE(prompt.messages(), (QStringList{wrong, wrong, wrong}));
+    QCOMPARE(prompt.messages(), (QStringList{wrong, wrong, QStringLiteral("密码3次错误，用户已被锁定!")}));
     QCOMPARE(TestDatabase::stored(QStringLiteral("李四")).State, QStringLiteral("锁定"));
     const QList<Tool::Struct_AuditLog> audit = TestDatabase::audit();
     QCOMPARE(audit.size(), 1);
@@ -285,8 +287,10 @@ void tst_Login::restartGivesNoExtraGuess()
 // The reset of the count after the right password is refused: that login's
 // record is not whole, so it is refused as not recorded, with the driver's
 // words, also the one whose count reaches three (its count is not stored
-// either then). The count stays where the stored attempts left it, and the
-// right password logs in once the database takes the reset.
+// either then). A right password is no wrong attempt: its count is taken
+// back where the database takes that (not to 0 here, which this database
+// refuses), so the refusals do not add up; the right password logs in once
+// the database takes the reset.
 void tst_Login::failedResetRefusesTheLogin()
 {
     const QString name = QStringLiteral("李四");
@@ -294,7 +298,7 @@ void tst_Login::failedResetRefusesTheLogin()
     QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN "
                                     "NEW.ErrorsNumber = '0' BEGIN SELECT RAISE(ABORT, 'I/O error'); END")));
     ScriptedPrompt prompt;
-    for (const char* count : {"1", "2", "2"}) {
+    for (const char* count : {"1", "1", "1"}) {
         SystemContext context;
         Login login;
         login.SetSystemContext(&context);
@@ -328,7 +332,7 @@ void tst_Login::noLoginWithoutItsEntry_data()
 // file-size limit below what the file would grow to, a full disk with room
 // for the count's journal alone): the login's entry cannot be stored, so
 // nobody is logged in; the refusal says why. The right password was
-// compared, its count stays.
+// compared, and its count is taken back: it was no wrong attempt.
 void tst_Login::noLoginWithoutItsEntry()
 {
     QFETCH(QString, kind);
@@ -354,7 +358,46 @@ void tst_Login::noLoginWithoutItsEntry()
                  && messages.first().contains(QRegularExpression(reason)),
              qPrintable(messages.first()));
     QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("用户登录|用户登录:") + name));
-    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("1"));
+    QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+}
+
+void tst_Login::rightPasswordsWithoutRoomDoNotLock_data()
+{
+    noLoginWithoutItsEntry_data();
+}
+
+// Three right passwords refused because their entries found no room are no
+// wrong attempts: once there is room again, one mistyped password leaves
+// the account open with two tries left, as after any first wrong password.
+void tst_Login::rightPasswordsWithoutRoomDoNotLock()
+{
+    QFETCH(QString, kind);
+    const QString name = QStringLiteral("李四");
+    NoNewPage disk(kind, {name, QStringLiteral("用户登录"), QStringLiteral("用户登录:") + name}, name);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    ScriptedPrompt prompt;
+    FakeExitHook exitHook;
+    SystemContext context;
+    Login login;
+    login.SetSystemContext(&context);
+    for (int i = 0; i < 3; ++i) {
+        attempt(login, name, QStringLiteral("right"));
+        QVERIFY(login.result() != QDialog::Accepted);
+        QCOMPARE(TestDatabase::stored(name).ErrorsNumber, QStringLiteral("0"));
+    }
+    for (const QString& message : prompt.messages())
+        QVERIFY2(message.startsWith(kNotice), qPrintable(message));
+
+    QVERIFY(disk.makeRoom());
+    prompt.clear();
+    attempt(login, name, QStringLiteral("wrong"));
+    QCOMPARE(prompt.messages(), QStringList{kWrong});
+    const Tool::Struct_UesrManagement stored = TestDatabase::stored(name);
+    QCOMPARE(stored.State, QStringLiteral("正常"));
+    QCOMPARE(stored.ErrorsNumber, QStringLiteral("1"));
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("用户登录|密码3次错误锁定用户：") + name));
 }
 
 // The account is locked elsewhere (another program, three wrong passwords)
@@ -495,7 +538,7 @@ void tst_Login::wrongAnswersCountLikeWrongPasswords_data()
                                               << QStringList{"用户登录|密保答案3次错误锁定用户：王五"} << "答案错误!";
     QTest::newRow("one counter for passwords and answers")
         << "pap" << QStringList{"1", "2", "0"} << "锁定" << QStringList{"用户登录|密码3次错误锁定用户：王五"}
-        << "密码错误,连续3次密码错误用户将会锁定!";
+        << "密码3次错误，用户已被锁定!";
     QTest::newRow("a locked account answers no question")
         << "aaax" << QStringList{"1", "2", "0", "0"} << "锁定" << QStringList{"用户登录|密保答案3次错误锁定用户：王五"}
         << "用户已被锁定!";

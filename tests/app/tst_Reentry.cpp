@@ -308,10 +308,12 @@ void tst_Reentry::everyDialogWhateverWriteFails_data()
          "CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = 'ReportSet_Verifier' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END",
          "WWWR", "0000", 3, "0", "锁定", true, true},
+        // A right password is no wrong attempt: its count is taken back
+        // where the database takes that (to 1 here, never to 0).
         {"the reset",
          "CREATE TRIGGER refuse BEFORE UPDATE ON UesrManagement WHEN NEW.ErrorsNumber = '0' AND "
          "NEW.State IS OLD.State BEGIN SELECT RAISE(ABORT, 'I/O error'); END",
-         "RR", "00", 2, "2", "正常", false, true},
+         "RR", "00", 2, "1", "正常", false, true},
     };
     for (const char* dialog : {"login", "forgotten", "lock screen", "page re-entry", "deletion", "signer"}) {
         for (const Write& w : writes) {

@@ -773,6 +773,7 @@ void tst_UserPages::deleteTwo()
 }
 
 namespace {
+const QString kRefused = QStringLiteral("本次操作无法记录，未作任何修改！");
 const char* kRefuseVerifierClear = "CREATE TRIGGER refuse BEFORE UPDATE ON SystemSet WHEN NEW.Name = "
                                    "'ReportSet_Verifier' BEGIN SELECT RAISE(ABORT, 'refused'); END";
 }
@@ -783,14 +784,17 @@ const char* kRefuseVerifierClear = "CREATE TRIGGER refuse BEFORE UPDATE ON Syste
 void tst_UserPages::deletionNeedsItsTrace_data()
 {
     QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("reason");  // what the database says
     QTest::newRow("audit entry refused")
-        << "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
-    QTest::newRow("signature not cleared") << kRefuseVerifierClear;
+        << "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << "disk full";
+    QTest::newRow("signature not cleared") << kRefuseVerifierClear << "refused";
 }
 
 void tst_UserPages::deletionNeedsItsTrace()
 {
     QFETCH(QString, trigger);
+    QFETCH(QString, reason);
     QString verifier;
     QVERIFY(Tool::getSystemSet(QStringLiteral("ReportSet_Verifier"), verifier));
     QVERIFY(Tool::modifySystemSet(QStringLiteral("ReportSet_Verifier"), QStringLiteral("op1-sign")));
@@ -804,7 +808,12 @@ void tst_UserPages::deletionNeedsItsTrace()
     mark(page, QStringLiteral("操作员二"));
     m_prompt.answers.enqueue(QMessageBox::Yes);
     page.DeleteSelected();
-    QCOMPARE(m_prompt.messages(), (QStringList{"是否删除选中的用户?", "删除数据库失败!"}));
+    const QStringList messages = m_prompt.messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.first(), QStringLiteral("是否删除选中的用户?"));
+    QVERIFY2(messages.last().startsWith(kRefused) && messages.last().contains(QStringLiteral("数据库报告："))
+                 && messages.last().contains(reason),
+             qPrintable(messages.last()));
     QCOMPARE(names(page).size(), 6);
     QCOMPARE(TestDatabase::stored(QStringLiteral("操作员一")).Image, QStringLiteral("op1-sign"));
     QCOMPARE(TestDatabase::stored(QStringLiteral("操作员二")).Name, QStringLiteral("操作员二"));
@@ -843,7 +852,10 @@ void tst_UserPages::signatureClearFailure()
         dialog.SetSystemContext(&m_context, TestDatabase::stored(owner));
         dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_Autograph"))->setText(QStringLiteral("new-sign"));
         dialog.findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
-        QCOMPARE(m_prompt.messages(), QStringList{"修改数据失败!"});
+        const QStringList messages = m_prompt.messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(kRefused) && messages.first().contains(QStringLiteral("refused")),
+                 qPrintable(messages.first()));
         QVERIFY(dialog.result() != QDialog::Accepted);
         QCOMPARE(TestDatabase::stored(owner).Image, image);
         QCOMPARE(TestDatabase::audit().size(), entries);

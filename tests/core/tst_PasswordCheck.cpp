@@ -179,8 +179,9 @@ void tst_PasswordCheck::writeThatFails_data()
             << (own ? "RRRLCXK" : "RRRLCK") << true;
     }
     // The right password opens nothing while its reset cannot be stored:
-    // refused as not recorded, its count stays.
-    QTest::newRow("reset refused") << resetRefused << false << "RR" << "NN" << "00" << 2 << "2"
+    // refused as not recorded. It is no wrong attempt: its count is taken
+    // back where the database takes that (to 1 here, never to 0).
+    QTest::newRow("reset refused") << resetRefused << false << "RR" << "NN" << "00" << 2 << "1"
                                    << "正常" << "" << true;
     QTest::newRow("reset refused, then wrong ones")
         << resetRefused << false << "RWW" << "NWJ" << "011" << 3 << "0" << "锁定" << "RRL" << false;
