@@ -298,6 +298,7 @@ bool StartUp::openOrCreate(QString& reason)
 {
     CipherDriver::registerDriver();
     const QString file = DatabaseBackup::workingFile();
+    const NameState before = NameState::of(file);
     const QFileInfo info(file);
     if (info.isFile() && info.size() == 0) {
         qCritical() << "数据库文件为空，不是数据库：" << file;
@@ -334,7 +335,6 @@ bool StartUp::openOrCreate(QString& reason)
         QString error;
         DatabaseFile::OpenRefusal refusal = DatabaseFile::OpenRefusal::None;
         m_keySource = key.source;
-        const NameState before = NameState::of(file);
         if (DatabaseFile::open(file, key.key, QString(), &error, &refusal))
             return true;
         const QString path = QFileInfo(file).absoluteFilePath();

@@ -261,8 +261,14 @@ PrivateCopy::Result PrivateCopy::replace(const QString& path, const QString& key
     // name, which has to lead to the copy.
     DatabaseFile::close(connection);
     QString opening;
-    if (!DatabaseFile::open(path, key, connection, &opening))
-        return setError(error, opening), Result::Failed;
+    DatabaseFile::OpenRefusal refusal = DatabaseFile::OpenRefusal::None;
+    const bool reopened = DatabaseFile::open(path, key, connection, &opening, &refusal);
+    if (!reopened) {
+        // The copy opened with the key a moment ago: what refused it now
+        // was another file the name was turned to.
+        setError(error, opening);
+        return refusal == DatabaseFile::OpenRefusal::Busy ? Result::Busy : Result::NameChanged;
+    }
     const Closing now{::open(given.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     struct stat reached {};
     if (now.fd < 0 || ::fstat(now.fd, &reached) != 0 || !sameFile(reached, copy)

@@ -1193,8 +1193,9 @@ void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen_data()
 // between a link to the database (one others may open) and a link to
 // something else, in a loop of its own, while the program starts again and
 // again. Each start either goes on with the database under the name, no
-// more open to others, or refuses and says the name was changed; never does
-// it go on leaving the database open, nor blame the key.
+// more open to others, or refuses; a refusal once the database was open
+// says the name was changed. Only a name that led to the other thing for
+// the whole of the driver's opening is refused in the driver's words.
 void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
 {
     QFETCH(QString, decoy);
@@ -1229,6 +1230,7 @@ void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
                                 .arg(QDir::current().absoluteFilePath(database));
     int narrowed = 0;
     int namedChange = 0;
+    int refusedAtOpening = 0;
     int leftOpen = 0;
     QStringList faults;
     for (int attempt = 0; attempt < 30; ++attempt) {
@@ -1254,17 +1256,20 @@ void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
                 faults << QStringLiteral("start %1 went on with %2, the database left %3")
                               .arg(attempt).arg(appName).arg(info.st_mode & 0777, 3, 8);
         } else {
+            const QString said = m_prompt.messages().join(QLatin1Char('|'));
             if (m_prompt.messages() == QStringList{changed})
                 ++namedChange;
+            else if (said.contains(QStringLiteral("无法打开")) || said.contains(QStringLiteral("打不开")))
+                ++refusedAtOpening;
             else
-                faults << QStringLiteral("start %1 refused: %2").arg(attempt).arg(m_prompt.messages().join(QLatin1Char('|')));
+                faults << QStringLiteral("start %1 refused: %2").arg(attempt).arg(said);
         }
     }
     ::kill(turner, SIGKILL);
     ::waitpid(turner, nullptr, 0);
     qInfo("of 30 starts: %d went on with the database narrowed, %d refused naming the change, "
-          "the database left open to others after %d",
-          narrowed, namedChange, leftOpen);
+          "%d refused in the driver's words at opening, the database left open to others after %d",
+          narrowed, namedChange, refusedAtOpening, leftOpen);
     QFile::remove(database);
     QFile::remove(QStringLiteral("to-real.lnk"));
     QFile::remove(QStringLiteral("to-decoy.lnk"));
