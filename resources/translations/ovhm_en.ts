@@ -4400,8 +4400,8 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database file %1 belongs to another user (%2), who can lock, replace or delete it. Hand it over to the user running this program, %3 (chown %3 HM-773XB.db3), and start again.</translation>
     </message>
     <message>
-        <source>数据库文件%1可被其他用户打开，且无法改为只允许运行本程序的用户读写（%2）。请让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。</source>
-        <translation>The database file %1 can be opened by other users and cannot be narrowed to the user running this program (%2). Let only its owner read and write it (chmod 600 HM-773XB.db3) and start again.</translation>
+        <source>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。请关闭打开它的其他程序，让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。</source>
+        <translation>The database file %1 can still be opened by other users (mode %2) and cannot be copied into a new file only the user running this program may read and write (%3). Close the other programs that have it open, let only its owner read and write it (chmod 600 HM-773XB.db3) and start again.</translation>
     </message>
     <message>
         <source>警告</source>
@@ -4444,8 +4444,8 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The key in HMQR5800.ini does not open HM-773XB.db3: the key is wrong, or the file is not a database of this program. Put back the HMQR5800.ini the database was created with, or give its key in the environment variable HMQR5800_DB_KEY.</translation>
     </message>
     <message>
-        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
-        <translation>The database file HM-773XB.db3 cannot be created (%1). Check that the working folder is writable and has free space.</translation>
+        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</source>
+        <translation>The database file HM-773XB.db3 cannot be created (%1). Check that the working folder is writable, the free space and the file size limit (ulimit -f).</translation>
     </message>
     <message>
         <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>

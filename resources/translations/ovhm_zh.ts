@@ -4476,8 +4476,12 @@
         <translation>HMQR5800.ini中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。请放回创建该数据库时的HMQR5800.ini，或在环境变量HMQR5800_DB_KEY中提供它的密钥。</translation>
     </message>
     <message>
-        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</source>
-        <translation>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。</translation>
+        <source>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。请关闭打开它的其他程序，让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。</source>
+        <translation>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。请关闭打开它的其他程序，让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。</translation>
+    </message>
+    <message>
+        <source>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</source>
+        <translation>无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</translation>
     </message>
     <message>
         <source>环境变量HMQR5800_ADMIN_PASSWORD中的密码不符合要求！</source>

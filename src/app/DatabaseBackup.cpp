@@ -342,6 +342,21 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     return Result::Done;
 }
 
+bool DatabaseBackup::takeIn(const QString& source, const QString& target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const QByteArray made = QFile::encodeName(target);
+    const int out = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Only what this call made goes: anything already there refused the copy.
+    const bool copied = out >= 0 && copyFlushed(in, out, true);
+    ::close(in);
+    if (!copied && out >= 0)
+        ::unlink(made.constData());
+    return copied;
+}
+
 void DatabaseBackup::setStepHook(std::function<void(Step)> hook)
 {
     stepHook() = std::move(hook);

@@ -28,6 +28,12 @@ public:
     // why receives, on Failed, the file that refused and the system's reason.
     static Result copy(const QString& folder, QString* target = nullptr, QString* why = nullptr);
 
+    // Copies the backup source into target, a new file (an existing one or a
+    // link is refused) made for the program's account alone before a byte
+    // goes in, whatever the backup's mode, and flushed to the disk: no other
+    // account can have the file a restore puts in place open.
+    static bool takeIn(const QString& source, const QString& target);
+
     // Puts restored (a whole database file in the working folder) in place of
     // the working file, keeping the old one as kept. The old file gets its
     // second name by a hard link, or, on a file system without hard links

@@ -9,6 +9,7 @@
 #include "FirstRun.h"
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
+#include "PrivateCopy.h"
 #include "Prompt.h"
 #include "SecretVariable.h"
 #include "SystemContext.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSqlDatabase>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -48,6 +50,51 @@ QString takeAdministratorPassword()
     ::explicit_bzero(taken.data(), size_t(taken.size()));
     return password;
 }
+
+// What the database's name leads to and the folders it goes through, as far
+// as a change of them shows: a name renamed over, created or removed in the
+// working folder (or in a link's target folder) changes its folder's times.
+struct NameState
+{
+    struct Seen
+    {
+        bool there = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const Seen& other) const
+        {
+            return there == other.there && device == other.device && inode == other.inode
+                && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+                && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+        }
+    };
+    Seen entry, target, folder, targetFolder;
+
+    static Seen seen(const QString& path, bool follow)
+    {
+        struct stat info {};
+        const QByteArray name = QFile::encodeName(path);
+        Seen result;
+        result.there = (follow ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) == 0;
+        if (result.there)
+            result = {true, info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+        return result;
+    }
+    static NameState of(const QString& file)
+    {
+        const QFileInfo info(file);
+        const QString target = info.canonicalFilePath();
+        return {seen(file, false), seen(file, true), seen(info.absolutePath(), true),
+                seen(target.isEmpty() ? info.absolutePath() : QFileInfo(target).absolutePath(), true)};
+    }
+    bool operator==(const NameState& other) const
+    {
+        return entry == other.entry && target == other.target && folder == other.folder
+            && targetFolder == other.targetFolder;
+    }
+};
 
 // The account's name, which chown takes, or its number where it has none.
 QString accountName(unsigned uid)
@@ -213,11 +260,17 @@ bool StartUp::openDatabase()
         // be narrowed is named only when it can be written: a read-only
         // mount is what the write check names better.
         QString notNarrowed;
-        opened = keptToAccount(reason, notNarrowed) && writable(reason);
+        DatabaseFile::WriteRefusal refusal = DatabaseFile::WriteRefusal::None;
+        opened = keptToAccount(reason, notNarrowed) && writable(reason, &refusal);
         if (opened && !notNarrowed.isEmpty()) {
             DatabaseFile::close();
             reason = notNarrowed;
             opened = false;
+        } else if (!opened && !notNarrowed.isEmpty()
+                   && (refusal == DatabaseFile::WriteRefusal::Busy || refusal == DatabaseFile::WriteRefusal::HeldOpen)) {
+            // The program that holds it may be another account's: the
+            // file stays open to it, which the user has to hear too.
+            reason += QLatin1Char('\n') + notNarrowed;
         }
     }
     if (!opened) {
@@ -246,8 +299,9 @@ bool StartUp::openOrCreate(QString& reason)
 {
     CipherDriver::registerDriver();
     const QString file = DatabaseBackup::workingFile();
+    const NameState before = NameState::of(file);
     const QFileInfo info(file);
-    if (info.exists() && info.size() == 0) {
+    if (info.isFile() && info.size() == 0) {
         qCritical() << "数据库文件为空，不是数据库：" << file;
         reason = tr("数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，"
                     "或把它移走后重新启动以创建新的数据库。");
@@ -285,9 +339,23 @@ bool StartUp::openOrCreate(QString& reason)
         if (DatabaseFile::open(file, key.key, QString(), &error, &refusal))
             return true;
         const QString path = QFileInfo(file).absoluteFilePath();
+        // Whoever may write the working folder can turn the name to another
+        // file while the driver opens it: what that file said is no word on
+        // the key.
+        if (refusal != DatabaseFile::OpenRefusal::Busy && !(NameState::of(file) == before))
+            return nameChanged(path, reason);
         if (refusal == DatabaseFile::OpenRefusal::Busy) {
             qCritical() << "数据库被另一个程序占用，等待后仍未释放：" << path << error;
             reason = tr("数据库文件%1无法打开：%2").arg(path, busy());
+            return false;
+        }
+        struct stat seen {};
+        if (refusal == DatabaseFile::OpenRefusal::Other && key.source == DatabaseKey::Source::File
+            && ::stat(QFile::encodeName(file).constData(), &seen) == 0 && seen.st_uid != ::geteuid()) {
+            // Another account's file that this one may not open: it has to
+            // be handed over, as one it may read has.
+            qCritical() << "数据库文件属于另一个用户，无法打开：" << path << accountName(seen.st_uid) << error;
+            reason = foreign(path, seen.st_uid);
             return false;
         }
         if (refusal != DatabaseFile::OpenRefusal::NotADatabase) {
@@ -314,7 +382,8 @@ bool StartUp::openOrCreate(QString& reason)
     if (!DatabaseFile::create(fresh, key.key, &error) || !DatabaseFile::open(fresh, key.key, QString(), &error)) {
         qCritical() << "无法创建数据库：" << fresh << error;
         QFile::remove(fresh);
-        reason = tr("无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限和剩余空间。").arg(error);
+        reason = tr("无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。")
+                     .arg(error);
         return false;
     }
     m_databaseCreated = true;
@@ -324,10 +393,12 @@ bool StartUp::openOrCreate(QString& reason)
 // A database that opens but takes no writes would let the program start and
 // then refuse every record and every login attempt without a word; it is
 // named at start instead, with what keeps it from being written.
-bool StartUp::writable(QString& reason)
+bool StartUp::writable(QString& reason, DatabaseFile::WriteRefusal* found)
 {
     QString error;
     const DatabaseFile::WriteRefusal refusal = DatabaseFile::checkWritable(QString(), &error);
+    if (found)
+        *found = refusal;
     if (refusal == DatabaseFile::WriteRefusal::None)
         return true;
     const QString file = QFileInfo(DatabaseBackup::workingFile()).absoluteFilePath();
@@ -364,19 +435,21 @@ QString StartUp::busy()
 }
 
 // Anyone who may read the database can hold its shared lock without the key
-// and so keep every login and every sample out, and its owner can also
-// replace or remove it: another account's file is refused, and the
-// program's own is narrowed to its account (a link's target, which is what
-// SQLite opens). A key from the environment may be meant for several
-// accounts sharing the file on purpose; that file is left as it is. False
-// with reason set for a refusal; notNarrowed says why a file others may use
+// and so keep every login and every sample out, anyone who may write it can
+// break it, and its owner can also replace or remove it: another account's
+// file is refused, and the program's own is copied into a new file of its
+// account alone that takes its place (a link's target's, which is what
+// SQLite opens), so that a descriptor opened before reaches only the old
+// file. A key from the environment may be meant for several accounts
+// sharing the file on purpose; that file is left as it is. False with
+// reason set for a refusal; notNarrowed says why a file others may use
 // stayed so.
 bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
 {
     const QString file = DatabaseBackup::workingFile();
     const QString path = QFileInfo(file).absoluteFilePath();
     const bool shared = m_keySource == DatabaseKey::Source::Environment;
-    // Looked at and narrowed through one descriptor, proven to be the
+    // Looked at and copied through one descriptor, proven to be the
     // connection's file: the name can be pointed elsewhere meanwhile by
     // whoever may write the folder. Not blocking: a FIFO put there would
     // stop the start.
@@ -393,46 +466,80 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
     if (fd < 0)
         return true;  // what the write check then meets, it names
     unsigned owner = 0;
-    if (DatabaseFile::ownedByAnother(fd, &owner)) {
-        if (shared) {
+    if (shared) {
+        unsigned mode = 0;
+        if (DatabaseFile::ownedByAnother(fd, &owner))
             qWarning() << "数据库文件属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变：" << file << accountName(owner);
-            return true;
-        }
+        else if (DatabaseFile::othersMayUse(fd, &mode))
+            qWarning() << "数据库文件可被其他用户使用，密钥来自环境变量HMQR5800_DB_KEY，权限保持不变：" << file
+                       << QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
+        return true;
+    }
+    // First whether the descriptor has the connection's file at all: what
+    // it shows of another file (one that needs nothing done, a folder, a
+    // device) says nothing of the database. A lock that cannot be had
+    // proves nothing either way; the write check names why.
+    // The database is a regular file: a device or a folder the name was
+    // turned to once the driver had opened it is not.
+    struct stat what {};
+    if (::fstat(fd, &what) != 0 || !S_ISREG(what.st_mode))
+        return nameChanged(path, reason);
+    QString error;
+    const bool proven = DatabaseFile::isOpenAs(fd, QString(), &error);
+    if (!proven && error.isEmpty())
+        return nameChanged(path, reason);
+    if (DatabaseFile::ownedByAnother(fd, &owner)) {
         qCritical() << "数据库文件属于另一个用户：" << path << accountName(owner);
         DatabaseFile::close();
-        const QString program = accountName(::geteuid());
-        reason = tr("数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。"
-                    "请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。")
-                     .arg(path, accountName(owner), program);
+        reason = foreign(path, owner);
         return false;
     }
     unsigned mode = 0;
     if (!DatabaseFile::othersMayUse(fd, &mode))
         return true;
     const QString was = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
-    if (shared) {
-        qWarning() << "数据库文件可被其他用户使用，密钥来自环境变量HMQR5800_DB_KEY，权限保持不变：" << file << was;
+    if (proven) {
+        switch (PrivateCopy::replace(file, DatabaseKey::value(), fd, QString(), &error)) {
+        case PrivateCopy::Result::Done:
+            qWarning() << "数据库文件可被其他用户使用，已复制为仅所有者可读写的新文件：" << file
+                       << QStringLiteral("(%1 -> 600)").arg(was);
+            return true;
+        case PrivateCopy::Result::NameChanged:
+            return nameChanged(path, reason);
+        case PrivateCopy::Result::Busy:
+            error = busy();
+            break;
+        case PrivateCopy::Result::Failed:
+            break;
+        }
+    }
+    qCritical() << "数据库文件可被其他用户使用，无法复制为仅所有者可读写的新文件：" << path << was << error;
+    notNarrowed = tr("数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。"
+                     "请关闭打开它的其他程序，让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。")
+                      .arg(path, was, error.trimmed());
+    if (QSqlDatabase::contains())
         return true;
-    }
-    QString error;
-    const bool same = DatabaseFile::isOpenAs(fd, QString(), &error);
-    if (!same && error.isEmpty()) {
-        qCritical() << "数据库文件名在启动时被指向了另一个文件：" << path;
-        DatabaseFile::close();
-        reason = tr("数据库文件%1在启动时被换成了另一个文件。请确认只有运行本程序的用户可以写入工作目录后重新启动。")
-                     .arg(path);
-        return false;
-    }
-    if (same && DatabaseFile::keepToOwner(fd, &error)) {
-        qWarning() << "数据库文件可被其他用户使用，已改为仅所有者可读写：" << file
-                   << QStringLiteral("(%1 -> %2)").arg(was).arg(mode & 0700, 3, 8, QLatin1Char('0'));
-        return true;
-    }
-    qCritical() << "数据库文件可被其他用户使用，无法改为仅所有者可读写：" << path << was << error;
-    notNarrowed = tr("数据库文件%1可被其他用户打开，且无法改为只允许运行本程序的用户读写（%2）。"
-                     "请让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。")
-                      .arg(path, error);
-    return true;
+    // The copy took the name but the connection could not open it again.
+    reason = notNarrowed;
+    return false;
+}
+
+QString StartUp::foreign(const QString& path, unsigned owner)
+{
+    const QString program = accountName(::geteuid());
+    return tr("数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。"
+              "请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。")
+        .arg(path, accountName(owner), program);
+}
+
+// The name led to another file than the connection's while the start worked
+// on it: whoever may write the working folder turned it.
+bool StartUp::nameChanged(const QString& path, QString& reason)
+{
+    qCritical() << "数据库文件名在启动时被指向了另一个文件：" << path;
+    DatabaseFile::close();
+    reason = tr("数据库文件%1在启动时被换成了另一个文件。请确认只有运行本程序的用户可以写入工作目录后重新启动。").arg(path);
+    return false;
 }
 
 QString StartUp::newDatabaseFile()

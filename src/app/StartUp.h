@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseFile.h"
 #include "DatabaseKey.h"
 
 #include <QCoreApplication>
@@ -71,9 +72,11 @@ private:
     static bool lockOwnerAlive(const QLockFile& lock);
     static QString whyFolderRefusesFiles();
     bool openOrCreate(QString& reason);
-    bool writable(QString& reason);
+    bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
     static QString busy();
     bool keptToAccount(QString& reason, QString& notNarrowed) const;
+    static bool nameChanged(const QString& path, QString& reason);
+    static QString foreign(const QString& path, unsigned owner);
     static QString newDatabaseFile();
     bool createAdministrator();
     void recoverAdministrator();

@@ -309,7 +309,7 @@ bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
     }
     const QString candidate = working + QStringLiteral(".restore");
     QFile::remove(candidate);
-    if (!QFile::copy(source, candidate)) {
+    if (!DatabaseBackup::takeIn(source, candidate)) {
         prompt.information(this, m_info, tr("恢复失败！"));
         return false;
     }

@@ -289,6 +289,13 @@ bool DatabaseFile::isOpenAs(int fd, const QString& connection, QString* error)
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
         return setError(error, text);
     }
+    const bool held = holdsReservedLock(fd, error);
+    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    return held;
+}
+
+bool DatabaseFile::holdsReservedLock(int fd, QString* error)
+{
     // SQLite's reserved lock is a write lock on the byte after the pending
     // byte (2^30), in the file format's own locking scheme. An open file
     // description's query sees this process's own locks as well, and a write
@@ -299,27 +306,9 @@ bool DatabaseFile::isOpenAs(int fd, const QString& connection, QString* error)
     probe.l_start = 0x40000001;
     probe.l_len = 1;
     probe.l_pid = 0;
-    const bool asked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0;
-    const int why = errno;
-    sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!asked)
-        return setError(error, QString::fromLocal8Bit(std::strerror(why)));
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return setError(error, QString::fromLocal8Bit(std::strerror(errno)));
     return probe.l_type == F_WRLCK && probe.l_pid == ::getpid();
-}
-
-bool DatabaseFile::keepToOwner(int fd, QString* error)
-{
-    struct stat info {};
-    QString why;
-    if (::fstat(fd, &info) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!S_ISREG(info.st_mode))
-        why = QStringLiteral("not a regular file");
-    else if (info.st_uid != ::geteuid())
-        why = QStringLiteral("owned by user %1").arg(info.st_uid);
-    else if (::fchmod(fd, info.st_mode & 0700) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    return why.isEmpty() || setError(error, why);
 }
 
 std::optional<QString> DatabaseFile::readAppName(const QString& path, const QString& key, QString* error)

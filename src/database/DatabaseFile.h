@@ -57,10 +57,10 @@ public:
     // written. A lock that cannot be had (a writer past the busy wait, a
     // read-only file) proves nothing: false with error set.
     static bool isOpenAs(int fd, const QString& connectionName = QString(), QString* error = nullptr);
-    // Narrows it to its owner, whose own bits stay as they are (a read-only
-    // file stays read-only), when it is a regular file of the program's
-    // account; false with error set when that fails.
-    static bool keepToOwner(int fd, QString* error = nullptr);
+    // Whether this process holds the reserved lock's byte of the file fd has
+    // open, which a connection of this process holds from the start of a
+    // write until its end; false with error set when the system cannot say.
+    static bool holdsReservedLock(int fd, QString* error = nullptr);
 
     // The Data of the AppName settings row of the file at path, read on a
     // read-only connection of its own that is closed again, so the file is

@@ -212,7 +212,9 @@ bool asAccount(uid_t uid, const std::function<void()>& work)
 class OpenElsewhere
 {
 public:
-    explicit OpenElsewhere(const QString& path)
+    // A writer holds the reserved lock instead: a write lock on the one
+    // byte before the readers' range, which a start needs to begin a write.
+    explicit OpenElsewhere(const QString& path, bool writer = false)
     {
         const QByteArray file = QFile::encodeName(QDir::current().absoluteFilePath(path));
         int ready[2];
@@ -224,12 +226,12 @@ public:
             if (::geteuid() != 0
                 || (::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setgid, 65534) == 0
                     && ::syscall(SYS_setuid, 65534) == 0)) {
-                const int fd = ::open(file.constData(), O_RDONLY);
+                const int fd = ::open(file.constData(), writer ? O_RDWR : O_RDONLY);
                 struct flock shared {};
-                shared.l_type = F_RDLCK;
+                shared.l_type = writer ? F_WRLCK : F_RDLCK;
                 shared.l_whence = SEEK_SET;
-                shared.l_start = 0x40000002;
-                shared.l_len = 510;
+                shared.l_start = writer ? 0x40000001 : 0x40000002;
+                shared.l_len = writer ? 1 : 510;
                 holding = fd >= 0 && ::fcntl(fd, F_SETLK, &shared) == 0;
             }
             if (::write(ready[1], &holding, 1) != 1)
@@ -316,6 +318,10 @@ private slots:
     void startNamesItsCause();
     void databaseKeptToItsAccount_data();
     void databaseKeptToItsAccount();
+    void earlierDescriptorReachesNothing_data();
+    void earlierDescriptorReachesNothing();
+    void swappedNameNeverLeavesTheDatabaseOpen_data();
+    void swappedNameNeverLeavesTheDatabaseOpen();
 
 private:
     ScriptedPrompt m_prompt;
@@ -718,6 +724,10 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("database the program's user may not read")
         << "unreadable database"
         << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：数据库报告：unable to open database file (Permission denied)";
+    QTest::newRow("another account's database the program's user may not open")
+        << "another's unreadable database"
+        << "打开数据库失败！\n数据库文件%1/HM-773XB.db3属于另一个用户（nobody），该用户可以锁住、替换或删除它。"
+           "请把它交给运行本程序的用户root（chown root HM-773XB.db3）后重新启动。";
     QTest::newRow("a crashed program's number now a copy's running in another folder") << "moved lock" << QString();
     QTest::newRow("an unreadable lock of the user's own, naming an ended program")
         << "unreadable lock"
@@ -725,7 +735,8 @@ void tst_StartUpSteps::startNamesItsCause_data()
            "如果没有，请删除该文件后重新启动。";
     QTest::newRow("no database yet, a file-size limit below its size")
         << "size limit"
-        << "打开数据库失败！\n无法创建数据库文件HM-773XB.db3（disk I/O error (File too large)）。请检查工作目录的写权限和剩余空间。";
+        << "打开数据库失败！\n无法创建数据库文件HM-773XB.db3（disk I/O error (File too large)）。"
+           "请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。";
 }
 
 // The start's whole path (the lock, the key, the database and its write
@@ -854,7 +865,14 @@ void tst_StartUpSteps::startNamesItsCause()
                                                       | QFileDevice::ExeOther));
         if (situation == QLatin1String("unreadable database"))
             QVERIFY(QFile::setPermissions(database, QFileDevice::Permissions()));
-        if (folder555 || situation == QLatin1String("unreadable database") || situation == QLatin1String("unreadable lock"))
+        const bool foreignDatabase = situation == QLatin1String("another's unreadable database");
+        if (foreignDatabase) {
+            if (::geteuid() != 0)
+                QSKIP("giving the database to another account needs root");
+            QCOMPARE(::chown(QFile::encodeName(database).constData(), 65534, 65534), 0);
+        }
+        if (folder555 || situation == QLatin1String("unreadable database") || situation == QLatin1String("unreadable lock")
+            || foreignDatabase)
             ordinaryUser = std::make_unique<WithoutOverride>();
         // Room for the lock, not for the database's first pages.
         std::unique_ptr<FileSizeLimit> limit;
@@ -911,7 +929,7 @@ void tst_StartUpSteps::databaseKeptToItsAccount_data()
     QTest::addColumn<int>("modeAfter");   // of the file itself, a link's target
     QTest::addColumn<QString>("message");  // %1 the database; empty: the start goes ahead
     QTest::addColumn<QString>("logLine");
-    const QString narrowed = QStringLiteral("已改为仅所有者可读写.*HM-773XB\\.db3.*644 -> 600");
+    const QString narrowed = QStringLiteral("已复制为仅所有者可读写的新文件.*HM-773XB\\.db3.*644 -> 600");
     const QString leftShared = QStringLiteral("密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644");
     const QString foreign = QStringLiteral("数据库文件%1属于另一个用户（nobody），该用户可以锁住、替换或删除它。"
                                            "请把它交给运行本程序的用户root（chown root HM-773XB.db3）后重新启动。");
@@ -925,8 +943,18 @@ void tst_StartUpSteps::databaseKeptToItsAccount_data()
     QTest::newRow("another account's file, key from the environment")
         << "another's file" << true << 0666 << QString()
         << "属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变.*HM-773XB\\.db3.*nobody";
+    // Its shared lock stays on the old file, which no name leads to.
     QTest::newRow("held open by another account since before the start")
-        << "held open" << false << 0600 << heldOpen << narrowed;
+        << "held open" << false << 0600 << QString() << narrowed;
+    // Its reserved lock keeps out the copy as well as every write: the
+    // refusal says the file stays open to others.
+    QTest::newRow("written by another account since before the start")
+        << "held for writing" << false << 0666
+        << QStringLiteral("数据库文件%1无法写入：另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。\n"
+                          "数据库文件%1仍可被其他用户打开（权限666），无法把它复制为只允许运行本程序的用户读写的新文件"
+                          "（database is locked）。请关闭打开它的其他程序，让该文件只允许其所有者读写"
+                          "（chmod 600 HM-773XB.db3）后重新启动。")
+        << QString();
     QTest::newRow("held open by another account, key from the environment")
         << "held open" << true << 0644 << heldOpen << leftShared;
     // Whoever may write the working folder points the name elsewhere once
@@ -961,11 +989,11 @@ int openedHere(const QString& path)
 
 // A database another account may open lets that account hold its shared
 // lock without the key and keep every login out; one it owns, it can also
-// replace or remove. A start narrows a file of the program's account (a
-// link's target too) unless its key came from the environment, which may be
-// shared on purpose; it refuses another account's file and one another
-// program holds open, which narrowing takes back from nobody. The log says
-// what was done; a refusal leaves the file as it was.
+// replace or remove. A start puts a file of the program's account (a link's
+// target too) into a new file of its own unless its key came from the
+// environment, which may be shared on purpose, so that another program that
+// holds it open keeps only the old file; it refuses another account's file.
+// The log says what was done; a refusal leaves the file as it was.
 void tst_StartUpSteps::databaseKeptToItsAccount()
 {
     QFETCH(QString, situation);
@@ -983,7 +1011,8 @@ void tst_StartUpSteps::databaseKeptToItsAccount()
         QSKIP("giving the database to another account needs root");
     QFile::remove(file);
     QVERIFY(DatabaseFile::create(file, kKey));
-    QCOMPARE(::chmod(name.constData(), situation == QLatin1String("another's file") ? 0666 : 0644), 0);
+    const bool writer = situation == QLatin1String("held for writing");
+    QCOMPARE(::chmod(name.constData(), situation == QLatin1String("another's file") || writer ? 0666 : 0644), 0);
     if (foreign)
         QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
     if (link)
@@ -993,8 +1022,8 @@ void tst_StartUpSteps::databaseKeptToItsAccount()
     if (root)
         QVERIFY(anotherAccountOpens(file));  // so the check after can tell
     std::unique_ptr<OpenElsewhere> reader;
-    if (situation == QLatin1String("held open")) {
-        reader = std::make_unique<OpenElsewhere>(file);
+    if (situation == QLatin1String("held open") || writer) {
+        reader = std::make_unique<OpenElsewhere>(file, writer);
         QVERIFY(reader->holding());
     }
     // Another program holds the file while the start opens it; once the
@@ -1063,6 +1092,193 @@ void tst_StartUpSteps::databaseKeptToItsAccount()
     DatabaseFile::close();
     if (link)
         QVERIFY(QFile::remove(file));
+}
+
+void tst_StartUpSteps::earlierDescriptorReachesNothing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("access");
+    QTest::newRow("opened for reading while others could read it") << 0644 << int(O_RDONLY);
+    QTest::newRow("opened for writing while others could write it") << 0666 << int(O_RDWR);
+}
+
+// Another account that opened the database while it could keeps its
+// descriptor whatever the start does to the file's mode. After the start
+// that descriptor reaches only a file no name leads to: its shared lock
+// keeps no write of the program out, and what it writes breaks nothing the
+// program uses. The database under the name is the same bytes as before.
+void tst_StartUpSteps::earlierDescriptorReachesNothing()
+{
+    QFETCH(int, mode);
+    QFETCH(int, access);
+    const QString database = DatabaseBackup::workingFile();
+    const QByteArray name = QFile::encodeName(database);
+    QVERIFY(DatabaseFile::create(database, kKey));
+    QVERIFY(DatabaseFile::open(database, kKey));
+    {
+        // Pages enough that page 9 holds records.
+        QSqlQuery fill(QSqlDatabase::database());
+        QVERIFY(fill.prepare(QStringLiteral("INSERT INTO AuditLog VALUES (?, 'Admin', '登录', ?)")));
+        for (int i = 0; i < 200; ++i) {
+            fill.addBindValue(QStringLiteral("2026-01-01 00:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+            fill.addBindValue(QString(100, QLatin1Char('a' + i % 26)));
+            QVERIFY(fill.exec());
+        }
+    }
+    DatabaseFile::close();
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    const QByteArray before = contents(database);
+    QVERIFY(before.size() > 12 * 4096);
+    struct Earlier
+    {
+        int fd;
+        ~Earlier()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } const earlier{::open(name.constData(), access | O_CLOEXEC)};
+    QVERIFY(earlier.fd >= 0);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已复制为仅所有者可读写的新文件")));
+    StartUp start;
+    QVERIFY(start.openDatabase());
+    QVERIFY(m_prompt.messages().isEmpty());
+    struct stat named {};
+    struct stat held {};
+    QCOMPARE(::stat(name.constData(), &named), 0);
+    QCOMPARE(::fstat(earlier.fd, &held), 0);
+    QCOMPARE(int(named.st_mode & 0777), 0600);
+    QVERIFY(held.st_ino != named.st_ino || held.st_dev != named.st_dev);
+    QCOMPARE(contents(database), before);
+    if (::geteuid() == 0)
+        QVERIFY(!anotherAccountOpens(database));
+
+    // What the other account does with its descriptor once the login
+    // dialog is up: it holds SQLite's shared lock (an open file
+    // description's lock, which keeps this process's own writes out as
+    // another process's would) and, where it may write, zeros page 9.
+    struct flock shared {};
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    shared.l_start = 0x40000002;
+    shared.l_len = 510;
+    shared.l_pid = 0;
+    QCOMPARE(::fcntl(earlier.fd, F_OFD_SETLK, &shared), 0);
+    if (access == O_RDWR) {
+        const QByteArray zeros(4096, '\0');
+        QCOMPARE(::pwrite(earlier.fd, zeros.constData(), size_t(zeros.size()), 8 * 4096), ssize_t(zeros.size()));
+        QCOMPARE(::fsync(earlier.fd), 0);
+    }
+    // A login's write goes through, and the database is whole.
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("青岛验证")));
+    QSqlQuery check(QSqlDatabase::database());
+    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")));
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    QVERIFY(check.exec(QStringLiteral("SELECT count(*) FROM AuditLog")));
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toInt(), 200);
+}
+
+void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen_data()
+{
+    QTest::addColumn<QString>("decoy");  // what the name is turned to between the turns to the database
+    QTest::newRow("a file of the account that needs nothing done") << "decoy.txt";
+    QTest::newRow("a folder") << "decoy.d";
+    QTest::newRow("a device") << "/dev/null";
+}
+
+// Whoever may write the working folder turns the name back and forth
+// between a link to the database (one others may open) and a link to
+// something else, in a loop of its own, while the program starts again and
+// again. Each start either goes on with the database under the name, no
+// more open to others, or refuses; a refusal once the database was open
+// says the name was changed. Only a name that led to the other thing for
+// the whole of the driver's opening is refused in the driver's words.
+void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
+{
+    QFETCH(QString, decoy);
+    const QString database = DatabaseBackup::workingFile();
+    const QString real = QStringLiteral("elsewhere.db3");
+    const QByteArray realName = QFile::encodeName(real);
+    QVERIFY(DatabaseFile::create(real, kKey));
+    if (decoy == QLatin1String("decoy.txt")) {
+        QFile file(decoy);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    } else if (decoy == QLatin1String("decoy.d")) {
+        QVERIFY(QDir().mkpath(decoy));
+    }
+    const QByteArray decoyName = QFile::encodeName(decoy);
+    const QByteArray name = QFile::encodeName(database);
+    QFile::remove(database);
+    QVERIFY(QFile::link(real, database));
+    const pid_t turner = ::fork();
+    if (turner == 0) {
+        for (;;) {
+            if (::symlink(realName.constData(), "to-real.lnk") == 0)
+                ::rename("to-real.lnk", name.constData());
+            if (::symlink(decoyName.constData(), "to-decoy.lnk") == 0)
+                ::rename("to-decoy.lnk", name.constData());
+        }
+    }
+    QVERIFY(turner > 0);
+    const QString changed = QStringLiteral("打开数据库失败！\n数据库文件%1在启动时被换成了另一个文件。"
+                                           "请确认只有运行本程序的用户可以写入工作目录后重新启动。")
+                                .arg(QDir::current().absoluteFilePath(database));
+    int narrowed = 0;
+    int namedChange = 0;
+    int refusedAtOpening = 0;
+    int leftOpen = 0;
+    QStringList faults;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        QCOMPARE(::chmod(realName.constData(), 0644), 0);
+        m_prompt.clear();
+        m_exit.codes.clear();
+        bool opened = false;
+        QString appName;
+        {
+            StartUp start;
+            opened = start.openDatabase();
+            if (opened)
+                Tool::getSystemSet(QStringLiteral("AppName"), appName);
+            DatabaseFile::close();
+        }
+        struct stat info {};
+        QCOMPARE(::stat(realName.constData(), &info), 0);
+        const bool open = (info.st_mode & 077) != 0;
+        leftOpen += open;
+        if (opened) {
+            ++narrowed;
+            if (open || appName != QLatin1String(DatabaseFile::AppName))
+                faults << QStringLiteral("start %1 went on with %2, the database left %3")
+                              .arg(attempt).arg(appName).arg(info.st_mode & 0777, 3, 8);
+        } else {
+            const QString said = m_prompt.messages().join(QLatin1Char('|'));
+            if (m_prompt.messages() == QStringList{changed})
+                ++namedChange;
+            else if (said.contains(QStringLiteral("无法打开")) || said.contains(QStringLiteral("打不开")))
+                ++refusedAtOpening;
+            else
+                faults << QStringLiteral("start %1 refused: %2").arg(attempt).arg(said);
+        }
+    }
+    ::kill(turner, SIGKILL);
+    ::waitpid(turner, nullptr, 0);
+    qInfo("of 30 starts: %d went on with the database narrowed, %d refused naming the change, "
+          "%d refused in the driver's words at opening, the database left open to others after %d",
+          narrowed, namedChange, refusedAtOpening, leftOpen);
+    QFile::remove(database);
+    QFile::remove(QStringLiteral("to-real.lnk"));
+    QFile::remove(QStringLiteral("to-decoy.lnk"));
+    QFile::remove(real);
+    if (decoy == QLatin1String("decoy.txt"))
+        QFile::remove(decoy);
+    else if (decoy == QLatin1String("decoy.d"))
+        QDir().rmdir(decoy);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_StartUpSteps)

@@ -255,7 +255,7 @@ void tst_Startup::startRefused_data()
                                              "或把它移走后重新启动以创建新的数据库。";
     QTest::newRow("database cannot be created") << "cannot create"
                                                 << "无法创建数据库文件HM-773XB.db3（HM-773XB.db3.first exists already）。"
-                                                   "请检查工作目录的写权限和剩余空间。";
+                                                   "请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。";
 }
 
 // Every refused start says which problem it met, changes neither the

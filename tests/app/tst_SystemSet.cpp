@@ -496,15 +496,20 @@ void tst_SystemSet::restore_data()
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("hardLinks"); // whether the file system makes them
-    QTest::newRow("another key") << "0000111122223333" << QString() << "数据库识别失败！" << true;
+    QTest::addColumn<int>("backupMode");
+    QTest::newRow("another key") << "0000111122223333" << QString() << "数据库识别失败！" << true << 0600;
     QTest::newRow("no AppName") << QString() << "delete from SystemSet where Name = 'AppName'" << "数据库识别失败！"
-                                << true;
+                                << true << 0600;
     QTest::newRow("another AppName") << QString() << "update SystemSet set Data = 'OTHER' where Name = 'AppName'"
-                                     << "不是当前软件数据库！" << true;
+                                     << "不是当前软件数据库！" << true << 0600;
     QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
-                             << "恢复成功！" << true;
+                             << "恢复成功！" << true << 0600;
     QTest::newRow("success on a file system without hard links")
-        << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'" << "恢复成功！" << false;
+        << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'" << "恢复成功！" << false
+        << 0600;
+    QTest::newRow("success from a backup others may read")
+        << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'" << "恢复成功！" << true
+        << 0644;
 }
 
 void tst_SystemSet::restore()
@@ -513,8 +518,10 @@ void tst_SystemSet::restore()
     QFETCH(QString, statement);
     QFETCH(QString, message);
     QFETCH(bool, hardLinks);
+    QFETCH(int, backupMode);
     const QString candidate = makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")),
                                             key.isEmpty() ? TestDatabase::key() : key, statement);
+    QCOMPARE(::chmod(QFile::encodeName(candidate).constData(), mode_t(backupMode)), 0);
     if (!hardLinks)
         DatabaseBackup::setLinkStep(&refuseLink);
     QVERIFY(!candidate.isEmpty());
@@ -537,6 +544,12 @@ void tst_SystemSet::restore()
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
     QCOMPARE(QDir().entryList({QStringLiteral("*.part")}), QStringList());
     QVERIFY(QFile::exists(candidate));
+    // The restored file is the program's account's alone from its first
+    // byte on, whatever the backup's mode: no other account holds it open.
+    struct stat working {};
+    QCOMPARE(::stat(QFile::encodeName(DatabaseBackup::workingFile()).constData(), &working), 0);
+    if (success)
+        QCOMPARE(int(working.st_mode & 0777), 0600);
     if (success)  // the program would end here; the next start opens the restored file
         QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
     // The working database is open again and holds what it should.
