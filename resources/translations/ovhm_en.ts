@@ -4384,6 +4384,18 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The lock file HMQR5800.lock cannot be made in the working directory %1 (%2). Let the user running this program write to that directory, and check whether its disk is full or mounted read-only.</translation>
     </message>
     <message>
+        <source>工作目录%1中的锁文件HMQR5800.lock属于另一个用户（%2），本程序不使用它：该用户可以借它让本程序无法启动。如果该用户没有在此目录中运行本程序，请删除该文件（rm HMQR5800.lock）后重新启动。</source>
+        <translation>The lock file HMQR5800.lock in the working directory %1 belongs to another user (%2); this program does not use it, because that user could keep this program from starting through it. If that user does not run this program in this directory, delete the file (rm HMQR5800.lock) and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1中的锁文件HMQR5800.lock可被其他用户打开（权限%2），且无法换成只允许运行本程序的用户读写的新文件（%3）。请删除该文件（rm HMQR5800.lock）后重新启动。</source>
+        <translation>The lock file HMQR5800.lock in the working directory %1 can be opened by other users (mode %2), and it cannot be replaced by a new file that only the user running this program may read and write (%3). Delete the file (rm HMQR5800.lock) and start again.</translation>
+    </message>
+    <message>
+        <source>无法在工作目录%1中写入锁文件HMQR5800.lock（%2）：它超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动。</source>
+        <translation>The lock file HMQR5800.lock cannot be written in the working directory %1 (%2): it exceeds the file-size limit this program runs under (ulimit -f). Remove or raise that limit and start again.</translation>
+    </message>
+    <message>
         <source>工作目录%1中的锁文件HMQR5800.lock无法读取（%2），无法确定本程序是否已在此目录中运行。如果没有，请删除该文件后重新启动。</source>
         <translation>The lock file HMQR5800.lock in the working directory %1 cannot be read (%2), so whether this program already runs in this directory cannot be told. If it does not, delete that file and start again.</translation>
     </message>

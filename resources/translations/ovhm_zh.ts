@@ -4436,6 +4436,18 @@
         <translation>无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，并检查磁盘是否已满或只读挂载。</translation>
     </message>
     <message>
+        <source>工作目录%1中的锁文件HMQR5800.lock属于另一个用户（%2），本程序不使用它：该用户可以借它让本程序无法启动。如果该用户没有在此目录中运行本程序，请删除该文件（rm HMQR5800.lock）后重新启动。</source>
+        <translation>工作目录%1中的锁文件HMQR5800.lock属于另一个用户（%2），本程序不使用它：该用户可以借它让本程序无法启动。如果该用户没有在此目录中运行本程序，请删除该文件（rm HMQR5800.lock）后重新启动。</translation>
+    </message>
+    <message>
+        <source>工作目录%1中的锁文件HMQR5800.lock可被其他用户打开（权限%2），且无法换成只允许运行本程序的用户读写的新文件（%3）。请删除该文件（rm HMQR5800.lock）后重新启动。</source>
+        <translation>工作目录%1中的锁文件HMQR5800.lock可被其他用户打开（权限%2），且无法换成只允许运行本程序的用户读写的新文件（%3）。请删除该文件（rm HMQR5800.lock）后重新启动。</translation>
+    </message>
+    <message>
+        <source>无法在工作目录%1中写入锁文件HMQR5800.lock（%2）：它超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动。</source>
+        <translation>无法在工作目录%1中写入锁文件HMQR5800.lock（%2）：它超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动。</translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation>警告</translation>
     </message>

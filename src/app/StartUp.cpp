@@ -7,6 +7,7 @@
 #include "DatabaseKey.h"
 #include "ExitHook.h"
 #include "FirstRun.h"
+#include "InstanceLock.h"
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "PrivateCopy.h"
@@ -21,9 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSqlDatabase>
-#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -31,14 +30,12 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kFailureExitCode = 1;
-const char* const kInstanceLockFile = "HMQR5800.lock";
+const char* const kInstanceLockFile = InstanceLock::FileName;
 
 // The password an installer or an administrator passed in the environment,
 // taken out of it at once so that no program started from this one sees it,
@@ -119,135 +116,69 @@ StartUp::~StartUp() = default;
 bool StartUp::claimWorkingDirectory()
 {
     // Two programs on one database file would each write into a file the
-    // other may replace by a restore; the second start is refused.
-    m_instanceLock.reset(new QLockFile(QLatin1String(kInstanceLockFile)));
-    m_instanceLock->setStaleLockTime(0);  // a running program's lock never ages; a dead one's is taken over
-    if (m_instanceLock->tryLock(0))
+    // other may replace by a restore; the second start is refused. A lock
+    // that cannot be made, or a dead program's that cannot be removed (a
+    // read-only or full disk, a folder the user may not write), is the
+    // folder's fault and is named as such.
+    m_instanceLock.reset(new InstanceLock);
+    const InstanceLock::Claim claim = m_instanceLock->claim();
+    if (claim.outcome == InstanceLock::Outcome::Held)
         return true;
-    // Only a live program's lock says another copy runs here. A lock file
-    // that cannot be made (a read-only or full disk, a folder the user may
-    // not write), or a dead program's that cannot be removed for the same
-    // reasons, is the folder's fault, and the write check would never be
-    // reached to say so. A lock that cannot be read says nothing either way.
-    int unreadable = 0;
-    bool running = false;
-    if (m_instanceLock->error() == QLockFile::LockFailedError) {
-        const LockHolder holder = lockHolder(&unreadable);
-        running = holder == LockHolder::Some || (holder == LockHolder::None && lockOwnerAlive(*m_instanceLock));
-        // QLockFile takes any live program of this one's name for the lock's
-        // owner, a copy in another folder too, and so never takes it over.
-        if (holder == LockHolder::None && !running && m_instanceLock->removeStaleLockFile()
-            && m_instanceLock->tryLock(0))
-            return true;
-    }
     m_instanceLock.reset();
     const QString folder = QDir::currentPath();
-    if (unreadable != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(unreadable));
+    const QString why = QString::fromLocal8Bit(std::strerror(claim.error));
+    switch (claim.outcome) {
+    case InstanceLock::Outcome::Running:
+        qCritical() << "程序已在此目录中运行，拒绝再次启动：" << folder;
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
+        break;
+    case InstanceLock::Outcome::Unreadable:
         qCritical() << "锁文件无法读取，无法确定程序是否已在此目录中运行：" << folder << kInstanceLockFile << why;
         Prompt::instance().warning(m_parent, tr("警告"),
                                    tr("工作目录%1中的锁文件HMQR5800.lock无法读取（%2），无法确定本程序是否已在此目录中运行。"
                                       "如果没有，请删除该文件后重新启动。")
                                        .arg(folder, why));
-    } else if (running) {
-        qCritical() << "程序已在此目录中运行，拒绝再次启动：" << folder;
+        break;
+    case InstanceLock::Outcome::ForeignOwner: {
+        const QString owner = accountName(claim.owner);
+        qCritical() << "锁文件属于另一个用户：" << folder << kInstanceLockFile << owner;
         Prompt::instance().warning(m_parent, tr("警告"),
-                                   tr("程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"));
-    } else {
-        const QString why = whyFolderRefusesFiles();
-        qCritical() << "无法在工作目录中创建锁文件：" << folder << kInstanceLockFile << why;
+                                   tr("工作目录%1中的锁文件HMQR5800.lock属于另一个用户（%2），本程序不使用它：该用户可以借它让本程序"
+                                      "无法启动。如果该用户没有在此目录中运行本程序，请删除该文件（rm HMQR5800.lock）后重新启动。")
+                                       .arg(folder, owner));
+        break;
+    }
+    case InstanceLock::Outcome::NotPrivate: {
+        const QString mode = QStringLiteral("%1").arg(claim.mode, 3, 8, QLatin1Char('0'));
+        qCritical() << "锁文件可被其他用户打开，无法换成新文件：" << folder << kInstanceLockFile << mode << why;
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   tr("工作目录%1中的锁文件HMQR5800.lock可被其他用户打开（权限%2），且无法换成只允许运行本程序的用户"
+                                      "读写的新文件（%3）。请删除该文件（rm HMQR5800.lock）后重新启动。")
+                                       .arg(folder, mode, why));
+        break;
+    }
+    default:
+        if (claim.outcome == InstanceLock::Outcome::NotMade && claim.error == EFBIG) {
+            qCritical() << "文件大小限制小于锁文件，无法写入：" << folder << kInstanceLockFile << why;
+            Prompt::instance().warning(m_parent, tr("警告"),
+                                       tr("无法在工作目录%1中写入锁文件HMQR5800.lock（%2）：它超出了运行本程序的文件大小限制"
+                                          "（ulimit -f）。请取消或放宽该限制后重新启动。")
+                                           .arg(folder, why));
+            break;
+        }
+        const QString reason = claim.outcome == InstanceLock::Outcome::Occupied
+            ? tr("%1已存在，无法接管").arg(QLatin1String(kInstanceLockFile))
+            : why;
+        qCritical() << "无法在工作目录中创建锁文件：" << folder << kInstanceLockFile << reason;
         Prompt::instance().warning(m_parent, tr("警告"),
                                    tr("无法在工作目录%1中创建锁文件HMQR5800.lock（%2）。请让运行本程序的用户可以写入该目录，"
                                       "并检查磁盘是否已满或只读挂载。")
-                                       .arg(folder, why));
+                                       .arg(folder, reason));
+        break;
     }
     ExitHook::exitProgram(kFailureExitCode);
     return false;
-}
-
-// A running program holds its lock file with flock() for as long as it runs
-// (QLockFile does), which no dead program can. A lock that is there but
-// cannot be opened is neither: unreadable receives the system's reason.
-StartUp::LockHolder StartUp::lockHolder(int* unreadable)
-{
-    const int fd = ::open(kInstanceLockFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ELOOP)
-            return LockHolder::None;
-        *unreadable = errno;
-        return LockHolder::Unreadable;
-    }
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held ? LockHolder::Some : LockHolder::None;
-}
-
-// A copy starting beside another may look at the lock between the moment
-// the other made it and the moment it took its flock(), and a copy whose
-// flock() failed keeps running without one: the owner the file names still
-// tells. A lock of another machine is one QLockFile never takes over, so
-// nothing here can call that program dead either.
-bool StartUp::lockOwnerAlive(const QLockFile& lock)
-{
-    qint64 pid = 0;
-    QString host, application;
-    if (!lock.getLockInfo(&pid, &host, &application))
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true;
-    if (pid <= 0 || pid == ::getpid() || (::kill(pid_t(pid), 0) != 0 && errno != EPERM))
-        return false;
-    // A crashed copy's number may since belong to another program, or to a
-    // copy of this one in another folder, which holds that folder's lock and
-    // not this one's: where the system shows what runs under it and where,
-    // it has to be this program here.
-    const auto program = [](const QString& process) {
-        return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).symLinkTarget()).fileName();
-    };
-    const QString running = program(QString::number(pid));
-    if (!running.isEmpty() && running != program(QStringLiteral("self")))
-        return false;
-    const QByteArray process = QFile::encodeName(QStringLiteral("/proc/%1").arg(pid));
-    const QByteArray folder = process + "/cwd";
-    struct stat there {};
-    struct stat here {};
-    if (::stat(folder.constData(), &there) != 0 || ::stat(".", &here) != 0) {
-        // The system hides what another account's process runs and where
-        // from an account without root's powers, but shows anyone whose it
-        // is. The copy that made the lock made its file: a process of
-        // another account than the file's is not that copy.
-        struct stat owner {};
-        struct stat lockFile {};
-        return ::stat(process.constData(), &owner) != 0 || ::stat(kInstanceLockFile, &lockFile) != 0
-            || owner.st_uid == lockFile.st_uid;
-    }
-    return there.st_dev == here.st_dev && there.st_ino == here.st_ino;
-}
-
-// QLockFile keeps the system's reason to itself: a file made, written and
-// removed again as it makes its lock finds the same reason.
-QString StartUp::whyFolderRefusesFiles()
-{
-    const QByteArray probe = QByteArray(kInstanceLockFile) + ".probe";
-    int failure = 0;
-    ::unlink(probe.constData());  // one a crash left here
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        failure = errno;
-    } else {
-        const QByteArray content(256, 'x');  // as long as a lock file's pid, host, name and id
-        errno = 0;
-        const ssize_t written = ::write(fd, content.constData(), content.size());
-        if (written != content.size())
-            failure = written < 0 && errno != 0 ? errno : ENOSPC;  // a short write: the disk filled up
-        if (::fsync(fd) != 0 && failure == 0)
-            failure = errno;
-        ::close(fd);
-        ::unlink(probe.constData());
-    }
-    if (failure == 0)
-        return tr("%1已存在，无法接管").arg(QLatin1String(kInstanceLockFile));
-    return QString::fromLocal8Bit(std::strerror(failure));
 }
 
 bool StartUp::openDatabase()

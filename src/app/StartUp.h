@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class QLockFile;
+class InstanceLock;
 class QWidget;
 struct SystemContext;
 
@@ -34,10 +34,12 @@ public:
     StartUp(const StartUp&) = delete;
     StartUp& operator=(const StartUp&) = delete;
 
-    // Holds the working directory for as long as this object lives; refused
-    // while another copy holds it, when its lock cannot be read, and when no
-    // lock file can be made there (the message then names the folder and the
-    // system's reason).
+    // Holds the working directory for as long as this object lives, or the
+    // process through exit(); refused while another copy holds it, when its
+    // lock cannot be read, when the lock file is another account's or one
+    // others may open that cannot be replaced, and when no lock file can be
+    // made there (the message then names the folder and the system's
+    // reason, a file-size limit as such).
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. When its key came from the key
@@ -62,15 +64,6 @@ public:
     static void cleanLogFiles();
 
 private:
-    enum class LockHolder
-    {
-        Some,        // a program holds its flock()
-        None,
-        Unreadable,  // the lock cannot be opened, so nothing can tell
-    };
-    static LockHolder lockHolder(int* unreadable);
-    static bool lockOwnerAlive(const QLockFile& lock);
-    static QString whyFolderRefusesFiles();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
     static QString busy();
@@ -82,7 +75,7 @@ private:
     void recoverAdministrator();
 
     QWidget* m_parent;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<InstanceLock> m_instanceLock;
     QString m_adminPassword;
     bool m_databaseCreated = false;
     DatabaseKey::Source m_keySource = DatabaseKey::Source::File;

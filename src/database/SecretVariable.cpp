@@ -1,5 +1,6 @@
 #include "SecretVariable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -91,18 +92,13 @@ Layout readLayout()
 }
 
 // Whether every pointer of the list into the block points at one of its
-// entries: only then can the block be closed up with the list following.
+// entries (its first byte, or one after a terminator): only then can the
+// block be closed up with the list following.
 bool listFollowsBlock(const Layout& layout)
 {
-    char* const start = layout.start();
-    char* const end = layout.end();
     for (char** entry = environ; entry && *entry; ++entry) {
-        if (*entry < start || *entry >= end)
-            continue;
-        bool found = false;
-        for (const char* e = start; e < end && !found; e += std::strlen(e) + 1)
-            found = e == *entry;
-        if (!found)
+        const char* const e = *entry;
+        if (e > layout.start() && e < layout.end() && e[-1] != '\0')
             return false;
     }
     return true;
@@ -129,33 +125,72 @@ void dropFromList(const Layout& layout, std::initializer_list<const char*> names
     *kept = nullptr;
 }
 
-// Closes the block up over every entry of names, moving the later entries
-// down and the list's pointers with them, and zeroes the freed end, which
-// it returns. Empty strings in the block are the zeros of an earlier
-// close-up, unless the list names one: an empty entry a program was started
-// with, which moves with the others (left where it stood, the entries moved
-// over it would show through it).
-char* closeUp(const Layout& layout, std::initializer_list<const char*> names)
+void shorten(const Layout& layout, char* end);
+
+// A stretch of the block that goes: an entry of names, or zeros an
+// earlier close-up left; next to each other they are one.
+struct Gap
 {
-    char* to = layout.start();
-    for (char* from = layout.start(); from < layout.end();) {
-        const size_t length = std::strlen(from) + 1;
-        bool listed = false;
-        for (char** entry = environ; entry && *entry && !listed; ++entry)
-            listed = *entry == from;
-        if (length > 1 ? !namedAny(from, names) : listed) {
-            for (char** entry = environ; entry && *entry; ++entry) {
-                if (*entry == from)
-                    *entry = to;
-            }
-            if (to != from)
-                std::memmove(to, from, length);
-            to += length;
-        }
-        from += length;
+    char* at;
+    size_t length;
+    size_t before;  // the length of the gaps before it
+};
+
+// Closes the block up over every entry of names, moving the later entries
+// down and the list's pointers with them, and zeroes the freed end. Empty
+// strings in the block are the zeros of an earlier close-up, unless the
+// list names one: an empty entry a program was started with, which moves
+// with the others (left where it stood, the entries moved over it would
+// show through it). The secrets are wiped where they stand before anything
+// moves, and a block to be made shorter is made so before the entries
+// after them move down: at no moment does the block show a secret's byte,
+// nor, once shorter, the zeros that would tell its length. One pass over
+// the block and one over the list, each pointer moved by the gaps before
+// it (found by halving; there are few).
+void closeUp(const Layout& layout, std::initializer_list<const char*> names, bool shortenFirst)
+{
+    std::vector<const char*> listedEmpty;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (*entry >= layout.start() && *entry < layout.end() && **entry == '\0')
+            listedEmpty.push_back(*entry);
     }
-    ::explicit_bzero(to, size_t(layout.end() - to));
-    return to;
+    std::sort(listedEmpty.begin(), listedEmpty.end());
+    std::vector<Gap> gaps;
+    size_t gone = 0;
+    for (char* e = layout.start(); e < layout.end();) {
+        const size_t length = std::strlen(e) + 1;
+        const bool goes = length > 1 ? namedAny(e, names)
+                                     : !std::binary_search(listedEmpty.begin(), listedEmpty.end(), e);
+        if (goes) {
+            ::explicit_bzero(e, length);
+            if (!gaps.empty() && gaps.back().at + gaps.back().length == e)
+                gaps.back().length += length;
+            else
+                gaps.push_back({e, length, gone});
+            gone += length;
+        }
+        e += length;
+    }
+    if (gaps.empty())
+        return;
+    char* const end = layout.end() - gone;
+    if (shortenFirst)
+        shorten(layout, end);
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        char* const from = gaps[i].at + gaps[i].length;
+        char* const until = i + 1 < gaps.size() ? gaps[i + 1].at : layout.end();
+        if (until > from)
+            std::memmove(from - gaps[i].before - gaps[i].length, from, size_t(until - from));
+    }
+    for (char** entry = environ; entry && *entry; ++entry) {
+        if (*entry < layout.start() || *entry >= layout.end())
+            continue;
+        const auto after = std::upper_bound(gaps.begin(), gaps.end(), *entry,
+                                            [](const char* at, const Gap& gap) { return at < gap.at; });
+        if (after != gaps.begin())
+            *entry -= std::prev(after)->before + std::prev(after)->length;
+    }
+    ::explicit_bzero(end, gone);
 }
 
 // Where the list points into the block other than at its entries (nothing
@@ -173,19 +208,19 @@ void wipeInPlace(const Layout& layout, std::initializer_list<const char*> names)
     }
 }
 
-// Removes the entries of names from the list and the block; returns the
-// block's new end when it was closed up, else nullptr.
-char* remove(const Layout& layout, std::initializer_list<const char*> names)
+// Removes the entries of names from the list and the block, closing the
+// block up; only a process with no other thread may also make it shorter.
+void remove(const Layout& layout, std::initializer_list<const char*> names, bool shorter)
 {
     const bool follows = layout.read && listFollowsBlock(layout);
     dropFromList(layout, names);
     if (!layout.read)
-        return nullptr;
+        return;
     if (!follows) {
         wipeInPlace(layout, names);
-        return nullptr;
+        return;
     }
-    return closeUp(layout, names);
+    closeUp(layout, names, shorter);
 }
 
 QByteArray valueOf(const char* name)
@@ -229,9 +264,7 @@ void SecretVariable::takeAtStart(std::initializer_list<const char*> names)
     held().reserve(names.size());
     for (const char* name : names)
         held().push_back({name, valueOf(name)});
-    char* const end = remove(layout, names);
-    if (end && end != layout.end())
-        shorten(layout, end);
+    remove(layout, names, true);
 }
 
 QByteArray SecretVariable::take(const char* name)
@@ -245,6 +278,6 @@ QByteArray SecretVariable::take(const char* name)
         }
     }
     QByteArray value = valueOf(name);
-    remove(readLayout(), {name});
+    remove(readLayout(), {name}, false);
     return value;
 }

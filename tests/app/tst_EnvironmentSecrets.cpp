@@ -204,6 +204,20 @@ void tst_EnvironmentSecrets::othersStayAsTheyWere_data()
     QTest::newRow("an entry without '='") << QList<QByteArray>{key, "NO_EQUALS_SIGN", plain};
     QTest::newRow("an empty entry after a secret") << QList<QByteArray>{key, "", plain, "B=2"};
     QTest::newRow("an empty entry between secrets") << QList<QByteArray>{password, "", key, plain};
+    QTest::newRow("secrets side by side") << QList<QByteArray>{plain, key, password, "B=2"};
+    // Many entries: every one moves by what was taken before it, however
+    // far along the block it stands.
+    QList<QByteArray> many;
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 5000)
+            many << key;
+        if (i == 12000)
+            many << "";
+        if (i == 15000)
+            many << password;
+        many << "V" + QByteArray::number(i) + "=" + QByteArray(i % 7, 'x');
+    }
+    QTest::newRow("twenty thousand others around the secrets") << many;
 }
 
 // Taking the secrets moves the entries after them down the block: every

@@ -2,6 +2,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
+#include "ExitHook.h"
 #include "Fakes.h"
 #include "FirstRun.h"
 #include "ModalDriver.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -322,6 +324,10 @@ private slots:
     void earlierDescriptorReachesNothing();
     void swappedNameNeverLeavesTheDatabaseOpen_data();
     void swappedNameNeverLeavesTheDatabaseOpen();
+    void lockFileKeptToAccount_data();
+    void lockFileKeptToAccount();
+    void lockGoneWithTheProgram_data();
+    void lockGoneWithTheProgram();
 
 private:
     ScriptedPrompt m_prompt;
@@ -346,6 +352,7 @@ void tst_StartUpSteps::cleanup()
 {
     DatabaseFile::close();
     QFile::remove(QStringLiteral("HMQR5800.lock"));  // a dead program's, put there by a test
+    QFile::remove(QStringLiteral("elsewhere.lock"));  // a link's target a failed test left
 }
 
 // An empty working directory and an installer's password: a key file that
@@ -733,6 +740,10 @@ void tst_StartUpSteps::startNamesItsCause_data()
         << "unreadable lock"
         << "工作目录%1中的锁文件HMQR5800.lock无法读取（Permission denied），无法确定本程序是否已在此目录中运行。"
            "如果没有，请删除该文件后重新启动。";
+    QTest::newRow("no lock file yet, a file-size limit below its size")
+        << "lock size limit"
+        << "无法在工作目录%1中写入锁文件HMQR5800.lock（File too large）：它超出了运行本程序的文件大小限制（ulimit -f）。"
+           "请取消或放宽该限制后重新启动。";
     QTest::newRow("no database yet, a file-size limit below its size")
         << "size limit"
         << "打开数据库失败！\n无法创建数据库文件HM-773XB.db3（disk I/O error (File too large)）。"
@@ -876,7 +887,10 @@ void tst_StartUpSteps::startNamesItsCause()
             ordinaryUser = std::make_unique<WithoutOverride>();
         // Room for the lock, not for the database's first pages.
         std::unique_ptr<FileSizeLimit> limit;
-        if (situation == QLatin1String("size limit")) {
+        if (situation == QLatin1String("lock size limit")) {
+            limit = std::make_unique<FileSizeLimit>(8);
+            QVERIFY(limit->ready());
+        } else if (situation == QLatin1String("size limit")) {
             limit = std::make_unique<FileSizeLimit>(8 * 1024);
             QVERIFY(limit->ready());
         }
@@ -1279,6 +1293,221 @@ void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
     else if (decoy == QLatin1String("decoy.d"))
         QDir().rmdir(decoy);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+
+namespace {
+
+struct FileState
+{
+    bool exists = false;
+    bool regular = false;
+    uid_t owner = 0;
+    unsigned mode = 0;
+    ino_t inode = 0;
+};
+
+FileState lockState()
+{
+    struct stat there {};
+    FileState state;
+    if (::lstat("HMQR5800.lock", &there) != 0)
+        return state;
+    state.exists = true;
+    state.regular = S_ISREG(there.st_mode);
+    state.owner = there.st_uid;
+    state.mode = there.st_mode & 07777;
+    state.inode = there.st_ino;
+    return state;
+}
+
+// Whether a flock() of the kind is refused on the file the name stands for
+// now, as it is while a copy holds it.
+bool lockRefused(int kind)
+{
+    const int fd = ::open("HMQR5800.lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool refused = ::flock(fd, kind | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return refused;
+}
+
+} // namespace
+
+void tst_StartUpSteps::lockFileKeptToAccount_data()
+{
+    QTest::addColumn<unsigned>("mode");     // of the lock file there before the start; 0: none
+    QTest::addColumn<QString>("owner");     // "own", "another" or "link" (the account's own link to it)
+    QTest::addColumn<int>("heldBy");        // the flock() another account holds on it, 0: none
+    QTest::addColumn<QString>("message");   // %1 the folder, empty: the start goes ahead
+    const QString foreign = QStringLiteral("工作目录%1中的锁文件HMQR5800.lock属于另一个用户（54321），本程序不使用它："
+                                           "该用户可以借它让本程序无法启动。如果该用户没有在此目录中运行本程序，"
+                                           "请删除该文件（rm HMQR5800.lock）后重新启动。");
+    QTest::newRow("none yet, made under an umask that keeps nothing back") << 0u << "own" << 0 << QString();
+    QTest::newRow("others may open it, one holds it exclusively") << 0644u << "own" << int(LOCK_EX) << QString();
+    QTest::newRow("others may open it, one holds it shared") << 0644u << "own" << int(LOCK_SH) << QString();
+    QTest::newRow("others may write it, none holds it") << 0666u << "own" << 0 << QString();
+    QTest::newRow("private, an ended copy's") << 0600u << "own" << 0 << QString();
+    QTest::newRow("a link of the account's to a file others hold") << 0644u << "link" << int(LOCK_EX) << QString();
+    QTest::newRow("another account's, held") << 0644u << "another" << int(LOCK_EX) << foreign;
+    QTest::newRow("another account's, private, held by none") << 0600u << "another" << 0 << foreign;
+}
+
+// The lock file is the program's account's alone: whoever else may open it
+// can hold a flock() on it and keep every start out, or make the folder look
+// as if it took no files. One of the account's own that others may open is
+// replaced by a new private file, which the start holds (never narrowed:
+// a descriptor opened before keeps its power to flock()); one of another
+// account is named with what to do and left as it is.
+void tst_StartUpSteps::lockFileKeptToAccount()
+{
+    QFETCH(unsigned, mode);
+    QFETCH(QString, owner);
+    QFETCH(int, heldBy);
+    QFETCH(QString, message);
+    const uid_t otherAccount = 54321;
+    const uid_t ordinaryAccount = 65534;
+    if ((owner == QLatin1String("another") || heldBy != 0) && ::geteuid() != 0)
+        QSKIP("another account's file and another account's descriptor need root");
+    const QByteArray target = owner == QLatin1String("link") ? "elsewhere.lock" : "HMQR5800.lock";
+    struct Descriptor
+    {
+        int fd = -1;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } other;
+    if (mode != 0) {
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const QByteArray ended = "999999999\nHMQR5800\n" + QSysInfo::machineHostName().toUtf8() + '\n';
+        QCOMPARE(::write(fd, ended.constData(), size_t(ended.size())), ssize_t(ended.size()));
+        QCOMPARE(::fchmod(fd, mode), 0);
+        if (owner == QLatin1String("another"))
+            QCOMPARE(::fchown(fd, otherAccount, otherAccount), 0);
+        ::close(fd);
+        if (owner == QLatin1String("link"))
+            QCOMPARE(::symlink(target.constData(), "HMQR5800.lock"), 0);
+    }
+    if (heldBy != 0) {
+        // Opened by an ordinary account of the machine, as the file's mode
+        // lets it, and held from then on.
+        bool held = false;
+        QVERIFY(asAccount(owner == QLatin1String("another") ? otherAccount : ordinaryAccount, [&] {
+            other.fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+            held = other.fd >= 0 && ::flock(other.fd, heldBy | LOCK_NB) == 0;
+        }));
+        QVERIFY(held);
+    }
+    const FileState before = lockState();
+    const mode_t umask = ::umask(mode == 0 ? 0 : 022);
+    bool started = false;
+    {
+        StartUp start;
+        started = start.claimWorkingDirectory();
+        ::umask(umask);
+        const FileState during = lockState();
+        if (message.isEmpty()) {
+            QVERIFY(started);
+            QVERIFY(m_prompt.messages().isEmpty());
+            QVERIFY(m_exit.codes.isEmpty());
+            QVERIFY(during.exists && during.regular);
+            QCOMPARE(during.owner, ::geteuid());
+            QCOMPARE(during.mode, 0600u);
+            // A file of its own, naming it, which only the start holds: no
+            // descriptor opened before reaches it.
+            QCOMPARE(contents(QStringLiteral("HMQR5800.lock")).split('\n').value(0), QByteArray::number(::getpid()));
+            QVERIFY(lockRefused(LOCK_SH));
+            if (other.fd >= 0) {
+                struct stat held {};
+                QCOMPARE(::fstat(other.fd, &held), 0);
+                QVERIFY(held.st_ino != during.inode);
+            }
+            // The file a link pointed to is not the program's to change.
+            if (owner == QLatin1String("link")) {
+                QCOMPARE(QFileInfo(QStringLiteral("elsewhere.lock")).permissions() & QFileDevice::ReadOther,
+                         QFileDevice::ReadOther);
+                QVERIFY(QFile::remove(QStringLiteral("elsewhere.lock")));
+            }
+            // A second start beside it is told that a copy runs.
+            StartUp second;
+            QVERIFY(!second.claimWorkingDirectory());
+            QCOMPARE(m_prompt.messages(), QStringList{"程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"});
+        } else {
+            QVERIFY(!started);
+            QCOMPARE(m_prompt.messages(), QStringList{message.arg(QDir::currentPath())});
+            QCOMPARE(m_exit.codes, QList<int>{1});
+            QVERIFY(during.exists);
+            QCOMPARE(during.inode, before.inode);
+            QCOMPARE(during.owner, before.owner);
+            QCOMPARE(during.mode, before.mode);
+        }
+    }
+    // The start's own file goes with it; another account's stays.
+    QCOMPARE(lockState().exists, !message.isEmpty());
+    // No file of the start's own left beside it.
+    const QStringList left = QDir().entryList({QStringLiteral("HMQR5800.lock.*")}, QDir::AllEntries | QDir::System);
+    QCOMPARE(left, QStringList());
+}
+
+void tst_StartUpSteps::lockGoneWithTheProgram_data()
+{
+    QTest::addColumn<bool>("throughExit");  // the end the exit hook gives a refused start; else killed
+    QTest::newRow("a refused start, ended by the exit hook") << true;
+    QTest::newRow("a copy killed") << false;
+}
+
+// A start refused after it took the directory ends through exit(), which
+// ends no running window and so no lock object: the file still goes with
+// the process. A copy killed leaves its private file, which the next start
+// takes over.
+void tst_StartUpSteps::lockGoneWithTheProgram()
+{
+    QFETCH(bool, throughExit);
+    int ready[2];
+    QVERIFY(::pipe2(ready, O_CLOEXEC) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        auto* start = new StartUp;  // as the main window holds it, never deleted by exit()
+        const char claimed = start->claimWorkingDirectory() ? 1 : 0;
+        if (::write(ready[1], &claimed, 1) != 1 || !claimed)
+            ::_exit(2);
+        if (!throughExit)
+            ::pause();
+        ExitHook::install(nullptr);
+        ExitHook::exitProgram(1);
+        ::_exit(3);
+    }
+    ::close(ready[1]);
+    QVERIFY(child > 0);
+    char claimed = 0;
+    ssize_t got = -1;
+    while ((got = ::read(ready[0], &claimed, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    if (!throughExit)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(got, ssize_t(1));
+    QCOMPARE(claimed, char(1));
+    if (throughExit) {
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QVERIFY(!lockState().exists);
+    } else {
+        const FileState left = lockState();
+        QVERIFY(left.exists);
+        QCOMPARE(left.mode, 0600u);
+    }
+    StartUp next;
+    QVERIFY(next.claimWorkingDirectory());
+    QVERIFY(m_prompt.messages().isEmpty());
+    QVERIFY(lockRefused(LOCK_SH));
 }
 
 QTEST_MAIN(tst_StartUpSteps)

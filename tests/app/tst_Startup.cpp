@@ -3,6 +3,7 @@
 #include "DatabaseKey.h"
 #include "Fakes.h"
 #include "FirstRun.h"
+#include "InstanceLock.h"
 #include "MainWindowFixture.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QLockFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QtTest>
@@ -319,8 +319,8 @@ void tst_Startup::startRefused()
 // it touches anything.
 void tst_Startup::secondInstanceRefused()
 {
-    QLockFile running(QStringLiteral("HMQR5800.lock"));
-    QVERIFY(running.tryLock(0));
+    InstanceLock running;
+    QCOMPARE(running.claim().outcome, InstanceLock::Outcome::Held);
     ModalDriver<FirstRun> firstRun([](FirstRun* dialog) { dialog->reject(); });
     QScopedPointer<HMQR5800> window(new HMQR5800());
     QCOMPARE(m_prompt.messages(), QStringList{"程序已在此目录中运行，不能再次启动！请使用已打开的程序窗口。"});
@@ -328,7 +328,7 @@ void tst_Startup::secondInstanceRefused()
     QCOMPARE(firstRun.handled(), 0);
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
     window.reset();
-    running.unlock();
+    running.release();
 
     // Once the first program has ended, a start goes ahead.
     qputenv(kAdminVariable, "second");
@@ -336,8 +336,8 @@ void tst_Startup::secondInstanceRefused()
     QVERIFY(m_exit.codes == QList<int>{1});
     QCOMPARE(next->context()->CurrentUser.Name, QStringLiteral("Admin"));
     // And holds the directory while it runs.
-    QLockFile other(QStringLiteral("HMQR5800.lock"));
-    QVERIFY(!other.tryLock(0));
+    InstanceLock other;
+    QCOMPARE(other.claim().outcome, InstanceLock::Outcome::Running);
 }
 
 void tst_Startup::administratorRecovery_data()
