@@ -47,7 +47,7 @@ public slots:
 private:
     void InitValidators();
     void FillTypeList();
-    void SaveSettings();
+    bool SaveSettings(const QStringList& entries);
     void fillPorts(bool bluetooth);
     void enableProbe(bool on);
     void enableConnection(bool on);

@@ -41,7 +41,7 @@ public slots:
     void MessageBox_slots(QString title, QString text, QString serialNumber);
 
 private:
-    void SaveSettings();
+    bool SaveSettings(const QStringList& entries);
     void enableSettings(bool on);
     void showConnected(bool connected);
     void audit(const QString& content);
