@@ -63,7 +63,8 @@ TempCriteria::~TempCriteria()
         Context->CriteriaDevice = Settings;
         // A recorded change whose entry cannot be stored is not kept, in the
         // database nor for this session.
-        if (!SaveSettings(entries) && !entries.isEmpty()) {
+        bool written = false;
+        if (!SaveSettings(entries, written) && written) {
             Context->CriteriaDevice = before;
             AuditedChange::refuse(nullptr);
         }
@@ -286,7 +287,7 @@ void TempCriteria::MessageBox_slots(QString title, QString text, QString serialN
     Prompt::instance().information(this, title, text);
 }
 
-bool TempCriteria::SaveSettings(const QStringList& entries)
+bool TempCriteria::SaveSettings(const QStringList& entries, bool& written)
 {
     const CriteriaConnection& s = Settings;
     const QList<QPair<QString, QString>> rows = {
@@ -305,11 +306,12 @@ bool TempCriteria::SaveSettings(const QStringList& entries)
     };
     // All twelve or none: a new type must not stand beside old coefficients;
     // the entry that records the change goes with them.
+    written = false;
     const bool saved = AuditedChange::store([&] {
         for (const auto& row : rows)
             if (!Tool::modifySystemSet(row.first, row.second))
                 return false;
-        return true;
+        return written = true;
     }, Context->CurrentUser.Name, tr("温度标准"), entries);
     if (!saved)
         qDebug() << "保存温度标准设置失败！";

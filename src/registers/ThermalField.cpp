@@ -63,7 +63,8 @@ ThermalField::~ThermalField()
         Context->FieldDevice = Settings;
         // A recorded change whose entries cannot be stored is not kept, in
         // the database nor for this session.
-        if (!SaveSettings(entries) && !entries.isEmpty()) {
+        bool written = false;
+        if (!SaveSettings(entries, written) && written) {
             Context->FieldDevice = before;
             AuditedChange::refuse(nullptr);
         }
@@ -222,13 +223,14 @@ void ThermalField::MessageBox_slots(QString title, QString text, QString serialN
     Prompt::instance().information(this, title, text);
 }
 
-bool ThermalField::SaveSettings(const QStringList& entries)
+bool ThermalField::SaveSettings(const QStringList& entries, bool& written)
 {
     const FieldConnection& s = Settings;
     // All keys or none, so a new model never stands beside old settings;
     // the entries that record the change go with them.
+    written = false;
     const bool saved = AuditedChange::store([&] {
-        return Tool::modifySystemSet(QStringLiteral("Field_Mode"), s.Mode)
+        return written = Tool::modifySystemSet(QStringLiteral("Field_Mode"), s.Mode)
                && Tool::modifySystemSet(QStringLiteral("Field_COM"), s.COM)
                && Tool::modifySystemSet(QStringLiteral("Field_BaudRate"), QString::number(s.BaudRate))
                && Tool::modifySystemSetBool(QStringLiteral("Field_TempState"), s.TempState)
