@@ -12,6 +12,7 @@
 #include "ReportSettings.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
+#include "TempCriteria.h"
 #include "TestDatabase.h"
 #include "ThermalField.h"
 #include "Tool.h"
@@ -129,6 +130,7 @@ void tst_AuditedRecords::init()
     m_context = SystemContext();
     m_context.CurrentUser = TestDatabase::user(kOperator, QStringLiteral("pw"));
     m_context.FieldDevice.Mode = QStringLiteral("RMHB-11");
+    m_context.CriteriaDevice.Type = QStringLiteral("FLUKE 1523");
     m_reportSettings = ReportSettings();
 }
 
@@ -269,6 +271,17 @@ QMap<QString, tst_AuditedRecords::Change> tst_AuditedRecords::changes()
                 QStringLiteral("查看温场设备信息")});
     // The report page loads the settings (a fresh database gets their rows)
     // before it offers the dialog.
+    all.insert(QStringLiteral("temperature standard changed"),
+               {[] {},
+                [this] {
+                    auto page = std::make_unique<TempCriteria>();
+                    page->SetSystemContext(&m_context);
+                    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1551"));
+                },
+                QStringLiteral("温度标准"), QStringLiteral("修改温度标准为：FLUKE 1551"),
+                [] { return settingOf("Criteria_Type") == QStringLiteral("FLUKE 1551"); },
+                [this] { return m_context.CriteriaDevice.Type == QStringLiteral("FLUKE 1551"); },
+                QStringLiteral("查看温度标准信息")});
     all.insert(QStringLiteral("signature mode set"),
                {[this] {
                     loadReportSettings(m_reportSettings);
