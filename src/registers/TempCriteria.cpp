@@ -1,7 +1,7 @@
 #include "TempCriteria.h"
 
-#include "EditorNumber.h"
 #include "AuditedChange.h"
+#include "EditorNumber.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -64,7 +64,7 @@ TempCriteria::~TempCriteria()
         // A recorded change whose entry cannot be stored is not kept, in the
         // database nor for this session.
         bool written = false;
-        if (!SaveSettings(entries, written) && written) {
+        if (!SaveSettings(entries, written) && written && !entries.isEmpty()) {
             Context->CriteriaDevice = before;
             AuditedChange::refuse(nullptr);
         }

@@ -1,7 +1,7 @@
 #include "ThermalField.h"
 
-#include "EditorNumber.h"
 #include "AuditedChange.h"
+#include "EditorNumber.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "Tool.h"
@@ -64,7 +64,7 @@ ThermalField::~ThermalField()
         // A recorded change whose entries cannot be stored is not kept, in
         // the database nor for this session.
         bool written = false;
-        if (!SaveSettings(entries, written) && written) {
+        if (!SaveSettings(entries, written) && written && !entries.isEmpty()) {
             Context->FieldDevice = before;
             AuditedChange::refuse(nullptr);
         }
