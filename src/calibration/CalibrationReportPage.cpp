@@ -1,5 +1,6 @@
 #include "CalibrationReportPage.h"
 
+#include "AuditedChange.h"
 #include "PasswordCheck.h"
 #include "PriorCalibrationReportPDF.h"
 #include "Prompt.h"
@@ -44,9 +45,11 @@ void CalibrationReportPage::SetSystemContext(SystemContext* context)
     listProjects(QString());
 }
 
+// Querying, looking and exporting change nothing in the database: an entry
+// that cannot be stored is named to the user on this page.
 void CalibrationReportPage::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("报告管理"), content);
+    AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("报告管理"), content);
 }
 
 void CalibrationReportPage::setTableHeader()
@@ -200,14 +203,19 @@ void CalibrationReportPage::deleteProject()
     // The calibration, its rows and the entry that says so go together: a
     // deletion nobody can trace is no deletion. A calibration removed
     // meanwhile is no deletion of ours.
+    bool removed = false;
     const bool deleted = Tool::runInTransaction([&] {
         const bool record = posterior ? Tool::deletePosterioriCalibration(name) : Tool::deletePriorCalibration(name);
-        if (!record || Tool::changedRows() == 0)
+        if (!record || Tool::changedRows() == 0 || !Tool::deleteCalibrationData(p, name))
             return false;
-        return Tool::deleteCalibrationData(p, name) && Tool::appendAuditLog(user.Name, tr("报告管理"), what);
+        removed = true;
+        return Tool::appendAuditLog(user.Name, tr("报告管理"), what);
     });
     if (!deleted) {
-        prompt.information(this, m_warning, tr("删除数据失败!"));
+        if (removed)
+            AuditedChange::refuse(this);
+        else
+            prompt.information(this, m_warning, tr("删除数据失败!"));
         return;
     }
     listProjects(QString());

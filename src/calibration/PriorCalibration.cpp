@@ -1,6 +1,7 @@
 #include "PriorCalibration.h"
 
 #include "CalibrationWorker.h"
+#include "AuditedChange.h"
 #include "ExitHook.h"
 #include "common/Clock.h"
 #include "collection/CreateCollectionDevice.h"
@@ -86,9 +87,17 @@ QString PriorCalibration::Category() const
     return m_session.posteriori() ? tr("验后校准") : tr("验前校准");
 }
 
+// What a calibration records as it goes (made, started, stopped, aborted) is
+// no change it could take back: its rows stay whatever becomes of the entry.
+// One that cannot be stored is named in this dialog, or logged while the
+// program is being left.
 void PriorCalibration::Audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(), content);
+    const QString user = m_context ? m_context->CurrentUser.Name : QString();
+    if (m_leaving)
+        AuditedChange::noteLogged(user, Category(), content);
+    else
+        AuditedChange::noteShown(this, user, Category(), content);
 }
 
 void PriorCalibration::SetSystemContext(SystemContext* context)
@@ -244,17 +253,23 @@ void PriorCalibration::pt_StartUp_clicked()
 bool PriorCalibration::removeLeftRows()
 {
     const QString name = m_session.name();
+    bool deleted = false;
     const bool removed = Tool::runInTransaction([&] {
         if (!Tool::deleteCalibrationData(m_session.prefix(), name))
             return false;
         const int rows = Tool::changedRows();
+        deleted = rows > 0;
         return rows == 0
             || Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(),
                                     tr("删除遗留校准数据：%1（%2行）").arg(name).arg(rows));
     });
-    if (!removed)
+    if (removed)
+        return true;
+    if (deleted)
+        AuditedChange::refuse(this);
+    else
         Prompt::instance().information(this, m_warning, tr("遗留的校准数据无法删除，校准未启动!"));
-    return removed;
+    return false;
 }
 
 void PriorCalibration::Finished_slots(bool opened)
@@ -509,8 +524,10 @@ void PriorCalibration::StabilityJudge_slots(int batch)
 void PriorCalibration::SaveData_slots()
 {
     // The record and the entry that says it succeeded commit together.
+    bool recorded = false;
     const bool stored = Tool::runInTransaction([&] {
-        return m_session.judgeAfterRows() && m_session.storeRecord()
+        recorded = m_session.judgeAfterRows() && m_session.storeRecord();
+        return recorded
                && Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(),
                                        (m_session.posteriori() ? tr("验后校准成功：") : tr("验前校准成功："))
                                            + m_session.name());
@@ -518,10 +535,18 @@ void PriorCalibration::SaveData_slots()
     if (stored) {
         m_handshake.offsetsToWrite = m_session.recordOffsets();
     } else {
-        m_session.discard();
+        // A result whose entry could not be stored is not kept, but the
+        // samples it came from are the lab's measurements: they stay (a
+        // later run of the same name removes them with its entry), rather
+        // than go without a trace.
+        if (!recorded)
+            m_session.discard();
         m_handshake.saveFailed = true;
         m_handshake.offsetsToWrite = m_session.priorOffsets();
-        Prompt::instance().information(this, m_warning, tr("添加数据失败!"));
+        if (recorded)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, m_warning, tr("添加数据失败!"));
     }
     m_handshake.savePending = false;
 }

@@ -3,6 +3,7 @@
 #include "collection/CreateCollectionDevice.h"
 #include "common/Clock.h"
 #include "ConfigChannels.h"
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "ui_AcquisitionDevice.h"
@@ -105,7 +106,9 @@ void AcquisitionDevice::SetSystemContext(SystemContext* context)
         ui->pushButton_Save->setEnabled(false);
     if (!Context->CurrentUser.DeleteAcquisition)
         ui->pushButton_Delete->setEnabled(false);
-    audit(tr("查看采集设备信息"));
+    // Looking changes nothing; the page is only being set up, so an entry
+    // that cannot be stored is logged.
+    AuditedChange::noteLogged(Context->CurrentUser.Name, tr("采集设备"), tr("查看采集设备信息"));
 }
 
 bool AcquisitionDevice::IsTestIdle() const
@@ -113,9 +116,11 @@ bool AcquisitionDevice::IsTestIdle() const
     return ui->pushButton_Test->isEnabled();
 }
 
+// A connection test changes nothing: an entry that cannot be stored is
+// named to the user on this page.
 void AcquisitionDevice::audit(const QString& content)
 {
-    Tool::writeAuditLog(Context->CurrentUser.Name, tr("采集设备"), content);
+    AuditedChange::noteShown(this, Context->CurrentUser.Name, tr("采集设备"), content);
 }
 
 bool AcquisitionDevice::auditStored(const QString& content)
@@ -318,8 +323,10 @@ void AcquisitionDevice::pt_Save_clicked()
     QStringList changes;
     Tool::Struct_AcquisitionDevice record;
     // The record and the entries that tell what was stored commit together.
+    bool changed = false;
     const bool saved = Tool::runInTransaction([&] {
-        if (!(index == -1 ? AddDevice(record) : ModifyDevice(index, changes, record)))
+        changed = index == -1 ? AddDevice(record) : ModifyDevice(index, changes, record);
+        if (!changed)
             return false;
         for (const QString& change : qAsConst(changes))
             if (!auditStored(change))
@@ -330,7 +337,11 @@ void AcquisitionDevice::pt_Save_clicked()
         rememberConnected(record);
     showConnected(false);
     if (!saved) {
-        Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
+        // A record stored whose entries could not be is taken back.
+        if (changed)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
         return;
     }
     RefreshDeviceList();
@@ -409,9 +420,14 @@ void AcquisitionDevice::pt_Delete_clicked()
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (!Tool::changeAudited([&serial] { return Tool::deleteAcquisitionDevice(serial); }, Context->CurrentUser.Name,
-                             tr("采集设备"), tr("删除采集设备：") + serial)) {
-        Prompt::instance().information(this, TitleWarning, tr("删除数据失败！"));
+    bool deleted = false;
+    if (!Tool::changeAudited(
+            [&] { return deleted = Tool::deleteAcquisitionDevice(serial) && Tool::changedRows() > 0; },
+            Context->CurrentUser.Name, tr("采集设备"), tr("删除采集设备：") + serial)) {
+        if (deleted)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, TitleWarning, tr("删除数据失败！"));
         return;
     }
     for (int i = 0; i < Context->ConnectedDevices.size(); ++i) {

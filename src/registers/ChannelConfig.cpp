@@ -2,6 +2,7 @@
 
 #include "ChannelConfigNew.h"
 #include "ChannelConfigOpen.h"
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "Tool.h"
@@ -43,9 +44,11 @@ void ChannelConfig::SetSystemContext(SystemContext* context)
     ui->pushButton_Delete->setEnabled(m_context->CurrentUser.DeleteChannel);
 }
 
+// Opening a configuration changes nothing: an entry that cannot be stored is
+// named to the user on this page.
 void ChannelConfig::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("通道配置"), content);
+    AuditedChange::noteShown(this, m_context->CurrentUser.Name, tr("通道配置"), content);
 }
 
 void ChannelConfig::ShowChannelConfig(const QString& name)
@@ -106,11 +109,14 @@ void ChannelConfig::pt_Open_clicked()
 void ChannelConfig::pt_New_clicked()
 {
     ChannelConfigNew dialog;
+    // The new configuration and its entry are stored together by the editor.
+    const QString user = m_context->CurrentUser.Name;
+    dialog.setAudit([user](const QString& name) {
+        return Tool::appendAuditLog(user, tr("通道配置"), tr("新建通道文件：") + name);
+    });
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name = dialog.FileName;
-    audit(tr("新建通道文件：") + name);
-    ShowChannelConfig(name);
+    ShowChannelConfig(dialog.FileName);
 }
 
 void ChannelConfig::pt_Delete_clicked()
@@ -124,9 +130,12 @@ void ChannelConfig::pt_Delete_clicked()
                                     QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (Tool::changeAudited([&name] { return Tool::deleteChannelConfig(name); }, m_context->CurrentUser.Name,
-                            tr("通道配置"), tr("删除通道文件：") + name)) {
+    bool deleted = false;
+    if (Tool::changeAudited([&] { return deleted = Tool::deleteChannelConfig(name) && Tool::changedRows() > 0; },
+                            m_context->CurrentUser.Name, tr("通道配置"), tr("删除通道文件：") + name)) {
         ui->tableWidget_List->setRowCount(0);
+    } else if (deleted) {
+        AuditedChange::refuse(this);
     } else {
         Prompt::instance().information(this, m_warning, tr("删除文件失败!"));
     }

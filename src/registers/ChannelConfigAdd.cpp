@@ -4,6 +4,7 @@
 #include "ChannelConfigIni.h"
 #include "common/NumberText.h"
 #include "ConfigChannels.h"
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "ui_ChannelConfigAdd.h"
 
@@ -407,9 +408,13 @@ void ChannelConfigAdd::pt_Save_clicked()
         refuse(error);
         return;
     }
-    if (Tool::addChannelConfig(copy)) {
+    // A configuration stored whose entry could not be is taken back.
+    bool added = false;
+    if (Tool::runInTransaction([&] { return (added = Tool::addChannelConfig(copy)) && (!m_audit || m_audit(copy.Name)); })) {
         Prompt::instance().information(this, m_information, tr("添加成功！"));
         accept();
+    } else if (added) {
+        AuditedChange::refuse(this);
     } else {
         refuse(tr("添加数据失败！"));
     }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -30,6 +32,9 @@ public:
 
     // The driver stays owned by the caller.
     void SetChannelConfig(Collection* device, const Tool::Struct_ChannelConfig& config);
+    // Writes the audit entry of the stored configuration (its name given);
+    // it runs inside the transaction of the store and its failure undoes it.
+    void setAudit(std::function<bool(const QString&)> audit) { m_audit = std::move(audit); }
 
     // The driver's channel numbers for count and modules, less those of the
     // external reference sensor ("101", and "111" when it takes two).
@@ -68,6 +73,7 @@ private:
     Ui::ChannelConfigAdd* ui;
     Tool::Struct_ChannelConfig m_config;
     Collection* m_device = nullptr;
+    std::function<bool(const QString&)> m_audit;
     int m_reference = 0;
     bool m_editing = false;
     int m_editRow = 0;

@@ -182,6 +182,7 @@ void ChannelConfigNew::pt_Next_clicked()
         return;
     ChannelConfigAdd editor;
     editor.SetChannelConfig(m_device.get(), record);
+    editor.setAudit(m_audit);
     if (editor.exec() == QDialog::Accepted) {
         FileName = record.Name;
         accept();

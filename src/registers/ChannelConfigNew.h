@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Collection;
@@ -28,6 +29,9 @@ public:
     ~ChannelConfigNew() override;
 
     QString FileName;
+    // Writes the audit entry of the stored configuration (its name given);
+    // handed to the editor, where it runs inside the store's transaction.
+    void setAudit(std::function<bool(const QString&)> audit) { m_audit = std::move(audit); }
 
     // The record "下一步" hands on, built from the form.
     Tool::Struct_ChannelConfig BuildRecord() const;
@@ -43,6 +47,7 @@ private:
     bool CheckNewConfig(const Tool::Struct_ChannelConfig& record);
     void fillSensorLists(const QString& type);
     void refuse(const QString& text);
+    std::function<bool(const QString&)> m_audit;
 
     Ui::ChannelConfigNew* ui;
     std::unique_ptr<Collection> m_device;

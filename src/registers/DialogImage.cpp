@@ -3,6 +3,7 @@
 #include "LayoutAdd.h"
 #include "LayoutPicture.h"
 #include "Pictures.h"
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "Tool.h"
 
@@ -55,10 +56,14 @@ void DialogImage::pt_Save_clicked()
     record.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     record.Number = QStringLiteral("0");
     record.Image = LayoutPicture::fromPixmap(m_picture);
-    if (Tool::runInTransaction([&] { return Tool::addLayout(record) && (!m_audit || m_audit(name)); })) {
+    // A picture stored whose entry could not be is taken back.
+    bool added = false;
+    if (Tool::runInTransaction([&] { return (added = Tool::addLayout(record)) && (!m_audit || m_audit(name)); })) {
         m_savedName = name;
         Prompt::instance().information(this, tr("提示"), tr("保存成功!"));
         accept();
+    } else if (added) {
+        AuditedChange::refuse(this);
     } else {
         Prompt::instance().information(this, tr("警告"), tr("名称重复，添加失败!"));
     }

@@ -3,6 +3,7 @@
 #include "LayoutAdd.h"
 #include "LayoutPicture.h"
 #include "Pictures.h"
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "ReplaceFile.h"
 #include "SystemContext.h"
@@ -67,9 +68,11 @@ void Layout::SetSystemContext(SystemContext* context)
     ui->pushButton_Delete->setEnabled(m_context->CurrentUser.DeleteLayout);
 }
 
+// Looking at a layout changes nothing: an entry that cannot be stored is
+// named to the user on this page.
 void Layout::audit(const QString& content)
 {
-    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"), content);
+    AuditedChange::noteShown(this, m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"), content);
 }
 
 void Layout::RefreshTable()
@@ -146,11 +149,16 @@ void Layout::pt_Delete_clicked()
     const QString deleted = m_name;
     // The deletion and its entry commit together; a layout removed
     // meanwhile is no deletion of ours.
-    const bool removed = Tool::changeAudited([&deleted] { return Tool::deleteLayout(deleted); },
-                                             m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"),
-                                             tr("删除布点图：") + deleted);
+    bool gone = false;
+    const bool removed =
+        Tool::changeAudited([&] { return gone = Tool::deleteLayout(deleted) && Tool::changedRows() > 0; },
+                            m_context ? m_context->CurrentUser.Name : QString(), tr("布点图管理"),
+                            tr("删除布点图：") + deleted);
     if (!removed) {
-        Prompt::instance().information(this, tr("警告"), tr("删除数据失败!"));
+        if (gone)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, tr("警告"), tr("删除数据失败!"));
         return;
     }
     RefreshTable();

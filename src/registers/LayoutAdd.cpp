@@ -5,6 +5,7 @@
 #include "LayoutPicture.h"
 #include "LayoutPlane.h"
 #include "Pictures.h"
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "Tool.h"
@@ -179,8 +180,12 @@ void LayoutAdd::pt_Save_clicked()
     record.Number = QString::number(count);
     record.Image = LayoutPicture::fromImage(frame);
     // The picture and the entry that records it commit together.
-    if (!Tool::runInTransaction([&] { return Tool::addLayout(record) && audit(name); })) {
-        Prompt::instance().information(this, m_warning, tr("名称重复，添加失败!"));
+    bool added = false;
+    if (!Tool::runInTransaction([&] { return (added = Tool::addLayout(record)) && audit(name); })) {
+        if (added)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, m_warning, tr("名称重复，添加失败!"));
         return;
     }
     m_savedName = name;

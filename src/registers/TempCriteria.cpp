@@ -1,5 +1,6 @@
 #include "TempCriteria.h"
 
+#include "AuditedChange.h"
 #include "EditorNumber.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -40,9 +41,11 @@ TempCriteria::~TempCriteria()
 {
     m_test.join();
     if (Context) {
+        const CriteriaConnection before = Context->CriteriaDevice;
+        QStringList entries;
         const QString word = Tool::UntranslateText(ui->comboBox_Type->currentText());
         if (word != Settings.Type)
-            audit(tr("修改温度标准为：") + ui->comboBox_Type->currentText());
+            entries << tr("修改温度标准为：") + ui->comboBox_Type->currentText();
         Settings.Type = word;
         Settings.SerialNumber = ui->lineEdit_SerialNumber->text();
         Settings.ConnectState = ui->pushButton_Connect->text() == ConnectTexts.at(0);
@@ -58,7 +61,13 @@ TempCriteria::~TempCriteria()
         Settings.C = EditorNumber::value(ui->lineEdit_C, Settings.C);
         Settings.D = EditorNumber::value(ui->lineEdit_D, Settings.D);
         Context->CriteriaDevice = Settings;
-        SaveSettings();
+        // A recorded change whose entry cannot be stored is not kept, in the
+        // database nor for this session.
+        bool written = false;
+        if (!SaveSettings(entries, written) && written && !entries.isEmpty()) {
+            Context->CriteriaDevice = before;
+            AuditedChange::refuse(nullptr);
+        }
     }
     delete Device;
     delete ui;
@@ -88,9 +97,11 @@ void TempCriteria::InitValidators()
     }
 }
 
+// A connection test changes nothing: an entry that cannot be stored is
+// named to the user on this page.
 void TempCriteria::audit(const QString& content)
 {
-    Tool::writeAuditLog(Context->CurrentUser.Name, tr("温度标准"), content);
+    AuditedChange::noteShown(this, Context->CurrentUser.Name, tr("温度标准"), content);
 }
 
 void TempCriteria::showConnected(bool connected)
@@ -162,7 +173,9 @@ void TempCriteria::SetSystemContext(SystemContext* context)
     const QList<QLineEdit*> editors = coefficientEditors();
     for (int i = 0; i < editors.size(); ++i)
         editors.at(i)->setText(CoefficientText(values[i]));
-    audit(tr("查看温度标准信息"));
+    // Looking changes nothing; the page is only being set up, so an entry
+    // that cannot be stored is logged.
+    AuditedChange::noteLogged(Context->CurrentUser.Name, tr("温度标准"), tr("查看温度标准信息"));
 }
 
 bool TempCriteria::IsTestIdle() const
@@ -274,7 +287,7 @@ void TempCriteria::MessageBox_slots(QString title, QString text, QString serialN
     Prompt::instance().information(this, title, text);
 }
 
-void TempCriteria::SaveSettings()
+bool TempCriteria::SaveSettings(const QStringList& entries, bool& written)
 {
     const CriteriaConnection& s = Settings;
     const QList<QPair<QString, QString>> rows = {
@@ -291,13 +304,16 @@ void TempCriteria::SaveSettings()
         {"Criteria_C", CoefficientText(s.C)},
         {"Criteria_D", CoefficientText(s.D)},
     };
-    // All twelve or none: a new type must not stand beside old coefficients.
-    const bool saved = Tool::runInTransaction([&] {
+    // All twelve or none: a new type must not stand beside old coefficients;
+    // the entry that records the change goes with them.
+    written = false;
+    const bool saved = AuditedChange::store([&] {
         for (const auto& row : rows)
             if (!Tool::modifySystemSet(row.first, row.second))
                 return false;
-        return true;
-    });
+        return written = true;
+    }, Context->CurrentUser.Name, tr("温度标准"), entries);
     if (!saved)
         qDebug() << "保存温度标准设置失败！";
+    return saved;
 }

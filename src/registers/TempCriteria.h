@@ -47,7 +47,9 @@ public slots:
 private:
     void InitValidators();
     void FillTypeList();
-    void SaveSettings();
+    // written: the settings went in (and then only their entries or the
+    // commit failed).
+    bool SaveSettings(const QStringList& entries, bool& written);
     void fillPorts(bool bluetooth);
     void enableProbe(bool on);
     void enableConnection(bool on);

@@ -1,5 +1,6 @@
 #include "ThermalField.h"
 
+#include "AuditedChange.h"
 #include "EditorNumber.h"
 #include "Prompt.h"
 #include "SystemContext.h"
@@ -41,9 +42,11 @@ ThermalField::~ThermalField()
 {
     m_test.join();
     if (Context) {
+        const FieldConnection before = Context->FieldDevice;
+        QStringList entries;
         const QString word = Tool::UntranslateText(ui->comboBox_Mode->currentText());
         if (word != Settings.Mode)
-            audit(tr("修改温场设备为：") + ui->comboBox_Mode->currentText());
+            entries << tr("修改温场设备为：") + ui->comboBox_Mode->currentText();
         Settings.Mode = word;
         Settings.SerialNumber = ui->lineEdit_SerialNumber->text();
         Settings.ConnectState = ui->pushButton_Connect->text() == ConnectTexts.at(0);
@@ -51,14 +54,20 @@ ThermalField::~ThermalField()
         Settings.BaudRate = ui->comboBox_BaudRate->currentText().toInt();
         const bool tempState = ui->checkBox_SetTemp->isChecked();
         if (tempState != Settings.TempState)
-            audit(tempState ? tr("启用温度设定点功能") : tr("取消温度设定点功能"));
+            entries << (tempState ? tr("启用温度设定点功能") : tr("取消温度设定点功能"));
         Settings.TempState = tempState;
         Settings.SetTemp = EditorNumber::value(ui->lineEdit_SetTemp, Settings.SetTemp);
         Settings.TempUnit = ui->comboBox_SetTemp->currentText();
         Settings.StabilityAccuracy = EditorNumber::value(ui->lineEdit_IndexTemp, Settings.StabilityAccuracy);
         Settings.StabilityTime = ui->lineEdit_IndexTime->text().toInt();
         Context->FieldDevice = Settings;
-        SaveSettings();
+        // A recorded change whose entries cannot be stored is not kept, in
+        // the database nor for this session.
+        bool written = false;
+        if (!SaveSettings(entries, written) && written && !entries.isEmpty()) {
+            Context->FieldDevice = before;
+            AuditedChange::refuse(nullptr);
+        }
     }
     delete Device;
     delete ui;
@@ -78,9 +87,11 @@ bool ThermalField::makersOwn(const QString& model)
     return model.startsWith(QStringLiteral("RMHB-")) || model.startsWith(QStringLiteral("RMQW-"));
 }
 
+// A connection test changes nothing: an entry that cannot be stored is
+// named to the user on this page.
 void ThermalField::audit(const QString& content)
 {
-    Tool::writeAuditLog(Context->CurrentUser.Name, tr("温场设备"), content);
+    AuditedChange::noteShown(this, Context->CurrentUser.Name, tr("温场设备"), content);
 }
 
 void ThermalField::showConnected(bool connected)
@@ -129,7 +140,9 @@ void ThermalField::SetSystemContext(SystemContext* context)
     ui->comboBox_SetTemp->setCurrentText(Settings.TempUnit);
     ui->lineEdit_IndexTemp->setText(DecimalText(Settings.StabilityAccuracy, 1));
     ui->lineEdit_IndexTime->setText(QString::number(Settings.StabilityTime));
-    audit(tr("查看温场设备信息"));
+    // Looking changes nothing; the page is only being set up, so an entry
+    // that cannot be stored is logged.
+    AuditedChange::noteLogged(Context->CurrentUser.Name, tr("温场设备"), tr("查看温场设备信息"));
 }
 
 bool ThermalField::IsTestIdle() const
@@ -210,12 +223,14 @@ void ThermalField::MessageBox_slots(QString title, QString text, QString serialN
     Prompt::instance().information(this, title, text);
 }
 
-void ThermalField::SaveSettings()
+bool ThermalField::SaveSettings(const QStringList& entries, bool& written)
 {
     const FieldConnection& s = Settings;
-    // All keys or none, so a new model never stands beside old settings.
-    const bool saved = Tool::runInTransaction([&] {
-        return Tool::modifySystemSet(QStringLiteral("Field_Mode"), s.Mode)
+    // All keys or none, so a new model never stands beside old settings;
+    // the entries that record the change go with them.
+    written = false;
+    const bool saved = AuditedChange::store([&] {
+        return written = Tool::modifySystemSet(QStringLiteral("Field_Mode"), s.Mode)
                && Tool::modifySystemSet(QStringLiteral("Field_COM"), s.COM)
                && Tool::modifySystemSet(QStringLiteral("Field_BaudRate"), QString::number(s.BaudRate))
                && Tool::modifySystemSetBool(QStringLiteral("Field_TempState"), s.TempState)
@@ -224,7 +239,8 @@ void ThermalField::SaveSettings()
                && Tool::modifySystemSet(QStringLiteral("Field_StabilityAccuracy"),
                                         QString::number(s.StabilityAccuracy, 'f', 3))
                && Tool::modifySystemSet(QStringLiteral("Field_StabilityTime"), QString::number(s.StabilityTime));
-    });
+    }, Context->CurrentUser.Name, tr("温场设备"), entries);
     if (!saved)
         qDebug() << "保存温场设备设置失败！";
+    return saved;
 }

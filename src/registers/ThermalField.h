@@ -41,7 +41,9 @@ public slots:
     void MessageBox_slots(QString title, QString text, QString serialNumber);
 
 private:
-    void SaveSettings();
+    // written: the settings went in (and then only their entries or the
+    // commit failed).
+    bool SaveSettings(const QStringList& entries, bool& written);
     void enableSettings(bool on);
     void showConnected(bool connected);
     void audit(const QString& content);

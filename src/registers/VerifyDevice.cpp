@@ -1,5 +1,6 @@
 #include "VerifyDevice.h"
 
+#include "AuditedChange.h"
 #include "Prompt.h"
 #include "SystemContext.h"
 #include "ui_VerifyDevice.h"
@@ -52,9 +53,11 @@ void VerifyDevice::SetSystemContext(SystemContext* context)
     audit(tr("查看验证设备信息"));
 }
 
+// Looking at the page changes nothing: an entry that cannot be stored is
+// logged, since the page is only being set up.
 void VerifyDevice::audit(const QString& content)
 {
-    Tool::writeAuditLog(Context->CurrentUser.Name, tr("验证设备"), content);
+    AuditedChange::noteLogged(Context->CurrentUser.Name, tr("验证设备"), content);
 }
 
 bool VerifyDevice::auditStored(const QString& content)
@@ -144,14 +147,21 @@ void VerifyDevice::pt_Save_clicked()
         }
     }
     // The row and the entry that records it commit together.
+    // A row stored whose entry could not be is taken back, and the user is
+    // told why.
     const QString previous = CurrentSerialNumber;
+    bool changed = false;
     const bool saved = Tool::runInTransaction([&] {
-        return (update ? ModifyDevice(device) : AddDevice(device))
+        changed = update ? ModifyDevice(device) : AddDevice(device);
+        return changed
                && auditStored((update ? tr("更新验证设备：") : tr("添加验证设备：")) + device.SerialNumber);
     });
     if (!saved) {
         CurrentSerialNumber = previous;
-        Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
+        if (changed)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
         return;
     }
     RefreshTable();
@@ -188,9 +198,13 @@ void VerifyDevice::pt_Delete_clicked()
                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
         != QMessageBox::Yes)
         return;
-    if (!Tool::changeAudited([&serial] { return Tool::deleteVerifyDevice(serial); }, Context->CurrentUser.Name,
-                             tr("验证设备"), tr("删除验证设备：") + serial)) {
-        Prompt::instance().information(this, TitleWarning, tr("删除数据失败!"));
+    bool deleted = false;
+    if (!Tool::changeAudited([&] { return deleted = Tool::deleteVerifyDevice(serial) && Tool::changedRows() > 0; },
+                             Context->CurrentUser.Name, tr("验证设备"), tr("删除验证设备：") + serial)) {
+        if (deleted)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, TitleWarning, tr("删除数据失败!"));
         return;
     }
     CurrentSerialNumber.clear();

@@ -1,5 +1,6 @@
 #include "VerificationReport.h"
 
+#include "AuditedChange.h"
 #include "ChartView.h"
 #include "ExitHook.h"
 #include "OrderedBlocks.h"
@@ -263,7 +264,9 @@ void VerificationReport::openProject()
     initChart();
     fillChart();
     initExportSettings();
-    Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("查看验证报告：") + Project.Name);
+    // Looking, querying and exporting change nothing in the database: an
+    // entry that cannot be stored is named to the user on this page.
+    AuditedChange::noteShown(this, operatorName(), tr("报告管理"), tr("查看验证报告：") + Project.Name);
 }
 
 void VerificationReport::showProjectInfo()
@@ -524,7 +527,7 @@ void VerificationReport::pt_TaggingDelete_clicked()
 void VerificationReport::pt_Query_clicked()
 {
     queryProjectList(ui->lineEdit_Query->text());
-    Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("查询验证报告"));
+    AuditedChange::noteShown(this, operatorName(), tr("报告管理"), tr("查询验证报告"));
 }
 
 void VerificationReport::pt_SetRecord_clicked()
@@ -588,13 +591,16 @@ void VerificationReport::deleteProject()
     // rows, rows without their run, or a deletion nobody can trace would be
     // half a record. A run removed meanwhile is no deletion of ours.
     const QString user = operatorName();
+    bool removed = false;
     const bool deleted = Tool::runInTransaction([&] {
-        if (!Tool::deleteParameters(name) || Tool::changedRows() == 0)
+        if (!Tool::deleteParameters(name) || Tool::changedRows() == 0 || !Tool::deleteParametersData(name))
             return false;
-        return Tool::deleteParametersData(name)
-            && Tool::appendAuditLog(user, tr("报告管理"), tr("删除验证报告：") + name);
+        removed = true;
+        return Tool::appendAuditLog(user, tr("报告管理"), tr("删除验证报告：") + name);
     });
-    if (!deleted)
+    if (!deleted && removed)
+        AuditedChange::refuse(this);
+    else if (!deleted)
         Prompt::instance().information(this, m_warning, tr("删除数据失败!"));
     queryProjectList(QString());
 }
@@ -680,10 +686,10 @@ void VerificationReport::MessageBox_slots(bool ok)
         Waiting->hide();
     }
     if (ok) {
-        Tool::writeAuditLog(operatorName(), tr("报告管理"), tr("导出验证报告：") + Project.Name);
+        AuditedChange::noteShown(this, operatorName(), tr("报告管理"), tr("导出验证报告：") + Project.Name);
         if (!m_signers.isEmpty())
-            Tool::writeAuditLog(operatorName(), tr("报告管理"),
-                                tr("验证报告%1打印电子签名：%2").arg(Project.Name, m_signers));
+            AuditedChange::noteShown(this, operatorName(), tr("报告管理"),
+                                     tr("验证报告%1打印电子签名：%2").arg(Project.Name, m_signers));
         Prompt::instance().information(this, m_hint, tr("报表生成成功!"));
         return;
     }

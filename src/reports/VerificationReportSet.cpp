@@ -1,5 +1,6 @@
 #include "VerificationReportSet.h"
 
+#include "AuditedChange.h"
 #include "PasswordCheck.h"
 #include "Prompt.h"
 #include "StoredSignatures.h"
@@ -7,6 +8,7 @@
 #include "ui_VerificationReportSet.h"
 
 #include <QDateTime>
+#include <QSignalBlocker>
 
 VerificationReportSet::VerificationReportSet(QWidget* parent)
     : QDialog(parent)
@@ -123,17 +125,40 @@ QString VerificationReportSet::operatorName() const
     return m_context ? m_context->CurrentUser.Name : QString();
 }
 
+// A refusal recorded here changes nothing: an entry that cannot be stored is
+// named to the user in this dialog.
 void VerificationReportSet::audit(const QString& content)
 {
-    Tool::writeAuditLog(operatorName(), tr("报告管理"), content);
+    AuditedChange::noteShown(this, operatorName(), tr("报告管理"), content);
+}
+
+// A signature setting is stored with its entry at once, or not taken: the
+// page writes its settings back only as it closes, and the entry must stand
+// neither without them nor they without it.
+bool VerificationReportSet::storeSetting(const QList<QPair<QString, QString>>& rows, const QString& entry)
+{
+    return AuditedChange::storeOrRefuse(
+        this,
+        [&] {
+            for (const auto& row : rows)
+                if (!Tool::modifySystemSet(row.first, row.second))
+                    return false;
+            return true;
+        },
+        operatorName(), tr("报告管理"), entry);
 }
 
 void VerificationReportSet::pt_Mode_clicked(QString text)
 {
     if (!m_settings)
         return;
-    audit(tr("设置签名方式：") + text);
-    m_settings->AutographMode = Tool::UntranslateText(text);
+    const QString mode = Tool::UntranslateText(text);
+    if (!storeSetting({{QStringLiteral("ReportSet_AutographMode"), mode}}, tr("设置签名方式：") + text)) {
+        const QSignalBlocker quiet(ui->comboBox_Mode);
+        ui->comboBox_Mode->setCurrentText(Tool::TranslateText(m_settings->AutographMode));
+        return;
+    }
+    m_settings->AutographMode = mode;
     const bool electronic = m_settings->AutographMode == QStringLiteral("电子签名");
     ui->comboBox_Verifier->setEnabled(electronic);
     ui->comboBox_Reviewer->setEnabled(electronic);
@@ -142,10 +167,18 @@ void VerificationReportSet::pt_Mode_clicked(QString text)
 void VerificationReportSet::confirmSignature(const QString& text, QString& field, QString& time,
                                              const QString& auditText, QComboBox* list)
 {
+    // The keys the field and its time are stored under.
+    const bool verifier = &field == &m_settings->Verifier;
+    const QString fieldKey = QLatin1String(verifier ? StoredSignatures::VerifierKey : StoredSignatures::ReviewerKey);
+    const QString timeKey =
+        QLatin1String(verifier ? StoredSignatures::VerifierTimeKey : StoredSignatures::ReviewerTimeKey);
     if (text == StoredSignatures::none()) {
+        if (!storeSetting({{fieldKey, text}, {timeKey, QString()}}, auditText + text)) {
+            showSigner(list, field);
+            return;
+        }
         field = text;
         time.clear();
-        audit(auditText + text);
         return;
     }
     const auto putBack = [&] { showSigner(list, field); };
@@ -184,9 +217,13 @@ void VerificationReportSet::confirmSignature(const QString& text, QString& field
         putBack();
         return;
     }
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!storeSetting({{fieldKey, text}, {timeKey, now}}, auditText + text)) {
+        putBack();
+        return;
+    }
     field = text;
-    time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    audit(auditText + text);
+    time = now;
 }
 
 void VerificationReportSet::pt_Verifier_clicked(QString text)

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPair>
 #include <QStringList>
 
 class QComboBox;
@@ -45,6 +46,7 @@ private:
     static void showSigner(QComboBox* list, const QString& field);
     QString operatorName() const;
     void audit(const QString& content);
+    bool storeSetting(const QList<QPair<QString, QString>>& rows, const QString& entry);
 
     Ui::VerificationReportSet* ui;
     bool m_verificationMode = false;

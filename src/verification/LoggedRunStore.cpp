@@ -1,4 +1,5 @@
 #include "LoggedRunStore.h"
+#include "AuditedChange.h"
 
 #include "ParametersChannel.h"
 #include "RunRecordBuilder.h"
@@ -79,6 +80,8 @@ QString LoggedRunStore::failureText(Failure failure) const
         return tr("采集数据保存失败！");
     case Failure::ParametersInsert:
         return tr("数据保存失败！");
+    case Failure::Unrecorded:
+        return AuditedChange::refusal(m_unrecordedReason);
     case Failure::BadReading:
         return tr("文件“%1”中时间为%2的一行有读数“%3”，不是有效数值，未能导入！")
             .arg(QFileInfo(m_failedFile).fileName(), m_failedStep.toString(format), m_failedText.left(40));
@@ -252,6 +255,8 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QSt
     if (!openLogs(paths))
         return Failure::NoChannels;
     Failure failure = Failure::None;
+    bool rowsIn = false;
+    m_unrecordedReason.clear();
     const bool committed = Tool::runInTransaction([&] {
         failure = storeRows();
         if (failure != Failure::None)
@@ -264,17 +269,23 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QSt
             }
             names << record.Name;
         }
+        rowsIn = true;
+        // The run is imported with the entries that record it, or not at all.
         if (!ParametersChannel::auditNewProjects(m_run.records)
             || (!auditType.isEmpty()
                 && !Tool::appendAuditLog(operatorName, auditType, auditPrefix + names.join(QLatin1Char(','))))) {
-            failure = Failure::ParametersInsert;
+            failure = Failure::Unrecorded;
+            m_unrecordedReason = Tool::lastError();
             return false;
         }
         return true;
     });
     closeLogs(deviceCount());
-    if (!committed && failure == Failure::None)
-        failure = Failure::ParametersInsert;
+    if (!committed && failure == Failure::None) {
+        failure = rowsIn ? Failure::Unrecorded : Failure::ParametersInsert;
+        if (rowsIn)
+            m_unrecordedReason = Tool::lastError();
+    }
     return failure;
 }
 

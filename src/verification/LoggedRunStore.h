@@ -47,6 +47,7 @@ public:
         ParametersInsert, // a Parameters row was not stored, or the commit failed
         BadReading,       // a reading that is no finite number in range (see failedFile, failedStep, failedText)
         LongLine,         // a line far longer than any log row (see failedFile, failedLine)
+        Unrecorded,       // the rows went in, their audit entries (or the commit) did not: nothing kept
     };
 
     // Longest line a log file may hold: a row of the largest instrument is a
@@ -129,6 +130,7 @@ private:
     QDateTime m_logFirst;
     QDateTime m_logLast;
     Collection::CsvRefusal m_refusal;
+    QString m_unrecordedReason;  // the database's words when Unrecorded
     qint64 m_refusedLine = 0;
     // The line after the message's first, naming the refused row and why.
     QString refusalText() const;

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/ReadingMark.h"
 #include "collection/CreateCollectionDevice.h"
+#include "AuditedChange.h"
 #include "ExitHook.h"
 #include "ParametersChannel.h"
 #include "ParametersChart.h"
@@ -254,11 +255,17 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
         Prompt::instance().information(this, m_info, tr("通道验证失败，请退出！"));
         return;
     }
-    if (!StoreRunRecords(m_records)) {
-        // Samples that no stored run lists would be lost anyway.
+    bool added = false;
+    if (!StoreRunRecords(m_records, added)) {
+        // Samples that no stored run lists would be lost anyway. Nothing has
+        // been sampled yet: a run whose start cannot be recorded does not
+        // start, and the user is told why.
         setPhase(Phase::Ended);
         m_records.clear();
-        Prompt::instance().information(this, m_warning, tr("数据保存失败！"));
+        if (added)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, m_warning, tr("数据保存失败！"));
         return;
     }
     m_stored = true;
@@ -270,16 +277,18 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
 
 // The header rows and the entry that records them commit together: a run
 // never stands in the database without its start in the audit trail.
-bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& records)
+bool ParametersOnLine::StoreRunRecords(const QList<Tool::Struct_Parameters>& records, bool& added)
 {
     QStringList names;
     for (const Tool::Struct_Parameters& record : records)
         names << record.Name;
+    added = false;
     return Tool::runInTransaction([&] {
         for (const Tool::Struct_Parameters& record : records) {
             if (!Tool::addParameters(record))
                 return false;
         }
+        added = true;
         return ParametersChannel::auditNewProjects(records)
                && Tool::appendAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
                                        tr("在线数据验证开始：") + names.join(','));
@@ -307,8 +316,7 @@ bool ParametersOnLine::DeleteRunRows()
                                     tr("在线验证数据获取失败：") + names.join(','));
     });
     if (!m_discarded)
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
-                            tr("在线验证数据删除失败：") + names.join(','));
+        note(tr("在线验证数据删除失败：") + names.join(','));
     return m_discarded;
 }
 
@@ -323,7 +331,20 @@ void ParametersOnLine::MessageBox_slots(QString title, QString text)
 
 void ParametersOnLine::SaveAuditLog_slots(QString content)
 {
-    Tool::writeAuditLog(m_context ? m_context->CurrentUser.Name : QString(), tr("数据验证"), content);
+    note(content);
+}
+
+// What a run records as it goes (its clock stepped, its end, a stop) is no
+// change the run could take back: the lab's samples and the run's record
+// are kept whatever becomes of the entry. One that cannot be stored is named
+// on this page, or logged while the run is being left with the program.
+void ParametersOnLine::note(const QString& content)
+{
+    const QString user = m_context ? m_context->CurrentUser.Name : QString();
+    if (m_shutDown)
+        AuditedChange::noteLogged(user, tr("数据验证"), content);
+    else
+        AuditedChange::noteShown(this, user, tr("数据验证"), content);
 }
 
 void ParametersOnLine::askToSave()
@@ -337,7 +358,7 @@ void ParametersOnLine::askToSave()
     const bool kept = answer == 0 || !DeleteRunRows();
     m_stop = true;
     ui->lineEdit_Information->setText(tr("提前终止采集。"));
-    Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证手动终止"));
+    note(tr("在线数据验证手动终止"));
     if (answer == 1 && kept)
         Prompt::instance().warning(this, m_warning, tr("采集数据删除失败，数据已保留！"));
 }
@@ -496,10 +517,9 @@ QStringList ParametersOnLine::recordEnding(bool left)
     m_endRecorded = true;
     const QStringList missing = missingReport();
     if (!missing.isEmpty())
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"),
-                            tr("采集数据不完整：") + missing.join(QStringLiteral("；")));
+        note(tr("采集数据不完整：") + missing.join(QStringLiteral("；")));
     if (left)
-        Tool::writeAuditLog(m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证因退出程序终止"));
+        note(tr("在线数据验证因退出程序终止"));
     return missing;
 }
 

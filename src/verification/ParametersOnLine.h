@@ -78,7 +78,9 @@ public slots:
 
 private:
     void BuildRunRecords();
-    bool StoreRunRecords(const QList<Tool::Struct_Parameters>& records);
+    // added: the records went in (and then only their entries or the commit
+    // failed).
+    bool StoreRunRecords(const QList<Tool::Struct_Parameters>& records, bool& added);
     // True when the run's rows and the entry that records it committed.
     bool DeleteRunRows();
     bool GetDeviceChannels(int device, QList<Collection::Channel>& channels);
@@ -121,6 +123,7 @@ private:
     // told to the audit trail.
     void sleepWatching(int ms);
     void noteClockStep();
+    void note(const QString& content);
 
     Ui::ParametersOnLine* ui;
     QWaiting* m_waiting = nullptr;

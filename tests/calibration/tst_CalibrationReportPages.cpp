@@ -314,15 +314,20 @@ void tst_CalibrationReportPages::deletion()
 void tst_CalibrationReportPages::deletionFailsWhole_data()
 {
     QTest::addColumn<QString>("trigger");
-    QTest::newRow("rows kept") << "CREATE TRIGGER keep BEFORE DELETE ON PriorData BEGIN SELECT RAISE(ABORT, 'kept'); END";
-    // A deletion whose entry cannot be written would leave no trace.
+    QTest::addColumn<QString>("message");
+    QTest::newRow("rows kept") << "CREATE TRIGGER keep BEFORE DELETE ON PriorData BEGIN SELECT RAISE(ABORT, 'kept'); END"
+                               << "删除数据失败!";
+    // A deletion whose entry cannot be written would leave no trace: it is
+    // refused as not recorded, with the database's words.
     QTest::newRow("audit entry refused")
-        << "CREATE TRIGGER keep BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER keep BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << "本次操作无法记录，未作任何修改！\n数据库报告：disk full";
 }
 
 void tst_CalibrationReportPages::deletionFailsWhole()
 {
     QFETCH(QString, trigger);
+    QFETCH(QString, message);
     page(false);
     m_page->tw_cellDoubleClicked(0, 0);
     QSqlQuery q;
@@ -330,7 +335,7 @@ void tst_CalibrationReportPages::deletionFailsWhole()
     m_prompt.texts.enqueue(kPassword);
     const int auditBefore = TestDatabase::audit().size();
     m_page->onGrpMenuTriggered(action("删除项目"));
-    QCOMPARE(m_prompt.messages(), QStringList{"删除数据失败!"});
+    QCOMPARE(m_prompt.messages(), QStringList{message});
     QCOMPARE(rowCount("PriorCalibration", "D'1"), 1);  // the record went back with its rows
     QCOMPARE(rowCount("PriorData", "D'1"), 6);
     QCOMPARE(TestDatabase::audit().size(), auditBefore);

@@ -534,7 +534,11 @@ void tst_CalibrationRun::leftRowsGoAudited()
     auto d = startRun();
     const QStringList audit = TestDatabase::auditLines();
     if (auditRefused) {
-        QCOMPARE(m_prompt.messages(), QStringList{"遗留的校准数据无法删除，校准未启动!"});
+        // Refused as not recorded, with the database's words.
+        QCOMPARE(m_prompt.messages().size(), 1);
+        QVERIFY2(m_prompt.messages().first().startsWith(QStringLiteral("本次操作无法记录，未作任何修改！"))
+                     && m_prompt.messages().first().contains(QStringLiteral("disk full")),
+                 qPrintable(m_prompt.messages().first()));
         QVERIFY(finished(*d));
         QCOMPARE(d->findChild<QPushButton*>("pushButton_StartUp")->text(), QStringLiteral("启动"));
         QCOMPARE(rowCount(QStringLiteral("PriorData"), QStringLiteral("RUN")), 3);

@@ -258,9 +258,10 @@ void tst_Layout::deletion_data()
                                    << QStringList{"甲是否删除?", "删除数据失败!"} << QStringList{"甲"} << QStringList{}
                                    << "甲";
     // A deletion whose entry cannot be written would leave no trace.
+    // Refused as not recorded, with the database's words.
     QTest::newRow("audit entry refused") << 1 << QList<int>{QMessageBox::Yes} << "audit"
-                                         << QStringList{"甲是否删除?", "删除数据失败!"} << QStringList{"甲"}
-                                         << QStringList{} << "甲";
+                                         << QStringList{"甲是否删除?", "本次操作无法记录，未作任何修改！\n数据库报告：disk full"}
+                                         << QStringList{"甲"} << QStringList{} << "甲";
 }
 
 void tst_Layout::deletion()

@@ -627,16 +627,21 @@ void tst_VerificationReport::deletionRefusals()
 void tst_VerificationReport::deletionIsAllOrNothing_data()
 {
     QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("message");
     QTest::newRow("rows kept")
-        << "CREATE TRIGGER keep_rows BEFORE DELETE ON ParametersData BEGIN SELECT RAISE(ABORT, 'kept'); END";
-    // A deletion whose entry cannot be written would leave no trace.
+        << "CREATE TRIGGER keep_rows BEFORE DELETE ON ParametersData BEGIN SELECT RAISE(ABORT, 'kept'); END"
+        << "删除数据失败!";
+    // A deletion whose entry cannot be written would leave no trace: it is
+    // refused as not recorded, with the database's words.
     QTest::newRow("audit entry refused")
-        << "CREATE TRIGGER keep_rows BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER keep_rows BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << "本次操作无法记录，未作任何修改！\n数据库报告：disk full";
 }
 
 void tst_VerificationReport::deletionIsAllOrNothing()
 {
     QFETCH(QString, trigger);
+    QFETCH(QString, message);
     auto* tree = child<QTreeWidget>(m_page, "treeWidget_Device");
     click(tree, projectItem(tree, QStringLiteral("A01")), Qt::Checked);
     QSqlQuery sql;
@@ -644,7 +649,7 @@ void tst_VerificationReport::deletionIsAllOrNothing()
     const int audit = TestDatabase::audit().size();
     m_prompt.texts.enqueue(kPassword);
     m_page->deleteProject();
-    QCOMPARE(m_prompt.messages(), QStringList{"删除数据失败!"});
+    QCOMPARE(m_prompt.messages(), QStringList{message});
     QCOMPARE(TestDatabase::audit().size(), audit);
     QList<Tool::Struct_Parameters> projects;
     QVERIFY(Tool::getParameters(projects, QStringLiteral("A01")));

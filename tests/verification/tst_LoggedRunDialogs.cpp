@@ -739,7 +739,8 @@ void tst_LoggedRunDialogs::savedSpanOutsideTheLog()
     QVERIFY(records().isEmpty());
 }
 
-// The stored run and the audit entry that records it commit together.
+// The stored run and the audit entry that records it commit together; a run
+// refused so is refused as not recorded, with the database's words.
 void tst_LoggedRunDialogs::refusedEntryStoresNoRun()
 {
     const QString file = write(path("day.csv"), LogFixtures::log({Model::VS, Start, 7, 10, {1, 2}}));
@@ -752,7 +753,7 @@ void tst_LoggedRunDialogs::refusedEntryStoresNoRun()
     m_prompt->files << file;
     button(&dialog, "pushButton_Choice1")->click();
     button(&dialog, "pushButton_OK")->click();
-    QCOMPARE(m_prompt->messages(), QStringList{"数据保存失败！"});
+    QCOMPARE(m_prompt->messages(), QStringList{"本次操作无法记录，未作任何修改！\n数据库报告：disk full"});
     QVERIFY(rows(QString()).isEmpty());
     QVERIFY(records().isEmpty());
 }

@@ -254,7 +254,7 @@ void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun_data()
     // The entry saying the project was made belongs to its rows.
     QTest::newRow("audit entry") << "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content = "
                                     "'新建数据验证项目：项目2' BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                                 << Failure::ParametersInsert;
+                                 << Failure::Unrecorded;
 }
 
 void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
@@ -271,6 +271,9 @@ void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
     const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
     LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 1}}}}, 2, 60, 10));
     QCOMPARE(store.save({a}), failure);
+    // A run refused for its entry says so with the database's words.
+    if (failure == Failure::Unrecorded)
+        QVERIFY2(store.failureText(failure).contains(QStringLiteral("refused")), qPrintable(store.failureText(failure)));
     QCOMPARE(count("Parameters"), 0);
     QVERIFY(TestDatabase::audit().isEmpty());
     QCOMPARE(count("ParametersData"), 2);

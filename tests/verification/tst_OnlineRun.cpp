@@ -1432,15 +1432,19 @@ void tst_OnlineRun::rejectedConfirmationStoresNothing()
 void tst_OnlineRun::failedStoreStartsNoAcquisition_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("header rows refused") << "DROP TABLE Parameters";
-    // The audit entry that records the start commits with the header rows.
+    QTest::addColumn<QString>("message");
+    QTest::newRow("header rows refused") << "DROP TABLE Parameters" << "数据保存失败！";
+    // The audit entry that records the start commits with the header rows;
+    // a start it cannot record is refused with the database's words.
     QTest::newRow("start entry refused")
-        << "CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END";
+        << "CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << "本次操作无法记录，未作任何修改！\n数据库报告：disk full";
 }
 
 void tst_OnlineRun::failedStoreStartsNoAcquisition()
 {
     QFETCH(QString, fault);
+    QFETCH(QString, message);
     Instrument a = vs({{1, 121.0}});
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
@@ -1451,7 +1455,7 @@ void tst_OnlineRun::failedStoreStartsNoAcquisition()
     QVERIFY(query.exec(fault));
     std::unique_ptr<ParametersOnLine> dialog(start());
     runUntilEnd(dialog.get());
-    QCOMPARE(m_prompt.messages(), QStringList{"数据保存失败！"});
+    QCOMPARE(m_prompt.messages(), QStringList{message});
     QVERIFY(rows("甲").isEmpty());
     QList<Tool::Struct_Parameters> runs;
     Tool::getParameters(runs, QString());
