@@ -7,7 +7,7 @@
 #include "DatabaseKey.h"
 #include "Fakes.h"
 #include "Login.h"
-#include "NoNewPage.h"
+#include "NoRoomForEntry.h"
 #include "ScriptedPrompt.h"
 #include "SmallDisk.h"
 #include "StartUp.h"
@@ -273,7 +273,7 @@ void tst_AuditedChanges::changeWithoutRoomForItsEntry_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("kind");
     for (const QString& change : changes().keys())
-        for (const QString& kind : NoNewPage::kinds())
+        for (const QString& kind : NoRoomForEntry::kinds())
             QTest::addRow("%s, %s", qPrintable(change), qPrintable(kind)) << change << kind;
 }
 
@@ -286,7 +286,7 @@ void tst_AuditedChanges::changeWithoutRoomForItsEntry()
     QFETCH(QString, kind);
     const Change c = changes().value(change);
     const QString folder = QDir::currentPath();
-    NoNewPage disk(kind, c.entry, c.countOf);
+    NoRoomForEntry disk(kind, c.entry, NoRoomForEntry::countChange(c.countOf));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     QVERIFY(disk.ready());
@@ -328,7 +328,7 @@ std::unique_ptr<StartUp> tst_AuditedChanges::start(const QString& folder, const 
 void tst_AuditedChanges::recoveryWithoutRoomForItsEntry_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const QString& kind : NoNewPage::kinds())
+    for (const QString& kind : NoRoomForEntry::kinds())
         QTest::newRow(qPrintable(kind)) << kind;
 }
 
@@ -342,7 +342,7 @@ void tst_AuditedChanges::recoveryWithoutRoomForItsEntry()
     admin.State = QStringLiteral("锁定");
     QVERIFY(Tool::modifyUesrManagement(admin));
     const QString content = QStringLiteral("按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：Admin");
-    NoNewPage disk(kind, {kAdmin, QStringLiteral("用户管理"), content}, kAdmin);
+    NoRoomForEntry disk(kind, {kAdmin, QStringLiteral("用户管理"), content}, NoRoomForEntry::countChange(kAdmin));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     QVERIFY(disk.ready());
@@ -370,7 +370,7 @@ void tst_AuditedChanges::recoveryWithoutRoomForItsEntry()
 void tst_AuditedChanges::firstAccountWithoutRoomForItsEntry_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const QString& kind : NoNewPage::kinds())
+    for (const QString& kind : NoRoomForEntry::kinds())
         QTest::newRow(qPrintable(kind)) << kind;
 }
 

@@ -1,7 +1,7 @@
 #include "Fakes.h"
 #include "DatabaseFile.h"
 #include "Login.h"
-#include "NoNewPage.h"
+#include "NoRoomForEntry.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -338,7 +338,7 @@ void tst_Login::noLoginWithoutItsEntry()
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     const QString name = QStringLiteral("李四");
-    NoNewPage disk(kind, {name, QStringLiteral("用户登录"), QStringLiteral("用户登录:") + name}, name);
+    NoRoomForEntry disk(kind, {name, QStringLiteral("用户登录"), QStringLiteral("用户登录:") + name}, NoRoomForEntry::countChange(name));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     QVERIFY(disk.ready());
@@ -373,7 +373,7 @@ void tst_Login::rightPasswordsWithoutRoomDoNotLock()
 {
     QFETCH(QString, kind);
     const QString name = QStringLiteral("李四");
-    NoNewPage disk(kind, {name, QStringLiteral("用户登录"), QStringLiteral("用户登录:") + name}, name);
+    NoRoomForEntry disk(kind, {name, QStringLiteral("用户登录"), QStringLiteral("用户登录:") + name}, NoRoomForEntry::countChange(name));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     QVERIFY(disk.ready());

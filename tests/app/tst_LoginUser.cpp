@@ -1,6 +1,6 @@
 #include "Fakes.h"
 #include "LoginUser.h"
-#include "NoNewPage.h"
+#include "NoRoomForEntry.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -352,7 +352,7 @@ void tst_LoginUser::lockScreenWithoutNewPage_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("reason");  // a pattern of what the driver says
     const auto system = [](int error) { return QRegularExpression::escape(QString::fromLocal8Bit(std::strerror(error))); };
-    for (const QString& kind : NoNewPage::kinds()) {
+    for (const QString& kind : NoRoomForEntry::kinds()) {
         const QString reason = kind == QLatin1String("size limit") ? system(EFBIG) : "disk is full|" + system(ENOSPC);
         QTest::addRow("%s, right password", qPrintable(kind)) << kind << "secret" << reason;
         QTest::addRow("%s, wrong password", qPrintable(kind)) << kind << "wrong" << reason;
@@ -371,7 +371,7 @@ void tst_LoginUser::lockScreenWithoutNewPage()
     QFETCH(QString, reason);
     const QString name = QStringLiteral("赵六");
     const QString refusal = QStringLiteral("拒绝用户验证（用户赵六：密码错误）");
-    NoNewPage disk(kind, {name, QStringLiteral("用户登录"), refusal}, name);
+    NoRoomForEntry disk(kind, {name, QStringLiteral("用户登录"), refusal}, NoRoomForEntry::countChange(name));
     if (!disk.unavailable().isEmpty())
         QSKIP(qPrintable(disk.unavailable()));
     QVERIFY(disk.ready());

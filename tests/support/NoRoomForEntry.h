@@ -76,6 +76,13 @@ public:
     NoRoomForEntry(const NoRoomForEntry&) = delete;
     NoRoomForEntry& operator=(const NoRoomForEntry&) = delete;
 
+    // The change a password attempt stores: its count, rewritten where the
+    // account's row stands, so it needs no new page.
+    static std::function<void()> countChange(const QString& account)
+    {
+        return [account] { Tool::modifyUesrManagementErrorsNumber(account, QStringLiteral("1"), QString()); };
+    }
+
     bool ready() const { return m_ready; }
     QString unavailable() const { return m_unavailable; }
     // The reason the database gives for a write refused here: the system's
