@@ -135,20 +135,23 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::addColumn<bool>("firstToo"); // with two instruments: both links go, else the second's
     QTest::addColumn<bool>("pty");      // a serial line, else TCP
     QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
-    // "count": down as the instrument answered that it holds no scan (the run
-    // asks again half a second later); "read": down in the middle of a read,
-    // the scan gone from the memory and its answer lost; "question": down
-    // after a count as well, and again for an interval on the reconnection's
-    // TRIG:COUN?. "silent…": the same places, the port still opening but
-    // nothing answered.
-    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "count" << true << false << false;
-    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "count" << true << false << false;
-    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "count" << true << false << true;
-    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "count" << true << false << false;
-    QTest::newRow("until stopped, down 3 intervals") << 1 << 0 << 3 << "count" << true << false << false;
-    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "count" << true << false << false;
-    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "count" << true << false << false;
-    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "count" << false << false << false;
+    // "answered": down as the last instrument answered a read (the run has
+    // its row and asks the first instrument next, half a second later);
+    // "count": down as the instrument answered that it holds no scan (the
+    // run asks again half a second later); "read": down in the middle of a
+    // read, the scan gone from the memory and its answer lost; "question":
+    // down after a read as well, and again for an interval on the
+    // reconnection's TRIG:COUN?. "silent…": the same places, the port still
+    // opening but nothing answered.
+    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false;
+    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false;
+    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false;
+    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true;
+    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false;
+    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false;
+    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false;
+    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false;
+    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false;
     QTest::newRow("counted, down 3 intervals and again on TRIG:COUN?")
         << 1 << 14 << 3 << "question" << true << false << false;
     QTest::newRow("counted, down in the middle of a read: set up again")
@@ -241,34 +244,23 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         }
     };
     // The last one's link goes at its point of the exchange, whenever the
-    // run gets there, and the first's with it: the run reads the
-    // instruments in turn, and while it waits for the last one's scan it
-    // has no exchange with the first under way.
-    const auto goWith = [&](SimInstrument* cutOne) {
-        QTRY_VERIFY_WITH_TIMEOUT(cutOne->linkCut(), 60000);
-        for (SimInstrument* sim : hit) {
-            if (sim != cutOne)
-                silent ? sim->setLinkSilent(true) : sim->setLinkDown(true);
-        }
-    };
+    // run gets there, and the others' with it.
+    SimInstrument::LinkCut at{QStringLiteral("DATA:READ?"), QString(), true, silent, {}};
     if (setUpAgain)
-        hit.back()->cutLinkAt({QStringLiteral("DATA:READ?"), QString(), false, false});
-    else
-        hit.back()->cutLinkAt({QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, silent});
-    goWith(hit.back());
-    if (QTest::currentTestFailed())
-        return;
+        at.answered = false;
+    else if (cut == QLatin1String("count"))
+        at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
+    at.with = QList<SimInstrument*>(hit.cbegin(), hit.cend() - 1);
+    hit.back()->cutLinkAt(at);
+    QTRY_VERIFY_WITH_TIMEOUT(hit.back()->linkCut(), 60000);
     const qint64 downMs = clock.monotonicMs();
     const int before = log.rows.size();
     QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + outage * kInterval * 1000, 60000);
     if (again) {
         // Back for the reconnection's first questions only.
-        hit.front()->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, silent});
+        hit.front()->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, silent, {}});
         restore();
         QVERIFY(resumeUntil(dialog.get(), [&] { return hit.front()->linkCut(); }, 60000));
-        goWith(hit.front());
-        if (QTest::currentTestFailed())
-            return;
         const qint64 againMs = clock.monotonicMs();
         QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= againMs + kInterval * 1000, 60000);
     }

@@ -687,7 +687,7 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
     if (fault == QLatin1String("silent")) {
         hit.sim.setLinkSilent(true);
     } else if (fault == QLatin1String("silent at count")) {
-        hit.sim.instrument()->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true});
+        hit.sim.instrument()->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true, {}});
     } else {
         SimFaults faults;
         if (fault == QLatin1String("cut"))

@@ -43,7 +43,10 @@ void SimInstrument::feed(const QByteArray& bytes)
                 m_stream = nullptr;
                 const bool down = !m_cut.silent;
                 (down ? m_linkDown : m_linkSilent) = true;
+                const QList<SimInstrument*> with = m_cut.with;
                 lock.unlock();
+                for (SimInstrument* other : with)
+                    down ? other->setLinkDown(true) : other->setLinkSilent(true);
                 for (const QByteArray& r : sent)
                     emit output(r);
                 // Dropped once the answer is on its way: an abort now would

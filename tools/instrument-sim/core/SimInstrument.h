@@ -69,13 +69,15 @@ public:
     // `reply`). The instrument takes that request; its answer goes out first
     // when `answered`, else it is lost with the link. The link then goes
     // down (setLinkDown) or, with `silent`, falls silent (setLinkSilent),
-    // until the test brings it back.
+    // until the test brings it back; so do the links of the instruments in
+    // `with`, at the same moment.
     struct LinkCut
     {
         QString request;
         QString reply;
         bool answered = false;
         bool silent = false;
+        QList<SimInstrument*> with;
     };
     void cutLinkAt(const LinkCut& cut);
     // The cut set by cutLinkAt has happened.
