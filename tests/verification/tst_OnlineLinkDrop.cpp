@@ -291,7 +291,11 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         told << log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")) + " " + scanNumbers.join('/');
     }
     const QString all = told.join(QStringLiteral(", "));
-    qInfo().noquote() << QTest::currentDataTag() << ":" << all;
+    QStringList setUps;
+    for (const std::unique_ptr<SimServer>& sim : sims)
+        setUps << QString::number(sim->as<Sim1586A>()->timerStarts());
+    qInfo().noquote() << QTest::currentDataTag() << ": timers started" << setUps.join('/') << ", missed"
+                      << dialog->missedSamples() << ":" << all;
     // Stored, each of them.
     QCOMPARE(rows().size(), log.rows.size());
     // The timer (1 the first, 2 one set up again) each row's scans were
