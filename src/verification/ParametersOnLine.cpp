@@ -697,6 +697,9 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     case RunTiming::Scan::CountFailed:
         error = tr("获取触发次数失败!");
         return false;
+    case RunTiming::Scan::ReadNotSent:
+        error = tr("获取通道数据失败!");
+        return false;
     case RunTiming::Scan::ReadFailed:
         if (device < m_progress.unsure.size())
             m_progress.unsure[device] = true;

@@ -91,20 +91,26 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
     return int(std::max<qint64>(1, grid->count() - first));
 }
 
-bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progress& progress) const
+RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int device,
+                                                          const Progress& progress) const
 {
-    if (device >= progress.read.size() || progress.unsure.value(device, true))
-        return false;
     const qint64 asked = Clock::instance().monotonicMs();
     Collection::ScanState state;
+    // No answer, or one cut or broken, tells nothing of the instrument: its
+    // link may still be going (a port that opens with its cable out).
+    if (!driver->GetScanState(state))
+        return Scans::NoAnswer;
+    // Asked all the same when its count is unsure: the answer proves the
+    // link, so that nothing is set up while another instrument is silent.
+    if (device >= progress.read.size() || progress.unsure.value(device, true))
+        return Scans::NotTheRuns;
     // One switched off and on is back at its own defaults with an empty
     // memory; another user's scan has its own interval or count.
-    if (!driver->GetScanState(state) || !state.timer || state.intervalSeconds != interval()
-        || state.count != progress.told)
-        return false;
+    if (!state.timer || state.intervalSeconds != interval() || state.count != progress.told)
+        return Scans::NotTheRuns;
     const qint64 taken = qint64(progress.read.at(device)) + state.held;
     if (progress.told > 0 && taken > progress.told)
-        return false;
+        return Scans::NotTheRuns;
     // Scans the timer has taken by the time it was asked, at the least: the
     // first as it started, then one an interval. The run dates the start
     // from the answer that proved it, the latest it can have been. One
@@ -116,18 +122,24 @@ bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progre
     qint64 due = asked < progress.timerMs ? 0 : (asked - progress.timerMs) / intervalMs + 1;
     if (progress.told > 0)
         due = std::min<qint64>(due, progress.told);
-    return taken >= due - 1;
+    return taken >= due - 1 ? Scans::Kept : Scans::NotTheRuns;
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
                                 const SampleGrid* grid, RunTiming::TimerStart* restarted, Progress* progress) const
 {
     if (progress && scansOnTimer()) {
+        // Every one is asked before any is set up: a set-up on the word of
+        // some while another is silent would clear memories the run still
+        // needs, and fail at the silent one anyway.
         bool kept = true;
-        for (int i = 0; i < drivers.size() && kept; ++i) {
+        for (int i = 0; i < drivers.size(); ++i) {
             if (stop || !open(drivers.at(i), i))
                 return false;
-            kept = keepsScans(drivers.at(i), i, *progress);
+            const Scans scans = keepsScans(drivers.at(i), i, *progress);
+            if (scans == Scans::NoAnswer)
+                return false;
+            kept = kept && scans == Scans::Kept;
         }
         if (kept)
             return true;

@@ -24,7 +24,8 @@
 // instrument all of it again before the run reads on; unless they all scan
 // on their own timers and every one kept them running through the outage
 // (only its link dropped): their memories then hold the scans of the outage,
-// which setting them up again would clear.
+// which setting them up again would clear. An instrument that does not
+// answer the question is no sign of either: that reconnection has failed.
 class RunInstrumentSetUp
 {
 public:
@@ -86,10 +87,13 @@ public:
     // With `progress` (timed scans): every instrument is opened and asked
     // first whether it still runs the run's scans; when all do, nothing is
     // set up or started and the run reads on from their memories, whose
-    // scans count on from the timers' first start. Otherwise all are set up
-    // and started again as above (the run's samples are rows of every
-    // instrument's scan, so their timers start together), and `progress`
-    // starts afresh.
+    // scans count on from the timers' first start. One that cannot be asked
+    // (its port opens, nothing or no whole answer comes) tells nothing: the
+    // reconnection fails there, nothing is sent to any instrument and none
+    // is marked unsure, and the run tries again. Only when every one
+    // answered and one of them is not the run's are all set up and started
+    // again as above (the run's samples are rows of every instrument's scan,
+    // so their timers start together), and `progress` starts afresh.
     bool reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, const SampleGrid* grid = nullptr,
                 RunTiming::TimerStart* restarted = nullptr, Progress* progress = nullptr) const;
 
@@ -101,9 +105,14 @@ public:
 
 private:
     bool open(Collection* driver, int device) const;
-    // The instrument scans on the timer the run started, as it was told, and
-    // holds every scan it took since that the run has not read.
-    bool keepsScans(Collection* driver, int device, const Progress& progress) const;
+    // What an instrument asked after a reconnection told of its scans.
+    enum class Scans {
+        Kept,      // it scans on the timer the run started, as it was told, and
+                   // holds every scan it took since that the run has not read
+        NotTheRuns,// it answered, and its settings or counts are not the run's
+        NoAnswer,  // it could not be asked: no answer, or one cut or broken
+    };
+    Scans keepsScans(Collection* driver, int device, const Progress& progress) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

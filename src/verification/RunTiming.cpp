@@ -194,6 +194,11 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
         if (count > 0) {
             if (stop)
                 return Scan::Stopped;
+            // Its link closed since it answered: the read cannot go out. A
+            // link that closes after this is taken for one that carried the
+            // read, which is the safe side.
+            if (!driver->IsOpen())
+                return Scan::ReadNotSent;
             values.clear();
             return driver->ReadMemory(values) ? Scan::Read : Scan::ReadFailed;
         }

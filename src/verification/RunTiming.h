@@ -106,8 +106,11 @@ public:
     // Every scan the running timers take inside the run has been placed.
     bool scansEnded() const { return m_scansLeft <= 0; }
 
-    // What the wait for an instrument's next timed scan came to.
-    enum class Scan { Read, Stopped, CountFailed, ReadFailed, Overdue };
+    // What the wait for an instrument's next timed scan came to. Only
+    // ReadFailed may have cost the instrument a scan: its read went out and
+    // the answer, which took the scan from its memory, never came. A read
+    // whose link had closed before it could go out (ReadNotSent) took none.
+    enum class Scan { Read, Stopped, CountFailed, ReadNotSent, ReadFailed, Overdue };
     // Asks the instrument every 500 ms whether it holds a scan and reads the
     // oldest one; one that stores none for the interval plus 60 s is overdue.
     static Scan awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,

@@ -16,6 +16,7 @@
 #include "fluke1586a/Sim1586A.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -129,42 +130,89 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
 {
     QTest::addColumn<int>("instruments");
     QTest::addColumn<int>("scans");     // the run's count; 0 until stopped
-    QTest::addColumn<int>("outage");    // intervals the link is down
-    QTest::addColumn<bool>("firstToo"); // with two instruments: both links drop, else the second's
-    QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan while down
-    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << true << false;
-    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << true << false;
-    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << true << true;
-    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << true << false;
-    QTest::newRow("until stopped, down 3 intervals") << 1 << 0 << 3 << true << false;
-    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << true << false;
-    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << true << false;
-    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << false << false;
+    QTest::addColumn<int>("outage");    // intervals the link is down or silent
+    QTest::addColumn<QString>("cut");   // where in the exchange the link goes, and how
+    QTest::addColumn<bool>("firstToo"); // with two instruments: both links go, else the second's
+    QTest::addColumn<bool>("pty");      // a serial line, else TCP
+    QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
+    // "answered": down as the last instrument answered a read (the run has
+    // its row and asks the first instrument next, half a second later);
+    // "count": down as the instrument answered that it holds no scan (the
+    // run asks again half a second later); "read": down in the middle of a
+    // read, the scan gone from the memory and its answer lost; "question":
+    // down after a read as well, and again for an interval on the
+    // reconnection's TRIG:COUN?. "silent…": the same places, the port still
+    // opening but nothing answered.
+    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false;
+    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false;
+    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false;
+    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true;
+    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false;
+    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false;
+    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false;
+    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false;
+    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false;
+    QTest::newRow("counted, down 3 intervals and again on TRIG:COUN?")
+        << 1 << 14 << 3 << "question" << true << false << false;
+    QTest::newRow("counted, down in the middle of a read: set up again")
+        << 1 << 14 << 3 << "read" << true << false << false;
+    QTest::newRow("two, until stopped, the second down in the middle of a read: set up again")
+        << 2 << 0 << 3 << "read" << false << false << false;
+    QTest::newRow("silent, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << false << false;
+    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 14 << 8 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 19 << 12 << "silent" << true << false << false;
+    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 14 << 3 << "silent" << false << false << false;
+    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
+        << 1 << 14 << 3 << "silent question" << true << false << false;
+    QTest::newRow("silent pty, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << true << false;
+    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
+    QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
+        << 2 << 0 << 12 << "silent" << false << true << false;
+    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 14 << 3 << "silent" << true << true << false;
 }
 
-// The link drops after the third sample and comes back some intervals
-// later; the instruments kept their timers and memories. Every scan they
-// took inside the run is stored, in the slot it was taken in (never an
-// earlier one), nothing is reported missing, and the instruments are
-// neither reset nor started again.
+// The link goes after the third sample, at the point of the exchange the
+// row names, and comes back some intervals later; the instruments kept
+// their timers and memories. Every scan they took inside the run is stored,
+// in the slot it was taken in (never an earlier one), nothing is reported
+// missing, and the instruments are neither reset nor started again. A link
+// that went in the middle of a read cost a scan the run cannot account
+// for: the instruments are set up again, and the scans of their new timers
+// are stored in their own slots, the gap reported.
 void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
 {
     QFETCH(int, instruments);
     QFETCH(int, scans);
     QFETCH(int, outage);
+    QFETCH(QString, cut);
     QFETCH(bool, firstToo);
+    QFETCH(bool, pty);
     QFETCH(bool, finished);
+    const bool silent = cut.startsWith(QLatin1String("silent"));
+    const bool again = cut.endsWith(QLatin1String("question"));
+    const bool setUpAgain = cut == QLatin1String("read");
     PacedClock clock(1);
     ScopedClock installed(&clock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     std::vector<std::unique_ptr<SimServer>> sims;
     QList<RunChannel> channels;
     for (int i = 0; i < instruments; ++i) {
         sims.push_back(std::make_unique<SimServer>(new Sim1586A));
-        QVERIFY(sims.back()->listenTcp());
         const QString name = QStringLiteral("cfg%1").arg(i);
         m_context.ConfigList << config(name, kFluke, {QStringLiteral("℃")});
         Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, kInterval);
-        d.Port_BaudRate = QString::number(sims.back()->tcpPort());
+        if (pty) {
+            QVERIFY(sims.back()->openPty(dir.filePath(QStringLiteral("ttyFLUKE%1").arg(i))));
+            d.SignalMode = QStringLiteral("串口");
+            d.IP_COM = sims.back()->ptyPath();
+            d.Port_BaudRate = QStringLiteral("9600");
+        } else {
+            QVERIFY(sims.back()->listenTcp());
+            d.Port_BaudRate = QString::number(sims.back()->tcpPort());
+        }
         m_context.DeviceList << d;
         RunChannel channel;
         channel.DeviceIndex = i;
@@ -184,29 +232,50 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     std::unique_ptr<ParametersOnLine> dialog(start());
     SampleLog log(dialog.get());
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
-    std::vector<SimServer*> dropped;
+    std::vector<SimInstrument*> hit;
     for (int i = 0; i < instruments; ++i) {
         if (firstToo || i == instruments - 1)
-            dropped.push_back(sims.at(i).get());
+            hit.push_back(sims.at(i)->instrument());
     }
-    for (SimServer* sim : dropped)
-        sim->setLinkDown(true);
+    const auto restore = [&] {
+        for (SimInstrument* sim : hit) {
+            sim->setLinkDown(false);
+            sim->setLinkSilent(false);
+        }
+    };
+    // The last one's link goes at its point of the exchange, whenever the
+    // run gets there, and the others' with it.
+    SimInstrument::LinkCut at{QStringLiteral("DATA:READ?"), QString(), true, silent, {}};
+    if (setUpAgain)
+        at.answered = false;
+    else if (cut == QLatin1String("count"))
+        at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
+    at.with = QList<SimInstrument*>(hit.cbegin(), hit.cend() - 1);
+    hit.back()->cutLinkAt(at);
+    QTRY_VERIFY_WITH_TIMEOUT(hit.back()->linkCut(), 60000);
     const qint64 downMs = clock.monotonicMs();
     const int before = log.rows.size();
     QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + outage * kInterval * 1000, 60000);
-    for (SimServer* sim : dropped)
-        sim->setLinkDown(false);
+    if (again) {
+        // Back for the reconnection's first questions only.
+        hit.front()->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, silent, {}});
+        restore();
+        QVERIFY(resumeUntil(dialog.get(), [&] { return hit.front()->linkCut(); }, 60000));
+        const qint64 againMs = clock.monotonicMs();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= againMs + kInterval * 1000, 60000);
+    }
+    restore();
     if (finished)
         QVERIFY(!sims.front()->as<Sim1586A>()->running());
-    else
+    else if (!setUpAgain)
         QVERIFY(sims.front()->as<Sim1586A>()->running());
 
     if (scans > 0) {
         QVERIFY(resumeUntil(dialog.get(), [&] { return button(dialog.get())->text() == QStringLiteral("结束"); },
-                            120000));
+                            180000));
     } else {
         // Past the outage's scans and a few more.
-        QVERIFY(resumeUntil(dialog.get(), [&] { return log.rows.size() >= before + outage + 8; }, 120000));
+        QVERIFY(resumeUntil(dialog.get(), [&] { return log.rows.size() >= before + outage + 8; }, 180000));
         m_prompt.choices.enqueue(QStringLiteral("保存"));
         dialog->pt_OK_clicked();
         QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("结束"), 60000);
@@ -222,53 +291,100 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         told << log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")) + " " + scanNumbers.join('/');
     }
     const QString all = told.join(QStringLiteral(", "));
-    qInfo().noquote() << QTest::currentDataTag() << ":" << all;
+    QStringList setUps;
+    for (const std::unique_ptr<SimServer>& sim : sims)
+        setUps << QString::number(sim->as<Sim1586A>()->timerStarts());
+    qInfo().noquote() << QTest::currentDataTag() << ": timers started" << setUps.join('/') << ", missed"
+                      << dialog->missedSamples() << ":" << all;
     // Stored, each of them.
     QCOMPARE(rows().size(), log.rows.size());
-    if (scans > 0)
-        QCOMPARE(log.rows.size(), scans);
+    // The timer (1 the first, 2 one set up again) each row's scans were
+    // taken on: a set-up resets the scan numbers, and the rows of the new
+    // timer begin where they fall back.
+    QVector<int> timerOf(log.rows.size(), 1);
     for (int i = 0; i < instruments; ++i) {
         Sim1586A* sim = sims.at(i)->as<Sim1586A>();
-        // The scans of one timer, read in order, none left out.
-        const int first = scanOf(log.rows.first().at(i));
+        int timer = 1;
+        int first = scanOf(log.rows.first().at(i));
+        int firstRow = 0;
         int lag = -1;
         for (int row = 0; row < log.rows.size(); ++row) {
             const int scan = scanOf(log.rows.at(row).at(i));
-            QVERIFY2(scan == first + row, qPrintable(QStringLiteral("instrument %1: %2").arg(i).arg(all)));
-            const QDateTime taken = sim->takenAt(scan);
-            QVERIFY2(taken.isValid(), qPrintable(all));
+            if (setUpAgain && timer == 1 && row > 0 && scan < scanOf(log.rows.at(row - 1).at(i))) {
+                // Set up again: the new timer's scans from its first on.
+                ++timer;
+                first = scan;
+                firstRow = row;
+                lag = -1;
+                QVERIFY2(first == 0, qPrintable(QStringLiteral("instrument %1 set up again at row %2, its first scan "
+                                                               "not read: %3").arg(i).arg(row).arg(all)));
+            }
+            if (i == 0)
+                timerOf[row] = timer;
+            else
+                QVERIFY2(timerOf.at(row) == timer,
+                         qPrintable(QStringLiteral("instrument %1, row %2: the row mixes timers: %3").arg(i).arg(row).arg(all)));
+            QVERIFY2(scan == first + row - firstRow, qPrintable(QStringLiteral("instrument %1, timer %2: %3")
+                                                                     .arg(i).arg(timer).arg(all)));
+            const QDateTime taken = sim->takenAt(scan, timer);
+            QVERIFY2(taken.isValid(), qPrintable(QStringLiteral("instrument %1, timer %2, scan %3 never taken: %4")
+                                                     .arg(i).arg(timer).arg(scan).arg(all)));
             const qint64 after = taken.msecsTo(log.stamps.at(row));
-            const QString what = QStringLiteral("instrument %1, scan %2 taken %3: %4")
+            const QString what = QStringLiteral("instrument %1, timer %2, scan %3 taken %4, stamped %5 ms after: %6")
                                      .arg(i)
+                                     .arg(timer)
                                      .arg(scan)
-                                     .arg(taken.toString(QStringLiteral("hh:mm:ss.zzz")), all);
+                                     .arg(taken.toString(QStringLiteral("hh:mm:ss.zzz")))
+                                     .arg(after)
+                                     .arg(all);
             // Dated at the end of the interval it was taken in: never before
-            // it was taken, and every one as far after it as the first.
+            // it was taken, and every one of a timer as far after it as its
+            // first.
             QVERIFY2(after >= 0, qPrintable(what));
             const int late = after <= 0 ? 0 : int((after - 1) / (kInterval * 1000));
             if (lag < 0)
                 lag = late;
-            QVERIFY2(late == lag && lag <= 1, qPrintable(what));
+            QVERIFY2(late == lag && (lag <= 1 || timer > 1), qPrintable(what));
         }
+        QCOMPARE(timer, setUpAgain ? 2 : 1);
+        QCOMPARE(sim->timerStarts(), timer);
         // From the first scan of the run's timer on.
-        QVERIFY2(!sim->takenAt(first - 1).isValid(), qPrintable(all));
+        QVERIFY2(!sim->takenAt(scanOf(log.rows.first().at(i)) - 1, 1).isValid(), qPrintable(all));
     }
-    for (int row = 1; row < log.stamps.size(); ++row)
-        QCOMPARE(log.stamps.at(row - 1).msecsTo(log.stamps.at(row)), qint64(kInterval * 1000));
-    QCOMPARE(dialog->missedSamples(), 0);
+    for (int row = 1; row < log.stamps.size(); ++row) {
+        const qint64 step = log.stamps.at(row - 1).msecsTo(log.stamps.at(row));
+        if (timerOf.at(row) == timerOf.at(row - 1))
+            QCOMPARE(step, qint64(kInterval * 1000));
+        else
+            QVERIFY2(step > kInterval * 1000, qPrintable(all));
+    }
     const QStringList audit = TestDatabase::auditLines();
-    QVERIFY2(audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
-    QVERIFY(m_prompt.messages().filter(QStringLiteral("不完整")).isEmpty());
     if (scans > 0)
         QVERIFY(audit.contains(QStringLiteral("数据验证|采集结束")));
-    // Neither reset nor started again: their memories were never cleared.
+    QStringList got;
     for (const std::unique_ptr<SimServer>& sim : sims) {
-        QStringList got;
+        QStringList lines;
         for (const QString& request : sim->requests())
-            got << request.trimmed();
-        QCOMPARE(got.count(QStringLiteral("DATA:CLE")), 1);
-        QCOMPARE(got.count(QStringLiteral("INIT")), 1);
+            lines << request.trimmed();
+        got << lines.join(QLatin1Char(' '));
+        // Never reset but for a set-up, and then each once again.
+        QCOMPARE(lines.count(QStringLiteral("*RST")), setUpAgain ? 2 : 1);
+        QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), setUpAgain ? 2 : 1);
+        QCOMPARE(lines.count(QStringLiteral("INIT")), setUpAgain ? 2 : 1);
     }
+    if (setUpAgain) {
+        // The scan whose answer was lost, and those of the set-up: reported.
+        QVERIFY(dialog->missedSamples() > 0);
+        QVERIFY2(!audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
+        if (scans > 0)
+            QCOMPARE(log.rows.size() + dialog->missedSamples(), scans);
+        return;
+    }
+    if (scans > 0)
+        QCOMPARE(log.rows.size(), scans);
+    QCOMPARE(dialog->missedSamples(), 0);
+    QVERIFY2(audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
+    QVERIFY(m_prompt.messages().filter(QStringLiteral("不完整")).isEmpty());
 }
 
 QTEST_MAIN(tst_OnlineLinkDrop)

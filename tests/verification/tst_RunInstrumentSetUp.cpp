@@ -107,6 +107,8 @@ private slots:
     void reconnectionKeepsScansOrSetsUpAgain();
     void setUpCutShortIsNotReadOn_data();
     void setUpCutShortIsNotReadOn();
+    void unansweredQuestionSetsNothingUp_data();
+    void unansweredQuestionSetsNothingUp();
 };
 
 void tst_RunInstrumentSetUp::init()
@@ -628,6 +630,113 @@ void tst_RunInstrumentSetUp::setUpCutShortIsNotReadOn()
     QVERIFY2(got.contains(QStringLiteral("DATA:CLE")) && got.contains(QStringLiteral("INIT")), qPrintable(got.join(' ')));
     QCOMPARE(progress.starts, starts + 1);
     QCOMPARE(progress.timerMs, restarted.answeredMs);
+}
+
+void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp_data()
+{
+    QTest::addColumn<int>("instruments");
+    QTest::addColumn<QString>("fault"); // of the last instrument, while the reconnection asks
+    QTest::addColumn<bool>("firstUnsure"); // the run lost a read's answer of the first
+    QTest::newRow("silent link") << 1 << "silent" << false;
+    QTest::newRow("two, the second's link silent") << 2 << "silent" << false;
+    QTest::newRow("two, the first unsure, the second's link silent") << 2 << "silent" << true;
+    QTest::newRow("two, the second's answers cut") << 2 << "cut" << false;
+    QTest::newRow("two, the second's answers broken") << 2 << "broken" << false;
+    QTest::newRow("link silent from its TRIG:COUN? on") << 1 << "silent at count" << false;
+}
+
+// The port opens, and the instrument does not answer the reconnection's
+// question, or not with a whole answer: that tells nothing of any
+// instrument. The reconnection fails, nothing is sent to any instrument but
+// the questions, no instrument is marked unsure, and once the link carries
+// again the next reconnection finds the scans kept.
+void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
+{
+    QFETCH(int, instruments);
+    QFETCH(QString, fault);
+    QFETCH(bool, firstUnsure);
+    const int interval = 1;
+    std::vector<std::unique_ptr<Fluke>> flukes;
+    QList<Fluke*> list;
+    QVector<Collection*> drivers;
+    for (int i = 0; i < instruments; ++i) {
+        flukes.push_back(std::make_unique<Fluke>());
+        QVERIFY(flukes.back()->sim.listenTcp());
+        list << flukes.back().get();
+        drivers << &flukes.back()->driver;
+    }
+    const RunInstrumentSetUp setUp(run(list, interval, 0));
+    std::atomic<bool> stop{false};
+    for (int i = 0; i < instruments; ++i)
+        QCOMPARE(setUp.prepare(drivers.at(i), i), RunInstrumentSetUp::Step::Done);
+    for (Collection* driver : drivers)
+        QVERIFY(driver->SetAutoLog(false) && driver->SetScan(interval, 0));
+    RunTiming::TimerStart timers;
+    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
+    RunInstrumentSetUp::Progress progress;
+    progress.restart(timers.answeredMs, 0, instruments);
+    if (firstUnsure)
+        progress.unsure.first() = true;
+    const RunInstrumentSetUp::Progress before = progress;
+    for (Collection* driver : drivers)
+        driver->Close();
+    for (const std::unique_ptr<Fluke>& fluke : flukes)
+        fluke->sim.clearRequests();
+
+    Fluke& hit = *flukes.back();
+    if (fault == QLatin1String("silent")) {
+        hit.sim.setLinkSilent(true);
+    } else if (fault == QLatin1String("silent at count")) {
+        hit.sim.instrument()->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true, {}});
+    } else {
+        SimFaults faults;
+        if (fault == QLatin1String("cut"))
+            faults.holdAfter = 1;
+        else
+            faults.nonNumeric = true;
+        hit.sim.setFaults(faults);
+    }
+    SampleGrid grid;
+    grid.reset(QDateTime::currentDateTime(), Clock::instance().monotonicMs(), interval, 2147483647,
+               SampleGrid::Stamp::IntervalEnd);
+    RunTiming::TimerStart restarted{-1, -1};
+    QVERIFY(!setUp.reopen(drivers, stop, &grid, &restarted, &progress));
+    QCOMPARE(restarted.answeredMs, qint64(-1));
+    QCOMPARE(progress.starts, before.starts);
+    QCOMPARE(progress.unsure, before.unsure);
+    QCOMPARE(progress.read, before.read);
+    if (fault == QLatin1String("silent at count"))
+        QVERIFY(hit.sim.instrument()->linkCut());
+    hit.sim.setLinkSilent(false);
+    hit.sim.setFaults(SimFaults());
+    // Whatever the instruments took, they took before this question.
+    QString id;
+    for (Collection* driver : drivers) {
+        driver->Close();
+        QVERIFY(driver->Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"),
+                             QString::number(flukes.at(drivers.indexOf(driver))->sim.tcpPort())));
+        QVERIFY(driver->GetIDN(id));
+    }
+    for (const std::unique_ptr<Fluke>& fluke : flukes) {
+        const QStringList got = sent(*fluke);
+        for (const QString& command : got)
+            QVERIFY2(command.endsWith(QLatin1Char('?')), qPrintable(got.join(' ')));
+    }
+    for (Collection* driver : drivers)
+        driver->Close();
+    // The link carries again: an unsure count sets them all up, else they
+    // read on.
+    for (const std::unique_ptr<Fluke>& fluke : flukes)
+        fluke->sim.clearRequests();
+    QVERIFY(setUp.reopen(drivers, stop, &grid, &restarted, &progress));
+    for (Collection* driver : drivers)
+        QVERIFY(driver->GetIDN(id));
+    for (const std::unique_ptr<Fluke>& fluke : flukes) {
+        const QStringList got = sent(*fluke);
+        QCOMPARE(got.contains(QStringLiteral("DATA:CLE")), firstUnsure);
+        QCOMPARE(got.contains(QStringLiteral("INIT")), firstUnsure);
+    }
+    QCOMPARE(progress.starts, before.starts + (firstUnsure ? 1 : 0));
 }
 
 QTEST_MAIN(tst_RunInstrumentSetUp)

@@ -55,6 +55,7 @@ private slots:
     void replyVariantsAndSlowScans();
     void failures();
     void scanStateSurvivesALinkDrop();
+    void silentLinkOpensAndTellsNothing();
 
 private:
     bool openDriver();
@@ -385,6 +386,40 @@ void tst_Collection1586A::scanStateSurvivesALinkDrop()
     QVERIFY(state.held >= before + 5);
     QStringList v;
     // The first scan of the timer, taken before the link dropped.
+    QVERIFY(m_driver->ReadMemory(v));
+    QCOMPARE(v, values({101}, 0));
+}
+
+// A link that opens and carries nothing (a serial cable out, a converter
+// whose other side is gone): no question is answered and no request reaches
+// the instrument, which goes on scanning into its memory; once the link
+// carries again, it holds every scan it took.
+void tst_Collection1586A::silentLinkOpensAndTellsNothing()
+{
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101")}));
+    QVERIFY(m_driver->SetScan(2, 0));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 1), 10000);
+    const int before = sim()->memoryCount();
+
+    m_sim->setLinkSilent(true);
+    m_driver->Close();
+    QVERIFY(openDriver());
+    Collection::ScanState none;
+    QVERIFY(!m_driver->GetScanState(none));
+    QStringList v;
+    QVERIFY(!m_driver->ReadMemory(v));
+    QVERIFY(m_driver->WriteData(QStringLiteral("*RST\r\n")));
+    m_clock.sleepMs(10000);
+    QVERIFY(sim()->running());
+    QVERIFY(sim()->memoryCount() >= before + 5);
+
+    m_sim->setLinkSilent(false);
+    Collection::ScanState state;
+    QVERIFY(m_driver->GetScanState(state));
+    QCOMPARE(state.timer, true);
+    QCOMPARE(state.intervalSeconds, 2);
+    QCOMPARE(state.held, sim()->memoryCount());
     QVERIFY(m_driver->ReadMemory(v));
     QCOMPARE(v, values({101}, 0));
 }

@@ -2,6 +2,7 @@
 
 #include <QMutexLocker>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 SimInstrument::SimInstrument(QObject* parent)
@@ -19,13 +20,42 @@ void SimInstrument::feed(const QByteArray& bytes)
     bool streaming = false;
     {
         QMutexLocker lock(&m_mutex);
-        if (m_linkDown)
+        if (m_linkDown || m_linkSilent)
             return;
         m_active = m_faults;
         f = m_active;
         m_input.append(bytes);
         const int before = m_requests.size();
         handleInput(m_input);
+        // The program waits for the answer to a question: it is the last
+        // request of what came, and the answers of this feed end with its.
+        if (m_cutArmed && m_requests.size() > before && m_requests.last().startsWith(m_cut.request)) {
+            const QByteArray answer = m_pending.isEmpty() ? QByteArray() : m_pending.last();
+            const QStringList lines = QString::fromLatin1(answer).trimmed().split(QRegularExpression(QStringLiteral("[\r\n]+")));
+            if (m_cut.reply.isNull() || lines.last() == m_cut.reply) {
+                m_cutArmed = false;
+                m_cutDone = true;
+                QList<QByteArray> sent;
+                if (m_cut.answered)
+                    sent.swap(m_pending);
+                m_pending.clear();
+                m_input.clear();
+                m_stream = nullptr;
+                const bool down = !m_cut.silent;
+                (down ? m_linkDown : m_linkSilent) = true;
+                const QList<SimInstrument*> with = m_cut.with;
+                lock.unlock();
+                for (SimInstrument* other : with)
+                    down ? other->setLinkDown(true) : other->setLinkSilent(true);
+                for (const QByteArray& r : sent)
+                    emit output(r);
+                // Dropped once the answer is on its way: an abort now would
+                // reset the connection under it.
+                if (down)
+                    QMetaObject::invokeMethod(this, [this] { emit dropRequested(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
         if (f.endlessBytes && m_requests.size() > before) {
             // The answer never ends: a line of digits without its end.
             m_pending.clear();
@@ -136,7 +166,7 @@ void SimInstrument::scheduleOutbox()
 void SimInstrument::drainOutbox()
 {
     // What was on its way when the link went down is lost with it.
-    if (linkDown()) {
+    if (linkDown() || linkSilent()) {
         m_outbox.clear();
         return;
     }
@@ -165,6 +195,36 @@ bool SimInstrument::linkDown() const
 {
     QMutexLocker lock(&m_mutex);
     return m_linkDown;
+}
+
+void SimInstrument::setLinkSilent(bool silent)
+{
+    QMutexLocker lock(&m_mutex);
+    m_linkSilent = silent;
+    if (silent) {
+        m_input.clear();
+        m_stream = nullptr;
+    }
+}
+
+bool SimInstrument::linkSilent() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_linkSilent;
+}
+
+void SimInstrument::cutLinkAt(const LinkCut& cut)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cut = cut;
+    m_cutArmed = true;
+    m_cutDone = false;
+}
+
+bool SimInstrument::linkCut() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cutDone;
 }
 
 void SimInstrument::resetInput()

@@ -55,6 +55,33 @@ public:
     // are taken), unlike one switched off and on: a new simulator.
     void setLinkDown(bool down);
     bool linkDown() const;
+    // The link stays up but carries nothing (a serial line with its cable
+    // out, a network-to-serial converter whose serial side is gone, a peer
+    // slow to drop a dead connection); callable from any thread. The port
+    // still opens and a TCP client is still accepted; what the program
+    // sends is discarded before the instrument sees it, and nothing comes
+    // back, what was on its way included. The instrument goes on (its timed
+    // scans are taken).
+    void setLinkSilent(bool silent);
+    bool linkSilent() const;
+    // Where the link goes by itself, once: at the first request whose line
+    // starts with `request` (and, with `reply` set, whose answer trimmed is
+    // `reply`). The instrument takes that request; its answer goes out first
+    // when `answered`, else it is lost with the link. The link then goes
+    // down (setLinkDown) or, with `silent`, falls silent (setLinkSilent),
+    // until the test brings it back; so do the links of the instruments in
+    // `with`, at the same moment.
+    struct LinkCut
+    {
+        QString request;
+        QString reply;
+        bool answered = false;
+        bool silent = false;
+        QList<SimInstrument*> with;
+    };
+    void cutLinkAt(const LinkCut& cut);
+    // The cut set by cutLinkAt has happened.
+    bool linkCut() const;
     // Endpoints tell how many bytes they hold that the link has not taken
     // yet; a stream waits while they hold much, so a simulator that never
     // stops talking still runs in bounded memory. Simulator thread only.
@@ -117,4 +144,8 @@ private:
     QList<std::function<qint64()>> m_backlogProbes;
     qint64 m_streamed = 0;
     bool m_linkDown = false;
+    bool m_linkSilent = false;
+    LinkCut m_cut;
+    bool m_cutArmed = false;
+    bool m_cutDone = false;
 };

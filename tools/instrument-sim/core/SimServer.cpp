@@ -64,6 +64,11 @@ void SimServer::setLinkDown(bool down)
     m_instrument->setLinkDown(down);
 }
 
+void SimServer::setLinkSilent(bool silent)
+{
+    m_instrument->setLinkSilent(silent);
+}
+
 QStringList SimServer::requests() const
 {
     return m_instrument->requests();

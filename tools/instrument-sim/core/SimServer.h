@@ -41,6 +41,8 @@ public:
     void setFaults(const SimFaults& faults);
     // See SimInstrument::setLinkDown.
     void setLinkDown(bool down);
+    // See SimInstrument::setLinkSilent.
+    void setLinkSilent(bool silent);
     QStringList requests() const;
     QStringList replies() const;
     void clearRequests();

@@ -41,6 +41,18 @@ QDateTime Sim1586A::takenAt(int scan) const
     return m_takenAt.value(scan);
 }
 
+QDateTime Sim1586A::takenAt(int scan, int timer) const
+{
+    QMutexLocker lock(&mutex());
+    return m_takenOnTimer.value(qint64(timer) << 32 | quint32(scan));
+}
+
+int Sim1586A::timerStarts() const
+{
+    QMutexLocker lock(&mutex());
+    return m_timerStarts;
+}
+
 bool Sim1586A::running()
 {
     QMutexLocker lock(&mutex());
@@ -120,9 +132,12 @@ void Sim1586A::catchUp(qint64 now)
         const Scan scan{m_scanCounter++, m_initMs + m_timedScans * intervalMs};
         m_memory.append(scan);
         m_takenAt.insert(scan.index, m_initAt.addMSecs(m_timedScans * intervalMs));
+        m_takenOnTimer.insert(qint64(m_timerStarts) << 32 | quint32(scan.index), m_takenAt.value(scan.index));
         // A simulator left running for days keeps a bounded record.
         if (m_takenAt.size() > 100000)
             m_takenAt.erase(m_takenAt.begin());
+        if (m_takenOnTimer.size() > 100000)
+            m_takenOnTimer.erase(m_takenOnTimer.begin());
         if (m_currentLog >= 0) {
             const QString stamp = instrumentTime(scan.atMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
             m_logs[m_currentLog].lines << QStringLiteral("%1,%2,%3").arg(m_timedScans + 1).arg(stamp, scanText(scan.index, scan.atMs));
@@ -207,6 +222,7 @@ void Sim1586A::command(const QString& line)
             at = nowMs();
         }
         m_running = true;
+        ++m_timerStarts;
         m_initMs = at;
         m_initAt = Clock::instance().now();
         m_timedScans = 0;

@@ -37,6 +37,11 @@ public:
     // installed clock (invalid for a scan it did not take on its timer, or
     // one of long ago).
     QDateTime takenAt(int scan) const;
+    // The same for the timer of the `timer`-th start ("INIT", from 1): after
+    // a reset the scans of a new timer take the indexes of the old one's.
+    QDateTime takenAt(int scan, int timer) const;
+    // How often the timer was started.
+    int timerStarts() const;
     // Takes the scans due first: a counted scan that took its last one has
     // stopped, asked or not.
     bool running();
@@ -77,6 +82,8 @@ private:
     qint64 m_initMs = 0;
     QDateTime m_initAt;
     QMap<int, QDateTime> m_takenAt;
+    QMap<qint64, QDateTime> m_takenOnTimer; // by timer << 32 | scan
+    int m_timerStarts = 0;
     int m_timedScans = 0;
     QList<Scan> m_memory;
     bool m_autoLog = false;
