@@ -73,6 +73,12 @@ void Sim1586A::addLogFile(const QString& name, const QStringList& lines)
     m_logs.append({name, lines});
 }
 
+void Sim1586A::setMemoryLimit(int scans)
+{
+    QMutexLocker lock(&mutex());
+    m_memoryLimit = qMax(0, scans);
+}
+
 void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
 {
     QMutexLocker lock(&mutex());
@@ -118,7 +124,8 @@ void Sim1586A::catchUp(qint64 now)
         due = qMin<qint64>(due, m_triggerCount);
     while (m_timedScans < due) {
         const Scan scan{m_scanCounter++, m_initMs + m_timedScans * intervalMs};
-        m_memory.append(scan);
+        if (m_memoryLimit == 0 || m_memory.size() < m_memoryLimit)
+            m_memory.append(scan);
         m_takenAt.insert(scan.index, m_initAt.addMSecs(m_timedScans * intervalMs));
         // A simulator left running for days keeps a bounded record.
         if (m_takenAt.size() > 100000)

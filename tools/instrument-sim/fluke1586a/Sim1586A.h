@@ -43,6 +43,9 @@ public:
     QStringList logNames() const;
     QStringList logLines(const QString& name) const;
     void addLogFile(const QString& name, const QStringList& lines);
+    // The scans its memory holds at most (0: no limit); once full it stores
+    // no more, its timer going on.
+    void setMemoryLimit(int scans);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
 
@@ -79,6 +82,7 @@ private:
     QMap<int, QDateTime> m_takenAt;
     int m_timedScans = 0;
     QList<Scan> m_memory;
+    int m_memoryLimit = 0;
     bool m_autoLog = false;
     int m_currentLog = -1;
     QList<Log> m_logs;
