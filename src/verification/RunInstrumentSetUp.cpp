@@ -22,20 +22,26 @@ int RunInstrumentSetUp::interval() const
     return m_run.devices.isEmpty() ? 1 : std::max(1, m_run.devices.first().ScanInterval);
 }
 
-int RunInstrumentSetUp::scanCount() const
+int RunInstrumentSetUp::scanCount(const QDateTime& from) const
 {
-    const qint64 span = m_run.start.secsTo(m_run.end);
-    if (span <= 0)
+    if (!(m_run.end > m_run.start))
         return 0;
-    // Rounded up: the instrument stamps each scan an interval after the
-    // one before, and a span the interval does not divide would end a scan
-    // short of the end.
-    return int(std::min<qint64>(2147483647, (span + interval() - 1) / interval()));
+    const QDateTime first = from.isValid() && from > m_run.start ? from : m_run.start;
+    // In ms, rounded up: the instrument stamps each scan an interval after
+    // the one before, and a span the interval does not divide would end a
+    // scan short of the end. Scans that start at or after the end take the
+    // one scan a clocked run takes then.
+    const qint64 span = first.msecsTo(m_run.end);
+    if (span <= 0)
+        return 1;
+    const qint64 intervalMs = qint64(interval()) * 1000;
+    return int(std::min<qint64>(2147483647, (span + intervalMs - 1) / intervalMs));
 }
 
-void RunInstrumentSetUp::Progress::restart(qint64 ms, int scans, int instruments)
+void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, int scans, int instruments)
 {
-    timerMs = ms;
+    timerMs = timers.answeredMs;
+    sentMs = std::min(timers.sentMs, timers.answeredMs);
     told = scans;
     read.fill(0, instruments);
     unsure.fill(false, instruments);
@@ -95,28 +101,91 @@ bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progre
 {
     if (device >= progress.read.size() || progress.unsure.value(device, true))
         return false;
-    const qint64 asked = Clock::instance().monotonicMs();
     Collection::ScanState state;
     // One switched off and on is back at its own defaults with an empty
     // memory; another user's scan has its own interval or count.
     if (!driver->GetScanState(state) || !state.timer || state.intervalSeconds != interval()
         || state.count != progress.told)
         return false;
-    const qint64 taken = qint64(progress.read.at(device)) + state.held;
+    // Settings alike do not make the timer the run's: one stopped and
+    // started again with them (its memory cleared) holds about as many
+    // scans, a few lost and the rest taken later than the run would date
+    // them. Nor does a count alone: a start a fraction of an interval later
+    // gives the same count for most of each interval. What tells them apart
+    // is when the timer takes its scans. The run's timer took its k-th scan
+    // (from 0) k intervals after its start, which lies between the moment
+    // its start went out and the answer that proved it; so the run waits
+    // for the instrument's next scan, sees between which two answers of its
+    // memory's count it came, and reads on only when that moment and the
+    // count both fit that timer. Every count is dated by its own question,
+    // asked last: the settings questions before it take their time.
+    // The instrument's clock and the PC's part by up to kDriftPpm of the
+    // time since the start, and the moments that fit widen by as much. A
+    // timer started again less than that whole width off the run's phase,
+    // a full scan lost, answers exactly like the run's own; the run reads
+    // on only while that width (the start's, the sighting's and the drift)
+    // stays under a quarter interval, and sets everything up again
+    // otherwise (the outage then is a gap, reported). So long runs, slow
+    // answers and wide starts set up again rather than read on unproven.
+    constexpr qint64 kDriftPpm = 50;
+    constexpr int kCountPollMs = 10;
+    const qint64 intervalMs = qint64(interval()) * 1000;
+    const auto drift = [intervalMs](qint64 scan) { return (scan * intervalMs * kDriftPpm + 999999) / 1000000; };
+    struct Count
+    {
+        qint64 sentMs = 0;
+        qint64 answeredMs = 0;
+        int held = 0;
+    };
+    Clock& clock = Clock::instance();
+    const auto ask = [&](Count& count) {
+        count.sentMs = clock.monotonicMs();
+        if (!driver->GetPointCount(count.held) || count.held < 0)
+            return false;
+        count.answeredMs = clock.monotonicMs();
+        return true;
+    };
+    const qint64 read = progress.read.at(device);
+    Count before;
+    if (!ask(before))
+        return false;
+    const qint64 taken = read + before.held;
     if (progress.told > 0 && taken > progress.told)
         return false;
-    // Scans the timer has taken by the time it was asked, at the least: the
-    // first as it started, then one an interval. The run dates the start
-    // from the answer that proved it, the latest it can have been. One
-    // fewer still passes: the instrument's timer keeps its own time, which
-    // parts from the PC's over a long run.
-    // A timer stopped (or started later) has fewer; one of a counted run
-    // that finished meanwhile holds them all.
-    const qint64 intervalMs = qint64(interval()) * 1000;
-    qint64 due = asked < progress.timerMs ? 0 : (asked - progress.timerMs) / intervalMs + 1;
-    if (progress.told > 0)
-        due = std::min<qint64>(due, progress.told);
-    return taken >= due - 1;
+    if (progress.told > 0 && taken == progress.told) {
+        // A counted run that took its last scan shows no next one. Its
+        // memory holds all of them only if its timer had to be done by the
+        // time it was asked; one started again took them all afresh, more
+        // than the run was told once it had read any.
+        const qint64 last = taken - 1;
+        return read > 0 && before.sentMs >= progress.timerMs + last * intervalMs + drift(last);
+    }
+    // The run's timer takes its scan number `taken` by this moment at the
+    // latest: a count asked after it that has not grown is short (a memory
+    // that stopped storing when full, a timer stopped or started later).
+    const qint64 due = progress.timerMs + taken * intervalMs + drift(taken);
+    Count after;
+    for (;;) {
+        if (before.sentMs > due)
+            return false;
+        clock.sleepMs(kCountPollMs);
+        if (!ask(after))
+            return false;
+        if (after.held != before.held)
+            break;
+        before = after;
+    }
+    // Two scans between two answers, or a count that fell, fit no timer
+    // seen closely enough.
+    if (after.held != before.held + 1)
+        return false;
+    // The scan seen taken: between the question of the count before it and
+    // the answer of the count that holds it.
+    const qint64 scan = taken;
+    const qint64 earliest = progress.sentMs + scan * intervalMs - drift(scan);
+    const qint64 latest = progress.timerMs + scan * intervalMs + drift(scan);
+    const qint64 width = (latest - earliest) + (after.answeredMs - before.sentMs);
+    return before.sentMs < latest && after.answeredMs >= earliest && width * 4 < intervalMs;
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
@@ -151,7 +220,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     if (restarted)
         *restarted = started;
     if (progress)
-        progress->restart(started.answeredMs, scans, drivers.size());
+        progress->restart(started, scans, drivers.size());
     return true;
 }
 

@@ -43,7 +43,8 @@ public:
     // timers again.
     struct Progress
     {
-        qint64 timerMs = 0; // the timers' start as the run dates it (monotonic)
+        qint64 timerMs = 0; // the timers' start as the run dates it (monotonic): the latest it can have been
+        qint64 sentMs = 0;  // the earliest it can have been: when the first start went out
         int told = 0;       // scans each was told to take; 0 until stopped
         QVector<int> read;  // scans read of each instrument since
         // A read of the instrument whose answer never came: its memory may
@@ -53,7 +54,7 @@ public:
         QVector<bool> unsure;
         int starts = 0; // how often the timers were started
 
-        void restart(qint64 ms, int scans, int instruments);
+        void restart(const RunTiming::TimerStart& timers, int scans, int instruments);
     };
     // The step of prepare() that failed, or Done.
     enum class Step { Done, Open, Channels, Corrections };
@@ -64,10 +65,12 @@ public:
     bool scansOnTimer() const;
     // Seconds between samples (at least 1).
     int interval() const;
-    // Scans the instruments are told to make: the requested span divided by
-    // the interval, rounded up so that the last is at or after the end; 0
-    // (no end) scans until stopped.
-    int scanCount() const;
+    // Scans the instruments are told to make when they start at `from` (the
+    // requested start when invalid or earlier): the span from then to the
+    // requested end divided by the interval, rounded up so that the last is
+    // at or after the end; one when the start falls at or after the end, as
+    // a clocked run then takes one sample; 0 (no end) scans until stopped.
+    int scanCount(const QDateTime& from = QDateTime()) const;
 
     // Opens instrument `device` and gives it the run's channels and the
     // corrections of its channels.
@@ -102,7 +105,8 @@ public:
 private:
     bool open(Collection* driver, int device) const;
     // The instrument scans on the timer the run started, as it was told, and
-    // holds every scan it took since that the run has not read.
+    // holds every scan it took since that the run has not read; false where
+    // its answers do not prove it.
     bool keepsScans(Collection* driver, int device, const Progress& progress) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;

@@ -163,14 +163,23 @@ void tst_RunInstrumentSetUp::scanCountReachesTheEnd_data()
 {
     QTest::addColumn<int>("span"); // seconds from the asked start to the asked end
     QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("lateMs"); // the scans start this long after the asked start (< 0: before it)
     QTest::addColumn<int>("count");
-    QTest::newRow("13:33:24 to 13:33:31 at 2 s: 4, the last at 13:33:32") << 7 << 2 << 4;
-    QTest::newRow("6 s at 2 s: 3, the last on the end") << 6 << 2 << 3;
-    QTest::newRow("61 s at 10 s: 7") << 61 << 10 << 7;
-    QTest::newRow("1 s at 5 s: 1") << 1 << 5 << 1;
-    QTest::newRow("one day at 1 s") << 86400 << 1 << 86400;
-    QTest::newRow("no end: until stopped") << 0 << 2 << 0;
-    QTest::newRow("end before the start: until stopped") << -7 << 2 << 0;
+    QTest::newRow("13:33:24 to 13:33:31 at 2 s: 4, the last at 13:33:32") << 7 << 2 << 0 << 4;
+    QTest::newRow("6 s at 2 s: 3, the last on the end") << 6 << 2 << 0 << 3;
+    QTest::newRow("61 s at 10 s: 7") << 61 << 10 << 0 << 7;
+    QTest::newRow("1 s at 5 s: 1") << 1 << 5 << 0 << 1;
+    QTest::newRow("one day at 1 s") << 86400 << 1 << 0 << 86400;
+    QTest::newRow("no end: until stopped") << 0 << 2 << 0 << 0;
+    QTest::newRow("end before the start: until stopped") << -7 << 2 << 0 << 0;
+    // The scans start when the set-up is done, where that is after the
+    // asked start: counted from then, as a clocked run counts its slots.
+    QTest::newRow("asked for later: from the asked start") << 7 << 2 << -5000 << 4;
+    QTest::newRow("started 0.3 s late: the same 4") << 7 << 2 << 300 << 4;
+    QTest::newRow("started 3.5 s late: the 2 left") << 7 << 2 << 3500 << 2;
+    QTest::newRow("started on the end: one, as a clocked run") << 7 << 2 << 7000 << 1;
+    QTest::newRow("started 9 s late, after the end: one, as a clocked run") << 7 << 2 << 9000 << 1;
+    QTest::newRow("no end, started late: until stopped") << 0 << 2 << 9000 << 0;
 }
 
 // The instrument stamps a scan at the end of its interval: the last one is
@@ -179,12 +188,13 @@ void tst_RunInstrumentSetUp::scanCountReachesTheEnd()
 {
     QFETCH(int, span);
     QFETCH(int, interval);
+    QFETCH(int, lateMs);
     QFETCH(int, count);
     RunInstrumentSetUp::Run r;
     r.devices << device(1, kFluke, QStringLiteral("cfg"), interval);
     r.start = QDateTime(QDate(2026, 3, 1), QTime(13, 33, 24));
     r.end = r.start.addSecs(span);
-    QCOMPARE(RunInstrumentSetUp(r).scanCount(), count);
+    QCOMPARE(RunInstrumentSetUp(r).scanCount(r.start.addMSecs(lateMs)), count);
 }
 
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
@@ -475,7 +485,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     RunTiming::TimerStart timers;
     QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers.answeredMs, told, instruments);
+    progress.restart(timers, told, instruments);
     const int starts = progress.starts;
     // Two scans read of each before the link drops.
     QList<int> last;
@@ -578,7 +588,7 @@ void tst_RunInstrumentSetUp::setUpCutShortIsNotReadOn()
     RunTiming::TimerStart timers;
     QVERIFY(RunTiming::startTimers({&fluke.driver}, stop, nullptr, &timers));
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers.answeredMs, 0, 1);
+    progress.restart(timers, 0, 1);
     QStringList values;
     QVERIFY(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values) == RunTiming::Scan::Read);
     progress.read[0] = 1;
