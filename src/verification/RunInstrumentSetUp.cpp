@@ -156,9 +156,16 @@ bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progre
         // A counted run that took its last scan shows no next one. Its
         // memory holds all of them only if its timer had to be done by the
         // time it was asked; one started again took them all afresh, more
-        // than the run was told once it had read any.
+        // than the run was told once it had read any, and one that has that
+        // many so far is still running: an interval on, it has one more.
         const qint64 last = taken - 1;
-        return read > 0 && before.sentMs >= progress.timerMs + last * intervalMs + drift(last);
+        if (read == 0 || before.sentMs < progress.timerMs + last * intervalMs + drift(last))
+            return false;
+        const qint64 settled = before.answeredMs + intervalMs + drift(1);
+        for (qint64 now = clock.monotonicMs(); now <= settled; now = clock.monotonicMs())
+            clock.sleepMs(int(std::min<qint64>(100, settled - now + 1)));
+        Count again;
+        return ask(again) && again.held == before.held;
     }
     // The run's timer takes its scan number `taken` by this moment at the
     // latest: a count asked after it that has not grown is short (a memory
