@@ -450,6 +450,9 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("given another count") << 1 << 0 << "another count" << false;
     QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
     QTest::newRow("a read's answer lost") << 1 << 0 << "answer lost" << false;
+    // Its memory cleared and one scan taken anew: with the two read, the
+    // whole count the run told, as if the timer had finished.
+    QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
 }
 
 // An instrument whose link alone dropped still scans on the run's timer and
@@ -501,7 +504,8 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     Fluke& hit = *flukes.back();
     if (what == QLatin1String("answer lost")) {
         progress.unsure.last() = true;
-    } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")) {
+    } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")
+               && what != QLatin1String("started again")) {
         // Done at the instrument while the run was away from it.
         const QStringList commands = what == QLatin1String("switched off and on") ? QStringList{"*RST"}
                                      : what == QLatin1String("another interval") ? QStringList{"TRIG:TIM 2"}
@@ -518,6 +522,15 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     const qint64 downMs = clock.monotonicMs();
     clock.holdUntil(downMs + 3500);
     hit.sim.setLinkDown(false);
+    if (what == QLatin1String("started again")) {
+        Collection1586A panel;
+        QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(hit.sim.tcpPort())));
+        for (const QString& command : QStringList{"ABOR", "DATA:CLE", "INIT"})
+            QVERIFY(panel.WriteData(command + QStringLiteral("\r\n")));
+        QString id;
+        QVERIFY(panel.GetIDN(id));
+        panel.Close();
+    }
     if (what == QLatin1String("finished"))
         QVERIFY(!hit.sim.as<Sim1586A>()->running());
 
