@@ -729,8 +729,8 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
 void ParametersOnLine::AcquireByTrigger()
 {
     const int interval = std::max(1, m_interval);
-    // Counted from the later of the requested start and now: a run begun
-    // after its requested end takes the one scan a clocked run takes then.
+    // A run begun after its requested end takes the one scan a clocked run
+    // takes then.
     const int count = m_setUp->scanCount(runClock().now());
     QString error;
     for (Collection* device : qAsConst(m_devices)) {

@@ -24,18 +24,17 @@ int RunInstrumentSetUp::interval() const
 
 int RunInstrumentSetUp::scanCount(const QDateTime& from) const
 {
-    if (!(m_run.end > m_run.start))
-        return 0;
-    const QDateTime first = from.isValid() && from > m_run.start ? from : m_run.start;
-    // In ms, rounded up: the instrument stamps each scan an interval after
-    // the one before, and a span the interval does not divide would end a
-    // scan short of the end. Scans that start at or after the end take the
-    // one scan a clocked run takes then.
-    const qint64 span = first.msecsTo(m_run.end);
+    const qint64 span = m_run.start.secsTo(m_run.end);
     if (span <= 0)
+        return 0;
+    // Scans that start at or after the end take the one scan a clocked run
+    // takes then, not the whole span asked for.
+    if (from.isValid() && !(from < m_run.end))
         return 1;
-    const qint64 intervalMs = qint64(interval()) * 1000;
-    return int(std::min<qint64>(2147483647, (span + intervalMs - 1) / intervalMs));
+    // Rounded up: the instrument stamps each scan an interval after the
+    // one before, and a span the interval does not divide would end a scan
+    // short of the end.
+    return int(std::min<qint64>(2147483647, (span + interval() - 1) / interval()));
 }
 
 void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, int scans, int instruments)

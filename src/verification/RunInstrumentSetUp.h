@@ -65,11 +65,11 @@ public:
     bool scansOnTimer() const;
     // Seconds between samples (at least 1).
     int interval() const;
-    // Scans the instruments are told to make when they start at `from` (the
-    // requested start when invalid or earlier): the span from then to the
-    // requested end divided by the interval, rounded up so that the last is
-    // at or after the end; one when the start falls at or after the end, as
-    // a clocked run then takes one sample; 0 (no end) scans until stopped.
+    // Scans the instruments are told to make when they start at `from`
+    // (invalid: as requested): the requested span divided by the interval,
+    // rounded up so that the last is at or after the end; one when they
+    // start at or after the end, as a clocked run then takes one sample; 0
+    // (no end) scans until stopped.
     int scanCount(const QDateTime& from = QDateTime()) const;
 
     // Opens instrument `device` and gives it the run's channels and the

@@ -172,11 +172,10 @@ void tst_RunInstrumentSetUp::scanCountReachesTheEnd_data()
     QTest::newRow("one day at 1 s") << 86400 << 1 << 0 << 86400;
     QTest::newRow("no end: until stopped") << 0 << 2 << 0 << 0;
     QTest::newRow("end before the start: until stopped") << -7 << 2 << 0 << 0;
-    // The scans start when the set-up is done, where that is after the
-    // asked start: counted from then, as a clocked run counts its slots.
-    QTest::newRow("asked for later: from the asked start") << 7 << 2 << -5000 << 4;
-    QTest::newRow("started 0.3 s late: the same 4") << 7 << 2 << 300 << 4;
-    QTest::newRow("started 3.5 s late: the 2 left") << 7 << 2 << 3500 << 2;
+    // The scans start when the set-up is done, which may be after the end
+    // asked for: then one scan, as a clocked run then takes one sample.
+    QTest::newRow("asked for later: the whole span") << 7 << 2 << -5000 << 4;
+    QTest::newRow("started 6.9 s late, before the end: the whole span") << 7 << 2 << 6900 << 4;
     QTest::newRow("started on the end: one, as a clocked run") << 7 << 2 << 7000 << 1;
     QTest::newRow("started 9 s late, after the end: one, as a clocked run") << 7 << 2 << 9000 << 1;
     QTest::newRow("no end, started late: until stopped") << 0 << 2 << 9000 << 0;
