@@ -123,11 +123,12 @@ bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progre
     // timer started again less than that whole width off the run's phase,
     // a full scan lost, answers exactly like the run's own; the run reads
     // on only while that width (the start's, the sighting's and the drift)
-    // stays under a quarter interval, and sets everything up again
+    // stays under half an interval, and sets everything up again
     // otherwise (the outage then is a gap, reported). So long runs, slow
     // answers and wide starts set up again rather than read on unproven.
     constexpr qint64 kDriftPpm = 50;
     constexpr int kCountPollMs = 10;
+    constexpr int kSightings = 3;
     const qint64 intervalMs = qint64(interval()) * 1000;
     const auto drift = [intervalMs](qint64 scan) { return (scan * intervalMs * kDriftPpm + 999999) / 1000000; };
     struct Count
@@ -166,32 +167,42 @@ bool RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progre
         Count again;
         return ask(again) && again.held == before.held;
     }
-    // The run's timer takes its scan number `taken` by this moment at the
-    // latest: a count asked after it that has not grown is short (a memory
-    // that stopped storing when full, a timer stopped or started later).
-    const qint64 due = progress.timerMs + taken * intervalMs + drift(taken);
-    Count after;
-    for (;;) {
-        if (before.sentMs > due)
+    // A sighting too wide to tell (a busy machine, slow answers) is tried
+    // again on the next scans, a few times, before the run gives up.
+    for (int sighting = 0; sighting < kSightings; ++sighting) {
+        // The run's timer takes its scan number `scan` by this moment at
+        // the latest: a count asked after it that has not grown is short (a
+        // memory that stopped storing when full, a timer stopped or started
+        // later).
+        const qint64 scan = read + before.held;
+        if (progress.told > 0 && scan >= progress.told)
             return false;
-        clock.sleepMs(kCountPollMs);
-        if (!ask(after))
+        const qint64 due = progress.timerMs + scan * intervalMs + drift(scan);
+        Count after;
+        for (;;) {
+            if (before.sentMs > due)
+                return false;
+            clock.sleepMs(kCountPollMs);
+            if (!ask(after))
+                return false;
+            if (after.held != before.held)
+                break;
+            before = after;
+        }
+        // A count that fell fits no timer of the run's.
+        if (after.held < before.held)
             return false;
-        if (after.held != before.held)
-            break;
+        // The scan seen taken: between the question of the count before it
+        // and the answer of the count that holds it. Two scans between two
+        // answers are seen too coarsely.
+        const qint64 earliest = progress.sentMs + scan * intervalMs - drift(scan);
+        const qint64 latest = progress.timerMs + scan * intervalMs + drift(scan);
+        const qint64 width = (latest - earliest) + (after.answeredMs - before.sentMs);
+        if (after.held == before.held + 1 && width * 2 < intervalMs)
+            return before.sentMs < latest && after.answeredMs >= earliest;
         before = after;
     }
-    // Two scans between two answers, or a count that fell, fit no timer
-    // seen closely enough.
-    if (after.held != before.held + 1)
-        return false;
-    // The scan seen taken: between the question of the count before it and
-    // the answer of the count that holds it.
-    const qint64 scan = taken;
-    const qint64 earliest = progress.sentMs + scan * intervalMs - drift(scan);
-    const qint64 latest = progress.timerMs + scan * intervalMs + drift(scan);
-    const qint64 width = (latest - earliest) + (after.answeredMs - before.sentMs);
-    return before.sentMs < latest && after.answeredMs >= earliest && width * 4 < intervalMs;
+    return false;
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
