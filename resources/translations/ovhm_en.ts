@@ -6935,6 +6935,10 @@ Enter the user&apos;s password:</translation>
         <source>仪器发送的数据超出接收缓冲区，已拒绝！</source>
         <translation>The instrument sent more than the receive buffer holds; refused!</translation>
     </message>
+    <message>
+        <source>仪器连接已断开！</source>
+        <translation>The link to the instrument is down!</translation>
+    </message>
 </context>
 <context>
     <name>AuditedChange</name>

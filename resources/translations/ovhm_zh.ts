@@ -6879,6 +6879,10 @@
         <source>仪器发送的数据超出接收缓冲区，已拒绝！</source>
         <translation>仪器发送的数据超出接收缓冲区，已拒绝！</translation>
     </message>
+    <message>
+        <source>仪器连接已断开！</source>
+        <translation>仪器连接已断开！</translation>
+    </message>
 </context>
 <context>
     <name>AuditedChange</name>

@@ -752,7 +752,9 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
 void ParametersOnLine::AcquireByTrigger()
 {
     const int interval = std::max(1, m_interval);
-    const int count = m_setUp->scanCount();
+    // A run begun after its requested end takes the one scan a clocked run
+    // takes then.
+    const int count = m_setUp->scanCount(runClock().now());
     QString error;
     for (Collection* device : qAsConst(m_devices)) {
         if (!device->SetAutoLog(m_logging))
@@ -770,7 +772,7 @@ void ParametersOnLine::AcquireByTrigger()
     RunTiming::TimerStart timers{started.ms, started.ms};
     if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers) && !m_stop)
         error = tr("开始扫描失败!");
-    m_progress.restart(timers.answeredMs, count, m_deviceCount);
+    m_progress.restart(timers, count, m_deviceCount);
     if (!error.isEmpty())
         emit MessageBox_signals(m_warning, error);
     if (!error.isEmpty() || m_stop) {

@@ -22,20 +22,25 @@ int RunInstrumentSetUp::interval() const
     return m_run.devices.isEmpty() ? 1 : std::max(1, m_run.devices.first().ScanInterval);
 }
 
-int RunInstrumentSetUp::scanCount() const
+int RunInstrumentSetUp::scanCount(const QDateTime& from) const
 {
     const qint64 span = m_run.start.secsTo(m_run.end);
     if (span <= 0)
         return 0;
+    // Scans that start at or after the end take the one scan a clocked run
+    // takes then, not the whole span asked for.
+    if (from.isValid() && !(from < m_run.end))
+        return 1;
     // Rounded up: the instrument stamps each scan an interval after the
     // one before, and a span the interval does not divide would end a scan
     // short of the end.
     return int(std::min<qint64>(2147483647, (span + interval() - 1) / interval()));
 }
 
-void RunInstrumentSetUp::Progress::restart(qint64 ms, int scans, int instruments)
+void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, int scans, int instruments)
 {
-    timerMs = ms;
+    timerMs = timers.answeredMs;
+    sentMs = std::min(timers.sentMs, timers.answeredMs);
     told = scans;
     read.fill(0, instruments);
     unsure.fill(false, instruments);
@@ -91,10 +96,9 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
     return int(std::max<qint64>(1, grid->count() - first));
 }
 
-RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int device,
-                                                          const Progress& progress) const
+RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progress& progress,
+                                                          const std::atomic<bool>& stop) const
 {
-    const qint64 asked = Clock::instance().monotonicMs();
     Collection::ScanState state;
     // No answer, or one cut or broken, tells nothing of the instrument: its
     // link may still be going (a port that opens with its cable out).
@@ -108,21 +112,119 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // memory; another user's scan has its own interval or count.
     if (!state.timer || state.intervalSeconds != interval() || state.count != progress.told)
         return Scans::NotTheRuns;
-    const qint64 taken = qint64(progress.read.at(device)) + state.held;
+    // Settings alike do not make the timer the run's: one stopped and
+    // started again with them (its memory cleared) holds about as many
+    // scans, a few lost and the rest taken later than the run would date
+    // them. Nor does a count alone: a start a fraction of an interval later
+    // gives the same count for most of each interval. What tells them apart
+    // is when the timer takes its scans. The run's timer took its k-th scan
+    // (from 0) k intervals after its start, which lies between the moment
+    // its start went out and the answer that proved it; so the run waits
+    // for the instrument's next scan, sees between which two answers of its
+    // memory's count it came, and reads on only when that moment and the
+    // count both fit that timer. Every count is dated by its own question,
+    // asked last: the settings questions before it take their time.
+    // The instrument's clock and the PC's part by up to kDriftPpm of the
+    // time since the start, and the moments that fit widen by as much. A
+    // timer started again less than that whole width off the run's phase,
+    // a full scan lost, answers exactly like the run's own; the run reads
+    // on only while that width (the start's, the sighting's and the drift)
+    // stays under half an interval, and sets everything up again
+    // otherwise (the outage then is a gap, reported). So long runs, slow
+    // answers and wide starts set up again rather than read on unproven.
+    constexpr qint64 kDriftPpm = 50;
+    constexpr int kCountPollMs = 10;
+    constexpr int kSightings = 3;
+    const qint64 intervalMs = qint64(interval()) * 1000;
+    const auto drift = [intervalMs](qint64 scan) { return (scan * intervalMs * kDriftPpm + 999999) / 1000000; };
+    struct Count
+    {
+        qint64 sentMs = 0;
+        qint64 answeredMs = 0;
+        int held = 0;
+    };
+    Clock& clock = Clock::instance();
+    const auto ask = [&](Count& count) {
+        count.sentMs = clock.monotonicMs();
+        if (!driver->GetPointCount(count.held) || count.held < 0)
+            return false;
+        count.answeredMs = clock.monotonicMs();
+        return true;
+    };
+    const qint64 read = progress.read.at(device);
+    Count before;
+    if (!ask(before))
+        return Scans::NoAnswer;
+    const qint64 taken = read + before.held;
     if (progress.told > 0 && taken > progress.told)
         return Scans::NotTheRuns;
-    // Scans the timer has taken by the time it was asked, at the least: the
-    // first as it started, then one an interval. The run dates the start
-    // from the answer that proved it, the latest it can have been. One
-    // fewer still passes: the instrument's timer keeps its own time, which
-    // parts from the PC's over a long run.
-    // A timer stopped (or started later) has fewer; one of a counted run
-    // that finished meanwhile holds them all.
-    const qint64 intervalMs = qint64(interval()) * 1000;
-    qint64 due = asked < progress.timerMs ? 0 : (asked - progress.timerMs) / intervalMs + 1;
-    if (progress.told > 0)
-        due = std::min<qint64>(due, progress.told);
-    return taken >= due - 1 ? Scans::Kept : Scans::NotTheRuns;
+    if (progress.told > 0 && taken == progress.told) {
+        // A counted run that took its last scan shows no next one. Its
+        // memory holds all of them only if its timer had to be done by the
+        // time it was asked; one started again took them all afresh, more
+        // than the run was told once it had read any, and one that has that
+        // many so far is still running: an interval on, it has one more.
+        const qint64 last = taken - 1;
+        if (read == 0 || before.sentMs < progress.timerMs + last * intervalMs + drift(last))
+            return Scans::NotTheRuns;
+        const qint64 settled = before.answeredMs + intervalMs + drift(1);
+        for (qint64 now = clock.monotonicMs(); now <= settled; now = clock.monotonicMs()) {
+            if (stop)
+                return Scans::NoAnswer;
+            clock.sleepMs(int(std::min<qint64>(100, settled - now + 1)));
+        }
+        Count again;
+        if (!ask(again))
+            return Scans::NoAnswer;
+        return again.held == before.held ? Scans::Kept : Scans::NotTheRuns;
+    }
+    // A sighting too wide to tell (a busy machine, slow answers) is tried
+    // again on the next scans, a few times, before the run gives up.
+    for (int sighting = 0; sighting < kSightings; ++sighting) {
+        // The run's timer takes its scan number `scan` by `latest` at the
+        // latest: a count asked after it that has not grown is short (a
+        // memory that stopped storing when full, a timer stopped or started
+        // later).
+        const qint64 scan = read + before.held;
+        if (progress.told > 0 && scan >= progress.told)
+            return Scans::NotTheRuns;
+        const qint64 earliest = progress.sentMs + scan * intervalMs - drift(scan);
+        const qint64 latest = progress.timerMs + scan * intervalMs + drift(scan);
+        // Asked closely only from a quarter interval before the earliest
+        // moment the run's timer can take the scan: a long interval is not
+        // spent asking a serial line a hundred times a second. A scan that
+        // comes while nobody asks is seen too coarsely and waited past.
+        const qint64 watchFrom = earliest - intervalMs / 4;
+        Count after;
+        for (;;) {
+            if (stop)
+                return Scans::NoAnswer;
+            if (before.sentMs > latest)
+                return Scans::NotTheRuns;
+            const qint64 now = clock.monotonicMs();
+            if (now < watchFrom) {
+                clock.sleepMs(int(std::min<qint64>(100, watchFrom - now)));
+                continue;
+            }
+            clock.sleepMs(kCountPollMs);
+            if (!ask(after))
+                return Scans::NoAnswer;
+            if (after.held != before.held)
+                break;
+            before = after;
+        }
+        // A count that fell fits no timer of the run's.
+        if (after.held < before.held)
+            return Scans::NotTheRuns;
+        // The scan seen taken: between the question of the count before it
+        // and the answer of the count that holds it. Two scans between two
+        // answers are seen too coarsely.
+        const qint64 width = (latest - earliest) + (after.answeredMs - before.sentMs);
+        if (after.held == before.held + 1 && width * 2 < intervalMs)
+            return before.sentMs < latest && after.answeredMs >= earliest ? Scans::Kept : Scans::NotTheRuns;
+        before = after;
+    }
+    return Scans::NotTheRuns;
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
@@ -136,7 +238,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
         for (int i = 0; i < drivers.size(); ++i) {
             if (stop || !open(drivers.at(i), i))
                 return false;
-            const Scans scans = keepsScans(drivers.at(i), i, *progress);
+            const Scans scans = keepsScans(drivers.at(i), i, *progress, stop);
             if (scans == Scans::NoAnswer)
                 return false;
             kept = kept && scans == Scans::Kept;
@@ -163,7 +265,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     if (restarted)
         *restarted = started;
     if (progress)
-        progress->restart(started.answeredMs, scans, drivers.size());
+        progress->restart(started, scans, drivers.size());
     return true;
 }
 

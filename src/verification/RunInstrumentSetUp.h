@@ -44,7 +44,8 @@ public:
     // timers again.
     struct Progress
     {
-        qint64 timerMs = 0; // the timers' start as the run dates it (monotonic)
+        qint64 timerMs = 0; // the timers' start as the run dates it (monotonic): the latest it can have been
+        qint64 sentMs = 0;  // the earliest it can have been: when the first start went out
         int told = 0;       // scans each was told to take; 0 until stopped
         QVector<int> read;  // scans read of each instrument since
         // A read of the instrument whose answer never came: its memory may
@@ -54,7 +55,7 @@ public:
         QVector<bool> unsure;
         int starts = 0; // how often the timers were started
 
-        void restart(qint64 ms, int scans, int instruments);
+        void restart(const RunTiming::TimerStart& timers, int scans, int instruments);
     };
     // The step of prepare() that failed, or Done.
     enum class Step { Done, Open, Channels, Corrections };
@@ -65,10 +66,12 @@ public:
     bool scansOnTimer() const;
     // Seconds between samples (at least 1).
     int interval() const;
-    // Scans the instruments are told to make: the requested span divided by
-    // the interval, rounded up so that the last is at or after the end; 0
+    // Scans the instruments are told to make when they start at `from`
+    // (invalid: as requested): the requested span divided by the interval,
+    // rounded up so that the last is at or after the end; one when they
+    // start at or after the end, as a clocked run then takes one sample; 0
     // (no end) scans until stopped.
-    int scanCount() const;
+    int scanCount(const QDateTime& from = QDateTime()) const;
 
     // Opens instrument `device` and gives it the run's channels and the
     // corrections of its channels.
@@ -107,12 +110,14 @@ private:
     bool open(Collection* driver, int device) const;
     // What an instrument asked after a reconnection told of its scans.
     enum class Scans {
-        Kept,      // it scans on the timer the run started, as it was told, and
-                   // holds every scan it took since that the run has not read
-        NotTheRuns,// it answered, and its settings or counts are not the run's
-        NoAnswer,  // it could not be asked: no answer, or one cut or broken
+        Kept,       // it scans on the timer the run started, as it was told, and
+                    // holds every scan it took since that the run has not read
+        NotTheRuns, // it answered, and its settings or counts are not the run's,
+                    // or they do not prove that its timer is the run's
+        NoAnswer,   // it could not be asked: no answer, or one cut or broken
+                    // (or the run was stopped while it was watched)
     };
-    Scans keepsScans(Collection* driver, int device, const Progress& progress) const;
+    Scans keepsScans(Collection* driver, int device, const Progress& progress, const std::atomic<bool>& stop) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

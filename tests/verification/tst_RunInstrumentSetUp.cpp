@@ -165,14 +165,22 @@ void tst_RunInstrumentSetUp::scanCountReachesTheEnd_data()
 {
     QTest::addColumn<int>("span"); // seconds from the asked start to the asked end
     QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("lateMs"); // the scans start this long after the asked start (< 0: before it)
     QTest::addColumn<int>("count");
-    QTest::newRow("13:33:24 to 13:33:31 at 2 s: 4, the last at 13:33:32") << 7 << 2 << 4;
-    QTest::newRow("6 s at 2 s: 3, the last on the end") << 6 << 2 << 3;
-    QTest::newRow("61 s at 10 s: 7") << 61 << 10 << 7;
-    QTest::newRow("1 s at 5 s: 1") << 1 << 5 << 1;
-    QTest::newRow("one day at 1 s") << 86400 << 1 << 86400;
-    QTest::newRow("no end: until stopped") << 0 << 2 << 0;
-    QTest::newRow("end before the start: until stopped") << -7 << 2 << 0;
+    QTest::newRow("13:33:24 to 13:33:31 at 2 s: 4, the last at 13:33:32") << 7 << 2 << 0 << 4;
+    QTest::newRow("6 s at 2 s: 3, the last on the end") << 6 << 2 << 0 << 3;
+    QTest::newRow("61 s at 10 s: 7") << 61 << 10 << 0 << 7;
+    QTest::newRow("1 s at 5 s: 1") << 1 << 5 << 0 << 1;
+    QTest::newRow("one day at 1 s") << 86400 << 1 << 0 << 86400;
+    QTest::newRow("no end: until stopped") << 0 << 2 << 0 << 0;
+    QTest::newRow("end before the start: until stopped") << -7 << 2 << 0 << 0;
+    // The scans start when the set-up is done, which may be after the end
+    // asked for: then one scan, as a clocked run then takes one sample.
+    QTest::newRow("asked for later: the whole span") << 7 << 2 << -5000 << 4;
+    QTest::newRow("started 6.9 s late, before the end: the whole span") << 7 << 2 << 6900 << 4;
+    QTest::newRow("started on the end: one, as a clocked run") << 7 << 2 << 7000 << 1;
+    QTest::newRow("started 9 s late, after the end: one, as a clocked run") << 7 << 2 << 9000 << 1;
+    QTest::newRow("no end, started late: until stopped") << 0 << 2 << 9000 << 0;
 }
 
 // The instrument stamps a scan at the end of its interval: the last one is
@@ -181,12 +189,13 @@ void tst_RunInstrumentSetUp::scanCountReachesTheEnd()
 {
     QFETCH(int, span);
     QFETCH(int, interval);
+    QFETCH(int, lateMs);
     QFETCH(int, count);
     RunInstrumentSetUp::Run r;
     r.devices << device(1, kFluke, QStringLiteral("cfg"), interval);
     r.start = QDateTime(QDate(2026, 3, 1), QTime(13, 33, 24));
     r.end = r.start.addSecs(span);
-    QCOMPARE(RunInstrumentSetUp(r).scanCount(), count);
+    QCOMPARE(RunInstrumentSetUp(r).scanCount(r.start.addMSecs(lateMs)), count);
 }
 
 void tst_RunInstrumentSetUp::startsWithTheFirstFreeSlot_data()
@@ -442,6 +451,9 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("given another count") << 1 << 0 << "another count" << false;
     QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
     QTest::newRow("a read's answer lost") << 1 << 0 << "answer lost" << false;
+    // Its memory cleared and one scan taken anew: with the two read, the
+    // whole count the run told, as if the timer had finished.
+    QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
 }
 
 // An instrument whose link alone dropped still scans on the run's timer and
@@ -477,7 +489,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     RunTiming::TimerStart timers;
     QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers.answeredMs, told, instruments);
+    progress.restart(timers, told, instruments);
     const int starts = progress.starts;
     // Two scans read of each before the link drops.
     QList<int> last;
@@ -493,7 +505,8 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     Fluke& hit = *flukes.back();
     if (what == QLatin1String("answer lost")) {
         progress.unsure.last() = true;
-    } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")) {
+    } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")
+               && what != QLatin1String("started again")) {
         // Done at the instrument while the run was away from it.
         const QStringList commands = what == QLatin1String("switched off and on") ? QStringList{"*RST"}
                                      : what == QLatin1String("another interval") ? QStringList{"TRIG:TIM 2"}
@@ -510,6 +523,15 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     const qint64 downMs = clock.monotonicMs();
     clock.holdUntil(downMs + 3500);
     hit.sim.setLinkDown(false);
+    if (what == QLatin1String("started again")) {
+        Collection1586A panel;
+        QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(hit.sim.tcpPort())));
+        for (const QString& command : QStringList{"ABOR", "DATA:CLE", "INIT"})
+            QVERIFY(panel.WriteData(command + QStringLiteral("\r\n")));
+        QString id;
+        QVERIFY(panel.GetIDN(id));
+        panel.Close();
+    }
     if (what == QLatin1String("finished"))
         QVERIFY(!hit.sim.as<Sim1586A>()->running());
 
@@ -580,7 +602,7 @@ void tst_RunInstrumentSetUp::setUpCutShortIsNotReadOn()
     RunTiming::TimerStart timers;
     QVERIFY(RunTiming::startTimers({&fluke.driver}, stop, nullptr, &timers));
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers.answeredMs, 0, 1);
+    progress.restart(timers, 0, 1);
     QStringList values;
     QVERIFY(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values) == RunTiming::Scan::Read);
     progress.read[0] = 1;

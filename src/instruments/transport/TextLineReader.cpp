@@ -56,6 +56,8 @@ QString TextLineReader::failureText(Failure failure)
         return QCoreApplication::translate("TextLineReader", "仪器发送的一行过长，已拒绝！");
     case Failure::Overflow:
         return QCoreApplication::translate("TextLineReader", "仪器发送的数据超出接收缓冲区，已拒绝！");
+    case Failure::LinkDown:
+        return QCoreApplication::translate("TextLineReader", "仪器连接已断开！");
     case Failure::None:
     case Failure::EmptyLine:
         break;
@@ -86,6 +88,9 @@ bool TextLineReader::readLine(QString& reply)
     // whole wait stays 500 x 10 ms while a line that is already there costs
     // no sleep at all.
     for (int poll = 0; !overdue; ++poll) {
+        // Read before the look: what a link delivered before it went down is
+        // in the buffer once its fall is seen.
+        const bool down = !comm->IsOpen();
         LineCut cut;
         while (comm->TakeLine(m_skipLeadingLf, cut)) {
             m_skipLeadingLf = cut.endedWithBareCr;
@@ -123,6 +128,12 @@ bool TextLineReader::readLine(QString& reply)
         }
         if (overdue || poll == Timing::LinePolls)
             break;
+        // A link that is down brings nothing more, and what it delivered
+        // before it went was looked through above.
+        if (down) {
+            dropBuffer();
+            return fail(Failure::LinkDown);
+        }
         clock.sleepMs(Timing::LinePollMs);
     }
     qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：")

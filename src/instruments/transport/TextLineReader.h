@@ -9,7 +9,8 @@ class ToolCommHost;
 // The text-line dialogue of a driver with its instrument: commands go out
 // through writeCommand, replies come back one line per readLine (500 polls of
 // 10 ms, and never longer than those 5 s of clock time, however much keeps
-// arriving), and what follows a line stays in the buffer for the next call,
+// arriving; at once when the link is known to be down, for nothing more
+// comes on it), and what follows a line stays in the buffer for the next call,
 // so a log download never merges lines. A line that repeats a command sent
 // since the last reply was taken is the echo of an instrument in full-duplex
 // mode and is skipped (see EchoQueue). Emptying the buffer before a command
@@ -27,6 +28,7 @@ public:
         TimedOut,    // no whole line within the deadline
         LineTooLong, // a line longer than ReceiveLimits::MaxLineBytes
         Overflow,    // more arrived than the receive buffer holds
+        LinkDown,    // the link is down and no whole line is left of it
     };
 
     explicit TextLineReader(ToolCommHost& host) : m_host(host) {}

@@ -6,6 +6,7 @@
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimServer.h"
+#include "common/Timing.h"
 #include "transport/ReceiveLimits.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolComm.h"
@@ -62,6 +63,8 @@ private slots:
     void lineAfterAnOverflow();
     void firstReplyAfterAReopen_data();
     void firstReplyAfterAReopen();
+    void readOnADroppedLink_data();
+    void readOnADroppedLink();
 
 private:
     FastClock m_clock{20};
@@ -251,6 +254,76 @@ void tst_TextLineReader::firstReplyAfterAReopen()
     QCOMPARE(got, reply);
     QCOMPARE(ok, !reply.isEmpty());
     QCOMPARE(reader.endedByEmptyLine(), reply.isEmpty());
+    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+}
+
+void tst_TextLineReader::readOnADroppedLink_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("dropped");    // the link goes before the read
+    QTest::addColumn<QByteArray>("came"); // what the instrument sent before that
+    QTest::addColumn<QString>("reply");   // the first read's line; empty: it fails
+    for (const QString link : {"tcp", "pty"}) {
+        const QByteArray name = link.toLatin1();
+        QTest::newRow(name + ": dropped, nothing came") << link << true << QByteArray() << "";
+        QTest::newRow(name + ": dropped, half a line came") << link << true << QByteArray("23.4") << "";
+        QTest::newRow(name + ": dropped after a whole reply came") << link << true << QByteArray("21.5\r\n") << "21.5";
+        QTest::newRow(name + ": link up, nothing came") << link << false << QByteArray() << "";
+    }
+}
+
+// A link known to be down brings no reply: the read fails at once instead of
+// waiting out its time (an outage then costs the run no 5 s per question),
+// yet a reply that came whole before the link went is still read. A link
+// that is up and silent still gets the whole wait. The clock here moves only
+// when the reader sleeps: its time is the reader's waiting.
+void tst_TextLineReader::readOnADroppedLink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, dropped);
+    QFETCH(QByteArray, came);
+    QFETCH(QString, reply);
+    QTemporaryDir dir;
+    SimServer sim(new ScriptedLines({{"Q?", came}}));
+    QString mode = "网络";
+    QString address = "127.0.0.1";
+    int value = 0;
+    if (link == "tcp") {
+        QVERIFY(sim.listenTcp());
+        value = sim.tcpPort();
+    } else {
+        QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
+        mode = "串口";
+        address = sim.ptyPath();
+        value = 9600;
+    }
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(awaitingRealEvent([&] { return host.openWait(mode, address, value); }));
+    QVERIFY(reader.writeCommand("Q?\r\n"));
+    QTRY_COMPARE(sim.requests(), QStringList{"Q?"});
+    QTRY_COMPARE(host.comm()->GetData(), came);
+    if (dropped) {
+        sim.setLinkDown(true);
+        QTRY_VERIFY(!host.isOpen());
+    }
+    const qint64 whole = qint64(Timing::LinePolls) * Timing::LinePollMs;
+    QString got;
+    if (!reply.isEmpty()) {
+        const qint64 before = m_clock.monotonicMs();
+        QVERIFY(reader.readLine(got));
+        QCOMPARE(got, reply);
+        QCOMPARE(m_clock.monotonicMs() - before, qint64(0));
+    }
+    const qint64 before = m_clock.monotonicMs();
+    QVERIFY(!reader.readLine(got));
+    const qint64 waited = m_clock.monotonicMs() - before;
+    QCOMPARE(reader.lastFailure(), dropped ? TextLineReader::Failure::LinkDown : TextLineReader::Failure::TimedOut);
+    if (dropped)
+        QVERIFY2(waited < whole, qPrintable(QString::number(waited)));
+    else
+        QVERIFY2(waited >= whole, qPrintable(QString::number(waited)));
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
 }
 

@@ -85,6 +85,12 @@ void Sim1586A::addLogFile(const QString& name, const QStringList& lines)
     m_logs.append({name, lines});
 }
 
+void Sim1586A::setMemoryLimit(int scans)
+{
+    QMutexLocker lock(&mutex());
+    m_memoryLimit = qMax(0, scans);
+}
+
 void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
 {
     QMutexLocker lock(&mutex());
@@ -130,7 +136,8 @@ void Sim1586A::catchUp(qint64 now)
         due = qMin<qint64>(due, m_triggerCount);
     while (m_timedScans < due) {
         const Scan scan{m_scanCounter++, m_initMs + m_timedScans * intervalMs};
-        m_memory.append(scan);
+        if (m_memoryLimit == 0 || m_memory.size() < m_memoryLimit)
+            m_memory.append(scan);
         m_takenAt.insert(scan.index, m_initAt.addMSecs(m_timedScans * intervalMs));
         m_takenOnTimer.insert(qint64(m_timerStarts) << 32 | quint32(scan.index), m_takenAt.value(scan.index));
         // A simulator left running for days keeps a bounded record.

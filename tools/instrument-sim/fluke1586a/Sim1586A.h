@@ -48,6 +48,9 @@ public:
     QStringList logNames() const;
     QStringList logLines(const QString& name) const;
     void addLogFile(const QString& name, const QStringList& lines);
+    // The scans its memory holds at most (0: no limit); once full it stores
+    // no more, its timer going on.
+    void setMemoryLimit(int scans);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
 
@@ -86,6 +89,7 @@ private:
     int m_timerStarts = 0;
     int m_timedScans = 0;
     QList<Scan> m_memory;
+    int m_memoryLimit = 0;
     bool m_autoLog = false;
     int m_currentLog = -1;
     QList<Log> m_logs;

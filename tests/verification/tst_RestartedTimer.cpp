@@ -1,0 +1,262 @@
+// A reconnection during a run of timed scans finds the instrument with the
+// run's settings, but its timer is not the run's own: someone stopped and
+// started it again (its memory cleared), or its memory stopped storing when
+// full. Against the Fluke 1586A simulator over loopback TCP, in real time.
+#include "UnstarvedWaits.h"
+#include <QtTest>
+
+#include "PacedClock.h"
+#include "RunFixture.h"
+#include "RunInstrumentSetUp.h"
+#include "RunTiming.h"
+#include "SampleGrid.h"
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "fluke1586a/Collection1586A.h"
+#include "fluke1586a/Sim1586A.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <functional>
+
+using namespace RunFixture;
+
+namespace {
+const QString kFluke = QStringLiteral("Fluke 1586A");
+constexpr int kInterval = 2;
+constexpr qint64 kIntervalMs = kInterval * 1000;
+
+RunInstrumentSetUp::Run run(quint16 port)
+{
+    RunInstrumentSetUp::Run r;
+    Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg"), kInterval);
+    d.Port_BaudRate = QString::number(port);
+    r.devices << d;
+    r.configs << config(d.ChannelConfig, kFluke, {QStringLiteral("℃")});
+    RunChannel channel;
+    channel.DeviceIndex = 0;
+    channel.Offset = QStringLiteral("0");
+    channel.Number = QStringLiteral("1-101");
+    r.channels << channel;
+    r.start = QDateTime::currentDateTime();
+    r.end = r.start; // until stopped
+    return r;
+}
+
+int scanOf(const QStringList& values)
+{
+    return qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+}
+
+struct Sample
+{
+    int scan;
+    QDateTime stamp;
+    bool setUpAgain; // read after the run set the instrument up again
+};
+
+// The real driver; the test notes what the instrument took before a set-up
+// resets its numbering of scans.
+class NotedFluke : public Collection1586A
+{
+public:
+    std::function<void()> beforeSetUp;
+    bool SetChannel(QString speed, QList<Collection::Channel> channels) override
+    {
+        if (beforeSetUp)
+            beforeSetUp();
+        return Collection1586A::SetChannel(speed, channels);
+    }
+};
+}
+
+class tst_RestartedTimer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Clock::setInstance(nullptr); }
+    void noScanEarlyNoneLostUnreported_data();
+    void noScanEarlyNoneLostUnreported();
+};
+
+void tst_RestartedTimer::noScanEarlyNoneLostUnreported_data()
+{
+    // When the timer was stopped and started again with the run's interval
+    // and count, in intervals into the slot after the one of the first scan
+    // the run has not read; below 0: it was not.
+    QTest::addColumn<double>("restartedAt");
+    QTest::addColumn<int>("lateMs"); // the answers come this late while the run reconnects
+    QTest::addColumn<bool>("full");  // the memory holds one scan fewer than the outage took
+    QTest::newRow("link dropped only: read on") << -1.0 << 0 << false;
+    QTest::newRow("restarted 0.25 into the slot") << 0.25 << 0 << false;
+    QTest::newRow("restarted 0.6 into the slot") << 0.6 << 0 << false;
+    QTest::newRow("restarted 1.6 into the slot") << 1.6 << 0 << false;
+    QTest::newRow("restarted 0.25 into the slot, answers 3 s late") << 0.25 << 3000 << false;
+    QTest::newRow("restarted 0.6 into the slot, answers 3 s late") << 0.6 << 3000 << false;
+    QTest::newRow("restarted 1.6 into the slot, answers 3 s late") << 1.6 << 3000 << false;
+    QTest::newRow("memory full one scan short") << -1.0 << 0 << true;
+}
+
+// Two scans read, then the link drops and, in the outage, the row's fault.
+// The run reconnects and reads on for five more scans. No scan is stamped
+// before the instrument took it, and every scan taken in the outage that
+// the run never got lies in a slot reported as a gap (or in one whose sample
+// was taken in it). A timer whose link alone dropped is read on with
+// nothing lost: the check tells, it does not just set up again.
+void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
+{
+    QFETCH(double, restartedAt);
+    QFETCH(int, lateMs);
+    QFETCH(bool, full);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    SimServer server(new Sim1586A);
+    QVERIFY(server.listenTcp());
+    Sim1586A* sim = server.as<Sim1586A>();
+    NotedFluke driver;
+    const RunInstrumentSetUp setUp(run(server.tcpPort()));
+    std::atomic<bool> stop{false};
+    QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    QVERIFY(driver.SetAutoLog(false) && driver.SetScan(kInterval, 0));
+
+    // Started as the run starts its scans.
+    const RunTiming::Moment started = RunTiming::now();
+    RunTiming::TimerStart timers;
+    QVERIFY(RunTiming::startTimers({&driver}, stop, nullptr, &timers));
+    RunTiming timing;
+    timing.beginScans(started, timers, kInterval, 2147483647);
+    const SampleGrid& grid = timing.grid();
+    RunInstrumentSetUp::Progress progress;
+    progress.restart(timers, 0, 1);
+    const int starts = progress.starts;
+    QList<Sample> samples;
+    const auto readOne = [&] {
+        QStringList values;
+        if (RunTiming::awaitScan(&driver, kInterval, stop, {}, values) != RunTiming::Scan::Read)
+            return false;
+        ++progress.read[0];
+        QDateTime stamp;
+        if (!timing.placeScan(stamp))
+            return false;
+        samples.append({scanOf(values), stamp, progress.starts != starts});
+        return true;
+    };
+    QVERIFY(readOne());
+    QVERIFY(readOne());
+    QCOMPARE(samples.last().scan, 1);
+    driver.Close();
+
+    const auto takenMs = [&](int scan) { return clock.msAt(sim->takenAt(scan)); };
+    // When each scan of the first timers was taken, as noted before a set-up.
+    QMap<int, qint64> first;
+    driver.beforeSetUp = [&] {
+        sim->memoryCount();
+        for (int scan = 0; sim->takenAt(scan).isValid(); ++scan)
+            first.insert(scan, takenMs(scan));
+    };
+    // The slot after the one in which the first scan not read was taken.
+    const qint64 next = grid.slotAt(takenMs(0) + 2 * kIntervalMs) + 1;
+    const qint64 reconnectMs = grid.begins(next) + 5 * kIntervalMs / 2;
+    if (restartedAt >= 0) {
+        // Done at the instrument while the run is away from it.
+        clock.holdUntil(grid.begins(next) + qint64(restartedAt * kIntervalMs));
+        Collection1586A panel;
+        QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(server.tcpPort())));
+        for (const QString& command : QStringList{"ABOR", "DATA:CLE", "INIT"})
+            QVERIFY(panel.WriteData(command + QStringLiteral("\r\n")));
+        QString id;
+        QVERIFY(panel.GetIDN(id));
+        panel.Close();
+    }
+    if (full) {
+        // The scans the outage will have taken, less one.
+        const qint64 outage = (reconnectMs - takenMs(0)) / kIntervalMs + 1 - 2;
+        sim->setMemoryLimit(int(outage - 1));
+    }
+    clock.holdUntil(reconnectMs);
+    SimFaults faults;
+    faults.delayMs = lateMs;
+    server.setFaults(faults);
+    RunTiming::TimerStart restarted{-1, -1};
+    QVERIFY(setUp.reopen({&driver}, stop, &grid, &restarted, &progress));
+    server.setFaults(SimFaults());
+    driver.beforeSetUp = nullptr;
+    const bool kept = progress.starts == starts;
+    QCOMPARE(first.isEmpty(), kept);
+    if (kept) {
+        for (int scan = 0; sim->takenAt(scan).isValid(); ++scan)
+            first.insert(scan, takenMs(scan));
+    }
+    if (!kept)
+        timing.timerStarted(restarted);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(readOne());
+    // Those taken meanwhile too.
+    if (kept) {
+        sim->memoryCount();
+        for (int scan = first.size(); sim->takenAt(scan).isValid(); ++scan)
+            first.insert(scan, takenMs(scan));
+    }
+    const auto takenOf = [&](const Sample& sample) {
+        return sample.setUpAgain ? takenMs(sample.scan) : first.value(sample.scan);
+    };
+
+    // Slots by their stamps (each at its slot's end).
+    const auto slotOfStamp = [&](const QDateTime& stamp) { return grid.slotAt(clock.msAt(stamp)) - 1; };
+    QSet<qint64> gapSlots;
+    for (const SampleGrid::Gap& gap : grid.gaps()) {
+        for (qint64 s = slotOfStamp(gap.from); s <= slotOfStamp(gap.to); ++s)
+            gapSlots.insert(s);
+    }
+    QMap<qint64, qint64> takenInSlot; // slot -> when its sample was taken
+    QSet<int> read; // of the first timers
+    int early = 0;
+    qint64 earliest = 0;
+    int lastFirst = -1;
+    for (const Sample& sample : qAsConst(samples)) {
+        if (!sample.setUpAgain) {
+            read.insert(sample.scan);
+            lastFirst = sample.scan;
+        }
+        const qint64 by = takenOf(sample) - clock.msAt(sample.stamp);
+        if (by > 0) {
+            ++early;
+            earliest = qMax(earliest, by);
+        }
+        takenInSlot.insert(slotOfStamp(sample.stamp), takenOf(sample));
+    }
+    // Lost: taken on the first timers and never read, before the last read
+    // of them or, when the run set up again, at all.
+    int lost = 0;
+    int unreported = 0;
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        if (read.contains(it.key()) || (kept && it.key() > lastFirst))
+            continue;
+        ++lost;
+        const qint64 slot = grid.slotAt(it.value());
+        const bool inItsSlot = takenInSlot.contains(slot) && grid.slotAt(takenInSlot.value(slot)) == slot;
+        if (!gapSlots.contains(slot) && !inItsSlot)
+            ++unreported;
+    }
+    const QString what = QStringLiteral("%1; stamped early %2 of %3 by up to %4 ms; lost %5, unreported %6, missed %7")
+                             .arg(kept ? QStringLiteral("read on") : QStringLiteral("set up again"))
+                             .arg(early)
+                             .arg(samples.size())
+                             .arg(earliest)
+                             .arg(lost)
+                             .arg(unreported)
+                             .arg(grid.missed());
+    qInfo().noquote() << what;
+    QVERIFY2(early == 0 && unreported == 0, qPrintable(what));
+    if (restartedAt < 0 && !full) {
+        QVERIFY2(kept && lost == 0, qPrintable(what));
+    } else {
+        // The row did lose scans.
+        QVERIFY2(lost > 0, qPrintable(what));
+    }
+}
+
+QTEST_MAIN(tst_RestartedTimer)
+#include "tst_RestartedTimer.moc"
