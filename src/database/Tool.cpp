@@ -363,11 +363,6 @@ bool Tool::ensureAppName()
 
 // ---- audit log ------------------------------------------------------------
 
-void Tool::writeAuditLog(const QString& operatorName, const QString& type, const QString& content)
-{
-    appendAuditLog(operatorName, type, content);
-}
-
 bool Tool::appendAuditLog(const QString& operatorName, const QString& type, const QString& content)
 {
     const QString time = QDateTime::currentDateTime().toString(QLatin1String(TimeFormat));

@@ -274,9 +274,8 @@ public:
     static bool modifySystemSetBool(const QString& name, bool value);
     static bool ensureAppName();
 
-    // Audit trail. A failed insert writes a debug line; appendAuditLog also
-    // tells the caller, for the entries that must not be lost silently.
-    static void writeAuditLog(const QString& operatorName, const QString& type, const QString& content);
+    // Audit trail. A failed insert writes a debug line and returns false:
+    // a change is stored with its entry in one transaction, or not at all.
     static bool appendAuditLog(const QString& operatorName, const QString& type, const QString& content);
     static bool getAuditLog(QList<Struct_AuditLog>& logs, const QString& start, const QString& end,
                             const QString& operatorName, const QString& type);

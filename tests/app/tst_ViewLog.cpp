@@ -170,8 +170,8 @@ void tst_ViewLog::pdfReport()
     QFETCH(int, extraRows);
     QFETCH(int, pages);
     for (int i = 0; i < extraRows; ++i)
-        Tool::writeAuditLog(QStringLiteral("审计员"), QStringLiteral("数据验证"),
-                            QStringLiteral("在线数据验证开始：灭菌柜%1").arg(i + 1));
+        QVERIFY(Tool::appendAuditLog(QStringLiteral("审计员"), QStringLiteral("数据验证"),
+                                     QStringLiteral("在线数据验证开始：灭菌柜%1").arg(i + 1)));
     m_page->QueryLog(QString(), QString(), QString(), QString());
     const QString file = m_dir.filePath(QStringLiteral("audit%1.pdf").arg(extraRows));
     m_prompt.files.enqueue(file);
@@ -270,7 +270,7 @@ void tst_ViewLog::pdfHoldsLongEntriesWhole()
     QFETCH(QString, content);
     QFETCH(int, pages);
     QCOMPARE(content.size(), pages == 1 ? 500 : 1500);
-    Tool::writeAuditLog(QStringLiteral("审计员"), QStringLiteral("数据验证"), content);
+    QVERIFY(Tool::appendAuditLog(QStringLiteral("审计员"), QStringLiteral("数据验证"), content));
     m_page->QueryLog(QString(), QString(), QString(), QString());
     const QString file = m_dir.filePath(QStringLiteral("long.pdf"));
     m_prompt.files.enqueue(file);

@@ -152,7 +152,7 @@ private slots:
     void auditWriter()
     {
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        Tool::writeAuditLog("Admin", "用户登录", "用户登录:O'Brien");
+        QVERIFY(Tool::appendAuditLog("Admin", "用户登录", "用户登录:O'Brien"));
         QList<Tool::Struct_AuditLog> logs;
         QVERIFY(Tool::getAuditLog(logs, "", "", "", ""));
         QCOMPARE(logs.size(), 1);
@@ -185,7 +185,7 @@ private slots:
                                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
             DatabaseFixture::clearLines();
         }
-        Tool::writeAuditLog("Admin", "用户管理", "修改用户密码");
+        QVERIFY(!Tool::appendAuditLog("Admin", "用户管理", "修改用户密码"));
         QCOMPARE(DatabaseFixture::lines(), QStringList{line});
     }
 

@@ -696,7 +696,7 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
     RunTiming::TimerStart timers;
     QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers.answeredMs, 0, instruments);
+    progress.restart(timers, 0, instruments);
     if (firstUnsure)
         progress.unsure.first() = true;
     const RunInstrumentSetUp::Progress before = progress;
