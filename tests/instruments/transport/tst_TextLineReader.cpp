@@ -51,6 +51,30 @@ signals:
     void Close_signals();
 };
 
+// Where the host finds the simulator, over "tcp" or a pty.
+struct Endpoint
+{
+    QString mode;
+    QString address;
+    int value = 0;
+};
+
+static bool listen(SimServer& sim, const QString& link, const QTemporaryDir& dir, Endpoint& at)
+{
+    if (link == "tcp") {
+        at = {"网络", "127.0.0.1", 0};
+        if (!sim.listenTcp())
+            return false;
+        at.value = sim.tcpPort();
+        return true;
+    }
+    at = {"串口", QString(), 9600};
+    if (!sim.openPty(dir.filePath("ttyLINE")))
+        return false;
+    at.address = sim.ptyPath();
+    return true;
+}
+
 class tst_TextLineReader : public QObject
 {
     Q_OBJECT
@@ -215,22 +239,12 @@ void tst_TextLineReader::firstReplyAfterAReopen()
     QFETCH(QString, reply);
     QTemporaryDir dir;
     SimServer sim(new ScriptedLines({{"Q?", cut}, {"MORE", late}, {"R?", answer}}));
-    QString mode = "网络";
-    QString address = "127.0.0.1";
-    int value = 0;
-    if (link == "tcp") {
-        QVERIFY(sim.listenTcp());
-        value = sim.tcpPort();
-    } else {
-        QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
-        mode = "串口";
-        address = sim.ptyPath();
-        value = 9600;
-    }
     LineDriver driver;
     ToolCommHost host(&driver);
     TextLineReader reader(host);
-    QVERIFY(awaitingRealEvent([&] { return host.openWait(mode, address, value); }));
+    Endpoint at;
+    QVERIFY(listen(sim, link, dir, at));
+    QVERIFY(awaitingRealEvent([&] { return host.openWait(at.mode, at.address, at.value); }));
 
     QVERIFY(reader.writeCommand("Q?\r\n"));
     QTRY_COMPARE(sim.requests(), QStringList{"Q?"});
@@ -246,7 +260,7 @@ void tst_TextLineReader::firstReplyAfterAReopen()
     }
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
 
-    QVERIFY(awaitingRealEvent([&] { return host.openWait(mode, address, value); }));
+    QVERIFY(awaitingRealEvent([&] { return host.openWait(at.mode, at.address, at.value); }));
     QVERIFY(reader.writeCommand("R?\r\n"));
     got.clear();
     const bool ok = awaitingRealEvent([&] { return reader.readLine(got); });
@@ -285,22 +299,12 @@ void tst_TextLineReader::readOnADroppedLink()
     QFETCH(QString, reply);
     QTemporaryDir dir;
     SimServer sim(new ScriptedLines({{"Q?", came}}));
-    QString mode = "网络";
-    QString address = "127.0.0.1";
-    int value = 0;
-    if (link == "tcp") {
-        QVERIFY(sim.listenTcp());
-        value = sim.tcpPort();
-    } else {
-        QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
-        mode = "串口";
-        address = sim.ptyPath();
-        value = 9600;
-    }
     LineDriver driver;
     ToolCommHost host(&driver);
     TextLineReader reader(host);
-    QVERIFY(awaitingRealEvent([&] { return host.openWait(mode, address, value); }));
+    Endpoint at;
+    QVERIFY(listen(sim, link, dir, at));
+    QVERIFY(awaitingRealEvent([&] { return host.openWait(at.mode, at.address, at.value); }));
     QVERIFY(reader.writeCommand("Q?\r\n"));
     QTRY_COMPARE(sim.requests(), QStringList{"Q?"});
     QTRY_COMPARE(host.comm()->GetData(), came);
