@@ -4444,8 +4444,8 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
     </message>
     <message>
-        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。</source>
-        <translation>The new database key cannot be stored (%1). Check that the working folder is writable and has room.</translation>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</source>
+        <translation>The new database key cannot be stored (%1). Check that the working folder is writable, the free space and the file size limit (ulimit -f).</translation>
     </message>
     <message>
         <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>

@@ -4476,8 +4476,8 @@
         <translation>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</translation>
     </message>
     <message>
-        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。</source>
-        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。</translation>
+        <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</source>
+        <translation>无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</translation>
     </message>
     <message>
         <source>环境变量HMQR5800_DB_KEY中的密钥打不开HM-773XB.db3：密钥不对，或者该文件不是本软件的数据库。</source>

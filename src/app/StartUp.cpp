@@ -260,7 +260,7 @@ bool StartUp::openOrCreate(QString& reason)
         return false;
     case DatabaseKey::Problem::FileNotWritten:
         qCritical() << "数据库密钥无法保存：" << key.detail;
-        reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限和剩余空间。").arg(key.detail);
+        reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。").arg(key.detail);
         return false;
     }
     if (info.exists()) {

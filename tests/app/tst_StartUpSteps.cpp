@@ -723,7 +723,7 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("full disk") << "full disk" << noLock.arg(QStringLiteral("%1"), "No space left on device");
     QTest::newRow("first start, room for the lock but not the key")
         << "first start, one page"
-        << "打开数据库失败！\n无法保存新的数据库密钥（HMQR5800.ini: No space left on device）。请检查工作目录的写权限和剩余空间。";
+        << "打开数据库失败！\n无法保存新的数据库密钥（HMQR5800.ini: No space left on device）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。";
     QTest::newRow("database held by another program")
         << "held"
         << "打开数据库失败！\n数据库文件%1/HM-773XB.db3无法打开：另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。";
