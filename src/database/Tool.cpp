@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include "CipherDriver.h"
 #include "RecordRows.h"
 #include "RunValues.h"
 #include "RunValuesReader.h"
@@ -45,8 +46,38 @@ void noteError(const QSqlError& error)
         lastErrorText = QStringLiteral("no error text");
 }
 
+// Open runInTransaction calls: above 0 a transaction of ours is open.
+int transactionDepth = 0;
+// Why the database ended the open transaction itself; empty while it holds.
+QString lostReason;
+
+// Some failures (no room for a page, an I/O error) make SQLite roll back the
+// whole open transaction and store every later statement on its own. Inside
+// runInTransaction no statement may run then: it would be stored without
+// the rest of its change or its entry. true (and lastError() says why) when
+// the transaction was lost.
+bool transactionLost()
+{
+    if (transactionDepth == 0)
+        return false;
+    if (lostReason.isEmpty()) {
+        const QSqlDatabase db = connection();
+        const auto* driver = qobject_cast<const CipherDriver*>(db.driver());
+        sqlite3* handle = driver ? driver->connection() : nullptr;
+        if (!handle || !sqlite3_get_autocommit(handle))
+            return false;
+        lostReason = lastErrorText.isEmpty() ? QStringLiteral("transaction rolled back by the database")
+                                             : lastErrorText;
+    }
+    lastErrorText = lostReason;
+    lastChangedRows = 0;
+    return true;
+}
+
 bool run(const SqlStatement& statement, int* rowsAffected = nullptr)
 {
+    if (transactionLost())
+        return false;
     lastErrorText.clear();
     QSqlQuery query(connection());
     const bool ok = statement.exec(query);
@@ -72,6 +103,10 @@ bool runLogged(const char* prefix, const SqlStatement& statement)
 template <typename Record, typename Reader>
 bool readRows(QList<Record>& list, const SqlStatement& statement, const char* failure, Reader read)
 {
+    if (transactionLost()) {
+        qDebug() << failure;
+        return false;
+    }
     QSqlQuery query(connection());
     query.setForwardOnly(true);
     QList<Record> rows;
@@ -143,8 +178,6 @@ bool secured(const QString& value, QString& stored)
     }
     return true;
 }
-
-int transactionDepth = 0;
 
 } // namespace
 
@@ -721,15 +754,22 @@ bool Tool::runInTransaction(const std::function<bool()>& work)
         return false;
     }
     ++transactionDepth;
+    lostReason.clear();
     bool ok = false;
     try {
         ok = work();
     } catch (...) {
         --transactionDepth;
+        lostReason.clear();
         db.rollback();
         throw;
     }
+    // Ended by the database meanwhile: nothing is left to commit, and the
+    // reason is the failure that ended it.
+    if (ok && transactionLost())
+        ok = false;
     --transactionDepth;
+    lostReason.clear();
     if (ok && db.commit())
         return true;
     if (ok)

@@ -198,6 +198,57 @@ private slots:
         QCOMPARE(rowCount(QStringLiteral("Layout")), 1);
     }
 
+    // A failure that makes the database itself end the transaction (no room
+    // for a page: it rolls back everything and returns to autocommit) ends
+    // the work's transaction for good: no statement after it is stored on
+    // its own, whatever the work does next.
+    void endedByTheDatabase_data()
+    {
+        QTest::addColumn<bool>("workGoesOn");  // the work ignores the failure
+        QTest::addColumn<bool>("laterStored");  // a statement after it succeeds
+        QTest::newRow("work stops at the failure") << false << false;
+        QTest::newRow("work goes on after it") << true << false;
+    }
+
+    void endedByTheDatabase()
+    {
+        QFETCH(bool, workGoesOn);
+        QFETCH(bool, laterStored);
+        auto insert = [](const char* name) {
+            Tool::Struct_Layout layout;
+            layout.Name = QLatin1String(name);
+            return Tool::addLayout(layout);
+        };
+        const int entriesBefore = rowCount(QStringLiteral("AuditLog"));
+        const int layoutsBefore = rowCount(QStringLiteral("Layout"));
+        QSqlQuery query(db());
+        QVERIFY(query.exec(QStringLiteral("PRAGMA page_count")) && query.next());
+        const int pages = query.value(0).toInt();
+        query.finish();
+        QVERIFY(query.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        query.finish();
+        bool later = false;
+        const bool result = Tool::runInTransaction([&] {
+            if (!insert("before"))
+                return false;
+            // Takes pages the file may not grow by.
+            const bool entry = Tool::appendAuditLog("Admin", "布点图管理", QString(200000, QLatin1Char('x')));
+            if (entry)
+                return true;
+            if (!workGoesOn)
+                return false;
+            later = insert("after");
+            return true;
+        });
+        QVERIFY(!result);
+        QCOMPARE(later, laterStored);
+        QCOMPARE(rowCount(QStringLiteral("Layout")), layoutsBefore);
+        QCOMPARE(rowCount(QStringLiteral("AuditLog")), entriesBefore);
+        QVERIFY(!db().rollback());  // nothing left open
+        QVERIFY(Tool::runInTransaction([&] { return insert("kept"); }));
+        QCOMPARE(rowCount(QStringLiteral("Layout")), layoutsBefore + 1);
+    }
+
     // A file looked at read-only can be read but not changed.
     void readOnlyOption()
     {
