@@ -97,7 +97,7 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
 }
 
 RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progress& progress,
-                                                          const std::atomic<bool>& stop) const
+                                                          const std::atomic<bool>& stop, bool watch) const
 {
     Collection::ScanState state;
     // No answer, or one cut or broken, tells nothing of the instrument: its
@@ -167,6 +167,8 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         const qint64 last = taken - 1;
         if (read == 0 || before.sentMs < progress.timerMs + last * intervalMs + drift(last))
             return Scans::NotTheRuns;
+        if (!watch)
+            return Scans::Kept;
         const qint64 settled = before.answeredMs + intervalMs + drift(1);
         for (qint64 now = clock.monotonicMs(); now <= settled; now = clock.monotonicMs()) {
             if (stop)
@@ -178,6 +180,10 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             return Scans::NoAnswer;
         return again.held == before.held ? Scans::Kept : Scans::NotTheRuns;
     }
+    // Unwatched, only a count already short tells: the run's timer took
+    // its next scan before the count was asked.
+    if (!watch)
+        return before.sentMs > progress.timerMs + taken * intervalMs + drift(taken) ? Scans::NotTheRuns : Scans::Kept;
     // A sighting too wide to tell (a busy machine, slow answers) is tried
     // again on the next scans, a few times, before the run gives up.
     for (int sighting = 0; sighting < kSightings; ++sighting) {
@@ -238,10 +244,20 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
         for (int i = 0; i < drivers.size(); ++i) {
             if (stop || !open(drivers.at(i), i))
                 return false;
-            const Scans scans = keepsScans(drivers.at(i), i, *progress, stop);
+            const Scans scans = keepsScans(drivers.at(i), i, *progress, stop, false);
             if (scans == Scans::NoAnswer)
                 return false;
             kept = kept && scans == Scans::Kept;
+        }
+        // Only then is each watched for its next scan, which takes up to an
+        // interval (a few with slow answers): one whose settings already
+        // show that all are set up again costs no such wait, whose scans
+        // the set-up would clear and whose slots would stay a gap.
+        for (int i = 0; i < drivers.size() && kept; ++i) {
+            const Scans scans = keepsScans(drivers.at(i), i, *progress, stop, true);
+            if (scans == Scans::NoAnswer)
+                return false;
+            kept = scans == Scans::Kept;
         }
         if (kept)
             return true;

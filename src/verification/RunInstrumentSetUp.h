@@ -117,7 +117,11 @@ private:
         NoAnswer,   // it could not be asked: no answer, or one cut or broken
                     // (or the run was stopped while it was watched)
     };
-    Scans keepsScans(Collection* driver, int device, const Progress& progress, const std::atomic<bool>& stop) const;
+    // Without `watch`, nothing is waited for: Kept means only that its
+    // settings, and its count so far, may be the run's; with it, its next
+    // scan is awaited too.
+    Scans keepsScans(Collection* driver, int device, const Progress& progress, const std::atomic<bool>& stop,
+                     bool watch) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

@@ -447,6 +447,8 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("two, the second's link dropped") << 2 << 0 << "link dropped" << true;
     QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false;
     QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false;
+    QTest::newRow("two, the second stopped") << 2 << 0 << "stopped" << false;
+    QTest::newRow("two, a read's answer of the second lost") << 2 << 0 << "answer lost" << false;
     QTest::newRow("given another interval") << 1 << 0 << "another interval" << false;
     QTest::newRow("given another count") << 1 << 0 << "another count" << false;
     QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
@@ -557,6 +559,13 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
         }
     }
     if (!kept) {
+        // The others are not watched for a scan that the set-up clears
+        // anyway: their count is asked with their settings, and once more.
+        for (int i = 0; i + 1 < instruments; ++i) {
+            const QStringList got = sent(*flukes.at(i));
+            const QStringList asked = got.mid(0, got.indexOf(QStringLiteral("DATA:CLE")));
+            QVERIFY2(asked.count(QStringLiteral("DATA:POIN?")) <= 2, qPrintable(got.join(' ')));
+        }
         QCOMPARE(progress.starts, starts + 1);
         QCOMPARE(progress.timerMs, restarted.answeredMs);
         QCOMPARE(progress.read, QVector<int>(instruments, 0));
