@@ -268,7 +268,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     if (finished)
         QVERIFY(!sims.front()->as<Sim1586A>()->running());
     else if (!setUpAgain)
-        QVERIFY(sims.front()->as<Sim1586A>()->running());
+        // Its own timer still: on a slow machine a counted one may have
+        // taken its last scan by now, which is no set-up.
+        QCOMPARE(sims.front()->as<Sim1586A>()->timerStarts(), 1);
 
     if (scans > 0) {
         QVERIFY(resumeUntil(dialog.get(), [&] { return button(dialog.get())->text() == QStringLiteral("结束"); },
@@ -376,8 +378,13 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         // The scan whose answer was lost, and those of the set-up: reported.
         QVERIFY(dialog->missedSamples() > 0);
         QVERIFY2(!audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
-        if (scans > 0)
-            QCOMPARE(log.rows.size() + dialog->missedSamples(), scans);
+        // A set-up whose start is answered past a slot's boundary dates its
+        // scans from the answer and adds the one slot that takes (late,
+        // never early): every slot of the run stored or reported.
+        if (scans > 0) {
+            const int runSlots = log.rows.size() + dialog->missedSamples();
+            QVERIFY2(runSlots == scans || runSlots == scans + 1, qPrintable(all));
+        }
         return;
     }
     if (scans > 0)
