@@ -1,12 +1,12 @@
 #include "DatabaseBackup.h"
 
 #include "DatabaseFile.h"
+#include "PrivateCopy.h"
 #include "Tool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,47 +116,6 @@ bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr
     return ok;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether `name` in the folder held by `folder` is, unfollowed, the file `made`.
-bool holds(int folder, const QByteArray& name, const struct stat& made)
-{
-    struct stat named {};
-    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)
-           && sameFile(named, made);
-}
-
-// A new file ".<name>.XXXXXX" in the folder held by `folder`, created there
-// without following anything; -1 with errno set when none can be made.
-int createTemporary(int folder, const QByteArray& name, QByteArray& temporary, struct stat& made)
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = '.' + name + '.';
-        for (int i = 0; i < 6; ++i)
-            temporary += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        if (::fstat(fd, &made) != 0) {
-            const int error = errno;
-            ::unlinkat(folder, temporary.constData(), 0);
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 // Gives the file under `from` the name `to` in the same folder unless `to`
 // already stands there. A file system without an atomic way to say so
@@ -282,7 +241,7 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     }
     QByteArray temporary;
     struct stat made {};
-    const int out = createTemporary(dir, base, temporary, made);
+    const int out = PrivateCopy::createPrivate(dir, base, temporary, made);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -319,19 +278,19 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     else if (!copied)
         reason = failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
                                  : tr("备份文件%1无法写入：%2").arg(name, failure.reason);
-    else if (!holds(dir, temporary, made))
+    else if (!PrivateCopy::names(dir, temporary, made))
         reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
     else if (!renameNew(dir, temporary, base))
         reason = errno == EEXIST ? tr("备份文件%1已存在。").arg(name)
                                  : tr("备份文件%1无法写入：%2").arg(name, systemError(errno));
-    else if (!holds(dir, base, made)) {
+    else if (!PrivateCopy::names(dir, base, made)) {
         // Someone put a file of his under our temporary name between the
         // check and the rename: it goes back where he put it.
         reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
         ::renameat2(dir, base.constData(), dir, temporary.constData(), RENAME_NOREPLACE);
     }
     if (!reason.isEmpty()) {
-        if (holds(dir, temporary, made))
+        if (PrivateCopy::names(dir, temporary, made))
             ::unlinkat(dir, temporary.constData(), 0);
         ::close(dir);
         return failed(reason);

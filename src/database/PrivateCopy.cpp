@@ -37,42 +37,6 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `name` in the folder held by `folder` is, unfollowed, the regular file `file`.
-bool names(int folder, const QByteArray& name, const struct stat& file)
-{
-    struct stat named {};
-    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)
-        && sameFile(named, file);
-}
-
-// A new file ".<name>.XXXXXX" for the account alone, made in the folder held
-// by `folder` without following anything: nobody else can have it open.
-int createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info)
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = '.' + name + '.';
-        for (int i = 0; i < 6; ++i)
-            made += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd = ::openat(folder, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        // The umask can only narrow 0600; a default ACL of the folder could widen it.
-        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fstat(fd, &info) != 0) {
-            const int why = errno;
-            ::unlinkat(folder, made.constData(), 0);
-            ::close(fd);
-            errno = why;
-            return -1;
-        }
-        return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 // Every byte of `in` from its start into `out`, which is flushed to the disk.
 bool copyAll(int in, int out, QString* error)
@@ -279,4 +243,38 @@ PrivateCopy::Result PrivateCopy::replace(const QString& path, const QString& key
         return Result::NameChanged;
     }
     return Result::Done;
+}
+
+bool PrivateCopy::names(int folder, const QByteArray& name, const struct stat& file)
+{
+    struct stat named {};
+    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(named.st_mode)
+        && sameFile(named, file);
+}
+
+int PrivateCopy::createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = '.' + name + '.';
+        for (int i = 0; i < 6; ++i)
+            made += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        const int fd = ::openat(folder, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // The umask can only narrow 0600; a default ACL of the folder could widen it.
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fstat(fd, &info) != 0) {
+            const int why = errno;
+            ::unlinkat(folder, made.constData(), 0);
+            ::close(fd);
+            errno = why;
+            return -1;
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <sys/stat.h>
 
 // Takes a database that other accounts could open away from them. Narrowing
 // the mode of the file in place takes back no descriptor opened before: the
@@ -36,4 +39,13 @@ public:
     // it could be on a file that is not the database, and no copy is left.
     static Result replace(const QString& path, const QString& key, int fd, const QString& connection = QString(),
                           QString* error = nullptr);
+
+    // Whether `name` in the folder held by `folder` is, unfollowed, the
+    // regular file `file`.
+    static bool names(int folder, const QByteArray& name, const struct stat& file);
+    // A new file ".<name>.XXXXXX" for the account alone (0600), made in the
+    // folder held by `folder` without following anything: nobody else can
+    // have it open. Its descriptor (read-write), or -1 with errno set; made
+    // and info describe it.
+    static int createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info);
 };
