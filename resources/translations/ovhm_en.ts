@@ -2150,6 +2150,10 @@
         <source>图片过大（%1 × %2 像素）：宽和高不能超过%3像素，总像素不能超过%4万，请缩小后再导入！</source>
         <translation>The picture is too large (%1 × %2 pixels): width and height may not exceed %3 pixels and the total %4 × 10,000 pixels. Please reduce it and import again!</translation>
     </message>
+    <message>
+        <source>添加失败!</source>
+        <translation>Adding failed!</translation>
+    </message>
 </context>
 <context>
     <name>LayoutPlane</name>
@@ -4412,8 +4416,24 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database file %1 belongs to another user (%2), who can lock, replace or delete it. Hand it over to the user running this program, %3 (chown %3 HM-773XB.db3), and start again.</translation>
     </message>
     <message>
-        <source>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。请关闭打开它的其他程序，让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。</source>
-        <translation>The database file %1 can still be opened by other users (mode %2) and cannot be copied into a new file only the user running this program may read and write (%3). Close the other programs that have it open, let only its owner read and write it (chmod 600 HM-773XB.db3) and start again.</translation>
+        <source>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）：副本超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动：启动时会复制出新文件。不要只修改该文件的权限（chmod）：已打开它的程序仍可读写它。</source>
+        <translation>The database file %1 can still be opened by other users (mode %2) and cannot be copied into a new file only the user running this program may read and write (%3): the copy exceeds the file size limit of the program (ulimit -f). Lift or raise that limit and start again: the start makes the copy. Do not just change the file&apos;s mode (chmod): programs that have it open can still read and write it.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。请关闭打开它的其他程序，确保它所在的目录可以写入、磁盘上有与它一样大的剩余空间，然后重新启动：启动时会复制出新文件。不要只修改该文件的权限（chmod）：已打开它的程序仍可读写它。</source>
+        <translation>The database file %1 can still be opened by other users (mode %2) and cannot be copied into a new file only the user running this program may read and write (%3). Close the other programs that have it open, make sure its folder is writable and its disk has as much free space as the file takes, and start again: the start makes the copy. Do not just change the file&apos;s mode (chmod): programs that have it open can still read and write it.</translation>
+    </message>
+    <message>
+        <source>工作目录%1可被所有用户写入（权限%2）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。</source>
+        <translation>Every user can write the working folder %1 (mode %2): other users can replace the database, the key, the lock file or a log with other files while the program opens them. Let only the user running this program write the folder (chmod o-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。</source>
+        <translation>The group %3 can write the working folder %1 (mode %2): its other members can replace the database, the key, the lock file or a log with other files while the program opens them. Take the group&apos;s write permission away (chmod g-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。</source>
+        <translation>The working folder %1 cannot be looked at (%2). Let the user running this program enter the folder and start again.</translation>
     </message>
     <message>
         <source>警告</source>
@@ -4440,8 +4460,8 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database key file HMQR5800.ini cannot be read (%1). Check the file, or give the key in the environment variable HMQR5800_DB_KEY.</translation>
     </message>
     <message>
-        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。请让该文件属于本程序的用户并只允许其读写（权限600）。</source>
-        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Make the file belong to the program&apos;s user, readable and writable by that user only (mode 600).</translation>
+        <source>数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。已打开它的程序在改变它的属主或权限后仍可读写它：请以运行本程序的用户把它复制为只允许该用户读写的新文件并换上（(umask 077; cp HMQR5800.ini HMQR5800.ini.new &amp;&amp; mv HMQR5800.ini.new HMQR5800.ini)）后重新启动。</source>
+        <translation>The database key file HMQR5800.ini is readable by other users and does not belong to the user running the program (%1). Programs that have it open can still read and write it after its owner or mode is changed: as the user running the program, copy it into a new file only that user may read and write and put it in its place ((umask 077; cp HMQR5800.ini HMQR5800.ini.new &amp;&amp; mv HMQR5800.ini.new HMQR5800.ini)), then start again.</translation>
     </message>
     <message>
         <source>无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。</source>

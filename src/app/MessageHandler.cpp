@@ -1,11 +1,89 @@
 #include "MessageHandler.h"
 
+#include "PrivateCopy.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
-#include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every byte of in (from its start) appended to out, flushed.
+bool copyInto(int in, int out)
+{
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(in, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 && ::fsync(out) == 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return false;
+            done += put;
+        }
+        offset += got;
+    }
+}
+
+// A log others could open keeps its lines in a new file of the account
+// alone that takes over its name: narrowing it in place would take back no
+// descriptor opened before. Its descriptor, or -1 when the name could not
+// be taken over.
+int privateInstead(int folder, const QByteArray& name, int old, const struct stat& seen)
+{
+    QByteArray made;
+    struct stat info {};
+    const int fd = PrivateCopy::createPrivate(folder, name, made, info);
+    if (fd < 0)
+        return -1;
+    if (copyInto(old, fd) && PrivateCopy::names(folder, name, seen)
+        && ::renameat(folder, made.constData(), folder, name.constData()) == 0)
+        return fd;
+    ::unlinkat(folder, made.constData(), 0);
+    ::close(fd);
+    return -1;
+}
+
+// The log holds what the records hold, as statements: it is opened only as
+// a regular file of the program's account that nobody else can open, made
+// 0600 from the start, and never through a link, whoever turned the name.
+int openLog(const QByteArray& name)
+{
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    // Not blocking: a FIFO put under the name would stop every thread that logs.
+    int fd = ::openat(folder, name.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      S_IRUSR | S_IWUSR);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd >= 0 && (info.st_mode & 077)) {
+        const int replaced = privateInstead(folder, name, fd, info);
+        ::close(fd);
+        fd = replaced;
+    }
+    ::close(folder);
+    return fd;
+}
+
+} // namespace
 
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -42,13 +120,22 @@ void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     const QString line = where.isEmpty() ? QStringLiteral("%1 %2   %3").arg(level, when, message)
                                          : QStringLiteral("%1 %2   %3 %4").arg(level, when, where, message);
 
-    QFile file(QStringLiteral("log_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
-               + QStringLiteral(".log"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const QByteArray text = (line + QLatin1Char('\n')).toUtf8();
+    const int fd = openLog(QFile::encodeName(QStringLiteral("log_")
+                                             + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                             + QStringLiteral(".log")));
+    if (fd < 0) {
+        // Lost from the log rather than written where others may read it.
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    stream << line << "\n";
-    stream.flush();
-    file.close();
+    }
+    for (qint64 done = 0; done < text.size();) {
+        const ssize_t put = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += put;
+    }
+    ::close(fd);
 }

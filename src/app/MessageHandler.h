@@ -4,5 +4,9 @@
 #include <QtGlobal>
 
 // Appends every message of the process, from any thread, to the log file of
-// the day ("log_yyyy-MM-dd.log" in the working directory, UTF-8).
+// the day ("log_yyyy-MM-dd.log" in the working directory, UTF-8). The file
+// is the program's account's alone (0600 from its creation) and is never
+// opened through a link; one that others could open is replaced by a new
+// private file holding its lines. A line that cannot go there goes to the
+// standard error output.
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);

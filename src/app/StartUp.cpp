@@ -15,6 +15,7 @@
 #include "SecretVariable.h"
 #include "SystemContext.h"
 #include "Tool.h"
+#include "WorkingFolder.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -120,10 +121,18 @@ bool StartUp::claimWorkingDirectory()
     // that cannot be made, or a dead program's that cannot be removed (a
     // read-only or full disk, a folder the user may not write), is the
     // folder's fault and is named as such.
+    if (!folderKeptToAccount())
+        return false;
     m_instanceLock.reset(new InstanceLock);
     const InstanceLock::Claim claim = m_instanceLock->claim();
-    if (claim.outcome == InstanceLock::Outcome::Held)
+    if (claim.outcome == InstanceLock::Outcome::Held) {
+        // No other start of this folder runs now: a private copy of the
+        // database left here was one a killed start was making.
+        const QStringList removed = WorkingFolder::removeLeftoverCopies();
+        if (!removed.isEmpty())
+            qWarning() << "已删除上次启动中断时留下的数据库副本：" << removed;
         return true;
+    }
     m_instanceLock.reset();
     const QString folder = QDir::currentPath();
     const QString why = QString::fromLocal8Bit(std::strerror(claim.error));
@@ -177,6 +186,43 @@ bool StartUp::claimWorkingDirectory()
                                        .arg(folder, reason));
         break;
     }
+    ExitHook::exitProgram(kFailureExitCode);
+    return false;
+}
+
+// Whoever else may add, remove or rename names in the working folder can
+// turn the database's, the key's, the lock's or a log's name to another
+// file while the program opens it; such a folder is refused before the
+// program makes or opens anything in it.
+bool StartUp::folderKeptToAccount()
+{
+    const WorkingFolder::Check found = WorkingFolder::check();
+    if (found.exposure == WorkingFolder::Exposure::None)
+        return true;
+    const QString folder = QDir::currentPath();
+    const QString mode = QStringLiteral("%1").arg(found.mode, 3, 8, QLatin1Char('0'));
+    QString text;
+    switch (found.exposure) {
+    case WorkingFolder::Exposure::Everyone:
+        qCritical() << "工作目录可被所有用户写入，拒绝启动：" << folder << mode;
+        text = tr("工作目录%1可被所有用户写入（权限%2）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们"
+                  "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。")
+                   .arg(folder, mode);
+        break;
+    case WorkingFolder::Exposure::Group:
+        qCritical() << "工作目录可被另一个用户组写入，拒绝启动：" << folder << mode << found.group;
+        text = tr("工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时"
+                  "把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。")
+                   .arg(folder, mode, found.group);
+        break;
+    default: {
+        const QString why = QString::fromLocal8Bit(std::strerror(found.error));
+        qCritical() << "工作目录无法查看：" << folder << why;
+        text = tr("工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。").arg(folder, why);
+        break;
+    }
+    }
+    Prompt::instance().warning(m_parent, tr("警告"), text);
     ExitHook::exitProgram(kFailureExitCode);
     return false;
 }
@@ -255,7 +301,8 @@ bool StartUp::openOrCreate(QString& reason)
     case DatabaseKey::Problem::FileExposed:
         qCritical() << "数据库密钥文件可被其他用户读取且不属于本程序的用户：" << DatabaseKey::FileName << key.detail;
         reason = tr("数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。"
-                    "请让该文件属于本程序的用户并只允许其读写（权限600）。")
+                    "已打开它的程序在改变它的属主或权限后仍可读写它：请以运行本程序的用户把它复制为只允许该用户读写的新文件并换上"
+                    "（(umask 077; cp HMQR5800.ini HMQR5800.ini.new && mv HMQR5800.ini.new HMQR5800.ini)）后重新启动。")
                      .arg(key.detail);
         return false;
     case DatabaseKey::Problem::FileNotWritten:
@@ -445,9 +492,19 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
         }
     }
     qCritical() << "数据库文件可被其他用户使用，无法复制为仅所有者可读写的新文件：" << path << was << error;
-    notNarrowed = tr("数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。"
-                     "请关闭打开它的其他程序，让该文件只允许其所有者读写（chmod 600 HM-773XB.db3）后重新启动。")
-                      .arg(path, was, error.trimmed());
+    // Narrowing the file in place would take back no descriptor opened
+    // before, and the next start would then leave it so: what works is
+    // what lets the next start make the copy.
+    const bool sizeLimit = error.contains(QString::fromLocal8Bit(std::strerror(EFBIG)));
+    notNarrowed = sizeLimit
+        ? tr("数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）："
+             "副本超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动：启动时会复制出新文件。"
+             "不要只修改该文件的权限（chmod）：已打开它的程序仍可读写它。")
+              .arg(path, was, error.trimmed())
+        : tr("数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）。"
+             "请关闭打开它的其他程序，确保它所在的目录可以写入、磁盘上有与它一样大的剩余空间，然后重新启动：启动时会复制出新文件。"
+             "不要只修改该文件的权限（chmod）：已打开它的程序仍可读写它。")
+              .arg(path, was, error.trimmed());
     if (QSqlDatabase::contains())
         return true;
     // The copy took the name but the connection could not open it again.

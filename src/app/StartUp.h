@@ -39,7 +39,11 @@ public:
     // lock cannot be read, when the lock file is another account's or one
     // others may open that cannot be replaced, and when no lock file can be
     // made there (the message then names the folder and the system's
-    // reason, a file-size limit as such).
+    // reason, a file-size limit as such). Refused first when accounts other
+    // than the program's can change names in the folder (o+w without the
+    // sticky bit, or g+w for a group other than the account's own private
+    // group). Once held, the private copies of the database a killed start
+    // left there are removed.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. When its key came from the key
@@ -64,6 +68,7 @@ public:
     static void cleanLogFiles();
 
 private:
+    bool folderKeptToAccount();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
     static QString busy();

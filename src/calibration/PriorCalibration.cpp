@@ -404,7 +404,7 @@ void PriorCalibration::TempDate_slots(int setPoint, int batch, int phase, const 
             qDebug() << "验后采集数据保存失败；" << Tool::lastError();
             m_rowStoreFailed = true;
             m_handshake.judgeState = CalibrationHandshake::Abort;
-            Prompt::instance().information(this, m_warning, tr("添加数据失败!"));
+            Prompt::instance().information(this, m_warning, AuditedChange::withReason(tr("添加数据失败!")));
         }
         // Shown corrected by what the batch carries (the prior corrections
         // of a post-verification run).
@@ -515,7 +515,7 @@ void PriorCalibration::StabilityJudge_slots(int batch)
     if (!m_session.storeRows(m_windowRows)) {
         qDebug() << "验前采集数据保存失败；" << Tool::lastError();
         m_handshake.judgeState = CalibrationHandshake::Abort;
-        prompt.information(this, m_warning, tr("添加数据失败!"));
+        prompt.information(this, m_warning, AuditedChange::withReason(tr("添加数据失败!")));
         return;
     }
     m_handshake.judgeState = CalibrationHandshake::GoOn;
@@ -535,18 +535,17 @@ void PriorCalibration::SaveData_slots()
     if (stored) {
         m_handshake.offsetsToWrite = m_session.recordOffsets();
     } else {
-        // A result whose entry could not be stored is not kept, but the
-        // samples it came from are the lab's measurements: they stay (a
-        // later run of the same name removes them with its entry), rather
-        // than go without a trace.
-        if (!recorded)
-            m_session.discard();
+        // A result that could not be stored, or whose entry could not be,
+        // is not kept, but the samples it came from are the lab's
+        // measurements: they stay (a later run of the same name removes
+        // them with its entry), rather than go without a trace.
+        const QString reason = Tool::lastError();
         m_handshake.saveFailed = true;
         m_handshake.offsetsToWrite = m_session.priorOffsets();
         if (recorded)
             AuditedChange::refuse(this);
         else
-            Prompt::instance().information(this, m_warning, tr("添加数据失败!"));
+            Prompt::instance().information(this, m_warning, AuditedChange::withReason(tr("添加数据失败!"), reason));
     }
     m_handshake.savePending = false;
 }

@@ -45,6 +45,18 @@ QString AuditedChange::refusal(const QString& reason)
     return message + QLatin1Char('\n') + tr("数据库报告：%1").arg(reason);
 }
 
+QString AuditedChange::withReason(const QString& message, const QString& reason)
+{
+    if (reason.trimmed().isEmpty())
+        return message;
+    return message + QLatin1Char('\n') + tr("数据库报告：%1").arg(reason.trimmed());
+}
+
+QString AuditedChange::withReason(const QString& message)
+{
+    return withReason(message, Tool::lastError());
+}
+
 QString AuditedChange::refusal()
 {
     return refusal(Tool::lastError());

@@ -35,6 +35,10 @@ public:
     static QString refusal();
     // Shows refusal() through the prompt.
     static void refuse(QWidget* parent);
+    // message, and on a line of its own the database's words for why a
+    // write was refused (Tool::lastError() by default), where it gave any.
+    static QString withReason(const QString& message, const QString& reason);
+    static QString withReason(const QString& message);
 
     // An entry for something that is no change of the database. Logged
     // with the database's reason when it cannot be stored; noteShown also

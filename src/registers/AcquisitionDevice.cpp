@@ -341,7 +341,7 @@ void AcquisitionDevice::pt_Save_clicked()
         if (changed)
             AuditedChange::refuse(this);
         else
-            Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
+            Prompt::instance().information(this, TitleWarning, AuditedChange::withReason(tr("数据保存失败！")));
         return;
     }
     RefreshDeviceList();

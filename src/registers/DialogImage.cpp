@@ -65,6 +65,6 @@ void DialogImage::pt_Save_clicked()
     } else if (added) {
         AuditedChange::refuse(this);
     } else {
-        Prompt::instance().information(this, tr("警告"), tr("名称重复，添加失败!"));
+        Prompt::instance().information(this, tr("警告"), LayoutAdd::AddRefusal(name, Tool::lastError()));
     }
 }

@@ -69,6 +69,16 @@ bool LayoutAdd::IsRefusedName(const QString& name)
     return name.isEmpty() || name == none || name == Tool::TranslateText(none) || name == tr("空");
 }
 
+QString LayoutAdd::AddRefusal(const QString& name, const QString& error)
+{
+    // A full disk refuses the row as surely as a name taken: only a name
+    // that is stored is called taken.
+    QList<Tool::Struct_Layout> same;
+    if (Tool::getLayout(same, name) && !same.isEmpty())
+        return tr("名称重复，添加失败!");
+    return AuditedChange::withReason(tr("添加失败!"), error);
+}
+
 bool LayoutAdd::IsBlank(const QImage& image)
 {
     if (image.isNull())
@@ -185,7 +195,7 @@ void LayoutAdd::pt_Save_clicked()
         if (added)
             AuditedChange::refuse(this);
         else
-            Prompt::instance().information(this, m_warning, tr("名称重复，添加失败!"));
+            Prompt::instance().information(this, m_warning, AddRefusal(name, Tool::lastError()));
         return;
     }
     m_savedName = name;

@@ -43,6 +43,9 @@ public:
 
     // Empty and the stored word for "none" (in either language) are no names.
     static bool IsRefusedName(const QString& name);
+    // Why a picture named name was not added, once its transaction is
+    // over: a name already stored, or the database's words (error).
+    static QString AddRefusal(const QString& name, const QString& error);
     // A grab without a GL context is empty or of one colour.
     static bool IsBlank(const QImage& image);
 

@@ -61,12 +61,15 @@ TempCriteria::~TempCriteria()
         Settings.C = EditorNumber::value(ui->lineEdit_C, Settings.C);
         Settings.D = EditorNumber::value(ui->lineEdit_D, Settings.D);
         Context->CriteriaDevice = Settings;
-        // A recorded change whose entry cannot be stored is not kept, in the
-        // database nor for this session.
+        // The session goes by what is stored: a change the database refused
+        // (its rows or its entry) is not kept for the session either, and
+        // the user is told why.
         bool written = false;
-        if (!SaveSettings(entries, written) && written && !entries.isEmpty()) {
+        if (!SaveSettings(entries, written)) {
+            const bool changed = !entries.isEmpty() || StoredRows(Settings) != StoredRows(before);
             Context->CriteriaDevice = before;
-            AuditedChange::refuse(nullptr);
+            if (changed)
+                AuditedChange::refuse(nullptr);
         }
     }
     delete Device;
@@ -287,10 +290,9 @@ void TempCriteria::MessageBox_slots(QString title, QString text, QString serialN
     Prompt::instance().information(this, title, text);
 }
 
-bool TempCriteria::SaveSettings(const QStringList& entries, bool& written)
+QList<QPair<QString, QString>> TempCriteria::StoredRows(const CriteriaConnection& s)
 {
-    const CriteriaConnection& s = Settings;
-    const QList<QPair<QString, QString>> rows = {
+    return {
         {"Criteria_Type", s.Type},
         {"Criteria_COM", s.COM},
         {"Criteria_BaudRate", QString::number(s.BaudRate)},
@@ -304,6 +306,11 @@ bool TempCriteria::SaveSettings(const QStringList& entries, bool& written)
         {"Criteria_C", CoefficientText(s.C)},
         {"Criteria_D", CoefficientText(s.D)},
     };
+}
+
+bool TempCriteria::SaveSettings(const QStringList& entries, bool& written)
+{
+    const QList<QPair<QString, QString>> rows = StoredRows(Settings);
     // All twelve or none: a new type must not stand beside old coefficients;
     // the entry that records the change goes with them.
     written = false;

@@ -4,6 +4,8 @@
 #include "CriteriaConnection.h"
 #include "Tool.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -50,6 +52,8 @@ private:
     // written: the settings went in (and then only their entries or the
     // commit failed).
     bool SaveSettings(const QStringList& entries, bool& written);
+    // The settings rows the page stores, by key, as they are stored.
+    static QList<QPair<QString, QString>> StoredRows(const CriteriaConnection& settings);
     void fillPorts(bool bluetooth);
     void enableProbe(bool on);
     void enableConnection(bool on);

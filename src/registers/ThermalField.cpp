@@ -61,12 +61,15 @@ ThermalField::~ThermalField()
         Settings.StabilityAccuracy = EditorNumber::value(ui->lineEdit_IndexTemp, Settings.StabilityAccuracy);
         Settings.StabilityTime = ui->lineEdit_IndexTime->text().toInt();
         Context->FieldDevice = Settings;
-        // A recorded change whose entries cannot be stored is not kept, in
-        // the database nor for this session.
+        // The session goes by what is stored: a change the database refused
+        // (its rows or its entries) is not kept for the session either, and
+        // the user is told why.
         bool written = false;
-        if (!SaveSettings(entries, written) && written && !entries.isEmpty()) {
+        if (!SaveSettings(entries, written)) {
+            const bool changed = !entries.isEmpty() || StoredRows(Settings) != StoredRows(before);
             Context->FieldDevice = before;
-            AuditedChange::refuse(nullptr);
+            if (changed)
+                AuditedChange::refuse(nullptr);
         }
     }
     delete Device;
@@ -223,22 +226,31 @@ void ThermalField::MessageBox_slots(QString title, QString text, QString serialN
     Prompt::instance().information(this, title, text);
 }
 
+QList<QPair<QString, QString>> ThermalField::StoredRows(const FieldConnection& s)
+{
+    return {
+        {QStringLiteral("Field_Mode"), s.Mode},
+        {QStringLiteral("Field_COM"), s.COM},
+        {QStringLiteral("Field_BaudRate"), QString::number(s.BaudRate)},
+        {QStringLiteral("Field_TempState"), s.TempState ? QStringLiteral("true") : QStringLiteral("false")},
+        {QStringLiteral("Field_SetTemp"), QString::number(s.SetTemp, 'f', 3)},
+        {QStringLiteral("Field_TempUnit"), s.TempUnit},
+        {QStringLiteral("Field_StabilityAccuracy"), QString::number(s.StabilityAccuracy, 'f', 3)},
+        {QStringLiteral("Field_StabilityTime"), QString::number(s.StabilityTime)},
+    };
+}
+
 bool ThermalField::SaveSettings(const QStringList& entries, bool& written)
 {
-    const FieldConnection& s = Settings;
+    const QList<QPair<QString, QString>> rows = StoredRows(Settings);
     // All keys or none, so a new model never stands beside old settings;
     // the entries that record the change go with them.
     written = false;
     const bool saved = AuditedChange::store([&] {
-        return written = Tool::modifySystemSet(QStringLiteral("Field_Mode"), s.Mode)
-               && Tool::modifySystemSet(QStringLiteral("Field_COM"), s.COM)
-               && Tool::modifySystemSet(QStringLiteral("Field_BaudRate"), QString::number(s.BaudRate))
-               && Tool::modifySystemSetBool(QStringLiteral("Field_TempState"), s.TempState)
-               && Tool::modifySystemSet(QStringLiteral("Field_SetTemp"), QString::number(s.SetTemp, 'f', 3))
-               && Tool::modifySystemSet(QStringLiteral("Field_TempUnit"), s.TempUnit)
-               && Tool::modifySystemSet(QStringLiteral("Field_StabilityAccuracy"),
-                                        QString::number(s.StabilityAccuracy, 'f', 3))
-               && Tool::modifySystemSet(QStringLiteral("Field_StabilityTime"), QString::number(s.StabilityTime));
+        for (const auto& row : rows)
+            if (!Tool::modifySystemSet(row.first, row.second))
+                return false;
+        return written = true;
     }, Context->CurrentUser.Name, tr("温场设备"), entries);
     if (!saved)
         qDebug() << "保存温场设备设置失败！";

@@ -3,6 +3,8 @@
 #include "ConnectionTest.h"
 #include "FieldConnection.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -44,6 +46,8 @@ private:
     // written: the settings went in (and then only their entries or the
     // commit failed).
     bool SaveSettings(const QStringList& entries, bool& written);
+    // The settings rows the page stores, by key, as they are stored.
+    static QList<QPair<QString, QString>> StoredRows(const FieldConnection& settings);
     void enableSettings(bool on);
     void showConnected(bool connected);
     void audit(const QString& content);

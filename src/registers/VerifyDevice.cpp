@@ -138,7 +138,7 @@ void VerifyDevice::pt_Save_clicked()
         // second row with it could never be told apart.
         QList<Tool::Struct_VerifyDevice> same;
         if (!Tool::getVerifyDeviceSerial(same, device.SerialNumber)) {
-            Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
+            Prompt::instance().information(this, TitleWarning, AuditedChange::withReason(tr("数据保存失败！")));
             return;
         }
         if (!same.isEmpty()) {
@@ -161,7 +161,7 @@ void VerifyDevice::pt_Save_clicked()
         if (changed)
             AuditedChange::refuse(this);
         else
-            Prompt::instance().information(this, TitleWarning, tr("数据保存失败！"));
+            Prompt::instance().information(this, TitleWarning, AuditedChange::withReason(tr("数据保存失败！")));
         return;
     }
     RefreshTable();

@@ -77,9 +77,9 @@ QString LoggedRunStore::failureText(Failure failure) const
         return tr("采集数据不匹配，未能保存数据！") + QLatin1Char('\n') + m_failedStep.toString(format);
     }
     case Failure::DataInsert:
-        return tr("采集数据保存失败！");
+        return AuditedChange::withReason(tr("采集数据保存失败！"), m_storeReason);
     case Failure::ParametersInsert:
-        return tr("数据保存失败！");
+        return AuditedChange::withReason(tr("数据保存失败！"), m_storeReason);
     case Failure::Unrecorded:
         return AuditedChange::refusal(m_unrecordedReason);
     case Failure::BadReading:
@@ -257,14 +257,18 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QSt
     Failure failure = Failure::None;
     bool rowsIn = false;
     m_unrecordedReason.clear();
+    m_storeReason.clear();
     const bool committed = Tool::runInTransaction([&] {
         failure = storeRows();
+        if (failure == Failure::DataInsert)
+            m_storeReason = Tool::lastError();
         if (failure != Failure::None)
             return false;
         QStringList names;
         for (const Tool::Struct_Parameters& record : qAsConst(m_run.records)) {
             if (!Tool::addParameters(record)) {
                 failure = Failure::ParametersInsert;
+                m_storeReason = Tool::lastError();
                 return false;
             }
             names << record.Name;
@@ -283,8 +287,7 @@ LoggedRunStore::Failure LoggedRunStore::save(const QStringList& paths, const QSt
     closeLogs(deviceCount());
     if (!committed && failure == Failure::None) {
         failure = rowsIn ? Failure::Unrecorded : Failure::ParametersInsert;
-        if (rowsIn)
-            m_unrecordedReason = Tool::lastError();
+        (rowsIn ? m_unrecordedReason : m_storeReason) = Tool::lastError();
     }
     return failure;
 }

@@ -131,6 +131,7 @@ private:
     QDateTime m_logLast;
     Collection::CsvRefusal m_refusal;
     QString m_unrecordedReason;  // the database's words when Unrecorded
+    QString m_storeReason;       // the database's words when DataInsert or ParametersInsert
     qint64 m_refusedLine = 0;
     // The line after the message's first, naming the refused row and why.
     QString refusalText() const;

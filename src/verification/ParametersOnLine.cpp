@@ -265,7 +265,7 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
         if (added)
             AuditedChange::refuse(this);
         else
-            Prompt::instance().information(this, m_warning, tr("数据保存失败！"));
+            Prompt::instance().information(this, m_warning, AuditedChange::withReason(tr("数据保存失败！")));
         return;
     }
     m_stored = true;

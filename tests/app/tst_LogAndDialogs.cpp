@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The daily log file, its clean-up and the small dialogs of the application.
 class tst_LogAndDialogs : public QObject
 {
@@ -14,6 +18,8 @@ class tst_LogAndDialogs : public QObject
 
 private slots:
     void logLineFormat();
+    void logKeptToAccount_data();
+    void logKeptToAccount();
     void oldLogFilesAreRemoved();
     void aboutShowsTheVersion();
     void backupName();
@@ -54,6 +60,80 @@ void tst_LogAndDialogs::logLineFormat()
     QVERIFY2(lines.at(3).endsWith(QStringLiteral(")   w")), qPrintable(lines.at(3)));
     QVERIFY2(lines.at(4).endsWith(QStringLiteral(")   File:(Tool.cpp) Line:(42) d")), qPrintable(lines.at(4)));
     QCOMPARE(lines.at(5), QString());
+}
+
+void tst_LogAndDialogs::logKeptToAccount_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("a new log, with a wide umask") << "new";
+    QTest::newRow("the account's private log") << "private";
+    QTest::newRow("a log others could open, held open by one") << "wide";
+    QTest::newRow("the name a link to another file") << "link";
+}
+
+// The log holds records' contents: it is made 0600, never written through
+// a link, and one others could open is not narrowed in place (which would
+// leave an earlier descriptor reading on) but taken over by a new private
+// file holding its lines.
+void tst_LogAndDialogs::logKeptToAccount()
+{
+    QFETCH(QString, situation);
+    const QString name = QStringLiteral("log_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".log");
+    const QByteArray local = QFile::encodeName(name);
+    const QString other = QStringLiteral("notes.txt");
+    QFile::remove(name);
+    QFile::remove(other);
+    const QByteArray earlier("Debug: (earlier)   an earlier line\n");
+    auto write = [](const QString& path, const QByteArray& bytes, QFileDevice::Permissions mode) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.setPermissions(mode);
+    };
+    const QFileDevice::Permissions wide = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (situation == QLatin1String("private"))
+        QVERIFY(write(name, earlier, own));
+    if (situation == QLatin1String("wide"))
+        QVERIFY(write(name, earlier, wide));
+    if (situation == QLatin1String("link")) {
+        QVERIFY(write(other, earlier, own));
+        QVERIFY(QFile::link(other, name));
+    }
+    struct stat before {};
+    const bool existed = ::lstat(local.constData(), &before) == 0;
+    // Another account's descriptor, opened before.
+    const int reader = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    const mode_t umask = ::umask(0);
+    MessageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("用户：甲"));
+    ::umask(umask);
+
+    struct stat after {};
+    QCOMPARE(::lstat(local.constData(), &after), 0);
+    if (situation == QLatin1String("link")) {
+        QVERIFY(S_ISLNK(after.st_mode));
+        QFile target(other);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), earlier);
+    } else {
+        QVERIFY(S_ISREG(after.st_mode));
+        QCOMPARE(int(after.st_mode & 0777), 0600);
+        QCOMPARE(after.st_uid, ::geteuid());
+        const QString text = todaysLog();
+        QVERIFY2(text.endsWith(QStringLiteral("   用户：甲\n")), qPrintable(text));
+        QVERIFY(text.startsWith(QString::fromUtf8(existed ? earlier : QByteArray("Warning: "))));
+        QCOMPARE(after.st_ino == before.st_ino, situation == QLatin1String("private"));
+    }
+    if (reader >= 0) {
+        // What was open before reaches no line written since.
+        char buffer[4096];
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        ::close(reader);
+        QCOMPARE(QByteArray(buffer, int(qMax<ssize_t>(got, 0))).contains("用户：甲"),
+                 situation == QLatin1String("private"));
+    }
+    QFile::remove(name);
+    QFile::remove(other);
 }
 
 void tst_LogAndDialogs::oldLogFilesAreRemoved()

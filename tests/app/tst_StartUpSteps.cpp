@@ -4,6 +4,7 @@
 #include "DatabaseKey.h"
 #include "ExitHook.h"
 #include "Fakes.h"
+#include "FileSizeSignal.h"
 #include "FirstRun.h"
 #include "ModalDriver.h"
 #include "ScriptedPrompt.h"
@@ -23,6 +24,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <linux/capability.h>
 #include <sys/file.h>
@@ -34,6 +37,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -328,6 +332,11 @@ private slots:
     void lockFileKeptToAccount();
     void lockGoneWithTheProgram_data();
     void lockGoneWithTheProgram();
+    void folderOthersCanWrite_data();
+    void folderOthersCanWrite();
+    void swappedLinkInAWritableFolder();
+    void leftoverCopiesRemoved_data();
+    void leftoverCopiesRemoved();
 
 private:
     ScriptedPrompt m_prompt;
@@ -966,8 +975,17 @@ void tst_StartUpSteps::databaseKeptToItsAccount_data()
         << "held for writing" << false << 0666
         << QStringLiteral("数据库文件%1无法写入：另一个程序正占用该数据库，等待后仍未释放。请关闭该程序后重新启动。\n"
                           "数据库文件%1仍可被其他用户打开（权限666），无法把它复制为只允许运行本程序的用户读写的新文件"
-                          "（database is locked）。请关闭打开它的其他程序，让该文件只允许其所有者读写"
-                          "（chmod 600 HM-773XB.db3）后重新启动。")
+                          "（database is locked）。请关闭打开它的其他程序，确保它所在的目录可以写入、磁盘上有与它一样大的"
+                          "剩余空间，然后重新启动：启动时会复制出新文件。不要只修改该文件的权限（chmod）："
+                          "已打开它的程序仍可读写它。")
+        << QString();
+    // The copy cannot be as large as the file: the limit is what to lift.
+    QTest::newRow("a file-size limit below the database's size")
+        << "size limit" << false << 0644
+        << QStringLiteral("数据库文件%1仍可被其他用户打开（权限644），无法把它复制为只允许运行本程序的用户读写的新文件"
+                          "（%2）：副本超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动："
+                          "启动时会复制出新文件。不要只修改该文件的权限（chmod）：已打开它的程序仍可读写它。")
+               .arg(QStringLiteral("%1"), QString::fromLocal8Bit(std::strerror(EFBIG)))
         << QString();
     QTest::newRow("held open by another account, key from the environment")
         << "held open" << true << 0644 << heldOpen << leftShared;
@@ -1072,7 +1090,16 @@ void tst_StartUpSteps::databaseKeptToItsAccount()
 
     StartUp start;
     QVERIFY(start.claimWorkingDirectory());
+    rlimit unlimited {};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (situation == QLatin1String("size limit")) {
+        FileSizeSignal::ignore();
+        rlimit limit = unlimited;
+        limit.rlim_cur = rlim_t(before.size() / 2);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
     const bool opened = start.openDatabase();
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
     startDone = true;
     if (turner.joinable())
         turner.join();
@@ -1508,6 +1535,199 @@ void tst_StartUpSteps::lockGoneWithTheProgram()
     QVERIFY(next.claimWorkingDirectory());
     QVERIFY(m_prompt.messages().isEmpty());
     QVERIFY(lockRefused(LOCK_SH));
+}
+
+namespace {
+
+// The working folder's mode and group for a test, put back when it goes.
+struct FolderMode
+{
+    struct stat was {};
+    bool ok = false;
+    FolderMode(mode_t mode, gid_t group)
+    {
+        ok = ::stat(".", &was) == 0 && ::chown(".", uid_t(-1), group) == 0 && ::chmod(".", mode) == 0;
+    }
+    ~FolderMode()
+    {
+        ::chown(".", uid_t(-1), was.st_gid);
+        ::chmod(".", was.st_mode & 07777);
+    }
+};
+
+// The account's primary group where it is named as the account and has no
+// member listed: what a umask 002 set-up gives each user.
+gid_t ownPrivateGroup(bool* found)
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    const struct group* group = account ? ::getgrgid(account->pw_gid) : nullptr;
+    *found = group && QByteArray(group->gr_name) == QByteArray(account->pw_name)
+        && (!group->gr_mem || !group->gr_mem[0]);
+    return account ? account->pw_gid : gid_t(0);
+}
+
+} // namespace
+
+void tst_StartUpSteps::folderOthersCanWrite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("group");    // "own": the account's private group; "other": nogroup
+    QTest::addColumn<QString>("message");  // %1 the folder; empty: the start goes ahead
+    QTest::newRow("o+w") << 0777 << "own"
+                         << "工作目录%1可被所有用户写入（权限777）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们"
+                            "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。";
+    QTest::newRow("o+w with the sticky bit") << 01777 << "own" << QString();
+    QTest::newRow("g+w for another group") << 0775 << "other"
+                                           << "工作目录%1可被用户组nogroup写入（权限775）：该组的其他用户可以在本程序打开数据库、"
+                                              "密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。";
+    QTest::newRow("g+w for the account's own private group") << 0775 << "own" << QString();
+    QTest::newRow("g-w for another group") << 0755 << "other" << QString();
+}
+
+// A folder others can change names in is refused before anything is made
+// in it, with its mode and the fix; the account's own private group (a
+// umask 002 set-up) and a sticky folder are not.
+void tst_StartUpSteps::folderOthersCanWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, group);
+    QFETCH(QString, message);
+    bool privateFound = false;
+    const gid_t own = ownPrivateGroup(&privateFound);
+    if (group == QLatin1String("own") && !privateFound)
+        QSKIP("the account has no private group of its own here");
+    const struct group* nogroup = ::getgrnam("nogroup");
+    if (group == QLatin1String("other") && (::geteuid() != 0 || !nogroup))
+        QSKIP("giving the folder to another group needs root and the group nogroup");
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    bool claimed = false;
+    {
+        FolderMode folder(mode_t(mode), group == QLatin1String("own") ? own : nogroup->gr_gid);
+        QVERIFY(folder.ok);
+        StartUp start;
+        claimed = start.claimWorkingDirectory();
+    }
+    if (message.isEmpty()) {
+        QVERIFY(claimed);
+        QVERIFY(m_prompt.messages().isEmpty());
+        QVERIFY(m_exit.codes.isEmpty());
+        return;
+    }
+    QVERIFY(!claimed);
+    QCOMPARE(m_prompt.messages(), QStringList{message.replace(QLatin1String("%1"), QDir::currentPath())});
+    QCOMPARE(m_exit.codes, QList<int>{1});
+    // Not even the lock file was made.
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+}
+
+// Another account that may write the folder turns the database's link back
+// and forth between the database and another database of the account (same
+// key), in a loop of its own, while the program starts 50 times. Counted:
+// starts that came up on the other database, on the database, and starts
+// refused. A folder every account can write is refused every time.
+void tst_StartUpSteps::swappedLinkInAWritableFolder()
+{
+    const QString database = DatabaseBackup::workingFile();
+    const QByteArray real("elsewhere.db3");
+    const QByteArray decoy("decoy.db3");
+    QFile::remove(QString::fromLatin1(decoy));
+    QVERIFY(DatabaseFile::create(QString::fromLatin1(real), kKey));
+    QVERIFY(DatabaseFile::create(QString::fromLatin1(decoy), kKey));
+    QVERIFY(DatabaseFile::open(QString::fromLatin1(decoy), kKey));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("CREATE TABLE decoy(x)")));
+    DatabaseFile::close();
+    const QByteArray name = QFile::encodeName(database);
+    QFile::remove(database);
+    QVERIFY(QFile::link(QString::fromLatin1(real), database));
+    FolderMode folder(0777, ::getegid());
+    QVERIFY(folder.ok);
+    const pid_t turner = ::fork();
+    if (turner == 0) {
+        for (;;) {
+            if (::symlink(decoy.constData(), "to-decoy.lnk") == 0)
+                ::rename("to-decoy.lnk", name.constData());
+            if (::symlink(real.constData(), "to-real.lnk") == 0)
+                ::rename("to-real.lnk", name.constData());
+        }
+    }
+    QVERIFY(turner > 0);
+    int onDecoy = 0;
+    int onDatabase = 0;
+    int refused = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        m_prompt.clear();
+        m_exit.codes.clear();
+        StartUp start;
+        if (!start.claimWorkingDirectory() || !start.openDatabase()) {
+            ++refused;
+            continue;
+        }
+        {
+            QSqlQuery probe;
+            if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'decoy'")) && probe.next()
+                && probe.value(0).toInt() > 0)
+                ++onDecoy;
+            else
+                ++onDatabase;
+        }
+        DatabaseFile::close();
+    }
+    ::kill(turner, SIGKILL);
+    ::waitpid(turner, nullptr, 0);
+    QFile::remove(database);
+    QFile::remove(QStringLiteral("to-decoy.lnk"));
+    QFile::remove(QStringLiteral("to-real.lnk"));
+    QFile::remove(QString::fromLatin1(decoy));
+    QFile::remove(QString::fromLatin1(real));
+    qInfo("50 starts: %d on the other database, %d on the database, %d refused", onDecoy, onDatabase, refused);
+    QCOMPARE(onDecoy, 0);
+    QCOMPARE(refused, 50);
+}
+
+void tst_StartUpSteps::leftoverCopiesRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");  // "file" of the account, "link" to one, "another's" file
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a copy a killed start left") << ".HM-773XB.db3.aZ09xY" << "file" << true;
+    QTest::newRow("a link by the copy's name") << ".HM-773XB.db3.aZ09xY" << "link" << false;
+    QTest::newRow("another account's file by the copy's name") << ".HM-773XB.db3.aZ09xY" << "another's" << false;
+    QTest::newRow("five letters") << ".HM-773XB.db3.aZ09x" << "file" << false;
+    QTest::newRow("seven letters") << ".HM-773XB.db3.aZ09xYz" << "file" << false;
+    QTest::newRow("not hidden") << "HM-773XB.db3.aZ09xY" << "file" << false;
+    QTest::newRow("another file's copy") << ".HMQR5800.ini.aZ09xY" << "file" << false;
+}
+
+// What a start killed while copying the database left is removed once the
+// next start holds the folder; nothing else is.
+void tst_StartUpSteps::leftoverCopiesRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    if (kind == QLatin1String("another's") && ::geteuid() != 0)
+        QSKIP("giving a file to another account needs root");
+    const QString target = QStringLiteral("kept-target.db3");
+    QFile made(kind == QLatin1String("link") ? target : name);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.write(QByteArray(4096, 'd'));
+    made.close();
+    QVERIFY(made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(target, name));
+    if (kind == QLatin1String("another's"))
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+    if (removed)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已删除上次启动中断时留下的数据库副本")));
+    {
+        StartUp start;
+        QVERIFY(start.claimWorkingDirectory());
+    }
+    QCOMPARE(QFileInfo(name).exists() || QFileInfo(name).isSymLink(), !removed);
+    if (kind == QLatin1String("link"))
+        QCOMPARE(QFileInfo(target).size(), qint64(4096));
+    QFile::remove(name);
+    QFile::remove(target);
 }
 
 QTEST_MAIN(tst_StartUpSteps)

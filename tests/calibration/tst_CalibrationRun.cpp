@@ -227,15 +227,14 @@ void tst_CalibrationRun::runs_data()
     // within the scan interval, so the samples keep their spacing.
     QTest::newRow("reference answers late") << QList<double>{121} << 4 << 1.5 << Answers{} << "late" << true
                                             << "合格,合格,合格,合格" << QStringList{} << "验前校准成功：RUN";
+    // Each refusal gives the database's words.
+    const QStringList refused{"添加数据失败!\n数据库报告：refused"};
     QTest::newRow("record store fails")
-        << QList<double>{121} << 4 << 1.5 << Answers{} << "record" << false << "" << QStringList{"添加数据失败!"}
-        << "开始校准：RUN";
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "record" << false << "" << refused << "开始校准：RUN";
     QTest::newRow("row store fails")
-        << QList<double>{121} << 4 << 1.5 << Answers{} << "rows" << false << "" << QStringList{"添加数据失败!"}
-        << "开始校准：RUN";
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "rows" << false << "" << refused << "开始校准：RUN";
     QTest::newRow("row after the correction fails")
-        << QList<double>{121} << 4 << 1.5 << Answers{} << "after rows" << false << "" << QStringList{"添加数据失败!"}
-        << "开始校准：RUN";
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "after rows" << false << "" << refused << "开始校准：RUN";
 }
 
 void tst_CalibrationRun::runs()
@@ -307,9 +306,15 @@ void tst_CalibrationRun::runs()
     const QStringList written = offsetRequests().mid(4);
 
     const Tool::Struct_Calibration record = this->stored("Prior");
+    const int n0 = 1 * 60 / 2 + 1;
+    const int combos = setPoints.size() * ((4 + perBatch - 1) / perBatch);
     if (!stored) {
         QVERIFY(record.Name.isEmpty());
-        QCOMPARE(rows("校准前指标").size() + rows("校准后指标").size(), 0);
+        // A result that cannot be stored takes none of its measured rows
+        // with it.
+        const int measured = fault == "record" ? n0 * combos : 0;
+        QCOMPARE(rows("校准前指标").size(), measured);
+        QCOMPARE(rows("校准后指标").size(), measured);
         QCOMPARE(written, QStringList());
         return;
     }
@@ -317,8 +322,6 @@ void tst_CalibrationRun::runs()
     // Created, started, stored: the success entry only after the record.
     QStringList entries = TestDatabase::auditLines().filter(QRegularExpression("^验前校准\\|(创建|开始|验前校准成功)"));
     QCOMPARE(entries, (QStringList{"验前校准|创建验前校准：RUN", "验前校准|开始校准：RUN", "验前校准|验前校准成功：RUN"}));
-    const int n0 = 1 * 60 / 2 + 1;
-    const int combos = setPoints.size() * ((4 + perBatch - 1) / perBatch);
     const QList<Tool::Struct_CalibrationData> before = rows("校准前指标");
     const QList<Tool::Struct_CalibrationData> after = rows("校准后指标");
     QCOMPARE(before.size(), n0 * combos);

@@ -8,6 +8,7 @@
 #include "LayoutAdd.h"
 #include "LayoutPicture.h"
 #include "LayoutPlane.h"
+#include "NoPageLeft.h"
 #include "ModalDriver.h"
 #include "MyGraphicsEllipseItem.h"
 #include "RegistersFixture.h"
@@ -51,6 +52,8 @@ private slots:
     void saveRefusals();
     void import_data();
     void import();
+    void importWithoutRoom_data();
+    void importWithoutRoom();
     void storedHugePicture();
     void planeCollects_data();
     void planeCollects();
@@ -493,6 +496,46 @@ void tst_Layout::import()
     QCOMPARE(editor.SavedName(), QStringLiteral("平面图"));
     QCOMPARE(editor.SavedPicture().size(), QSize(900, 500));
     QCOMPARE(TestDatabase::auditLines(), QStringList{"布点图管理|添加布点图：平面图"});
+}
+
+void tst_Layout::importWithoutRoom_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NoPageLeft::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// On a disk that takes not a page, a name that is taken is still named as
+// such; a new one is refused with the database's reason, not as taken.
+void tst_Layout::importWithoutRoom()
+{
+    QFETCH(QString, kind);
+    store(QStringLiteral("旧图"), Qt::gray);
+    QVERIFY(filled(QColor(10, 200, 30), QSize(900, 500)).save(QStringLiteral("plan.png")));
+    m_prompt.files.enqueue(QStringLiteral("plan.png"));
+    NoPageLeft disk(kind);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    LayoutAdd editor;
+    editor.SetSystemContext(&m_context);
+    editor.show();
+    ModalDriver<DialogImage> naming([&](DialogImage* dialog) {
+        for (const QString& name : {QStringLiteral("旧图"), QStringLiteral("平面图")}) {
+            typeText(dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Name")), name);
+            dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Save"))->click();
+        }
+        dialog->reject();
+    });
+    editor.pt_Import_clicked();
+    const QStringList messages = m_prompt.messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.first(), QStringLiteral("名称重复，添加失败!"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^添加失败!\n数据库报告：\S")).match(messages.last()).hasMatch(),
+             qPrintable(messages.last()));
+    QStringList names;
+    QVERIFY(Tool::getLayoutNames(names));
+    QCOMPARE(names, QStringList{"旧图"});
 }
 
 // A layout stored before pictures had limits (or written by another

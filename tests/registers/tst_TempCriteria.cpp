@@ -1,4 +1,5 @@
 #include "DevicePageFixture.h"
+#include "NoPageLeft.h"
 #include "TempCriteria.h"
 #ifdef HM_WITH_BLE
 #include "hm3950b/FakeBleBackend.h"
@@ -30,6 +31,8 @@ private slots:
     void bluetoothNames();
     void keysAreWrittenAllOrNone_data();
     void keysAreWrittenAllOrNone();
+    void typeChangeWithoutRoom_data();
+    void typeChangeWithoutRoom();
     void leavingDuringATest();
 
 private:
@@ -414,7 +417,45 @@ void tst_TempCriteria::keysAreWrittenAllOrNone()
                          {"Criteria_Type", "Criteria_COM", "Criteria_BaudRate", "Criteria_Range", "Criteria_Wire",
                           "Criteria_R0", "Criteria_A4", "Criteria_B4", "Criteria_A", "Criteria_B", "Criteria_C",
                           "Criteria_D"});
-    QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1551"));
+    // The session goes by what is stored, and the user hears of it.
+    QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY(m_prompt.messages().first().startsWith(QStringLiteral("本次操作无法记录，未作任何修改！")));
+}
+
+void tst_TempCriteria::typeChangeWithoutRoom_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NoPageLeft::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A change the disk has no page for is refused with the database's reason;
+// the session and the page opened next show what is stored.
+void tst_TempCriteria::typeChangeWithoutRoom()
+{
+    QFETCH(QString, kind);
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("Criteria_Type"), QStringLiteral("FLUKE 1523")));
+    m_context.CriteriaDevice.Type = QStringLiteral("FLUKE 1523");
+    auto page = openPage();
+    NoPageLeft disk(kind);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1551"));
+    page.reset();
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^本次操作无法记录，未作任何修改！\\n数据库报告：\\S"))
+                 .match(m_prompt.messages().first())
+                 .hasMatch(),
+             qPrintable(m_prompt.messages().first()));
+    QCOMPARE(setting("Criteria_Type"), QStringLiteral("FLUKE 1523"));
+    QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
+    page = openPage();
+    QCOMPARE(Tool::UntranslateText(child<QComboBox>(*page, "comboBox_Type")->currentText()), QStringLiteral("FLUKE 1523"));
+    // Leaving it unchanged asks nothing of the user.
+    page.reset();
+    QCOMPARE(m_prompt.messages().size(), 1);
 }
 
 // Leaving while the reference does not answer waits for the worker; the

@@ -1,4 +1,5 @@
 #include "DevicePageFixture.h"
+#include "NoPageLeft.h"
 #include "ThermalField.h"
 
 #include <QCheckBox>
@@ -21,6 +22,8 @@ private slots:
     void connectionTest();
     void keysAreWrittenAllOrNone_data();
     void keysAreWrittenAllOrNone();
+    void typeChangeWithoutRoom_data();
+    void typeChangeWithoutRoom();
     void leavingDuringATest();
 };
 
@@ -276,10 +279,49 @@ void tst_ThermalField::keysAreWrittenAllOrNone_data()
 void tst_ThermalField::keysAreWrittenAllOrNone()
 {
     QFETCH(QString, missing);
+    const QString before = m_context.FieldDevice.Mode;
     leaveWithAKeyMissing("comboBox_Mode", QStringLiteral("RMQW-23"), missing,
                          {"Field_Mode", "Field_COM", "Field_BaudRate", "Field_TempState", "Field_SetTemp",
                           "Field_TempUnit", "Field_StabilityAccuracy", "Field_StabilityTime"});
-    QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("RMQW-23"));
+    // The session goes by what is stored, and the user hears of it.
+    QCOMPARE(m_context.FieldDevice.Mode, before);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY(m_prompt.messages().first().startsWith(QStringLiteral("本次操作无法记录，未作任何修改！")));
+}
+
+void tst_ThermalField::typeChangeWithoutRoom_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NoPageLeft::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A change the disk has no page for is refused with the database's reason;
+// the session and the page opened next show what is stored.
+void tst_ThermalField::typeChangeWithoutRoom()
+{
+    QFETCH(QString, kind);
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("Field_Mode"), QStringLiteral("FLUKE 914X")));
+    m_context.FieldDevice.Mode = QStringLiteral("FLUKE 914X");
+    auto page = openPage();
+    NoPageLeft disk(kind);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    child<QComboBox>(*page, "comboBox_Mode")->setCurrentText(QStringLiteral("RMQW-23"));
+    page.reset();
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^本次操作无法记录，未作任何修改！\\n数据库报告：\\S"))
+                 .match(m_prompt.messages().first())
+                 .hasMatch(),
+             qPrintable(m_prompt.messages().first()));
+    QCOMPARE(setting("Field_Mode"), QStringLiteral("FLUKE 914X"));
+    QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("FLUKE 914X"));
+    page = openPage();
+    QCOMPARE(Tool::UntranslateText(child<QComboBox>(*page, "comboBox_Mode")->currentText()), QStringLiteral("FLUKE 914X"));
+    // Leaving it unchanged asks nothing of the user.
+    page.reset();
+    QCOMPARE(m_prompt.messages().size(), 1);
 }
 
 void tst_ThermalField::leavingDuringATest()

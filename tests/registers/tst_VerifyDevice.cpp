@@ -1,5 +1,6 @@
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
+#include "NoPageLeft.h"
 #include "TestDatabase.h"
 #include "VerifyDevice.h"
 
@@ -23,6 +24,8 @@ private slots:
     void saveRefusalsInOrder_data();
     void saveRefusalsInOrder();
     void addThenUpdate();
+    void saveWithoutRoom_data();
+    void saveWithoutRoom();
     void duplicateSerialIsRefused();
     void changedSerialAddsAnother();
     void deletion();
@@ -165,6 +168,34 @@ void tst_VerifyDevice::saveRefusalsInOrder()
     QVERIFY(Tool::getVerifyDevice(stored, QString()));
     QVERIFY(stored.isEmpty());
     QCOMPARE(TestDatabase::audit().size(), 1);
+}
+
+void tst_VerifyDevice::saveWithoutRoom_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NoPageLeft::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A disk that takes not a page: the refusal gives the database's reason,
+// and nothing is stored.
+void tst_VerifyDevice::saveWithoutRoom()
+{
+    QFETCH(QString, kind);
+    auto page = open();
+    fill(*page, {"干热灭菌柜", "GR-2", "SN-01", "甲厂", "2031-05-06 07:08:09", "一号"});
+    m_prompt.clear();
+    NoPageLeft disk(kind);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    button(*page, "pushButton_Save")->click();
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^数据保存失败！\n数据库报告：\S")).match(m_prompt.messages().first()).hasMatch(),
+             qPrintable(m_prompt.messages().first()));
+    QList<Tool::Struct_VerifyDevice> stored;
+    QVERIFY(Tool::getVerifyDevice(stored, QString()));
+    QVERIFY(stored.isEmpty());
 }
 
 // The first save adds, the second updates the same device.

@@ -2,10 +2,12 @@
 // readings into projects, mismatches, retries and all-or-nothing storage.
 #include "LogFixtures.h"
 #include "LoggedRunStore.h"
+#include "NoPageLeft.h"
 #include "RunRecordBuilder.h"
 #include "TestDatabase.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -105,6 +107,8 @@ private slots:
     void retryReadsEveryLogFromItsStart();
     void failedInsertRollsBackAndKeepsOlderRun_data();
     void failedInsertRollsBackAndKeepsOlderRun();
+    void importWithoutRoom_data();
+    void importWithoutRoom();
     void modelWithoutDriverFindsNoChannels();
     void deviceChannelsCarryTheConfiguration();
     void hostileReadingsAndLines_data();
@@ -244,17 +248,18 @@ void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("message");  // each with the database's words
     // A row refused half-way through the steps.
     QTest::newRow("sample row") << "CREATE TRIGGER refuse BEFORE INSERT ON ParametersData WHEN NEW.Time = "
                                    "'2026-05-04 10:00:20' BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                                << Failure::DataInsert;
+                                << Failure::DataInsert << "采集数据保存失败！\n数据库报告：refused";
     QTest::newRow("run record") << "CREATE TRIGGER refuse BEFORE INSERT ON Parameters WHEN NEW.Name = '项目2' "
                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                                << Failure::ParametersInsert;
+                                << Failure::ParametersInsert << "数据保存失败！\n数据库报告：refused";
     // The entry saying the project was made belongs to its rows.
     QTest::newRow("audit entry") << "CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content = "
                                     "'新建数据验证项目：项目2' BEGIN SELECT RAISE(ABORT, 'refused'); END"
-                                 << Failure::Unrecorded;
+                                 << Failure::Unrecorded << "本次操作无法记录，未作任何修改！\n数据库报告：refused";
 }
 
 void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
@@ -271,15 +276,40 @@ void tst_LoggedRunStore::failedInsertRollsBackAndKeepsOlderRun()
     const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
     LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 1}}}}, 2, 60, 10));
     QCOMPARE(store.save({a}), failure);
-    // A run refused for its entry says so with the database's words.
-    if (failure == Failure::Unrecorded)
-        QVERIFY2(store.failureText(failure).contains(QStringLiteral("refused")), qPrintable(store.failureText(failure)));
+    QTEST(store.failureText(failure), "message");
     QCOMPARE(count("Parameters"), 0);
     QVERIFY(TestDatabase::audit().isEmpty());
     QCOMPARE(count("ParametersData"), 2);
     const auto kept = rows("项目1");
     QCOMPARE(kept.size(), 2);
     QCOMPARE(kept.first().Time, older);
+}
+
+void tst_LoggedRunStore::importWithoutRoom_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString& kind : NoPageLeft::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
+// A disk that takes not a page refuses the first sample; the user is given
+// the database's reason.
+void tst_LoggedRunStore::importWithoutRoom()
+{
+    QFETCH(QString, kind);
+    const QString a = write(file("a.csv"), log({Model::VS, Start, 7, 10, {1, 2}}));
+    NoPageLeft disk(kind);
+    if (!disk.unavailable().isEmpty())
+        QSKIP(qPrintable(disk.unavailable()));
+    QVERIFY(disk.ready());
+    LoggedRunStore store(makeRun({{"7731B-VS", {{1, 0}, {2, 1}}}}, 2, 60, 10));
+    const Failure failure = store.save({a});
+    QCOMPARE(failure, Failure::DataInsert);
+    QVERIFY2(QRegularExpression(QStringLiteral("^采集数据保存失败！\\n数据库报告：\\S"))
+                 .match(store.failureText(failure))
+                 .hasMatch(),
+             qPrintable(store.failureText(failure)));
+    QCOMPARE(count("ParametersData"), 0);
 }
 
 void tst_LoggedRunStore::modelWithoutDriverFindsNoChannels()

@@ -1,0 +1,113 @@
+#include "WorkingFolder.h"
+
+#include "DatabaseFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Folder
+{
+    const int fd;
+    ~Folder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QString groupName(gid_t gid)
+{
+    struct group entry {};
+    struct group* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(gid);
+}
+
+} // namespace
+
+WorkingFolder::Check WorkingFolder::check()
+{
+    Check result;
+    struct stat info {};
+    if (::stat(".", &info) != 0) {
+        result.exposure = Exposure::Unreadable;
+        result.error = errno;
+        return result;
+    }
+    result.mode = info.st_mode & 07777;
+    result.group = groupName(info.st_gid);
+    if (info.st_mode & S_ISVTX)
+        return result;
+    if (info.st_mode & S_IWOTH)
+        result.exposure = Exposure::Everyone;
+    else if ((info.st_mode & S_IWGRP) && !privateGroup(info.st_gid, ::geteuid()))
+        result.exposure = Exposure::Group;
+    return result;
+}
+
+bool WorkingFolder::privateGroup(gid_t gid, uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd account {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &account, buffer.data(), buffer.size(), &found) != 0 || !found || account.pw_gid != gid)
+        return false;
+    const QByteArray name(account.pw_name);
+    std::vector<char> groupBuffer(65536);
+    struct group entry {};
+    struct group* group = nullptr;
+    if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &group) != 0 || !group
+        || name != group->gr_name)
+        return false;
+    for (char** member = group->gr_mem; member && *member; ++member)
+        if (name != *member)
+            return false;
+    // Another account whose primary group it is writes there as a member.
+    ::setpwent();
+    bool alone = true;
+    while (struct passwd* other = ::getpwent())
+        if (other->pw_gid == gid && other->pw_uid != uid)
+            alone = false;
+    ::endpwent();
+    return alone;
+}
+
+QStringList WorkingFolder::removeLeftoverCopies()
+{
+    QStringList removed;
+    const Folder folder{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0)
+        return removed;
+    const QRegularExpression copy(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$")
+                                      .arg(QRegularExpression::escape(QLatin1String(DatabaseFile::DefaultFileName))));
+    const QStringList names = QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!copy.match(name).hasMatch())
+            continue;
+        const QByteArray local = QFile::encodeName(name);
+        struct stat info {};
+        if (::fstatat(folder.fd, local.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(folder.fd, local.constData(), 0) == 0)
+            removed << name;
+    }
+    return removed;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// The working folder holds the database, its key, the lock and the logs
+// under fixed names: whoever else may write the folder can turn any of them
+// to another file while the program opens it, so the start refuses such a
+// folder. It also clears what a start killed while copying the database
+// left there.
+class WorkingFolder
+{
+public:
+    WorkingFolder() = delete;
+
+    enum class Exposure
+    {
+        None,        // only the program's account (or its own private group) can change names there
+        Everyone,    // o+w without the sticky bit
+        Group,       // g+w for a group other than the account's own private group
+        Unreadable,  // the folder could not be looked at: error says why
+    };
+    struct Check
+    {
+        Exposure exposure = Exposure::None;
+        unsigned mode = 0;  // the folder's permission bits
+        QString group;      // the folder's group, by name where it has one
+        int error = 0;
+    };
+
+    // Whether accounts other than the program's can add, remove or rename
+    // names in the current folder. A sticky folder lets nobody rename or
+    // remove another account's names, and is not counted as exposed.
+    static Check check();
+    // Whether gid is the account uid's own private group: named as the
+    // account, its primary group, with no other member and the primary
+    // group of no other account (the usual umask 002 set-up).
+    static bool privateGroup(gid_t gid, uid_t uid);
+    // Removes the private copies (".HM-773XB.db3.XXXXXX") that a start
+    // ended while copying the database left in the current folder: regular
+    // files of this account only, never through a link. Only while the
+    // instance lock is held, so that no start is making one. The names
+    // removed.
+    static QStringList removeLeftoverCopies();
+};
