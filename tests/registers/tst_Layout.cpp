@@ -531,7 +531,7 @@ void tst_Layout::importWithoutRoom()
     const QStringList messages = m_prompt.messages();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.first(), QStringLiteral("名称重复，添加失败!"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^添加失败!\n数据库报告：\S")).match(messages.last()).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^添加失败!\\n数据库报告：\\S")).match(messages.last()).hasMatch(),
              qPrintable(messages.last()));
     QStringList names;
     QVERIFY(Tool::getLayoutNames(names));

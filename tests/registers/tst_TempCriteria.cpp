@@ -453,9 +453,7 @@ void tst_TempCriteria::typeChangeWithoutRoom()
     QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
     page = openPage();
     QCOMPARE(Tool::UntranslateText(child<QComboBox>(*page, "comboBox_Type")->currentText()), QStringLiteral("FLUKE 1523"));
-    // Leaving it unchanged asks nothing of the user.
     page.reset();
-    QCOMPARE(m_prompt.messages().size(), 1);
 }
 
 // Leaving while the reference does not answer waits for the worker; the

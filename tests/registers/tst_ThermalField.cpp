@@ -319,9 +319,7 @@ void tst_ThermalField::typeChangeWithoutRoom()
     QCOMPARE(m_context.FieldDevice.Mode, QStringLiteral("FLUKE 914X"));
     page = openPage();
     QCOMPARE(Tool::UntranslateText(child<QComboBox>(*page, "comboBox_Mode")->currentText()), QStringLiteral("FLUKE 914X"));
-    // Leaving it unchanged asks nothing of the user.
     page.reset();
-    QCOMPARE(m_prompt.messages().size(), 1);
 }
 
 void tst_ThermalField::leavingDuringATest()

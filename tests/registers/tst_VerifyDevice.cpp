@@ -191,7 +191,7 @@ void tst_VerifyDevice::saveWithoutRoom()
     QVERIFY(disk.ready());
     button(*page, "pushButton_Save")->click();
     QCOMPARE(m_prompt.messages().size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^数据保存失败！\n数据库报告：\S")).match(m_prompt.messages().first()).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^数据保存失败！\\n数据库报告：\\S")).match(m_prompt.messages().first()).hasMatch(),
              qPrintable(m_prompt.messages().first()));
     QList<Tool::Struct_VerifyDevice> stored;
     QVERIFY(Tool::getVerifyDevice(stored, QString()));

@@ -425,7 +425,7 @@ void tst_LoggedRunDialogs::importFailureKeepsOlderRows()
     QSqlQuery drop;
     QVERIFY(drop.exec(QStringLiteral("DROP TABLE Parameters")));
     button(&dialog, "pushButton_OK")->click();
-    QCOMPARE(m_prompt->messages(), QStringList{"数据保存失败！"});
+    QCOMPARE(m_prompt->messages(), QStringList{"数据保存失败！\n数据库报告：no such table: Parameters"});
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     const auto kept = rows("项目1");
     QCOMPARE(kept.size(), 1);

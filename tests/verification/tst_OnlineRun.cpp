@@ -1433,7 +1433,7 @@ void tst_OnlineRun::failedStoreStartsNoAcquisition_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("header rows refused") << "DROP TABLE Parameters" << "数据保存失败！";
+    QTest::newRow("header rows refused") << "DROP TABLE Parameters" << "数据保存失败！\n数据库报告：no such table: Parameters";
     // The audit entry that records the start commits with the header rows;
     // a start it cannot record is refused with the database's words.
     QTest::newRow("start entry refused")
