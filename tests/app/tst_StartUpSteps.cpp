@@ -1708,6 +1708,8 @@ void tst_StartUpSteps::leftoverCopiesRemoved()
     if (kind == QLatin1String("another's") && ::geteuid() != 0)
         QSKIP("giving a file to another account needs root");
     const QString target = QStringLiteral("kept-target.db3");
+    QFile::remove(name);
+    QFile::remove(target);
     QFile made(kind == QLatin1String("link") ? target : name);
     QVERIFY(made.open(QIODevice::WriteOnly));
     made.write(QByteArray(4096, 'd'));
