@@ -35,7 +35,9 @@ done
 name=$1
 [ "${1##*/}" = xvfb-run ] && for a in "$@"; do name=$a; done
 name=${name##*/}
-rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
+# Writable by its owner alone whatever the umask: a program refuses to start
+# in a folder others can write.
+rm -rf "$dir" && mkdir -p "$dir" && chmod go-w "$dir" && cd "$dir" || exit 1
 [ -r /proc/self/schedstat ] || limit=0
 if [ "$limit" -le 0 ] && [ "$real" -le 0 ]; then
   exec "$@"
