@@ -255,7 +255,14 @@ bool StartUp::openOrCreate(QString& reason)
     case DatabaseKey::Problem::FileExposed:
         qCritical() << "数据库密钥文件可被其他用户读取且不属于本程序的用户：" << DatabaseKey::FileName << key.detail;
         reason = tr("数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（%1）。"
-                    "请让该文件属于本程序的用户并只允许其读写（权限600）。")
+                    "请让运行本程序的用户把它复制为只允许自己读写的新文件，替换原文件"
+                    "（install -m 600 HMQR5800.ini HMQR5800.ini.new && mv HMQR5800.ini.new HMQR5800.ini）后重新启动。")
+                     .arg(key.detail);
+        return false;
+    case DatabaseKey::Problem::FileNotPrivate:
+        qCritical() << "数据库密钥文件可被其他用户打开，无法换成新文件：" << DatabaseKey::FileName << key.detail;
+        reason = tr("数据库密钥文件HMQR5800.ini可被其他用户打开，且无法换成只允许运行本程序的用户读写的新文件（%1）。"
+                    "请让运行本程序的用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。")
                      .arg(key.detail);
         return false;
     case DatabaseKey::Problem::FileNotWritten:

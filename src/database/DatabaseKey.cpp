@@ -32,8 +32,39 @@ DatabaseKey::Loaded failed(DatabaseKey::Problem problem, const QString& detail)
     return loaded;
 }
 
+// A key file of ours that others could open is never narrowed in place: a
+// descriptor another account opened before would go on reading and writing
+// it, and a key written over it would leave the database, and every backup,
+// unopenable. Its entries, the key unchanged among them, go into a new file
+// of ours alone that takes the name; what such a descriptor reaches then is
+// the old file, which no name leads to any more.
+DatabaseKey::Loaded replaceExposed(const QString& path, unsigned mode)
+{
+    QString key;
+    {
+        const QSettings settings(path, QSettings::IniFormat);
+        key = settings.value(QLatin1String(DatabaseKey::SettingsKey)).toString();
+        if (settings.status() != QSettings::NoError)
+            return failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("%1 is not a settings file").arg(path));
+    }
+    QMap<QString, QString> values;
+    if (!key.isEmpty())
+        values.insert(QLatin1String(DatabaseKey::SettingsKey), key);
+    QString error;
+    if (!IniFile::setValues(path, values, false, &error, 0600, true))
+        return failed(DatabaseKey::Problem::FileNotPrivate,
+                      QStringLiteral("mode %1; %2").arg(mode, 3, 8, QLatin1Char('0')).arg(error));
+    if (QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString() != key)
+        return failed(DatabaseKey::Problem::FileNotWritten,
+                      QStringLiteral("%1 does not hold the key written into it").arg(path));
+    qWarning() << "数据库密钥文件可被其他用户读取，已复制为仅所有者可读写的新文件：" << path
+               << QStringLiteral("(%1 -> 600)").arg(mode, 3, 8, QLatin1Char('0'));
+    return DatabaseKey::Loaded();
+}
+
 // Checks the file at path is a regular file this process can read, and that
-// nobody but its owner can: a file of ours is tightened, another's refused.
+// nobody but its owner can: a file of ours is replaced by a private one,
+// another's refused.
 DatabaseKey::Loaded checkFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -43,26 +74,19 @@ DatabaseKey::Loaded checkFile(const QString& path)
     struct stat info;
     const bool statted = ::fstat(fd, &info) == 0;
     const int statError = errno;
-    DatabaseKey::Loaded result;
-    if (!statted) {
-        result = failed(DatabaseKey::Problem::FileUnreadable, systemError(statError));
-    } else if (!S_ISREG(info.st_mode)) {
-        result = failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("not a regular file"));
-    } else if ((info.st_mode & 077) != 0) {
-        if (info.st_uid != ::geteuid()) {
-            result = failed(DatabaseKey::Problem::FileExposed,
-                            QStringLiteral("mode %1, owned by user %2")
-                                .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
-                                .arg(info.st_uid));
-        } else if (::fchmod(fd, 0600) != 0) {
-            result = failed(DatabaseKey::Problem::FileExposed, systemError(errno));
-        } else {
-            qWarning() << "数据库密钥文件可被其他用户读取，已改为仅所有者可读写：" << path
-                       << QStringLiteral("(%1 -> 600)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
-        }
-    }
     ::close(fd);
-    return result;
+    if (!statted)
+        return failed(DatabaseKey::Problem::FileUnreadable, systemError(statError));
+    if (!S_ISREG(info.st_mode))
+        return failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("not a regular file"));
+    if ((info.st_mode & 077) == 0)
+        return DatabaseKey::Loaded();
+    if (info.st_uid != ::geteuid())
+        return failed(DatabaseKey::Problem::FileExposed,
+                      QStringLiteral("mode %1, owned by user %2")
+                          .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
+                          .arg(info.st_uid));
+    return replaceExposed(path, info.st_mode & 0777);
 }
 
 DatabaseKey::Loaded makeKey(const QString& path)
@@ -84,7 +108,7 @@ DatabaseKey::Loaded makeKey(const QString& path)
     // byte, and the key must read back from it as written before anyone
     // makes a database with it.
     QString error;
-    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600))
+    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600, true))
         return failed(DatabaseKey::Problem::FileNotWritten, error);
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.value(QLatin1String(DatabaseKey::SettingsKey)).toString() != loaded.key)

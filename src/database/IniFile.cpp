@@ -155,7 +155,7 @@ QByteArray IniFile::format(const QMap<QString, QVariant>& entries, bool utf8, QS
 }
 
 bool IniFile::setValues(const QString& path, const QMap<QString, QString>& values, bool utf8, QString* error,
-                        unsigned newMode)
+                        unsigned newMode, bool ownerOnly)
 {
     QMutexLocker lock(&writing);
     const QByteArray name = QFile::encodeName(path);
@@ -166,7 +166,8 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     // The mode carries over only from a regular file of ours with no other
     // name: a link's target, a file of another account or one shared with
     // another name may have been given a mode for others.
-    const bool keepMode = exists && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() && old.st_nlink == 1;
+    const bool keepMode =
+        !ownerOnly && exists && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() && old.st_nlink == 1;
 
     QMap<QString, QVariant> entries;
     if (exists) {
@@ -192,11 +193,13 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     const QByteArray temporary =
         QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new"));
     ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : newMode);
+    const int fd = ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          keepMode || ownerOnly ? 0600 : newMode);
     if (fd < 0)
         return setError(error, QStringLiteral("%1: %2").arg(QFile::decodeName(temporary), systemError(errno)));
     int failure = 0;
-    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
+    // The umask can only narrow 0600; a default ACL of the folder could widen it.
+    if ((ownerOnly || keepMode) && ::fchmod(fd, ownerOnly ? S_IRUSR | S_IWUSR : old.st_mode & 07777) != 0)
         failure = errno;
     for (qint64 done = 0; failure == 0 && done < content.size();) {
         const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
@@ -214,6 +217,21 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
         failure = errno;
     if (failure == 0 && made.st_size != content.size())
         failure = ENOSPC;  // the disk took less than it said
+    // What the file holds now, not what was handed over, takes the name.
+    if (failure == 0) {
+        QByteArray back(content.size(), '\0');
+        for (qint64 done = 0; failure == 0 && done < back.size();) {
+            const ssize_t got = ::pread(fd, back.data() + done, size_t(back.size() - done), off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                failure = got < 0 ? errno : EIO;
+            else
+                done += got;
+        }
+        if (failure == 0 && back != content)
+            failure = EIO;
+    }
     // QSettings keeps a file it has read in memory for as long as its size
     // and its time to the millisecond stay the same, and the disk's clock
     // moves in ticks of several milliseconds: each new content is dated

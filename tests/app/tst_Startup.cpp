@@ -244,7 +244,8 @@ void tst_Startup::startRefused_data()
     QTest::newRow("key file of another user, readable by all")
         << "foreign"
         << "数据库密钥文件HMQR5800.ini可被其他用户读取，且不属于运行本程序的用户（mode 644, owned by user 65534）。"
-           "请让该文件属于本程序的用户并只允许其读写（权限600）。";
+           "请让运行本程序的用户把它复制为只允许自己读写的新文件，替换原文件"
+           "（install -m 600 HMQR5800.ini HMQR5800.ini.new && mv HMQR5800.ini.new HMQR5800.ini）后重新启动。";
     QTest::newRow("wrong key in the file") << "wrong file key" << wrongInFile;
     QTest::newRow("wrong key in the environment")
         << "wrong environment key"
