@@ -35,26 +35,33 @@ DatabaseKey::Loaded failed(DatabaseKey::Problem problem, const QString& detail)
 // A key file of ours that others could open is never narrowed in place: a
 // descriptor another account opened before would go on reading and writing
 // it, and a key written over it would leave the database, and every backup,
-// unopenable. Its entries, the key unchanged among them, go into a new file
-// of ours alone that takes the name; what such a descriptor reaches then is
-// the old file, which no name leads to any more.
-DatabaseKey::Loaded replaceExposed(const QString& path, unsigned mode)
+// unopenable. Its bytes, read through fd, go as they are into a new file of
+// ours alone that takes the name, so the key cannot change; what such a
+// descriptor reaches then is the old file, which no name leads to any more.
+DatabaseKey::Loaded replaceExposed(const QString& path, int fd, const struct stat& info)
 {
-    QString key;
-    {
-        const QSettings settings(path, QSettings::IniFormat);
-        key = settings.value(QLatin1String(DatabaseKey::SettingsKey)).toString();
-        if (settings.status() != QSettings::NoError)
-            return failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("%1 is not a settings file").arg(path));
+    const unsigned mode = info.st_mode & 0777;
+    constexpr off_t kLargest = 1 << 20;  // a key file holds a line or two
+    if (info.st_size > kLargest)
+        return failed(DatabaseKey::Problem::FileUnreadable,
+                      QStringLiteral("%1 has %2 bytes, more than a key file holds").arg(path).arg(qint64(info.st_size)));
+    QByteArray content(int(info.st_size), '\0');
+    for (qint64 done = 0; done < content.size();) {
+        const ssize_t got = ::pread(fd, content.data() + done, size_t(content.size() - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return failed(DatabaseKey::Problem::FileUnreadable,
+                          got < 0 ? systemError(errno) : QStringLiteral("%1 ended while it was read").arg(path));
+        done += got;
     }
-    QMap<QString, QString> values;
-    if (!key.isEmpty())
-        values.insert(QLatin1String(DatabaseKey::SettingsKey), key);
+    const QString before =
+        QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString();
     QString error;
-    if (!IniFile::setValues(path, values, false, &error, 0600, true))
+    if (!IniFile::replacePrivate(path, content, &error))
         return failed(DatabaseKey::Problem::FileNotPrivate,
                       QStringLiteral("mode %1; %2").arg(mode, 3, 8, QLatin1Char('0')).arg(error));
-    if (QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString() != key)
+    if (QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString() != before)
         return failed(DatabaseKey::Problem::FileNotWritten,
                       QStringLiteral("%1 does not hold the key written into it").arg(path));
     qWarning() << "数据库密钥文件可被其他用户读取，已复制为仅所有者可读写的新文件：" << path
@@ -72,21 +79,22 @@ DatabaseKey::Loaded checkFile(const QString& path)
     if (fd < 0)
         return failed(DatabaseKey::Problem::FileUnreadable, systemError(errno));
     struct stat info;
-    const bool statted = ::fstat(fd, &info) == 0;
-    const int statError = errno;
+    DatabaseKey::Loaded result;
+    if (::fstat(fd, &info) != 0)
+        result = failed(DatabaseKey::Problem::FileUnreadable, systemError(errno));
+    else if (!S_ISREG(info.st_mode))
+        result = failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("not a regular file"));
+    else if ((info.st_mode & 077) == 0)
+        result = DatabaseKey::Loaded();
+    else if (info.st_uid != ::geteuid())
+        result = failed(DatabaseKey::Problem::FileExposed,
+                        QStringLiteral("mode %1, owned by user %2")
+                            .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
+                            .arg(info.st_uid));
+    else
+        result = replaceExposed(path, fd, info);
     ::close(fd);
-    if (!statted)
-        return failed(DatabaseKey::Problem::FileUnreadable, systemError(statError));
-    if (!S_ISREG(info.st_mode))
-        return failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("not a regular file"));
-    if ((info.st_mode & 077) == 0)
-        return DatabaseKey::Loaded();
-    if (info.st_uid != ::geteuid())
-        return failed(DatabaseKey::Problem::FileExposed,
-                      QStringLiteral("mode %1, owned by user %2")
-                          .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
-                          .arg(info.st_uid));
-    return replaceExposed(path, info.st_mode & 0777);
+    return result;
 }
 
 DatabaseKey::Loaded makeKey(const QString& path)

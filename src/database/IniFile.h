@@ -39,6 +39,12 @@ public:
     static bool setValues(const QString& path, const QMap<QString, QString>& values, bool utf8,
                           QString* error = nullptr, unsigned newMode = 0666, bool ownerOnly = false);
 
+    // Puts content, byte for byte, under path in a new file that only the
+    // program's account can open (0600 before a byte goes in), written,
+    // flushed and read back as setValues does, and renamed over the name:
+    // what a descriptor opened on the old file reaches is that file alone.
+    static bool replacePrivate(const QString& path, const QByteArray& content, QString* error = nullptr);
+
     // The content QSettings writes for these entries: texts, lists of texts
     // and empty entries. Empty when an entry holds anything else, which this
     // program never stores; unknown then names its key.
