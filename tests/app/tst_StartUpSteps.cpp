@@ -1201,9 +1201,12 @@ void tst_StartUpSteps::keyFileEarlierDescriptorReachesNothing_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("access");
-    QTest::newRow("opened for reading while others could read it") << 0644 << int(O_RDONLY);
-    QTest::newRow("opened for writing while others could write it") << 0666 << int(O_RDWR);
-    QTest::newRow("opened for writing while the group could write it") << 0660 << int(O_RDWR);
+    QTest::addColumn<bool>("room");  // for the private copy
+    QTest::newRow("opened for reading while others could read it") << 0644 << int(O_RDONLY) << true;
+    QTest::newRow("opened for writing while others could write it") << 0666 << int(O_RDWR) << true;
+    QTest::newRow("opened for writing while the group could write it") << 0660 << int(O_RDWR) << true;
+    QTest::newRow("opened for writing while others could write it, no room for a copy")
+        << 0666 << int(O_RDWR) << false;
 }
 
 // Another account that opened the key file while it could keeps its
@@ -1216,8 +1219,16 @@ void tst_StartUpSteps::keyFileEarlierDescriptorReachesNothing()
 {
     QFETCH(int, mode);
     QFETCH(int, access);
+    QFETCH(bool, room);
     const QString database = DatabaseBackup::workingFile();
     QVERIFY(DatabaseFile::create(database, kKey));
+    std::unique_ptr<OwnMount> mount;
+    if (!room) {
+        mount = std::make_unique<OwnMount>(QStringLiteral("size=1m,mode=0755"));
+        if (!mount->mounted())
+            QSKIP("this account may not mount a file system here");
+        QVERIFY(mount->ready());
+    }
     const QByteArray name(DatabaseKey::FileName);
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     struct Earlier
@@ -1242,6 +1253,25 @@ void tst_StartUpSteps::keyFileEarlierDescriptorReachesNothing()
     }
     QVERIFY(earlier.fd >= 0);
 
+    if (!room) {
+        // Refused, the key file left as it was: the program does not run
+        // with a key another account can still overwrite.
+        const QByteArray before = contents(QLatin1String(name));
+        QVERIFY(mount->fill());
+        StartUp refused;
+        QVERIFY(!refused.openDatabase());
+        QCOMPARE(m_prompt.messages(),
+                 QStringList{QStringLiteral("打开数据库失败！\n数据库密钥文件HMQR5800.ini可被其他用户打开，且无法换成只允许运行本程序的"
+                                            "用户读写的新文件（mode 666; HMQR5800.ini: No space left on device）。请让运行本程序的"
+                                            "用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。")});
+        QCOMPARE(contents(QLatin1String(name)), before);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("filler"), database, QLatin1String(name)}));
+        QVERIFY(!QSqlDatabase::contains());
+        ::close(earlier.fd);
+        earlier.fd = -1;
+        return;
+    }
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("已复制为仅所有者可读写的新文件.*HMQR5800\\.ini.*%1 -> 600")
                                                 .arg(mode, 3, 8, QLatin1Char('0'))));
