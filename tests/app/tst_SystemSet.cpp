@@ -816,7 +816,7 @@ void tst_SystemSet::damagedBackupRefused()
     child<QPushButton>("pushButton_Recovery")->click();
 
     QCOMPARE(m_prompt.messages().size(), 1);
-    const QRegularExpression expected(page > 0 ? message.arg(page) : message);
+    const QRegularExpression expected(message.contains(QLatin1String("%1")) ? message.arg(page) : message);
     QVERIFY2(expected.match(m_prompt.messages().first()).hasMatch(), qPrintable(m_prompt.messages().first()));
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
     const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
