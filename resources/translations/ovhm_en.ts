@@ -1491,6 +1491,34 @@
         <source>磁盘上的文件有%1字节，写入的是%2字节</source>
         <translation>the file on the disk holds %1 bytes where %2 were written</translation>
     </message>
+    <message>
+        <source>备份文件%1无法读取：%2</source>
+        <translation>The backup file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>无法在工作目录中建立%1：%2</source>
+        <translation>%1 cannot be made in the working folder: %2</translation>
+    </message>
+    <message>
+        <source>%1无法写入：%2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+    <message>
+        <source>恢复前的数据库要保存为%1，但该名称已被占用。</source>
+        <translation>The database before the restore was to be kept as %1, but that name is taken.</translation>
+    </message>
+    <message>
+        <source>%1无法写入磁盘：%2</source>
+        <translation>%1 cannot be written to the disk: %2</translation>
+    </message>
+    <message>
+        <source>正在使用的数据库无法保存为%1：%2</source>
+        <translation>The database in use cannot be kept as %1: %2</translation>
+    </message>
+    <message>
+        <source>%1无法替换为恢复的数据库：%2</source>
+        <translation>%1 cannot be replaced by the restored database: %2</translation>
+    </message>
 </context>
 <context>
     <name>DialogImage</name>
@@ -4503,6 +4531,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：</source>
         <translation>Password of the default user reset from HMQR5800_ADMIN_PASSWORD and account unlocked: </translation>
     </message>
+    <message>
+        <source>数据库密钥文件HMQR5800.ini可被其他用户打开，且无法换成只允许运行本程序的用户读写的新文件（%1）。请让运行本程序的用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。</source>
+        <translation>The database key file HMQR5800.ini can be opened by other users, and it cannot be replaced by a new file only the user running this program may read and write (%1). Let that user write the working folder, check the free space and the file size limit (ulimit -f), then start again.</translation>
+    </message>
 </context>
 <context>
     <name>SystemSet</name>
@@ -4718,6 +4750,34 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>数据库报告：%1</source>
         <translation>The database reported: %1</translation>
+    </message>
+    <message>
+        <source>本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，或者它的第一页已损坏。</source>
+        <translation>The program's key does not open this file: it was encrypted with another key, it is no database, or its first page is damaged.</translation>
+    </message>
+    <message>
+        <source>备份文件已损坏，未恢复：%1</source>
+        <translation>The backup file is damaged and was not restored: %1</translation>
+    </message>
+    <message>
+        <source>备份文件%1无法检查。</source>
+        <translation>The backup file %1 cannot be checked.</translation>
+    </message>
+    <message>
+        <source>该文件中没有本软件的标识（系统设置中的AppName）。</source>
+        <translation>The file does not carry this program's mark (AppName in the system settings).</translation>
+    </message>
+    <message>
+        <source>该文件标识为“%1”，本软件为“%2”。</source>
+        <translation>The file is marked “%1”; this program is “%2”.</translation>
+    </message>
+    <message>
+        <source>恢复的数据库无法打开，无法记下本次恢复。</source>
+        <translation>The restored database cannot be opened to record this restore.</translation>
+    </message>
+    <message>
+        <source>本次恢复无法记入恢复的数据库的审计记录。</source>
+        <translation>This restore cannot be recorded in the restored database's audit trail.</translation>
     </message>
 </context>
 <context>

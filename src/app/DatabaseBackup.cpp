@@ -155,29 +155,45 @@ void removeLeftoverParts()
 
 // Gives the working file its second name. Without hard links the copy goes
 // under a temporary name first, so the kept name never holds half a file.
-bool keepOld(const QByteArray& working, const QString& kept)
+// reason receives the system's words when it fails.
+bool keepOld(const QByteArray& working, const QString& kept, QString& reason)
 {
     const QByteArray old = QFile::encodeName(kept);
     if (linkStep()(working.constData(), old.constData()) == 0)
         return true;
-    if (errno == EEXIST)
+    if (errno == EEXIST) {
+        reason = systemError(errno);
         return false;
+    }
     const QByteArray partial = QFile::encodeName(kept + QStringLiteral(".part"));
     const int in = ::open(working.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
+        reason = systemError(errno);
         return false;
+    }
     const int out = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        reason = systemError(errno);
     // Only what this call made goes: anything already there refused the copy.
-    const bool copied = out >= 0 && copyFlushed(in, out, false);
+    CopyFailure failure;
+    const bool copied = out >= 0 && copyFlushed(in, out, false, &failure);
     ::close(in);
     if (!copied) {
-        if (out >= 0)
+        if (out >= 0) {
+            reason = failure.reason;
             ::unlink(partial.constData());
+        }
         return false;
     }
     reached(DatabaseBackup::Step::CopyFlushed);
     struct stat st {};
-    if (::lstat(old.constData(), &st) == 0 || std::rename(partial.constData(), old.constData()) != 0) {
+    if (::lstat(old.constData(), &st) == 0) {
+        reason = systemError(EEXIST);
+        ::unlink(partial.constData());
+        return false;
+    }
+    if (std::rename(partial.constData(), old.constData()) != 0) {
+        reason = systemError(errno);
         ::unlink(partial.constData());
         return false;
     }
@@ -301,19 +317,31 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     return Result::Done;
 }
 
-bool DatabaseBackup::takeIn(const QString& source, const QString& target)
+bool DatabaseBackup::takeIn(const QString& source, const QString& target, QString* why)
 {
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return failed(tr("备份文件%1无法读取：%2").arg(source, systemError(errno)));
     const QByteArray made = QFile::encodeName(target);
     const int out = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int notMade = errno;
     // Only what this call made goes: anything already there refused the copy.
-    const bool copied = out >= 0 && copyFlushed(in, out, true);
+    CopyFailure failure;
+    const bool copied = out >= 0 && copyFlushed(in, out, true, &failure);
     ::close(in);
-    if (!copied && out >= 0)
+    if (out < 0)
+        return failed(tr("无法在工作目录中建立%1：%2").arg(target, systemError(notMade)));
+    if (!copied) {
         ::unlink(made.constData());
-    return copied;
+        return failed(failure.reading ? tr("备份文件%1无法读取：%2").arg(source, failure.reason)
+                                      : tr("%1无法写入：%2").arg(target, failure.reason));
+    }
+    return true;
 }
 
 void DatabaseBackup::setStepHook(std::function<void(Step)> hook)
@@ -326,17 +354,28 @@ void DatabaseBackup::setLinkStep(LinkStep step)
     linkStep() = step ? step : &::link;
 }
 
-bool DatabaseBackup::replaceWorking(const QString& restored, const QString& kept)
+bool DatabaseBackup::replaceWorking(const QString& restored, const QString& kept, QString* why)
 {
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     const QByteArray working = QFile::encodeName(workingFile());
     const QByteArray old = QFile::encodeName(kept);
     removeLeftoverParts();
-    if (QFileInfo::exists(kept) || !flushed(QFile::encodeName(restored)) || !keepOld(working, kept))
-        return false;
+    if (QFileInfo::exists(kept))
+        return failed(tr("恢复前的数据库要保存为%1，但该名称已被占用。").arg(kept));
+    if (!flushed(QFile::encodeName(restored)))
+        return failed(tr("%1无法写入磁盘：%2").arg(restored, systemError(errno)));
+    QString notKept;
+    if (!keepOld(working, kept, notKept))
+        return failed(tr("正在使用的数据库无法保存为%1：%2").arg(kept, notKept));
     reached(Step::OldKept);
     if (std::rename(QFile::encodeName(restored).constData(), working.constData()) != 0) {
+        const int error = errno;
         ::unlink(old.constData());
-        return false;
+        return failed(tr("%1无法替换为恢复的数据库：%2").arg(workingFile(), systemError(error)));
     }
     // The new name to the disk with the folder; the kept one went with it.
     flushed(QFile::encodeName(QFileInfo(workingFile()).absolutePath()), true);

@@ -31,8 +31,9 @@ public:
     // Copies the backup source into target, a new file (an existing one or a
     // link is refused) made for the program's account alone before a byte
     // goes in, whatever the backup's mode, and flushed to the disk: no other
-    // account can have the file a restore puts in place open.
-    static bool takeIn(const QString& source, const QString& target);
+    // account can have the file a restore puts in place open. why receives,
+    // on failure, the file that refused and the system's reason.
+    static bool takeIn(const QString& source, const QString& target, QString* why = nullptr);
 
     // Puts restored (a whole database file in the working folder) in place of
     // the working file, keeping the old one as kept. The old file gets its
@@ -44,7 +45,8 @@ public:
     // working file as it was, when kept exists or a step fails.
     // Also removes the partial copies a restore that stopped during the copy
     // left under kept names (keptName() + ".part"): regular files of ours only.
-    static bool replaceWorking(const QString& restored, const QString& kept);
+    // why receives, on failure, the step that failed and the system's reason.
+    static bool replaceWorking(const QString& restored, const QString& kept, QString* why = nullptr);
     // The name the replaced working file is kept under: workingFile() +
     // ".before-restore-yyyyMMddhhmmss".
     static QString keptName(const QDateTime& when);

@@ -305,6 +305,12 @@ bool StartUp::openOrCreate(QString& reason)
                     "（(umask 077; cp HMQR5800.ini HMQR5800.ini.new && mv HMQR5800.ini.new HMQR5800.ini)）后重新启动。")
                      .arg(key.detail);
         return false;
+    case DatabaseKey::Problem::FileNotPrivate:
+        qCritical() << "数据库密钥文件可被其他用户打开，无法换成新文件：" << DatabaseKey::FileName << key.detail;
+        reason = tr("数据库密钥文件HMQR5800.ini可被其他用户打开，且无法换成只允许运行本程序的用户读写的新文件（%1）。"
+                    "请让运行本程序的用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。")
+                     .arg(key.detail);
+        return false;
     case DatabaseKey::Problem::FileNotWritten:
         qCritical() << "数据库密钥无法保存：" << key.detail;
         reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。").arg(key.detail);

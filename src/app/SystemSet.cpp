@@ -34,6 +34,30 @@ bool diskFull(const QString& driverWords)
            || driverWords.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
            || driverWords.contains(QString::fromLocal8Bit(std::strerror(EDQUOT)));
 }
+
+// What the user can do about a full disk, a line of its own, or nothing.
+QString fullDiskAdvice(const QString& driverWords)
+{
+    if (!diskFull(driverWords))
+        return QString();
+    return SystemSet::tr("工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。")
+               .arg(QFileInfo(DatabaseBackup::workingFile()).absolutePath())
+           + QLatin1Char('\n');
+}
+
+// SQLite names up to a hundred pages it found broken; the first few tell
+// the user enough, the log keeps them all.
+QString firstLines(const QString& text)
+{
+    constexpr int kShown = 4;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() <= kShown)
+        return text;
+    return lines.mid(0, kShown).join(QLatin1Char('\n')) + QStringLiteral("\n…");
+}
+
+// The backup's whole check: see the figures of bench_backup_check.
+constexpr DatabaseFile::Check kBackupCheck = DatabaseFile::Check::Integrity;
 }
 
 SystemSet::SystemSet(QWidget* parent)
@@ -110,12 +134,7 @@ QString SystemSet::notStored()
     qDebug() << "设置失败！" << error;
     if (error.isEmpty())
         return tr("设置失败！");
-    QString text = tr("设置失败！") + QLatin1Char('\n');
-    if (diskFull(error))
-        text += tr("工作目录%1所在的磁盘已满。请在该磁盘上腾出空间后重试。")
-                    .arg(QFileInfo(DatabaseBackup::workingFile()).absolutePath())
-                + QLatin1Char('\n');
-    return text + tr("数据库报告：%1").arg(error);
+    return tr("设置失败！") + QLatin1Char('\n') + fullDiskAdvice(error) + tr("数据库报告：%1").arg(error);
 }
 
 bool SystemSet::auditStored(const QString& content)
@@ -288,10 +307,12 @@ void SystemSet::pt_Recovery_clicked()
     ExitHook::exitProgram(0);
 }
 
-// The chosen file is copied beside the working file first and checked there;
-// the working file is replaced by one rename, so it is either the old file
-// or the whole restored one, never a mix or missing, whenever the program
-// stops.
+// The chosen file is copied beside the working file first and checked there:
+// it must open with the key, SQLite must find every page of it whole, and it
+// must be this program's. Only then is the working connection closed; the
+// working file is replaced by one rename, so it is either the old file or
+// the whole restored one, never a mix or missing, whenever the program
+// stops. Every refusal says why and leaves no copy behind.
 //
 // The file it replaces is kept beside it under a dated name, and the restored
 // database learns who restored it from where before it goes into use: a
@@ -309,40 +330,70 @@ bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
     }
     const QString candidate = working + QStringLiteral(".restore");
     QFile::remove(candidate);
-    if (!DatabaseBackup::takeIn(source, candidate)) {
-        prompt.information(this, m_info, tr("恢复失败！"));
-        return false;
-    }
-
-    emit SQListClose_signals();
+    bool closed = false;
     auto giveUp = [&](const QString& message, const QString& title) {
         QFile::remove(candidate);
-        emit SQListOpen_signals();
+        if (closed)
+            emit SQListOpen_signals();
+        qWarning().noquote() << "恢复被拒绝：" << source << message;
         prompt.information(this, title, message);
         return false;
     };
-    // A wrong key, a file that is no database and a missing row all read as
-    // no name; an existing row with any other value is another program's.
-    const std::optional<QString> appName = DatabaseFile::readAppName(candidate, DatabaseKey::value());
-    if (!appName)
-        return giveUp(tr("数据库识别失败！"), m_warning);
-    if (*appName != QLatin1String(DatabaseFile::AppName))
-        return giveUp(tr("不是当前软件数据库！"), m_warning);
+    const QString key = DatabaseKey::value();
+    QString why;
+    if (!DatabaseBackup::takeIn(source, candidate, &why))
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + why, m_info);
 
-    kept = DatabaseBackup::keptName(QDateTime::currentDateTime());
-    if (QFileInfo::exists(kept))
-        return giveUp(tr("恢复失败！"), m_info);
-    const QString user = m_context->CurrentUser.Name;
-    bool audited = DatabaseFile::open(candidate, DatabaseKey::value());
-    if (audited) {
-        audited = Tool::appendAuditLog(user, tr("系统设置"),
-                                       tr("恢复数据库：") + source + tr("，恢复前的数据库保存为：") + kept);
-        DatabaseFile::close();
+    switch (DatabaseFile::checkWhole(candidate, key, kBackupCheck, &why)) {
+    case DatabaseFile::Soundness::Whole:
+        break;
+    case DatabaseFile::Soundness::NotOpened:
+        return giveUp(tr("数据库识别失败！") + QLatin1Char('\n')
+                          + tr("本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，或者它的第一页已损坏。")
+                          + QLatin1Char('\n') + tr("数据库报告：%1").arg(why),
+                      m_warning);
+    case DatabaseFile::Soundness::Damaged:
+        qWarning().noquote() << "备份文件的检查结果：" << why;
+        return giveUp(tr("备份文件已损坏，未恢复：%1").arg(source) + QLatin1Char('\n')
+                          + tr("数据库报告：%1").arg(firstLines(why)),
+                      m_warning);
+    case DatabaseFile::Soundness::Unchecked:
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("备份文件%1无法检查。").arg(source) + QLatin1Char('\n')
+                          + tr("数据库报告：%1").arg(why),
+                      m_info);
     }
+    // A missing row reads as no name; an existing row with any other value
+    // is another program's.
+    const std::optional<QString> appName = DatabaseFile::readAppName(candidate, key, &why);
+    if (!appName)
+        return giveUp(tr("数据库识别失败！") + QLatin1Char('\n')
+                          + (why == QLatin1String(DatabaseFile::NoAppNameRow)
+                                 ? tr("该文件中没有本软件的标识（系统设置中的AppName）。")
+                                 : tr("数据库报告：%1").arg(why)),
+                      m_warning);
+    if (*appName != QLatin1String(DatabaseFile::AppName))
+        return giveUp(tr("不是当前软件数据库！") + QLatin1Char('\n')
+                          + tr("该文件标识为“%1”，本软件为“%2”。").arg(*appName, QLatin1String(DatabaseFile::AppName)),
+                      m_warning);
+
+    emit SQListClose_signals();
+    closed = true;
+    kept = DatabaseBackup::keptName(QDateTime::currentDateTime());
+    const QString user = m_context->CurrentUser.Name;
+    if (!DatabaseFile::open(candidate, key, QString(), &why))
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("恢复的数据库无法打开，无法记下本次恢复。")
+                          + QLatin1Char('\n') + tr("数据库报告：%1").arg(why),
+                      m_info);
+    const bool audited = Tool::appendAuditLog(user, tr("系统设置"),
+                                              tr("恢复数据库：") + source + tr("，恢复前的数据库保存为：") + kept);
+    why = audited ? QString() : Tool::lastError();
+    DatabaseFile::close();
     if (!audited)
-        return giveUp(tr("恢复失败！"), m_info);
-    if (!DatabaseBackup::replaceWorking(candidate, kept))
-        return giveUp(tr("恢复失败！"), m_info);
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("本次恢复无法记入恢复的数据库的审计记录。")
+                          + QLatin1Char('\n') + fullDiskAdvice(why) + tr("数据库报告：%1").arg(why),
+                      m_info);
+    if (!DatabaseBackup::replaceWorking(candidate, kept, &why))
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + why, m_info);
     qDebug() << "数据库已从备份恢复：" << source << "原数据库保存为：" << kept;
     return true;
 }

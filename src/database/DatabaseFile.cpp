@@ -333,12 +333,64 @@ std::optional<QString> DatabaseFile::readAppName(const QString& path, const QStr
                 appName = query.value(1).toString();
             else
                 setError(error, query.lastError().isValid() ? query.lastError().text()
-                                                            : QStringLiteral("No AppName row"));
+                                                            : QLatin1String(NoAppNameRow));
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
     return appName;
+}
+
+DatabaseFile::Soundness DatabaseFile::checkWhole(const QString& path, const QString& key, Check check, QString* found)
+{
+    sqlite3* db = nullptr;
+    const QByteArray keyBytes = key.toUtf8();
+    // Every page SQLCipher reads is decrypted and its HMAC checked first:
+    // a page whose bytes changed fails there, and SQLite, given no page,
+    // names it in the check's lines ("unable to get the page", "btreeInitPage()
+    // returns error code 11") or, for the first page, at the first read
+    // ("file is encrypted or is not a database"), as a wrong key does. A
+    // file cut short is refused at the first read as malformed.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(db, keyBytes.constData(), keyBytes.size());
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    Soundness result = Soundness::Whole;
+    QStringList said;
+    if (rc != SQLITE_OK) {
+        said << CipherDriver::errorText(db);
+        const int code = db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM;
+        result = code == SQLITE_NOTADB ? Soundness::NotOpened
+            : code == SQLITE_CORRUPT   ? Soundness::Damaged
+                                       : Soundness::Unchecked;
+    } else {
+        sqlite3_stmt* statement = nullptr;
+        rc = sqlite3_prepare_v2(db, check == Check::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", -1,
+                                &statement, nullptr);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW)
+                said << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        // The integrity check ends its report of a page it could not get
+        // with an error of its own: its lines say more than that error.
+        const bool reported = !said.isEmpty() && said != QStringList{QStringLiteral("ok")};
+        const int code = sqlite3_errcode(db) & 0xff;
+        if (rc != SQLITE_DONE && !reported)
+            said = QStringList{CipherDriver::errorText(db)};
+        sqlite3_finalize(statement);
+        if (rc == SQLITE_DONE && !reported && !said.isEmpty())
+            result = Soundness::Whole;
+        else if (reported || code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            result = Soundness::Damaged;
+        else
+            result = Soundness::Unchecked;
+    }
+    sqlite3_close(db);
+    if (result != Soundness::Whole)
+        setError(found, said.join(QLatin1Char('\n')).trimmed());
+    return result;
 }
 
 DatabaseFile::WriteRefusal DatabaseFile::checkWritable(const QString& connection, QString* error)

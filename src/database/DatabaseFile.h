@@ -68,6 +68,25 @@ public:
     // not open with key, the select fails or the row is missing; error then
     // says why. Other connections, the default one included, are untouched.
     static std::optional<QString> readAppName(const QString& path, const QString& key, QString* error = nullptr);
+    // readAppName's error when the file opens and holds no AppName row.
+    static constexpr const char* NoAppNameRow = "No AppName row";
+
+    // What SQLite finds when it checks a whole file.
+    enum class Soundness
+    {
+        Whole,      // every page read and the check answered "ok"
+        NotOpened,  // the key does not open it: another key, no database, or its first page damaged
+        Damaged,    // a page the key does not decrypt or that SQLite finds broken, a file cut short
+        Unchecked,  // the check could not run (the file could not be read, no memory): found says why
+    };
+    // Integrity checks every page and that each index holds what its table
+    // does; Quick leaves out the index comparison and reads the same pages.
+    enum class Check { Integrity, Quick };
+    // Opens the file at path read-only with key on a connection of its own,
+    // closed again, and runs SQLite's check over it: nothing is written, not
+    // even a journal. found receives SQLite's own words for what it found
+    // (the check's lines, or the error it stopped with) unless Whole.
+    static Soundness checkWhole(const QString& path, const QString& key, Check check, QString* found = nullptr);
 
     // Why an open database cannot be written.
     enum class WriteRefusal

@@ -32,8 +32,46 @@ DatabaseKey::Loaded failed(DatabaseKey::Problem problem, const QString& detail)
     return loaded;
 }
 
+// A key file of ours that others could open is never narrowed in place: a
+// descriptor another account opened before would go on reading and writing
+// it, and a key written over it would leave the database, and every backup,
+// unopenable. Its bytes, read through fd, go as they are into a new file of
+// ours alone that takes the name, so the key cannot change; what such a
+// descriptor reaches then is the old file, which no name leads to any more.
+DatabaseKey::Loaded replaceExposed(const QString& path, int fd, const struct stat& info)
+{
+    const unsigned mode = info.st_mode & 0777;
+    constexpr off_t kLargest = 1 << 20;  // a key file holds a line or two
+    if (info.st_size > kLargest)
+        return failed(DatabaseKey::Problem::FileUnreadable,
+                      QStringLiteral("%1 has %2 bytes, more than a key file holds").arg(path).arg(qint64(info.st_size)));
+    QByteArray content(int(info.st_size), '\0');
+    for (qint64 done = 0; done < content.size();) {
+        const ssize_t got = ::pread(fd, content.data() + done, size_t(content.size() - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return failed(DatabaseKey::Problem::FileUnreadable,
+                          got < 0 ? systemError(errno) : QStringLiteral("%1 ended while it was read").arg(path));
+        done += got;
+    }
+    const QString before =
+        QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString();
+    QString error;
+    if (!IniFile::replacePrivate(path, content, &error))
+        return failed(DatabaseKey::Problem::FileNotPrivate,
+                      QStringLiteral("mode %1; %2").arg(mode, 3, 8, QLatin1Char('0')).arg(error));
+    if (QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString() != before)
+        return failed(DatabaseKey::Problem::FileNotWritten,
+                      QStringLiteral("%1 does not hold the key written into it").arg(path));
+    qWarning() << "数据库密钥文件可被其他用户读取，已复制为仅所有者可读写的新文件：" << path
+               << QStringLiteral("(%1 -> 600)").arg(mode, 3, 8, QLatin1Char('0'));
+    return DatabaseKey::Loaded();
+}
+
 // Checks the file at path is a regular file this process can read, and that
-// nobody but its owner can: a file of ours is tightened, another's refused.
+// nobody but its owner can: a file of ours is replaced by a private one,
+// another's refused.
 DatabaseKey::Loaded checkFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -41,26 +79,20 @@ DatabaseKey::Loaded checkFile(const QString& path)
     if (fd < 0)
         return failed(DatabaseKey::Problem::FileUnreadable, systemError(errno));
     struct stat info;
-    const bool statted = ::fstat(fd, &info) == 0;
-    const int statError = errno;
     DatabaseKey::Loaded result;
-    if (!statted) {
-        result = failed(DatabaseKey::Problem::FileUnreadable, systemError(statError));
-    } else if (!S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0)
+        result = failed(DatabaseKey::Problem::FileUnreadable, systemError(errno));
+    else if (!S_ISREG(info.st_mode))
         result = failed(DatabaseKey::Problem::FileUnreadable, QStringLiteral("not a regular file"));
-    } else if ((info.st_mode & 077) != 0) {
-        if (info.st_uid != ::geteuid()) {
-            result = failed(DatabaseKey::Problem::FileExposed,
-                            QStringLiteral("mode %1, owned by user %2")
-                                .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
-                                .arg(info.st_uid));
-        } else if (::fchmod(fd, 0600) != 0) {
-            result = failed(DatabaseKey::Problem::FileExposed, systemError(errno));
-        } else {
-            qWarning() << "数据库密钥文件可被其他用户读取，已改为仅所有者可读写：" << path
-                       << QStringLiteral("(%1 -> 600)").arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'));
-        }
-    }
+    else if ((info.st_mode & 077) == 0)
+        result = DatabaseKey::Loaded();
+    else if (info.st_uid != ::geteuid())
+        result = failed(DatabaseKey::Problem::FileExposed,
+                        QStringLiteral("mode %1, owned by user %2")
+                            .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
+                            .arg(info.st_uid));
+    else
+        result = replaceExposed(path, fd, info);
     ::close(fd);
     return result;
 }
@@ -84,7 +116,7 @@ DatabaseKey::Loaded makeKey(const QString& path)
     // byte, and the key must read back from it as written before anyone
     // makes a database with it.
     QString error;
-    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600))
+    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600, true))
         return failed(DatabaseKey::Problem::FileNotWritten, error);
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.value(QLatin1String(DatabaseKey::SettingsKey)).toString() != loaded.key)

@@ -25,7 +25,8 @@ public:
         None,
         FileMissing,     // no key file, and none may be made
         FileUnreadable,  // the key file cannot be read or holds no key
-        FileExposed,     // readable by others and not ours to tighten
+        FileExposed,     // readable by others and not ours to replace
+        FileNotPrivate,  // ours, others may open it, and no private copy of it could take its name
         FileNotWritten,  // a new key could not be stored
     };
 
@@ -41,8 +42,10 @@ public:
     // Reads the key afresh and keeps it as the key in use. A missing key
     // file is made, holding a random 256-bit key in hex, only when
     // mayCreate: beside an existing database a new key could never open it.
-    // A key file that group or others may read is made owner-only when this
-    // process owns it (one log line); one owned by someone else is refused.
+    // A key file that group or others may open is, when this process owns
+    // it, replaced by a new file holding the same key that only this
+    // account can open (one log line), never narrowed in place; one owned by
+    // someone else is refused.
     static Loaded load(bool mayCreate);
 
     // The key in use; the first call loads it, making the file if needed.

@@ -112,6 +112,87 @@ QByteArray escapedText(QString text, bool utf8)
     return out;
 }
 
+// content, whole, into a new file beside path that takes its name once it is
+// on the disk and reads back as written. old: what stood under the name
+// (nullptr: nothing), whose mode the new file keeps when keepMode; else it
+// is made with mode, and made 0600 whatever the umask or a default ACL of
+// the folder would give when mode is 0600.
+bool replaceWith(const QString& path, const QByteArray& name, const QByteArray& content, const struct stat* old,
+                 bool keepMode, unsigned mode, QString* error)
+{
+    const bool exists = old != nullptr;
+    const bool ownerOnly = !keepMode && mode == 0600;
+    const QFileInfo info(path);
+    const QByteArray temporary =
+        QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new"));
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          keepMode ? 0600 : mode);
+    if (fd < 0)
+        return setError(error, QStringLiteral("%1: %2").arg(QFile::decodeName(temporary), systemError(errno)));
+    int failure = 0;
+    // The umask can only narrow 0600; a default ACL of the folder could widen it.
+    if ((ownerOnly || keepMode) && ::fchmod(fd, ownerOnly ? S_IRUSR | S_IWUSR : old->st_mode & 07777) != 0)
+        failure = errno;
+    for (qint64 done = 0; failure == 0 && done < content.size();) {
+        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failure = written < 0 ? errno : ENOSPC;
+        else
+            done += written;
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    struct stat made {};
+    if (failure == 0 && ::fstat(fd, &made) != 0)
+        failure = errno;
+    if (failure == 0 && made.st_size != content.size())
+        failure = ENOSPC;  // the disk took less than it said
+    // What the file holds now, not what was handed over, takes the name.
+    if (failure == 0) {
+        QByteArray back(content.size(), '\0');
+        for (qint64 done = 0; failure == 0 && done < back.size();) {
+            const ssize_t got = ::pread(fd, back.data() + done, size_t(back.size() - done), off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                failure = got < 0 ? errno : EIO;
+            else
+                done += got;
+        }
+        if (failure == 0 && back != content)
+            failure = EIO;
+    }
+    // QSettings keeps a file it has read in memory for as long as its size
+    // and its time to the millisecond stay the same, and the disk's clock
+    // moves in ticks of several milliseconds: each new content is dated
+    // after the one it replaces, so no reader takes it for one it has seen.
+    const auto milliseconds = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
+    if (failure == 0 && exists && milliseconds(made.st_mtim) <= milliseconds(old->st_mtim)) {
+        const qint64 later = milliseconds(old->st_mtim) + 1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
+        if (::futimens(fd, times) != 0)
+            failure = errno;
+    }
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), name.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        return setError(error, QStringLiteral("%1: %2").arg(path, systemError(failure)));
+    }
+    // The new name on the disk, too, before anyone relies on what it holds.
+    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray IniFile::format(const QMap<QString, QVariant>& entries, bool utf8, QString* unknown)
@@ -154,8 +235,19 @@ QByteArray IniFile::format(const QMap<QString, QVariant>& entries, bool utf8, QS
     return content;
 }
 
+bool IniFile::replacePrivate(const QString& path, const QByteArray& content, QString* error)
+{
+    QMutexLocker lock(&writing);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat old {};
+    const bool exists = ::lstat(name.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return setError(error, QStringLiteral("%1: %2").arg(path, systemError(errno)));
+    return replaceWith(path, name, content, exists ? &old : nullptr, false, 0600, error);
+}
+
 bool IniFile::setValues(const QString& path, const QMap<QString, QString>& values, bool utf8, QString* error,
-                        unsigned newMode)
+                        unsigned newMode, bool ownerOnly)
 {
     QMutexLocker lock(&writing);
     const QByteArray name = QFile::encodeName(path);
@@ -166,7 +258,8 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     // The mode carries over only from a regular file of ours with no other
     // name: a link's target, a file of another account or one shared with
     // another name may have been given a mode for others.
-    const bool keepMode = exists && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() && old.st_nlink == 1;
+    const bool keepMode =
+        !ownerOnly && exists && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() && old.st_nlink == 1;
 
     QMap<QString, QVariant> entries;
     if (exists) {
@@ -188,56 +281,5 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     if (!unknown.isEmpty())
         return setError(error, QStringLiteral("%1 holds %2, which is no text").arg(path, unknown));
 
-    const QFileInfo info(path);
-    const QByteArray temporary =
-        QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new"));
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : newMode);
-    if (fd < 0)
-        return setError(error, QStringLiteral("%1: %2").arg(QFile::decodeName(temporary), systemError(errno)));
-    int failure = 0;
-    if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0)
-        failure = errno;
-    for (qint64 done = 0; failure == 0 && done < content.size();) {
-        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            failure = written < 0 ? errno : ENOSPC;
-        else
-            done += written;
-    }
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    struct stat made {};
-    if (failure == 0 && ::fstat(fd, &made) != 0)
-        failure = errno;
-    if (failure == 0 && made.st_size != content.size())
-        failure = ENOSPC;  // the disk took less than it said
-    // QSettings keeps a file it has read in memory for as long as its size
-    // and its time to the millisecond stay the same, and the disk's clock
-    // moves in ticks of several milliseconds: each new content is dated
-    // after the one it replaces, so no reader takes it for one it has seen.
-    const auto milliseconds = [](const timespec& t) { return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000; };
-    if (failure == 0 && exists && milliseconds(made.st_mtim) <= milliseconds(old.st_mtim)) {
-        const qint64 later = milliseconds(old.st_mtim) + 1;
-        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(later / 1000), long(later % 1000) * 1000000}};
-        if (::futimens(fd, times) != 0)
-            failure = errno;
-    }
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.constData(), name.constData()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.constData());
-        return setError(error, QStringLiteral("%1: %2").arg(path, systemError(failure)));
-    }
-    // The new name on the disk, too, before anyone relies on what it holds.
-    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return replaceWith(path, name, content, exists ? &old : nullptr, keepMode, ownerOnly ? 0600 : newMode, error);
 }

@@ -29,11 +29,21 @@ public:
     // them), else with QSettings' own escapes. newMode: the mode of a file
     // that did not exist yet (the umask narrows it); an existing file keeps
     // its own when it is a regular file of this account with no other name,
-    // else gets newMode too. On failure the file keeps its earlier content (or stays
-    // absent), nothing is left beside it and error names the file and the
-    // system's reason.
+    // else gets newMode too. ownerOnly: the new file is the program's
+    // account's alone (0600) before a byte goes in, whatever the old one's
+    // mode, so that a descriptor another account opened on the old file
+    // reaches only that. The new content is read back from the disk's file
+    // before it takes the name. On failure the file keeps its earlier
+    // content (or stays absent), nothing is left beside it and error names
+    // the file and the system's reason.
     static bool setValues(const QString& path, const QMap<QString, QString>& values, bool utf8,
-                          QString* error = nullptr, unsigned newMode = 0666);
+                          QString* error = nullptr, unsigned newMode = 0666, bool ownerOnly = false);
+
+    // Puts content, byte for byte, under path in a new file that only the
+    // program's account can open (0600 before a byte goes in), written,
+    // flushed and read back as setValues does, and renamed over the name:
+    // what a descriptor opened on the old file reaches is that file alone.
+    static bool replacePrivate(const QString& path, const QByteArray& content, QString* error = nullptr);
 
     // The content QSettings writes for these entries: texts, lists of texts
     // and empty entries. Empty when an entry holds anything else, which this

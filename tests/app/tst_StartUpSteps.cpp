@@ -326,6 +326,8 @@ private slots:
     void databaseKeptToItsAccount();
     void earlierDescriptorReachesNothing_data();
     void earlierDescriptorReachesNothing();
+    void keyFileEarlierDescriptorReachesNothing_data();
+    void keyFileEarlierDescriptorReachesNothing();
     void swappedNameNeverLeavesTheDatabaseOpen_data();
     void swappedNameNeverLeavesTheDatabaseOpen();
     void lockFileKeptToAccount_data();
@@ -1220,6 +1222,118 @@ void tst_StartUpSteps::earlierDescriptorReachesNothing()
     QVERIFY(check.exec(QStringLiteral("SELECT count(*) FROM AuditLog")));
     QVERIFY(check.next());
     QCOMPARE(check.value(0).toInt(), 200);
+}
+
+void tst_StartUpSteps::keyFileEarlierDescriptorReachesNothing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("access");
+    QTest::addColumn<bool>("room");  // for the private copy
+    QTest::newRow("opened for reading while others could read it") << 0644 << int(O_RDONLY) << true;
+    QTest::newRow("opened for writing while others could write it") << 0666 << int(O_RDWR) << true;
+    QTest::newRow("opened for writing while the group could write it") << 0660 << int(O_RDWR) << true;
+    QTest::newRow("opened for writing while others could write it, no room for a copy")
+        << 0666 << int(O_RDWR) << false;
+}
+
+// Another account that opened the key file while it could keeps its
+// descriptor whatever the start does to the file's mode. After the start that
+// descriptor reaches only a file no name leads to, and the key under the
+// name is the same: what the descriptor writes (another key) changes nothing
+// the program uses, and the next start opens the database. Where the test
+// runs as root the descriptor is opened as another account.
+void tst_StartUpSteps::keyFileEarlierDescriptorReachesNothing()
+{
+    QFETCH(int, mode);
+    QFETCH(int, access);
+    QFETCH(bool, room);
+    const QString database = DatabaseBackup::workingFile();
+    QVERIFY(DatabaseFile::create(database, kKey));
+    std::unique_ptr<OwnMount> mount;
+    if (!room) {
+        mount = std::make_unique<OwnMount>(QStringLiteral("size=1m,mode=0755"));
+        if (!mount->mounted())
+            QSKIP("this account may not mount a file system here");
+        QVERIFY(mount->ready());
+    }
+    const QByteArray name(DatabaseKey::FileName);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    struct Earlier
+    {
+        int fd = -1;
+        ~Earlier()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } earlier;
+    const QByteArray path = QFile::encodeName(QDir::current().absoluteFilePath(QLatin1String(name)));
+    const auto open = [&] { earlier.fd = ::open(path.constData(), access | O_CLOEXEC); };
+    if (::geteuid() == 0) {
+        // Another account reaches the file only through a group it is in
+        // or as one of the others.
+        if (mode == 0660)
+            QCOMPARE(::chown(name.constData(), 0, 65534), 0);
+        QVERIFY(asAccount(65534, open));
+    } else {
+        open();
+    }
+    QVERIFY(earlier.fd >= 0);
+
+    if (!room) {
+        // Refused, the key file left as it was: the program does not run
+        // with a key another account can still overwrite.
+        const QByteArray before = contents(QLatin1String(name));
+        QVERIFY(mount->fill());
+        StartUp refused;
+        QVERIFY(!refused.openDatabase());
+        QCOMPARE(m_prompt.messages(),
+                 QStringList{QStringLiteral("打开数据库失败！\n数据库密钥文件HMQR5800.ini可被其他用户打开，且无法换成只允许运行本程序的"
+                                            "用户读写的新文件（mode 666; HMQR5800.ini: No space left on device）。请让运行本程序的"
+                                            "用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。")});
+        QCOMPARE(contents(QLatin1String(name)), before);
+        QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("filler"), database, QLatin1String(name)}));
+        QVERIFY(!QSqlDatabase::contains());
+        ::close(earlier.fd);
+        earlier.fd = -1;
+        return;
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("已复制为仅所有者可读写的新文件.*HMQR5800\\.ini.*%1 -> 600")
+                                                .arg(mode, 3, 8, QLatin1Char('0'))));
+    StartUp start;
+    QVERIFY(start.openDatabase());
+    QVERIFY(m_prompt.messages().isEmpty());
+    struct stat named {};
+    struct stat held {};
+    QCOMPARE(::stat(name.constData(), &named), 0);
+    QCOMPARE(::fstat(earlier.fd, &held), 0);
+    QCOMPARE(int(named.st_mode & 0777), 0600);
+    QVERIFY(held.st_ino != named.st_ino || held.st_dev != named.st_dev);
+    QCOMPARE(QSettings(DatabaseKey::FileName, QSettings::IniFormat).value(DatabaseKey::SettingsKey).toString(), kKey);
+    if (::geteuid() == 0)
+        QVERIFY(!anotherAccountOpens(QLatin1String(name)));
+    const QByteArray keyFileAfter = contents(QLatin1String(name));
+
+    // What the other account does with its descriptor once the start is
+    // done: reads the file it has, and, where it may, writes another key.
+    char first = 0;
+    QCOMPARE(::pread(earlier.fd, &first, 1, 0), ssize_t(1));
+    if (access == O_RDWR) {
+        const QByteArray other("[Database]\nKey=another-key\n");
+        QCOMPARE(::ftruncate(earlier.fd, 0), 0);
+        QCOMPARE(::pwrite(earlier.fd, other.constData(), size_t(other.size()), 0), ssize_t(other.size()));
+        QCOMPARE(::fsync(earlier.fd), 0);
+    }
+    QCOMPARE(contents(QLatin1String(name)), keyFileAfter);
+
+    DatabaseFile::close();
+    DatabaseKey::forget();
+    StartUp next;
+    QVERIFY(next.openDatabase());
+    QVERIFY(m_prompt.messages().isEmpty());
+    QCOMPARE(DatabaseKey::value(), kKey);
 }
 
 void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen_data()

@@ -27,6 +27,12 @@
 #include <unistd.h>
 
 namespace {
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
 // link(2) on FAT, exFAT and shares without hard links.
 int refuseLink(const char*, const char*)
 {
@@ -60,6 +66,8 @@ private slots:
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile();
+    void damagedBackupRefused_data();
+    void damagedBackupRefused();
     void restoreStoppedBetweenSteps_data();
     void restoreStoppedBetweenSteps();
     void leftoverOfAStoppedCopy_data();
@@ -497,11 +505,22 @@ void tst_SystemSet::restore_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("hardLinks"); // whether the file system makes them
     QTest::addColumn<int>("backupMode");
-    QTest::newRow("another key") << "0000111122223333" << QString() << "数据库识别失败！" << true << 0600;
-    QTest::newRow("no AppName") << QString() << "delete from SystemSet where Name = 'AppName'" << "数据库识别失败！"
-                                << true << 0600;
+    QTest::newRow("another key") << "0000111122223333" << QString()
+                                 << "数据库识别失败！\n本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，"
+                                    "或者它的第一页已损坏。\n数据库报告：file is encrypted or is not a database"
+                                 << true << 0600;
+    QTest::newRow("no AppName") << QString() << "delete from SystemSet where Name = 'AppName'"
+                                << "数据库识别失败！\n该文件中没有本软件的标识（系统设置中的AppName）。" << true << 0600;
     QTest::newRow("another AppName") << QString() << "update SystemSet set Data = 'OTHER' where Name = 'AppName'"
-                                     << "不是当前软件数据库！" << true << 0600;
+                                     << "不是当前软件数据库！\n该文件标识为“OTHER”，本软件为“HM-773XB”。" << true
+                                     << 0600;
+    // The restored file could take no entry of its own (a trigger stands
+    // for whatever refuses it there): nothing is replaced, and the reason is
+    // named.
+    QTest::newRow("the restore's entry refused")
+        << QString()
+        << "CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+        << "恢复失败！\n本次恢复无法记入恢复的数据库的审计记录。\n数据库报告：disk full" << true << 0600;
     QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
                              << "恢复成功！" << true << 0600;
     QTest::newRow("success on a file system without hard links")
@@ -694,6 +713,131 @@ void tst_SystemSet::restoreRefusesTheWorkingFile()
     QVERIFY(m_exit.codes.isEmpty());
     QString name;
     QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), name));
+}
+
+void tst_SystemSet::damagedBackupRefused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");  // a pattern; %1: the damaged page's number
+    const QString damaged = QStringLiteral("^备份文件已损坏，未恢复：.*/chosen\\.db3\\n数据库报告：");
+    // SQLCipher checks each page's HMAC as it reads it: a changed page is
+    // one SQLite cannot get, which its check names by number.
+    const QString pageNamed = damaged + QStringLiteral("(.*\\n)*Page %1: ");
+    QTest::newRow("a page of the settings table") << "SystemSet" << pageNamed;
+    QTest::newRow("a page of the audit table") << "AuditLog" << pageNamed;
+    // The entry's pages after the changed one are lost with it.
+    QTest::newRow("a page of a long audit entry") << "overflow" << damaged + QStringLiteral("(.*\\n)*.*pages missing from overflow list");
+    QTest::newRow("32 bytes in the middle of the file") << "middle" << damaged + QStringLiteral("(.*\\n)*.*[Pp]age \\d+");
+    QTest::newRow("the file's header")
+        << "header"
+        << QStringLiteral("^数据库识别失败！\\n本程序的密钥打不开该文件：.*第一页已损坏。\\n"
+                          "数据库报告：file is encrypted or is not a database$");
+    QTest::newRow("a file cut short") << "cut" << damaged + QStringLiteral("database disk image is malformed$");
+    QTest::newRow("a whole backup") << "" << QStringLiteral("^恢复成功！\\n");
+}
+
+// A backup whose bytes changed on a stick or a share, or that was cut short,
+// is refused with what SQLite found before anything of the working database
+// is touched: the working file keeps every byte and stays in use, and no
+// copy of the backup is left. The same backup whole is restored.
+void tst_SystemSet::damagedBackupRefused()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    const QString chosen = m_dir.filePath(QStringLiteral("chosen.db3"));
+    QVERIFY(!makeCandidate(chosen, TestDatabase::key(), QString()).isEmpty());
+    int page = 0;
+    int pageSize = 0;
+    {
+        QVERIFY(DatabaseFile::open(chosen, TestDatabase::key(), QStringLiteral("candidate")));
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("candidate"));
+        QSqlQuery query(db);
+        const auto number = [&query](const QString& statement) {
+            return query.exec(statement) && query.next() ? query.value(0).toInt() : -1;
+        };
+        // A lab's file: runs of samples, and their entries.
+        QVERIFY(db.transaction());
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO ParametersData VALUES (?, ?, ?)")));
+        for (int i = 0; i < 600; ++i) {
+            query.addBindValue(QStringLiteral("run"));
+            query.addBindValue(QStringLiteral("2026-01-01 00:%1:%2").arg(i / 60).arg(i % 60));
+            query.addBindValue(QString(200, QLatin1Char('0' + i % 10)));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO AuditLog VALUES (?, 'Admin', '登录', ?)")));
+        for (int i = 0; i < 100; ++i) {
+            query.addBindValue(QStringLiteral("2026-01-01 00:00:%1").arg(i % 60));
+            query.addBindValue(QStringLiteral("entry %1").arg(i));
+            QVERIFY(query.exec());
+        }
+        QVERIFY(db.commit());
+        pageSize = number(QStringLiteral("PRAGMA page_size"));
+        // An entry longer than a page runs on over pages of its own, given
+        // out one after another at the file's end.
+        const int before = number(QStringLiteral("PRAGMA page_count"));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO AuditLog VALUES ('2026-01-02 00:00:00', 'Admin', '导出', ?)")));
+        query.addBindValue(QString(8 * pageSize, QLatin1Char('x')));
+        QVERIFY(query.exec());
+        QVERIFY(number(QStringLiteral("PRAGMA page_count")) >= before + 8);
+        if (damage == QLatin1String("overflow"))
+            page = before + 4;
+        else if (damage == QLatin1String("SystemSet") || damage == QLatin1String("AuditLog"))
+            page = number(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(damage));
+        query.clear();
+        db = QSqlDatabase();
+        DatabaseFile::close(QStringLiteral("candidate"));
+    }
+    QVERIFY(pageSize > 0);
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() > 40 * pageSize);
+    const auto change = [&bytes](qint64 at) {
+        for (qint64 i = at; i < at + 32; ++i)
+            bytes[int(i)] = char(bytes.at(int(i)) ^ 0x5a);
+    };
+    if (page > 0)
+        change(qint64(page - 1) * pageSize + pageSize / 3);
+    else if (damage == QLatin1String("middle"))
+        change(bytes.size() / 2);
+    else if (damage == QLatin1String("header"))
+        change(100);  // past the salt, in the encrypted rest of the first page
+    else if (damage == QLatin1String("cut"))
+        bytes.truncate(bytes.size() / 2);
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()));
+    file.close();
+
+    Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
+    openPage();
+    const QByteArray workingBefore = contents(DatabaseBackup::workingFile());
+    m_prompt.files.enqueue(chosen);
+    if (!damage.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    child<QPushButton>("pushButton_Recovery")->click();
+
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QRegularExpression expected(message.contains(QLatin1String("%1")) ? message.arg(page) : message);
+    QVERIFY2(expected.match(m_prompt.messages().first()).hasMatch(), qPrintable(m_prompt.messages().first()));
+    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
+    const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
+    if (damage.isEmpty()) {
+        QCOMPARE(m_exit.codes, QList<int>{0});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(contents(kept.first()), workingBefore);
+        QCOMPARE(DatabaseFile::checkWhole(DatabaseBackup::workingFile(), TestDatabase::key(),
+                                          DatabaseFile::Check::Integrity),
+                 DatabaseFile::Soundness::Whole);
+        return;
+    }
+    QVERIFY(m_exit.codes.isEmpty());
+    QCOMPARE(kept, QStringList());
+    QCOMPARE(contents(DatabaseBackup::workingFile()), workingBefore);
+    // Still in use: the page's connection is on the working file and reads it.
+    QCOMPARE(QSqlDatabase::database().databaseName(), DatabaseBackup::workingFile());
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
 }
 
 void tst_SystemSet::restoreStoppedBetweenSteps_data()

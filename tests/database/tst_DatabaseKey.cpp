@@ -107,8 +107,8 @@ private slots:
         using P = DatabaseKey::Problem;
         QTest::newRow("private file") << "private" << int(P::None) << "stored-key" << 0600 << 0;
         QTest::newRow("missing file is not made") << "missing" << int(P::FileMissing) << "" << -1 << 0;
-        QTest::newRow("readable by others, ours: tightened") << "exposed" << int(P::None) << "stored-key" << 0600 << 1;
-        QTest::newRow("group readable, ours: tightened") << "group" << int(P::None) << "stored-key" << 0600 << 1;
+        QTest::newRow("readable by others, ours: replaced by a private copy") << "exposed" << int(P::None) << "stored-key" << 0600 << 1;
+        QTest::newRow("group readable, ours: replaced by a private copy") << "group" << int(P::None) << "stored-key" << 0600 << 1;
         QTest::newRow("readable by others, not ours: refused") << "foreign" << int(P::FileExposed) << "" << 0644 << 0;
         QTest::newRow("file without a key") << "empty" << int(P::FileUnreadable) << "" << 0600 << 0;
         QTest::newRow("a folder") << "folder" << int(P::FileUnreadable) << "" << -1 << 0;

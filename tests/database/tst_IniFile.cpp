@@ -134,16 +134,21 @@ private slots:
     void modeOnlyFromOwnFile_data()
     {
         QTest::addColumn<QString>("earlier");  // how BLE.ini stands before the write
+        QTest::addColumn<bool>("ownerOnly");
         QTest::addColumn<int>("expected");
-        QTest::newRow("own file") << "own" << 0640;
-        QTest::newRow("symbolic link") << "symlink" << 0644;
-        QTest::newRow("second name") << "hardlink" << 0644;
-        QTest::newRow("another account's") << "foreign" << 0644;
+        QTest::newRow("own file") << "own" << false << 0640;
+        QTest::newRow("symbolic link") << "symlink" << false << 0644;
+        QTest::newRow("second name") << "hardlink" << false << 0644;
+        QTest::newRow("another account's") << "foreign" << false << 0644;
+        // A file kept to the account is so whatever the earlier one allowed.
+        QTest::newRow("own file, kept to the account") << "own" << true << 0600;
+        QTest::newRow("second name, kept to the account") << "hardlink" << true << 0600;
     }
 
     void modeOnlyFromOwnFile()
     {
         QFETCH(QString, earlier);
+        QFETCH(bool, ownerOnly);
         QFETCH(int, expected);
         QVERIFY(IniFile::setValues(QStringLiteral("other.ini"), {{QStringLiteral("a"), QStringLiteral("1")}}, true));
         QVERIFY(::chmod("other.ini", 0640) == 0);
@@ -156,7 +161,8 @@ private slots:
         if (earlier == QLatin1String("foreign") && ::chown("BLE.ini", ::geteuid() + 1, gid_t(-1)) != 0)
             QSKIP("this account may not give a file to another");
         const mode_t umaskBefore = ::umask(022);
-        const bool written = IniFile::setValues(QStringLiteral("BLE.ini"), {{QStringLiteral("a"), QStringLiteral("2")}}, true);
+        const bool written = IniFile::setValues(QStringLiteral("BLE.ini"), {{QStringLiteral("a"), QStringLiteral("2")}},
+                                                true, nullptr, 0666, ownerOnly);
         ::umask(umaskBefore);
         QVERIFY(written);
         QCOMPARE(readBack(QStringLiteral("BLE.ini"), true).value(QStringLiteral("a")).toString(), QStringLiteral("2"));
