@@ -99,6 +99,12 @@ void Sim1586A::setClockPpm(int ppm)
     m_clockPpm = ppm;
 }
 
+void Sim1586A::setCountInflated(int extra)
+{
+    QMutexLocker lock(&mutex());
+    m_countInflated = extra;
+}
+
 void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
 {
     QMutexLocker lock(&mutex());
@@ -253,7 +259,7 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("READ?")) {
         replyReading(scanText(m_scanCounter++, now));
     } else if (head == QLatin1String("DATA:POIN?")) {
-        replyReading(QString::number(m_memory.size()));
+        replyReading(QString::number(m_memory.size() + m_countInflated));
     } else if (head == QLatin1String("DATA:READ?")) {
         if (m_memory.isEmpty()) {
             replyLine(QString());

@@ -54,6 +54,9 @@ public:
     // Its clock runs `ppm` millionths fast (slow when negative) against the
     // process clock: its timer's scans come that much sooner (later).
     void setClockPpm(int ppm);
+    // Its memory's count ("DATA:POIN?") answers `extra` scans more than it
+    // holds (a count garbled into another number).
+    void setCountInflated(int extra);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
 
@@ -96,6 +99,7 @@ private:
     QList<Scan> m_memory;
     int m_memoryLimit = 0;
     int m_clockPpm = 0;
+    int m_countInflated = 0;
     bool m_autoLog = false;
     int m_currentLog = -1;
     QList<Log> m_logs;
