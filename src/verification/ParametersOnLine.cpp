@@ -752,6 +752,9 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
                 m_timing.scanLost();
             row.clear();
             have = 0;
+            // It was the run's last: nothing follows it to read.
+            if (m_timing.scansEnded())
+                return true;
         }
         for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i) {
             while (m_progress.read.at(i) < rowScan) {
