@@ -13,8 +13,10 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     m_started = true;
     m_count = std::max<qint64>(0, count);
     m_intervalMs = std::max(1, intervalSeconds) * 1000.0;
+    // Either way of counting the drift (the instrument's time over the
+    // PC's, or the other way round) lies within these.
     m_periodLow = m_intervalMs * (1.0 - kMaxDriftPpm * kPpm);
-    m_periodHigh = m_intervalMs * (1.0 + kMaxDriftPpm * kPpm);
+    m_periodHigh = m_intervalMs / (1.0 - kMaxDriftPpm * kPpm);
     m_startLow = double(std::min(sentMs, answeredMs));
     m_startHigh = double(answeredMs);
     m_lowScan = 0;
