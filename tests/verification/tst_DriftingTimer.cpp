@@ -171,7 +171,7 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock_data()
     QTest::newRow("50 ppm slow, 6000 scans") << -50 << 6000 << false << 0;
     QTest::newRow("50 ppm fast, 6000 scans") << 50 << 6000 << false << 0;
     QTest::newRow("300 ppm slow, 6000 scans") << -300 << 6000 << false << 0;
-    QTest::newRow("300 ppm fast, 6000 scans") << 300 << 6000 << false << 0;
+    QTest::newRow("300 ppm fast, 12000 scans") << 300 << 12000 << false << 0;
     QTest::newRow("300 ppm slow, 450 scans, time passing while threads wait") << -300 << 450 << true << 0;
     QTest::newRow("300 ppm fast, 450 scans, time passing while threads wait") << 300 << 450 << true << 0;
     QTest::newRow("300 ppm slow, a day, then 10 s out") << -300 << 86400 << false << 10;
