@@ -78,6 +78,8 @@ void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount
 {
     m_grid.reset(start.wall, start.ms, intervalSeconds, slotCount, stamp);
     m_steps.reset(start.wall, start.ms, intervalSeconds);
+    m_stampedScan = -1;
+    m_stamped = QDateTime();
     m_runSlots = slotCount;
     m_timerMs = start.ms;
     m_scans = 0;
@@ -186,15 +188,19 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs)
     // makes no gap; the stamp follows the timer.
     const QDateTime takenBy = m_grid.wallAt(takenByMs);
     QDateTime wanted = m_grid.wallAt(m_grid.begins(m_grid.slotAt(takenByMs) + 1));
+    const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
     if (m_stampedScan < 0) {
         // The first of a timer keeps the slot the grid gave it: one after
-        // those of a timer before.
+        // those of a timer before, and an interval after the last stamp of
+        // that timer, which may have followed its clock past its slot.
         wanted = std::max(wanted, stamp);
+        if (m_stamped.isValid())
+            wanted = std::max(wanted, m_stamped.addMSecs(intervalMs));
     } else {
         // Where the slot it was taken in moves by none or by two (the
         // clocks part by a whole interval), the stamps move by one, within
         // the drift, until they meet the slots again.
-        const qint64 span = (scan - m_stampedScan) * (m_grid.begins(1) - m_grid.begins(0));
+        const qint64 span = (scan - m_stampedScan) * intervalMs;
         const qint64 drift = (span * TimerTrack::kMaxDriftPpm + 999999) / 1000000;
         wanted = std::min(std::max(wanted, m_stamped.addMSecs(span - drift)), m_stamped.addMSecs(span + drift));
     }
