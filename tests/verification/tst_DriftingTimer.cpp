@@ -2,7 +2,8 @@
 // against the PC's, over loopback TCP to its simulator: the stamps follow
 // the instrument's timer for tens of thousands of scans (on a fast clock,
 // and on one whose time passes while threads wait), and a reconnection
-// after a day proves the timer as well as one after minutes.
+// after a day (answered in paced real time) proves the timer as well as
+// one after minutes.
 #include "UnstarvedWaits.h"
 #include <QtTest>
 
@@ -18,7 +19,12 @@
 #include "fluke1586a/Collection1586A.h"
 #include "fluke1586a/Sim1586A.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace RunFixture;
 
@@ -41,6 +47,42 @@ RunInstrumentSetUp::Run run(quint16 port, int interval)
     r.end = r.start; // until stopped
     return r;
 }
+
+// Instrument time run fast (moved by sleeps) until pace() is called, then
+// passing with real time, `rate` times faster, while threads wait too: a day
+// of scans read in a minute or two, and the reconnection after it answered
+// as slowly as the machine answers.
+class FastThenPaced : public Clock
+{
+public:
+    FastThenPaced(int divisor, int rate) : m_fast(divisor), m_rate(rate) {}
+    FastClock& fast() { return m_fast; }
+    void pace()
+    {
+        m_baseMs = m_fast.monotonicMs();
+        m_real.start();
+        m_paced = true;
+    }
+    void sleepMs(int ms) override
+    {
+        if (!m_paced)
+            m_fast.sleepMs(ms);
+        else if (ms > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(qint64(ms) * 1000 / m_rate));
+    }
+    qint64 monotonicMs() const override
+    {
+        return m_paced ? m_baseMs + m_real.nsecsElapsed() * m_rate / 1000000 : m_fast.monotonicMs();
+    }
+    QDateTime now() const override { return m_fast.wallAt(monotonicMs()); }
+
+private:
+    FastClock m_fast;
+    int m_rate;
+    std::atomic<bool> m_paced{false};
+    qint64 m_baseMs = 0;
+    QElapsedTimer m_real;
+};
 
 int scanOf(const QStringList& values)
 {
@@ -65,10 +107,10 @@ struct TimedRun
     }
     // Starts the timer `heldMs` after the run read its start (a thread held
     // up before the starts: the timer starts late in its slot).
-    bool start(int heldMs)
+    bool start(int heldMs, FastClock* fast)
     {
         // The link opens and the set-up is answered as fast as it really is.
-        AwaitRealEvent realLinks;
+        AwaitRealEvent realLinks(fast ? *fast : Clock::instance());
         if (setUp.prepare(&driver, 0) != RunInstrumentSetUp::Step::Done || !driver.SetAutoLog(false)
             || !driver.SetScan(interval, 0))
             return false;
@@ -112,6 +154,7 @@ struct StampCheck
 {
     int firstEarly = -1;  // scan number of the first stamped before it was taken
     int early = 0;
+    qint64 earlyMs = 0; // by how much at most
     qint64 worstStepMs = 0; // the step between stamps furthest from an interval
     qint64 latestMs = 0;    // the longest from a scan's taking to its stamp
     int skipped = 0;        // scans of the timer never read
@@ -124,6 +167,7 @@ struct StampCheck
             const qint64 after = taken.msecsTo(run.stamps.at(i));
             if (after < 0) {
                 ++early;
+                earlyMs = std::max(earlyMs, -after);
                 if (firstEarly < 0)
                     firstEarly = run.scans.at(i);
             }
@@ -139,13 +183,14 @@ struct StampCheck
     }
     QString text() const
     {
-        return QStringLiteral("early %1 (first: scan %2), worst step %3 ms off the interval, stamped up to %4 ms "
+        return QStringLiteral("early %1 by up to %6 ms (first: scan %2), worst step %3 ms off the interval, stamped up to %4 ms "
                               "after the taking, skipped %5")
             .arg(early)
             .arg(firstEarly)
             .arg(worstStepMs)
             .arg(latestMs)
-            .arg(skipped);
+            .arg(skipped)
+            .arg(earlyMs);
     }
 };
 } // namespace
@@ -190,12 +235,14 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
     QFETCH(bool, paced);
     QFETCH(int, outageSeconds);
     std::unique_ptr<Clock> clock;
+    FastThenPaced* fastThenPaced = nullptr;
     if (paced) {
         clock = std::make_unique<PacedClock>(20);
     } else {
-        auto fast = std::make_unique<FastClock>(10000);
+        auto fast = std::make_unique<FastThenPaced>(10000, 5);
         // Replies are waited for as long as they really take.
-        fast->setRealEventPolls(Timing::LinePollMs);
+        fast->fast().setRealEventPolls(Timing::LinePollMs);
+        fastThenPaced = fast.get();
         clock = std::move(fast);
     }
     ScopedClock installed(clock.get());
@@ -203,18 +250,17 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
     TimedRun run(ppm, interval);
     QVERIFY(run.listen());
     Sim1586A* sim = run.server.as<Sim1586A>();
-    QVERIFY(run.start(900));
+    QVERIFY(run.start(900, fastThenPaced ? &fastThenPaced->fast() : nullptr));
     for (int i = 0; i < scans; ++i)
         QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
     int starts = run.progress.starts;
     if (outageSeconds > 0) {
         run.driver.Close();
         clock->sleepMs(outageSeconds * 1000);
+        if (fastThenPaced)
+            fastThenPaced->pace();
         RunTiming::TimerStart restarted;
-        {
-            AwaitRealEvent realLinks;
-            QVERIFY(run.setUp.reopen({&run.driver}, run.stop, &run.timing.grid(), &restarted, &run.progress));
-        }
+        QVERIFY(run.setUp.reopen({&run.driver}, run.stop, &run.timing.grid(), &restarted, &run.progress));
         QCOMPARE(sim->timerStarts(), 1);
         QCOMPARE(run.progress.starts, starts);
         // The outage's scans and a few more.
@@ -247,7 +293,7 @@ void tst_DriftingTimer::inflatedCountSetsUpAgainPromptly()
     TimedRun run(0, interval);
     QVERIFY(run.listen());
     Sim1586A* sim = run.server.as<Sim1586A>();
-    QVERIFY(run.start(0));
+    QVERIFY(run.start(0, &clock));
     for (int i = 0; i < 3; ++i)
         QVERIFY(run.readOne());
     run.driver.Close();

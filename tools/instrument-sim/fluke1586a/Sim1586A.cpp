@@ -247,7 +247,14 @@ void Sim1586A::command(const QString& line)
         m_running = true;
         ++m_timerStarts;
         m_initMs = at;
-        m_initAt = Clock::instance().now();
+        // Both clocks read together: a thread that sleeps meanwhile moves a
+        // test's clock.
+        for (int tries = 0; tries < 10; ++tries) {
+            const qint64 before = nowMs();
+            m_initAt = Clock::instance().now().addMSecs(at - before);
+            if (nowMs() == before)
+                break;
+        }
         m_timedScans = 0;
         m_currentLog = -1;
         if (m_autoLog)
