@@ -2,7 +2,7 @@
 // against the PC's, over loopback TCP to its simulator: the stamps follow
 // the instrument's timer for tens of thousands of scans (on a fast clock,
 // and on one whose time passes while threads wait), and a reconnection
-// after a day (answered in paced real time) proves the timer as well as
+// after a day (answered in real time) proves the timer as well as
 // one after minutes.
 #include "UnstarvedWaits.h"
 #include <QtTest>
@@ -49,9 +49,9 @@ RunInstrumentSetUp::Run run(quint16 port, int interval)
 }
 
 // Instrument time run fast (moved by sleeps) until pace() is called, then
-// passing with real time, `rate` times faster, while threads wait too: a day
-// of scans read in a minute or two, and the reconnection after it answered
-// as slowly as the machine answers.
+// passing with real time (`rate` times faster), while threads wait too: a
+// day of scans read in a minute or two, and the reconnection after it
+// answered as slowly as the machine answers.
 class FastThenPaced : public Clock
 {
 public:
@@ -219,7 +219,7 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock_data()
     QTest::newRow("300 ppm fast, 12000 scans") << 300 << 12000 << false << 0;
     QTest::newRow("300 ppm slow, 450 scans, time passing while threads wait") << -300 << 450 << true << 0;
     QTest::newRow("300 ppm fast, 450 scans, time passing while threads wait") << 300 << 450 << true << 0;
-    QTest::newRow("300 ppm slow, a day, then 10 s out") << -300 << 86400 << false << 10;
+    QTest::newRow("300 ppm slow, a day, then 5 s out") << -300 << 86400 << false << 5;
 }
 
 // One scan a second; the timer starts 0.9 s into its slot. No scan is
@@ -239,7 +239,7 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
     if (paced) {
         clock = std::make_unique<PacedClock>(20);
     } else {
-        auto fast = std::make_unique<FastThenPaced>(10000, 5);
+        auto fast = std::make_unique<FastThenPaced>(10000, 1);
         // Replies are waited for as long as they really take.
         fast->fast().setRealEventPolls(Timing::LinePollMs);
         fastThenPaced = fast.get();
