@@ -17,8 +17,8 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     // PC's, or the other way round) lies within these.
     m_periodLow = m_intervalMs * (1.0 - kMaxDriftPpm * kPpm);
     m_periodHigh = m_intervalMs / (1.0 - kMaxDriftPpm * kPpm);
-    m_startLow = double(std::min(sentMs, answeredMs));
-    m_startHigh = double(answeredMs);
+    m_startLow = double(std::min(sentMs, answeredMs) - kJitterMs);
+    m_startHigh = double(answeredMs + kJitterMs);
     m_lowScan = 0;
     m_low = m_startLow;
     m_highScan = 0;
@@ -39,6 +39,8 @@ qint64 TimerTrack::latest(qint64 index) const
 
 void TimerTrack::apply(qint64 sentMs, qint64 answeredMs, qint64 taken)
 {
+    sentMs -= kJitterMs;
+    answeredMs += kJitterMs;
     // The last scan held was taken by the time the answer came back.
     if (taken >= 1) {
         const qint64 scan = taken - 1;

@@ -19,6 +19,9 @@ class TimerTrack
 public:
     // The most an instrument's clock may run off the PC's, fast or slow.
     static constexpr qint64 kMaxDriftPpm = 500;
+    // How far a scan may stray from the even beat: clocks read in whole
+    // milliseconds, a timer that ticks in steps of its own.
+    static constexpr qint64 kJitterMs = 5;
 
     // A timer started after `sentMs` and known to run by `answeredMs`, one
     // scan each `intervalSeconds` by its own clock, `count` of them (0: until
