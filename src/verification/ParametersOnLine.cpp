@@ -693,7 +693,11 @@ void ParametersOnLine::AcquireByClock()
 
 bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
 {
-    switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values)) {
+    // Every count it asks follows the instrument's timer.
+    TimerTrack* track = device < m_progress.tracks.size() ? &m_progress.tracks[device] : nullptr;
+    const qint64 consumed = m_progress.read.value(device);
+    switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values, track,
+                                 consumed)) {
     case RunTiming::Scan::CountFailed:
         error = tr("获取触发次数失败!");
         return false;
@@ -725,6 +729,8 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
     const int starts = m_progress.starts;
     // The timers the scans in the row were taken on.
     int rowStarts = starts;
+    // The scan of those timers the row holds.
+    qint64 rowScan = m_progress.read.value(0) - (have > 0 ? 1 : 0);
     const bool read = recover(tr("通讯异常，请关机重试！"), &restarted, [&] {
         // Instruments that kept their timers hand over what follows the
         // scans read already, those of the row included; timers started
@@ -733,6 +739,29 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
             row.clear();
             have = 0;
             rowStarts = m_progress.starts;
+            rowScan = 0;
+        }
+        // A read whose answer never came took that instrument's scan: the
+        // row of it is lost (its slot reported), and the others' scans of
+        // that row are read past, so that every row stays one scan of each.
+        qint64 next = rowScan;
+        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i)
+            next = std::max<qint64>(next, m_progress.read.at(i) - (i < have ? 1 : 0));
+        if (next > rowScan) {
+            for (; rowScan < next; ++rowScan)
+                m_timing.scanLost();
+            row.clear();
+            have = 0;
+            // It was the run's last: nothing follows it to read.
+            if (m_timing.scansEnded())
+                return true;
+        }
+        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i) {
+            while (m_progress.read.at(i) < rowScan) {
+                QStringList passed;
+                if (!ReadTriggeredScan(i, passed, error) || m_stop)
+                    return false;
+            }
         }
         for (; have < m_deviceCount; ++have) {
             QStringList part;
@@ -772,7 +801,7 @@ void ParametersOnLine::AcquireByTrigger()
     RunTiming::TimerStart timers{started.ms, started.ms};
     if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers) && !m_stop)
         error = tr("开始扫描失败!");
-    m_progress.restart(timers, count, m_deviceCount);
+    m_progress.restart(timers, count, m_deviceCount, interval);
     if (!error.isEmpty())
         emit MessageBox_signals(m_warning, error);
     if (!error.isEmpty() || m_stop) {
@@ -799,7 +828,7 @@ void ParametersOnLine::AcquireByTrigger()
         }
         if (m_stop)
             break;
-        if (!m_timing.placeScan(stamp))
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy()))
             break;
         emit DataHandle_signals(stamp, row);
     }

@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 RunInstrumentSetUp::RunInstrumentSetUp(Run run)
@@ -37,14 +38,37 @@ int RunInstrumentSetUp::scanCount(const QDateTime& from) const
     return int(std::min<qint64>(2147483647, (span + interval() - 1) / interval()));
 }
 
-void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, int scans, int instruments)
+void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, int scans, int instruments,
+                                           int intervalSeconds)
 {
     timerMs = timers.answeredMs;
     sentMs = std::min(timers.sentMs, timers.answeredMs);
     told = scans;
     read.fill(0, instruments);
     unsure.fill(false, instruments);
+    tracks.fill(TimerTrack(), intervalSeconds > 0 ? instruments : 0);
+    for (TimerTrack& track : tracks)
+        track.start(sentMs, timerMs, intervalSeconds, told);
     ++starts;
+}
+
+TimerTrack RunInstrumentSetUp::Progress::track(int device, int intervalSeconds) const
+{
+    if (device >= 0 && device < tracks.size() && tracks.at(device).started())
+        return tracks.at(device);
+    TimerTrack fresh;
+    fresh.start(sentMs, timerMs, intervalSeconds, told);
+    return fresh;
+}
+
+qint64 RunInstrumentSetUp::Progress::rowTakenBy() const
+{
+    qint64 latest = RunTiming::kTakenUnknown;
+    for (int i = 0; i < tracks.size() && i < read.size(); ++i) {
+        if (tracks.at(i).started() && read.at(i) > 0)
+            latest = std::max(latest, tracks.at(i).latest(read.at(i) - 1));
+    }
+    return latest;
 }
 
 bool RunInstrumentSetUp::open(Collection* driver, int device) const
@@ -96,7 +120,7 @@ int RunInstrumentSetUp::scansLeft(const SampleGrid* grid) const
     return int(std::max<qint64>(1, grid->count() - first));
 }
 
-RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int device, const Progress& progress,
+RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int device, Progress& progress,
                                                           const std::atomic<bool>& stop, bool watch) const
 {
     Collection::ScanState state;
@@ -104,9 +128,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // link may still be going (a port that opens with its cable out).
     if (!driver->GetScanState(state))
         return Scans::NoAnswer;
-    // Asked all the same when its count is unsure: the answer proves the
-    // link, so that nothing is set up while another instrument is silent.
-    if (device >= progress.read.size() || progress.unsure.value(device, true))
+    if (device >= progress.read.size())
         return Scans::NotTheRuns;
     // One switched off and on is back at its own defaults with an empty
     // memory; another user's scan has its own interval or count.
@@ -117,26 +139,22 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // scans, a few lost and the rest taken later than the run would date
     // them. Nor does a count alone: a start a fraction of an interval later
     // gives the same count for most of each interval. What tells them apart
-    // is when the timer takes its scans. The run's timer took its k-th scan
-    // (from 0) k intervals after its start, which lies between the moment
-    // its start went out and the answer that proved it; so the run waits
-    // for the instrument's next scan, sees between which two answers of its
-    // memory's count it came, and reads on only when that moment and the
-    // count both fit that timer. Every count is dated by its own question,
-    // asked last: the settings questions before it take their time.
-    // The instrument's clock and the PC's part by up to kDriftPpm of the
-    // time since the start, and the moments that fit widen by as much. A
-    // timer started again less than that whole width off the run's phase,
-    // a full scan lost, answers exactly like the run's own; the run reads
-    // on only while that width (the start's, the sighting's and the drift)
-    // stays under half an interval, and sets everything up again
-    // otherwise (the outage then is a gap, reported). So long runs, slow
-    // answers and wide starts set up again rather than read on unproven.
-    constexpr qint64 kDriftPpm = 50;
+    // is when the timer takes its scans. The run has followed its timer
+    // (its track): each count fits it or not, and the run waits for the
+    // instrument's next scan, sees between which two answers of its
+    // memory's count it came, and reads on only when that moment fits the
+    // timer. Every count is dated by its own question, asked last: the
+    // settings questions before it take their time.
+    // The moments that fit are as wide as the track leaves them (the drift
+    // since its latest sightings) and the sighting's own width. A timer
+    // started again less than that whole width off the run's phase, a full
+    // scan lost, answers exactly like the run's own; the run reads on only
+    // while the width stays under half an interval, and sets everything up
+    // again otherwise (the outage then is a gap, reported). So slow answers
+    // and wide starts set up again rather than read on unproven.
     constexpr int kCountPollMs = 10;
     constexpr int kSightings = 3;
     const qint64 intervalMs = qint64(interval()) * 1000;
-    const auto drift = [intervalMs](qint64 scan) { return (scan * intervalMs * kDriftPpm + 999999) / 1000000; };
     struct Count
     {
         qint64 sentMs = 0;
@@ -151,25 +169,58 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         count.answeredMs = clock.monotonicMs();
         return true;
     };
-    const qint64 read = progress.read.at(device);
+    // What the run took from its memory. A read whose answer never came
+    // took the scan or not; the counts tell which, and cost at most that
+    // one scan. Each reckoning follows the timer on its own.
+    struct Reckoning
+    {
+        qint64 consumed = 0;
+        TimerTrack track;
+        qint64 due = 0; // how wide the moment of the next scan was foretold
+    };
+    QVector<Reckoning> reckonings{{progress.read.at(device), progress.track(device, interval())}};
+    if (progress.unsure.value(device, true))
+        reckonings.append({progress.read.at(device) + 1, reckonings.first().track});
+    const auto sight = [&](const Count& count) {
+        QVector<Reckoning> fitting;
+        for (Reckoning reckoning : qAsConst(reckonings)) {
+            if (reckoning.track.sight(count.sentMs, count.answeredMs, reckoning.consumed + count.held))
+                fitting.append(reckoning);
+        }
+        reckonings = fitting;
+        return !reckonings.isEmpty();
+    };
+    const auto keep = [&](const Reckoning& reckoning) {
+        if (!watch)
+            return Scans::Kept;
+        progress.read[device] = int(reckoning.consumed);
+        if (device < progress.unsure.size())
+            progress.unsure[device] = false;
+        if (device < progress.tracks.size())
+            progress.tracks[device] = reckoning.track;
+        return Scans::Kept;
+    };
     Count before;
     if (!ask(before))
         return Scans::NoAnswer;
-    const qint64 taken = read + before.held;
-    if (progress.told > 0 && taken > progress.told)
+    // More than its timer can have taken (or told), or fewer than it has
+    // surely taken: not the run's.
+    if (!sight(before))
         return Scans::NotTheRuns;
-    if (progress.told > 0 && taken == progress.told) {
+    for (const Reckoning& reckoning : qAsConst(reckonings)) {
+        if (progress.told <= 0 || reckoning.consumed + before.held != progress.told)
+            continue;
         // A counted run that took its last scan shows no next one. Its
         // memory holds all of them only if its timer had to be done by the
         // time it was asked; one started again took them all afresh, more
         // than the run was told once it had read any, and one that has that
         // many so far is still running: an interval on, it has one more.
-        const qint64 last = taken - 1;
-        if (read == 0 || before.sentMs < progress.timerMs + last * intervalMs + drift(last))
+        const qint64 last = progress.told - 1;
+        if (progress.read.at(device) == 0 || before.sentMs < reckoning.track.latest(last))
             return Scans::NotTheRuns;
         if (!watch)
             return Scans::Kept;
-        const qint64 settled = before.answeredMs + intervalMs + drift(1);
+        const qint64 settled = before.answeredMs + intervalMs + intervalMs * TimerTrack::kMaxDriftPpm / 1000000 + 1;
         for (qint64 now = clock.monotonicMs(); now <= settled; now = clock.monotonicMs()) {
             if (stop)
                 return Scans::NoAnswer;
@@ -178,35 +229,31 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         Count again;
         if (!ask(again))
             return Scans::NoAnswer;
-        return again.held == before.held ? Scans::Kept : Scans::NotTheRuns;
+        return again.held == before.held ? keep(reckoning) : Scans::NotTheRuns;
     }
-    // Unwatched, only a count already short tells: the run's timer took
-    // its next scan before the count was asked.
+    // Unwatched, only a count that fits no reckoning tells.
     if (!watch)
-        return before.sentMs > progress.timerMs + taken * intervalMs + drift(taken) ? Scans::NotTheRuns : Scans::Kept;
+        return Scans::Kept;
     // A sighting too wide to tell (a busy machine, slow answers) is tried
     // again on the next scans, a few times, before the run gives up.
     for (int sighting = 0; sighting < kSightings; ++sighting) {
-        // The run's timer takes its scan number `scan` by `latest` at the
-        // latest: a count asked after it that has not grown is short (a
-        // memory that stopped storing when full, a timer stopped or started
-        // later).
-        const qint64 scan = read + before.held;
-        if (progress.told > 0 && scan >= progress.told)
-            return Scans::NotTheRuns;
-        const qint64 earliest = progress.sentMs + scan * intervalMs - drift(scan);
-        const qint64 latest = progress.timerMs + scan * intervalMs + drift(scan);
         // Asked closely only from a quarter interval before the earliest
-        // moment the run's timer can take the scan: a long interval is not
-        // spent asking a serial line a hundred times a second. A scan that
-        // comes while nobody asks is seen too coarsely and waited past.
-        const qint64 watchFrom = earliest - intervalMs / 4;
+        // moment the run's timer can take its next scan: a long interval is
+        // not spent asking a serial line a hundred times a second. A scan
+        // that comes while nobody asks is seen too coarsely and waited past.
+        // The track bounds the wait: a count it allowed was never more than
+        // the timer can have taken, so its next scan is due within about
+        // an interval of the run's own time.
+        qint64 watchFrom = std::numeric_limits<qint64>::max();
+        for (Reckoning& reckoning : reckonings) {
+            const qint64 scan = reckoning.consumed + before.held;
+            reckoning.due = reckoning.track.latest(scan) - reckoning.track.earliest(scan);
+            watchFrom = std::min(watchFrom, reckoning.track.earliest(scan) - intervalMs / 4);
+        }
         Count after;
         for (;;) {
             if (stop)
                 return Scans::NoAnswer;
-            if (before.sentMs > latest)
-                return Scans::NotTheRuns;
             const qint64 now = clock.monotonicMs();
             if (now < watchFrom) {
                 clock.sleepMs(int(std::min<qint64>(100, watchFrom - now)));
@@ -215,19 +262,28 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             clock.sleepMs(kCountPollMs);
             if (!ask(after))
                 return Scans::NoAnswer;
+            // A count that fell, or one short of a scan the timer must have
+            // taken by now (a memory that stopped storing when full, a timer
+            // stopped or started later), fits no timer of the run's.
+            if (after.held < before.held || !sight(after))
+                return Scans::NotTheRuns;
             if (after.held != before.held)
                 break;
             before = after;
         }
-        // A count that fell fits no timer of the run's.
-        if (after.held < before.held)
-            return Scans::NotTheRuns;
         // The scan seen taken: between the question of the count before it
         // and the answer of the count that holds it. Two scans between two
         // answers are seen too coarsely.
-        const qint64 width = (latest - earliest) + (after.answeredMs - before.sentMs);
-        if (after.held == before.held + 1 && width * 2 < intervalMs)
-            return before.sentMs < latest && after.answeredMs >= earliest ? Scans::Kept : Scans::NotTheRuns;
+        if (after.held == before.held + 1) {
+            // Each reckoning left fits it; a reckoning a scan apart would
+            // want it an interval earlier or later, which a narrow width
+            // leaves out.
+            for (const Reckoning& reckoning : qAsConst(reckonings)) {
+                const qint64 width = reckoning.due + (after.answeredMs - before.sentMs);
+                if (width * 2 < intervalMs && reckonings.size() == 1)
+                    return keep(reckoning);
+            }
+        }
         before = after;
     }
     return Scans::NotTheRuns;
@@ -281,7 +337,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     if (restarted)
         *restarted = started;
     if (progress)
-        progress->restart(started, scans, drivers.size());
+        progress->restart(started, scans, drivers.size(), interval());
     return true;
 }
 

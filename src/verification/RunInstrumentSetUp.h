@@ -3,6 +3,7 @@
 #include "RunChannel.h"
 #include "RunTiming.h"
 #include "SampleGrid.h"
+#include "TimerTrack.h"
 #include "Tool.h"
 #include "collection/Collection.h"
 
@@ -54,8 +55,18 @@ public:
         // may have been cleared, its timer started again undated.
         QVector<bool> unsure;
         int starts = 0; // how often the timers were started
+        // Where each one's timer takes its scans, as the run has seen it
+        // (the acquisition's counts and the reconnections' add to it).
+        QVector<TimerTrack> tracks;
 
-        void restart(const RunTiming::TimerStart& timers, int scans, int instruments);
+        // Without an interval the tracks start afresh from the start alone
+        // whenever one is asked for.
+        void restart(const RunTiming::TimerStart& timers, int scans, int instruments, int intervalSeconds = 0);
+        // The track of instrument `device`.
+        TimerTrack track(int device, int intervalSeconds) const;
+        // The latest moment the scans last read of every instrument can have
+        // been taken (RunTiming::kTakenUnknown without tracks).
+        qint64 rowTakenBy() const;
     };
     // The step of prepare() that failed, or Done.
     enum class Step { Done, Open, Channels, Corrections };
@@ -119,8 +130,10 @@ private:
     };
     // Without `watch`, nothing is waited for: Kept means only that its
     // settings, and its count so far, may be the run's; with it, its next
-    // scan is awaited too.
-    Scans keepsScans(Collection* driver, int device, const Progress& progress, const std::atomic<bool>& stop,
+    // scan is awaited too, and only then is `progress` told what was seen:
+    // the track of its timer, and whether a read whose answer never came
+    // took a scan (its count of reads then counts that one too).
+    Scans keepsScans(Collection* driver, int device, Progress& progress, const std::atomic<bool>& stop,
                      bool watch) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;

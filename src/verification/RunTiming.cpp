@@ -1,6 +1,7 @@
 #include "RunTiming.h"
 
 #include "collection/Collection.h"
+#include "TimerTrack.h"
 #include "common/Clock.h"
 
 #include <algorithm>
@@ -77,6 +78,8 @@ void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount
 {
     m_grid.reset(start.wall, start.ms, intervalSeconds, slotCount, stamp);
     m_steps.reset(start.wall, start.ms, intervalSeconds);
+    m_stampedScan = -1;
+    m_stamped = QDateTime();
     m_runSlots = slotCount;
     m_timerMs = start.ms;
     m_scans = 0;
@@ -155,13 +158,14 @@ void RunTiming::timerStarted(const TimerStart& timers)
 {
     m_timerMs = timers.answeredMs;
     m_scans = 0;
+    m_stampedScan = -1;
     // Told the slots left when their set-up began; a set-up that outlasted
     // that slot before the starts went out leaves the last ones taken past
     // the run's end, and those are not the run's.
     m_scansLeft = std::max<qint64>(0, m_runSlots - std::max<qint64>(0, m_grid.slotAt(timers.sentMs)));
 }
 
-bool RunTiming::placeScan(QDateTime& stamp)
+bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs)
 {
     if (m_scansLeft <= 0)
         return m_grid.place(m_grid.count(), stamp);
@@ -169,17 +173,57 @@ bool RunTiming::placeScan(QDateTime& stamp)
     // after the other, however late they are read: the k-th since the timer
     // started was taken k intervals after its start, at the latest k
     // intervals after the answer that proved it.
-    const qint64 slot = m_grid.scanSlot(m_timerMs, m_scans++);
+    const qint64 scan = m_scans++;
+    const qint64 slot = m_grid.scanSlot(m_timerMs, scan);
     --m_scansLeft;
     // Dated from that answer, the scans the timer took inside the run may
     // reach past its last slot: they are kept, never dropped.
     if (slot >= m_grid.count())
         m_grid.extend(slot + 1);
-    return m_grid.place(slot, stamp);
+    if (!m_grid.place(slot, stamp))
+        return false;
+    if (takenByMs == kTakenUnknown)
+        return true;
+    // The slots stay one a scan, so that a clock that runs off the PC's
+    // makes no gap; the stamp follows the timer.
+    // The wall time names the monotonic moment only as closely as the two
+    // clocks were read together at the start.
+    const QDateTime takenBy = m_grid.wallAt(takenByMs + kPairingMs / 2);
+    QDateTime wanted = std::max(m_grid.wallAt(m_grid.begins(m_grid.slotAt(takenByMs) + 1)), takenBy);
+    const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
+    if (m_stampedScan < 0) {
+        // The first of a timer keeps the slot the grid gave it: one after
+        // those of a timer before, and an interval after the last stamp of
+        // that timer, which may have followed its clock past its slot.
+        wanted = std::max(wanted, stamp);
+        if (m_stamped.isValid())
+            wanted = std::max(wanted, m_stamped.addMSecs(intervalMs));
+    } else {
+        // Where the slot it was taken in moves by none or by two (the
+        // clocks part by a whole interval), the stamps move by one, within
+        // the drift, until they meet the slots again.
+        const qint64 span = (scan - m_stampedScan) * intervalMs;
+        const qint64 drift = (span * TimerTrack::kMaxDriftPpm + 999999) / 1000000;
+        wanted = std::min(std::max(wanted, m_stamped.addMSecs(span - drift)), m_stamped.addMSecs(span + drift));
+    }
+    // Never before it was taken.
+    stamp = std::max(wanted, takenBy);
+    m_stampedScan = scan;
+    m_stamped = stamp;
+    return true;
+}
+
+void RunTiming::scanLost()
+{
+    if (m_scansLeft <= 0)
+        return;
+    ++m_scans;
+    --m_scansLeft;
 }
 
 RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
-                                     const AfterSleep& afterSleep, QStringList& values)
+                                     const AfterSleep& afterSleep, QStringList& values, TimerTrack* track,
+                                     qint64 consumed)
 {
     const int limit = intervalSeconds * 2 + 120;
     for (int polls = 0;; ++polls) {
@@ -189,8 +233,12 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
         if (afterSleep)
             afterSleep();
         int count = 0;
+        const qint64 sentMs = Clock::instance().monotonicMs();
         if (!driver->GetPointCount(count))
             return Scan::CountFailed;
+        // A count that fits no timer the track allows teaches it nothing.
+        if (track)
+            track->sight(sentMs, Clock::instance().monotonicMs(), consumed + count);
         if (count > 0) {
             if (stop)
                 return Scan::Stopped;

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 
 class Collection;
+class TimerTrack;
 
 // The time of an online run: the wait for its start, when each read is due,
 // which slot of the grid a sample takes, and from when instruments that scan
@@ -102,7 +104,17 @@ public:
     // taken at the latest. A scan that lands past the run's last slot was
     // still taken inside the run: the grid grows by the slot it needs.
     // False once the timers have taken every scan of the run.
-    bool placeScan(QDateTime& stamp);
+    // `takenByMs`: the latest moment the instruments can have taken it, as
+    // their timers' tracks tell. Their clocks run off the PC's, so a scan
+    // counted whole intervals from the start drifts out of its slot; its
+    // stamp then follows the timers: the end of the slot in which it was
+    // taken at the latest, never before that moment, and one interval
+    // after the one before within the drift.
+    bool placeScan(QDateTime& stamp, qint64 takenByMs = kTakenUnknown);
+    static constexpr qint64 kTakenUnknown = std::numeric_limits<qint64>::min();
+    // The next scan of the running timers was lost (a read whose answer
+    // never came took it from the memory): its slot stays a gap.
+    void scanLost();
     // Every scan the running timers take inside the run has been placed.
     bool scansEnded() const { return m_scansLeft <= 0; }
 
@@ -113,8 +125,11 @@ public:
     enum class Scan { Read, Stopped, CountFailed, ReadNotSent, ReadFailed, Overdue };
     // Asks the instrument every 500 ms whether it holds a scan and reads the
     // oldest one; one that stores none for the interval plus 60 s is overdue.
+    // With `track`: each count is a sighting of the instrument's timer, of
+    // which the run took `consumed` scans from its memory so far.
     static Scan awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
-                          const AfterSleep& afterSleep, QStringList& values);
+                          const AfterSleep& afterSleep, QStringList& values, TimerTrack* track = nullptr,
+                          qint64 consumed = 0);
 
     // The step of the PC's clock since the last one told, in ms, or 0.
     qint64 clockStep();
@@ -128,4 +143,7 @@ private:
     qint64 m_timerMs = 0;
     qint64 m_scans = 0;
     qint64 m_scansLeft = 0;
+    // The last scan stamped of the running timers (-1: none yet), and its stamp.
+    qint64 m_stampedScan = -1;
+    QDateTime m_stamped;
 };

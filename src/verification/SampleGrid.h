@@ -35,6 +35,8 @@ public:
 
     // The time stamp of a slot.
     QDateTime time(qint64 slot) const;
+    // The wall time that names the monotonic moment `ms` in this grid.
+    QDateTime wallAt(qint64 ms) const { return m_origin.addMSecs(ms - m_originMs); }
     // The slot in whose interval the monotonic moment `ms` lies (negative
     // before the origin).
     qint64 slotAt(qint64 ms) const;

@@ -154,10 +154,12 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false;
     QTest::newRow("counted, down 3 intervals and again on TRIG:COUN?")
         << 1 << 14 << 3 << "question" << true << false << false;
-    QTest::newRow("counted, down in the middle of a read: set up again")
+    QTest::newRow("counted, down in the middle of a read: its one scan lost")
         << 1 << 14 << 3 << "read" << true << false << false;
-    QTest::newRow("two, until stopped, the second down in the middle of a read: set up again")
+    QTest::newRow("two, until stopped, the second down in the middle of a read: its one scan lost")
         << 2 << 0 << 3 << "read" << false << false << false;
+    QTest::newRow("two, counted, both down in the middle of the second's read: its one scan lost")
+        << 2 << 14 << 1 << "read" << true << false << false;
     QTest::newRow("silent, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << false << false;
     QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 8 intervals") << 1 << 14 << 8 << "silent" << true << false << false;
@@ -178,9 +180,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
 // their timers and memories. Every scan they took inside the run is stored,
 // in the slot it was taken in (never an earlier one), nothing is reported
 // missing, and the instruments are neither reset nor started again. A link
-// that went in the middle of a read cost a scan the run cannot account
-// for: the instruments are set up again, and the scans of their new timers
-// are stored in their own slots, the gap reported.
+// that went in the middle of a read cost the scan that read took from the
+// memory: the counts tell, and the run reads on past that one scan (of
+// every instrument: a row is one scan of each), its slot reported.
 void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
 {
     QFETCH(int, instruments);
@@ -192,7 +194,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QFETCH(bool, finished);
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
-    const bool setUpAgain = cut == QLatin1String("read");
+    const bool lostRead = cut == QLatin1String("read");
     PacedClock clock(1);
     ScopedClock installed(&clock);
     QTemporaryDir dir;
@@ -246,7 +248,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     // The last one's link goes at its point of the exchange, whenever the
     // run gets there, and the others' with it.
     SimInstrument::LinkCut at{QStringLiteral("DATA:READ?"), QString(), true, silent, {}};
-    if (setUpAgain)
+    if (lostRead)
         at.answered = false;
     else if (cut == QLatin1String("count"))
         at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
@@ -267,7 +269,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     restore();
     if (finished)
         QVERIFY(!sims.front()->as<Sim1586A>()->running());
-    else if (!setUpAgain)
+    else
         // Its own timer still: on a slow machine a counted one may have
         // taken its last scan by now, which is no set-up.
         QCOMPARE(sims.front()->as<Sim1586A>()->timerStarts(), 1);
@@ -300,10 +302,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
                       << dialog->missedSamples() << ":" << all;
     // Stored, each of them.
     QCOMPARE(rows().size(), log.rows.size());
-    // The timer (1 the first, 2 one set up again) each row's scans were
-    // taken on: a set-up resets the scan numbers, and the rows of the new
-    // timer begin where they fall back.
+    // The timer each row's scans were taken on: the first, throughout.
     QVector<int> timerOf(log.rows.size(), 1);
+    // The row at which the scans skip the one a lost read took (-1: none).
+    int skipRow = -1;
     for (int i = 0; i < instruments; ++i) {
         Sim1586A* sim = sims.at(i)->as<Sim1586A>();
         int timer = 1;
@@ -312,14 +314,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         int lag = -1;
         for (int row = 0; row < log.rows.size(); ++row) {
             const int scan = scanOf(log.rows.at(row).at(i));
-            if (setUpAgain && timer == 1 && row > 0 && scan < scanOf(log.rows.at(row - 1).at(i))) {
-                // Set up again: the new timer's scans from its first on.
-                ++timer;
-                first = scan;
-                firstRow = row;
-                lag = -1;
-                QVERIFY2(first == 0, qPrintable(QStringLiteral("instrument %1 set up again at row %2, its first scan "
-                                                               "not read: %3").arg(i).arg(row).arg(all)));
+            if (lostRead && row > 0 && scan == scanOf(log.rows.at(row - 1).at(i)) + 2
+                && (i == 0 ? skipRow < 0 : skipRow == row)) {
+                skipRow = row;
+                --firstRow;
             }
             if (i == 0)
                 timerOf[row] = timer;
@@ -348,14 +346,16 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
                 lag = late;
             QVERIFY2(late == lag && (lag <= 1 || timer > 1), qPrintable(what));
         }
-        QCOMPARE(timer, setUpAgain ? 2 : 1);
+        QCOMPARE(timer, 1);
         QCOMPARE(sim->timerStarts(), timer);
         // From the first scan of the run's timer on.
         QVERIFY2(!sim->takenAt(scanOf(log.rows.first().at(i)) - 1, 1).isValid(), qPrintable(all));
     }
     for (int row = 1; row < log.stamps.size(); ++row) {
         const qint64 step = log.stamps.at(row - 1).msecsTo(log.stamps.at(row));
-        if (timerOf.at(row) == timerOf.at(row - 1))
+        if (row == skipRow)
+            QCOMPARE(step, qint64(2 * kInterval * 1000));
+        else if (timerOf.at(row) == timerOf.at(row - 1))
             QCOMPARE(step, qint64(kInterval * 1000));
         else
             QVERIFY2(step > kInterval * 1000, qPrintable(all));
@@ -369,22 +369,18 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         for (const QString& request : sim->requests())
             lines << request.trimmed();
         got << lines.join(QLatin1Char(' '));
-        // Never reset but for a set-up, and then each once again.
-        QCOMPARE(lines.count(QStringLiteral("*RST")), setUpAgain ? 2 : 1);
-        QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), setUpAgain ? 2 : 1);
-        QCOMPARE(lines.count(QStringLiteral("INIT")), setUpAgain ? 2 : 1);
+        // Never reset nor started again.
+        QCOMPARE(lines.count(QStringLiteral("*RST")), 1);
+        QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), 1);
+        QCOMPARE(lines.count(QStringLiteral("INIT")), 1);
     }
-    if (setUpAgain) {
-        // The scan whose answer was lost, and those of the set-up: reported.
-        QVERIFY(dialog->missedSamples() > 0);
+    if (lostRead) {
+        // The scan whose answer was lost, alone: reported.
+        QVERIFY2(skipRow > 0, qPrintable(all));
+        QCOMPARE(dialog->missedSamples(), 1);
         QVERIFY2(!audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
-        // A set-up whose start is answered past a slot's boundary dates its
-        // scans from the answer and adds the one slot that takes (late,
-        // never early): every slot of the run stored or reported.
-        if (scans > 0) {
-            const int runSlots = log.rows.size() + dialog->missedSamples();
-            QVERIFY2(runSlots == scans || runSlots == scans + 1, qPrintable(all));
-        }
+        if (scans > 0)
+            QCOMPARE(log.rows.size() + 1, scans);
         return;
     }
     if (scans > 0)

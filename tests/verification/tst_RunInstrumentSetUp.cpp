@@ -448,11 +448,16 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false;
     QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false;
     QTest::newRow("two, the second stopped") << 2 << 0 << "stopped" << false;
-    QTest::newRow("two, a read's answer of the second lost") << 2 << 0 << "answer lost" << false;
+    // A read whose answer never came: the counts tell whether it took the
+    // scan, and either way the run reads on, that one scan at most lost.
+    QTest::newRow("two, a read of the second unanswered, no scan taken") << 2 << 0 << "answer lost" << true;
+    QTest::newRow("two, a read of the second unanswered, its scan taken") << 2 << 0 << "scan lost" << true;
     QTest::newRow("given another interval") << 1 << 0 << "another interval" << false;
     QTest::newRow("given another count") << 1 << 0 << "another count" << false;
     QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
-    QTest::newRow("a read's answer lost") << 1 << 0 << "answer lost" << false;
+    QTest::newRow("a read unanswered, no scan taken") << 1 << 0 << "answer lost" << true;
+    QTest::newRow("a read unanswered, its scan taken") << 1 << 0 << "scan lost" << true;
+    QTest::newRow("counted, a read unanswered, its scan taken") << 1 << 6 << "scan lost" << true;
     // Its memory cleared and one scan taken anew: with the two read, the
     // whole count the run told, as if the timer had finished.
     QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
@@ -505,7 +510,15 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     }
 
     Fluke& hit = *flukes.back();
+    const bool scanLost = what == QLatin1String("scan lost");
     if (what == QLatin1String("answer lost")) {
+        progress.unsure.last() = true;
+    } else if (scanLost) {
+        // The read went out and the instrument handed its scan over; the
+        // answer never reached the run.
+        QTRY_VERIFY_WITH_TIMEOUT(hit.sim.as<Sim1586A>()->memoryCount() >= 1, 10000);
+        QStringList values;
+        QVERIFY(hit.driver.ReadMemory(values));
         progress.unsure.last() = true;
     } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")
                && what != QLatin1String("started again")) {
@@ -573,11 +586,15 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     }
     QCOMPARE(progress.starts, starts);
     QCOMPARE(restarted.answeredMs, qint64(-1));
+    // The one whose read took a scan unseen counts it among those it read.
+    QCOMPARE(progress.unsure, QVector<bool>(instruments, false));
+    QCOMPARE(progress.read.last(), scanLost ? 3 : 2);
     // The memories hand over what follows the scans read before.
     for (int i = 0; i < instruments; ++i) {
         QStringList values;
         QVERIFY(drivers.at(i)->ReadMemory(values));
-        QCOMPARE(qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01), last.at(i) + 1);
+        const int lost = scanLost && i == instruments - 1 ? 1 : 0;
+        QCOMPARE(qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01), last.at(i) + 1 + lost);
     }
 }
 
@@ -755,8 +772,8 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
     }
     for (Collection* driver : drivers)
         driver->Close();
-    // The link carries again: an unsure count sets them all up, else they
-    // read on.
+    // The link carries again: they read on, the unsure one too, whose
+    // count shows that its unanswered read took no scan.
     for (const std::unique_ptr<Fluke>& fluke : flukes)
         fluke->sim.clearRequests();
     QVERIFY(setUp.reopen(drivers, stop, &grid, &restarted, &progress));
@@ -764,10 +781,11 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
         QVERIFY(driver->GetIDN(id));
     for (const std::unique_ptr<Fluke>& fluke : flukes) {
         const QStringList got = sent(*fluke);
-        QCOMPARE(got.contains(QStringLiteral("DATA:CLE")), firstUnsure);
-        QCOMPARE(got.contains(QStringLiteral("INIT")), firstUnsure);
+        QVERIFY2(!got.contains(QStringLiteral("DATA:CLE")) && !got.contains(QStringLiteral("INIT")),
+                 qPrintable(got.join(' ')));
     }
-    QCOMPARE(progress.starts, before.starts + (firstUnsure ? 1 : 0));
+    QCOMPARE(progress.starts, before.starts);
+    QCOMPARE(progress.unsure, QVector<bool>(instruments, false));
 }
 
 QTEST_MAIN(tst_RunInstrumentSetUp)

@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <cmath>
+
 Sim1586A::Sim1586A()
 {
     m_clockBase = Clock::instance().now();
@@ -91,6 +93,18 @@ void Sim1586A::setMemoryLimit(int scans)
     m_memoryLimit = qMax(0, scans);
 }
 
+void Sim1586A::setClockPpm(int ppm)
+{
+    QMutexLocker lock(&mutex());
+    m_clockPpm = ppm;
+}
+
+void Sim1586A::setCountInflated(int extra)
+{
+    QMutexLocker lock(&mutex());
+    m_countInflated = extra;
+}
+
 void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
 {
     QMutexLocker lock(&mutex());
@@ -126,19 +140,21 @@ QString Sim1586A::scanText(int index, qint64 atMs) const
 
 // Timed scans happen whether or not anybody asks; they are produced when the
 // instrument is next asked, each with the time it was due.
+qint64 Sim1586A::dueMs(qint64 k) const
+{
+    const double intervalMs = qMax(1, m_triggerSeconds) * 1000.0;
+    return m_initMs + qint64(std::floor(k * intervalMs * 1e6 / (1e6 + m_clockPpm)));
+}
+
 void Sim1586A::catchUp(qint64 now)
 {
     if (!m_running)
         return;
-    const qint64 intervalMs = qMax(1, m_triggerSeconds) * 1000LL;
-    qint64 due = (now - m_initMs) / intervalMs + 1;
-    if (m_triggerCount > 0)
-        due = qMin<qint64>(due, m_triggerCount);
-    while (m_timedScans < due) {
-        const Scan scan{m_scanCounter++, m_initMs + m_timedScans * intervalMs};
+    while ((m_triggerCount <= 0 || m_timedScans < m_triggerCount) && dueMs(m_timedScans) <= now) {
+        const Scan scan{m_scanCounter++, dueMs(m_timedScans)};
         if (m_memoryLimit == 0 || m_memory.size() < m_memoryLimit)
             m_memory.append(scan);
-        m_takenAt.insert(scan.index, m_initAt.addMSecs(m_timedScans * intervalMs));
+        m_takenAt.insert(scan.index, m_initAt.addMSecs(scan.atMs - m_initMs));
         m_takenOnTimer.insert(qint64(m_timerStarts) << 32 | quint32(scan.index), m_takenAt.value(scan.index));
         // A simulator left running for days keeps a bounded record.
         if (m_takenAt.size() > 100000)
@@ -231,7 +247,14 @@ void Sim1586A::command(const QString& line)
         m_running = true;
         ++m_timerStarts;
         m_initMs = at;
-        m_initAt = Clock::instance().now();
+        // Both clocks read together: a thread that sleeps meanwhile moves a
+        // test's clock.
+        for (int tries = 0; tries < 10; ++tries) {
+            const qint64 before = nowMs();
+            m_initAt = Clock::instance().now().addMSecs(at - before);
+            if (nowMs() == before)
+                break;
+        }
         m_timedScans = 0;
         m_currentLog = -1;
         if (m_autoLog)
@@ -243,7 +266,7 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("READ?")) {
         replyReading(scanText(m_scanCounter++, now));
     } else if (head == QLatin1String("DATA:POIN?")) {
-        replyReading(QString::number(m_memory.size()));
+        replyReading(QString::number(m_memory.size() + m_countInflated));
     } else if (head == QLatin1String("DATA:READ?")) {
         if (m_memory.isEmpty()) {
             replyLine(QString());

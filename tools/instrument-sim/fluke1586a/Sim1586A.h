@@ -51,6 +51,12 @@ public:
     // The scans its memory holds at most (0: no limit); once full it stores
     // no more, its timer going on.
     void setMemoryLimit(int scans);
+    // Its clock runs `ppm` millionths fast (slow when negative) against the
+    // process clock: its timer's scans come that much sooner (later).
+    void setClockPpm(int ppm);
+    // Its memory's count ("DATA:POIN?") answers `extra` scans more than it
+    // holds (a count garbled into another number).
+    void setCountInflated(int extra);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
 
@@ -71,6 +77,8 @@ private:
 
     void reset();
     void catchUp(qint64 now);
+    // When the running timer takes scan `k`, on the process clock.
+    qint64 dueMs(qint64 k) const;
     QString scanText(int index, qint64 atMs) const;
     QDateTime instrumentTime(qint64 atMs) const;
     void startLog();
@@ -90,6 +98,8 @@ private:
     int m_timedScans = 0;
     QList<Scan> m_memory;
     int m_memoryLimit = 0;
+    int m_clockPpm = 0;
+    int m_countInflated = 0;
     bool m_autoLog = false;
     int m_currentLog = -1;
     QList<Log> m_logs;
