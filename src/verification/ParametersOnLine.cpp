@@ -693,7 +693,11 @@ void ParametersOnLine::AcquireByClock()
 
 bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
 {
-    switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values)) {
+    // A count it cannot have taken (noise, a cut reply) fails the read.
+    const auto fits = [this, device](int held, qint64 sentMs, qint64 answeredMs) {
+        return m_progress.believeCount(device, std::max(1, m_interval), held, sentMs, answeredMs);
+    };
+    switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values, fits)) {
     case RunTiming::Scan::CountFailed:
         error = tr("获取触发次数失败!");
         return false;

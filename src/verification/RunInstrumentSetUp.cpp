@@ -44,7 +44,16 @@ void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, 
     told = scans;
     read.fill(0, instruments);
     unsure.fill(false, instruments);
+    counts.fill(ScanCountBound(sentMs, timerMs), instruments);
     ++starts;
+}
+
+bool RunInstrumentSetUp::Progress::believeCount(int device, int intervalSeconds, int held, qint64 sentMs,
+                                                qint64 answeredMs)
+{
+    if (device < 0 || device >= counts.size() || device >= read.size())
+        return false;
+    return counts[device].believe(read.at(device), held, sentMs, answeredMs, intervalSeconds, told);
 }
 
 bool RunInstrumentSetUp::open(Collection* driver, int device) const

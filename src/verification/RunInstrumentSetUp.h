@@ -3,6 +3,7 @@
 #include "RunChannel.h"
 #include "RunTiming.h"
 #include "SampleGrid.h"
+#include "ScanCountBound.h"
 #include "Tool.h"
 #include "collection/Collection.h"
 
@@ -54,8 +55,14 @@ public:
         // may have been cleared, its timer started again undated.
         QVector<bool> unsure;
         int starts = 0; // how often the timers were started
+        // The counts of each instrument's memory the run believed.
+        QVector<ScanCountBound> counts;
 
         void restart(const RunTiming::TimerStart& timers, int scans, int instruments);
+        // Whether instrument `device`'s count `held`, asked at `sentMs` and
+        // answered at `answeredMs`, can be its answer (ScanCountBound);
+        // believed from then on when it can.
+        bool believeCount(int device, int intervalSeconds, int held, qint64 sentMs, qint64 answeredMs);
     };
     // The step of prepare() that failed, or Done.
     enum class Step { Done, Open, Channels, Corrections };

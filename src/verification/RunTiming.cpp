@@ -179,18 +179,22 @@ bool RunTiming::placeScan(QDateTime& stamp)
 }
 
 RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
-                                     const AfterSleep& afterSleep, QStringList& values)
+                                     const AfterSleep& afterSleep, QStringList& values, const CountFits& fits)
 {
+    Clock& clock = Clock::instance();
     const int limit = intervalSeconds * 2 + 120;
     for (int polls = 0;; ++polls) {
         if (stop)
             return Scan::Stopped;
-        Clock::instance().sleepMs(500);
+        clock.sleepMs(500);
         if (afterSleep)
             afterSleep();
         int count = 0;
+        const qint64 sentMs = clock.monotonicMs();
         if (!driver->GetPointCount(count))
             return Scan::CountFailed;
+        if (fits && !fits(count, sentMs, clock.monotonicMs()))
+            return Scan::ReadFailed;
         if (count > 0) {
             if (stop)
                 return Scan::Stopped;
