@@ -7019,6 +7019,10 @@ Enter the user&apos;s password:</translation>
         <source>仪器连接已断开！</source>
         <translation>The link to the instrument is down!</translation>
     </message>
+    <message>
+        <source>仪器应答中途停顿后续传，已拒绝！</source>
+        <translation>The instrument's reply stopped midway and then went on; refused!</translation>
+    </message>
 </context>
 <context>
     <name>AuditedChange</name>

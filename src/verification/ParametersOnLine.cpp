@@ -693,11 +693,15 @@ void ParametersOnLine::AcquireByClock()
 
 bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
 {
-    // Every count it asks follows the instrument's timer.
+    // Every count it asks follows the instrument's timer; one it cannot
+    // have taken (noise, a cut reply) fails the read.
     TimerTrack* track = device < m_progress.tracks.size() ? &m_progress.tracks[device] : nullptr;
     const qint64 consumed = m_progress.read.value(device);
+    const auto fits = [this, device](int held, qint64 sentMs, qint64 answeredMs) {
+        return m_progress.believeCount(device, std::max(1, m_interval), held, sentMs, answeredMs);
+    };
     switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values, track,
-                                 consumed)) {
+                                 consumed, fits)) {
     case RunTiming::Scan::CountFailed:
         error = tr("获取触发次数失败!");
         return false;

@@ -46,6 +46,7 @@ void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, 
     told = scans;
     read.fill(0, instruments);
     unsure.fill(false, instruments);
+    counts.fill(ScanCountBound(sentMs, timerMs), instruments);
     tracks.fill(TimerTrack(), intervalSeconds > 0 ? instruments : 0);
     for (TimerTrack& track : tracks)
         track.start(sentMs, timerMs, intervalSeconds, told);
@@ -69,6 +70,14 @@ qint64 RunInstrumentSetUp::Progress::rowTakenBy() const
             latest = std::max(latest, tracks.at(i).latest(read.at(i) - 1));
     }
     return latest;
+}
+
+bool RunInstrumentSetUp::Progress::believeCount(int device, int intervalSeconds, int held, qint64 sentMs,
+                                                qint64 answeredMs)
+{
+    if (device < 0 || device >= counts.size() || device >= read.size())
+        return false;
+    return counts[device].believe(read.at(device), held, sentMs, answeredMs, intervalSeconds, told);
 }
 
 bool RunInstrumentSetUp::open(Collection* driver, int device) const

@@ -4,6 +4,7 @@
 #include "RunTiming.h"
 #include "SampleGrid.h"
 #include "TimerTrack.h"
+#include "ScanCountBound.h"
 #include "Tool.h"
 #include "collection/Collection.h"
 
@@ -67,6 +68,13 @@ public:
         // The latest moment the scans last read of every instrument can have
         // been taken (RunTiming::kTakenUnknown without tracks).
         qint64 rowTakenBy() const;
+        // The counts of each instrument's memory the run believed.
+        QVector<ScanCountBound> counts;
+
+        // Whether instrument `device`'s count `held`, asked at `sentMs` and
+        // answered at `answeredMs`, can be its answer (ScanCountBound);
+        // believed from then on when it can.
+        bool believeCount(int device, int intervalSeconds, int held, qint64 sentMs, qint64 answeredMs);
     };
     // The step of prepare() that failed, or Done.
     enum class Step { Done, Open, Channels, Corrections };

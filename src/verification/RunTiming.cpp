@@ -223,22 +223,26 @@ void RunTiming::scanLost()
 
 RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
                                      const AfterSleep& afterSleep, QStringList& values, TimerTrack* track,
-                                     qint64 consumed)
+                                     qint64 consumed, const CountFits& fits)
 {
+    Clock& clock = Clock::instance();
     const int limit = intervalSeconds * 2 + 120;
     for (int polls = 0;; ++polls) {
         if (stop)
             return Scan::Stopped;
-        Clock::instance().sleepMs(500);
+        clock.sleepMs(500);
         if (afterSleep)
             afterSleep();
         int count = 0;
-        const qint64 sentMs = Clock::instance().monotonicMs();
+        const qint64 sentMs = clock.monotonicMs();
         if (!driver->GetPointCount(count))
             return Scan::CountFailed;
+        const qint64 answeredMs = clock.monotonicMs();
+        if (fits && !fits(count, sentMs, answeredMs))
+            return Scan::ReadFailed;
         // A count that fits no timer the track allows teaches it nothing.
         if (track)
-            track->sight(sentMs, Clock::instance().monotonicMs(), consumed + count);
+            track->sight(sentMs, answeredMs, consumed + count);
         if (count > 0) {
             if (stop)
                 return Scan::Stopped;

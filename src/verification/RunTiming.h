@@ -122,14 +122,20 @@ public:
     // ReadFailed may have cost the instrument a scan: its read went out and
     // the answer, which took the scan from its memory, never came. A read
     // whose link had closed before it could go out (ReadNotSent) took none.
+    // So may an answer the instrument cannot have sent (a count `fits`
+    // refuses, noise or a cut reply taken for one): which of its answers
+    // went where is then unknown, and that too is ReadFailed.
     enum class Scan { Read, Stopped, CountFailed, ReadNotSent, ReadFailed, Overdue };
+    // Whether a count of the scans held, asked at `sentMs` and answered at
+    // `answeredMs` (monotonic), can be the instrument's.
+    using CountFits = std::function<bool(int held, qint64 sentMs, qint64 answeredMs)>;
     // Asks the instrument every 500 ms whether it holds a scan and reads the
     // oldest one; one that stores none for the interval plus 60 s is overdue.
     // With `track`: each count is a sighting of the instrument's timer, of
     // which the run took `consumed` scans from its memory so far.
     static Scan awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
                           const AfterSleep& afterSleep, QStringList& values, TimerTrack* track = nullptr,
-                          qint64 consumed = 0);
+                          qint64 consumed = 0, const CountFits& fits = {});
 
     // The step of the PC's clock since the last one told, in ms, or 0.
     qint64 clockStep();

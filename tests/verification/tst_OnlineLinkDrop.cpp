@@ -62,6 +62,8 @@ private slots:
 
     void scansOfTheOutageKeepTheirSlots_data();
     void scansOfTheOutageKeepTheirSlots();
+    void noiseAndBrokenRepliesStoreNoReading_data();
+    void noiseAndBrokenRepliesStoreNoReading();
 
 private:
     ParametersOnLine* start();
@@ -388,6 +390,151 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QCOMPARE(dialog->missedSamples(), 0);
     QVERIFY2(audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
     QVERIFY(m_prompt.messages().filter(QStringLiteral("不完整")).isEmpty());
+}
+
+void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading_data()
+{
+    QTest::addColumn<QString>("fault"); // "noise": bare integer lines while the link is silent,
+                                        // else the reading fault of one DATA:READ? answer
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("pty");
+    // Every fault over TCP; over a serial line those whose bytes cross it
+    // differently (a line cut in two, lines of noise, a longer line).
+    for (const int channels : {1, 2}) {
+        QTest::addRow("TCP, %d channel(s), noise while silent", channels) << "noise" << channels << false;
+        QTest::addRow("TCP, %d channel(s), cut, finished by CR LF", channels) << "cut crlf" << channels << false;
+        QTest::addRow("TCP, %d channel(s), cut, finished by a digit", channels) << "cut digit" << channels << false;
+        QTest::addRow("TCP, %d channel(s), cut, finished by another scan's tail", channels)
+            << "cut tail" << channels << false;
+    }
+    QTest::newRow("TCP, a field too many") << "more" << 2 << false;
+    QTest::newRow("TCP, a field too few") << "fewer" << 2 << false;
+    QTest::newRow("TCP, a field no number") << "text" << 2 << false;
+    QTest::newRow("pty, 1 channel, noise while silent") << "noise" << 1 << true;
+    QTest::newRow("pty, 1 channel, cut, finished by CR LF") << "cut crlf" << 1 << true;
+    QTest::newRow("pty, 1 channel, cut, finished by a digit") << "cut digit" << 1 << true;
+    QTest::newRow("pty, 2 channels, cut, finished by another scan's tail") << "cut tail" << 2 << true;
+    QTest::newRow("pty, a field too many") << "more" << 2 << true;
+}
+
+// A run of 14 scans at 1 s whose link, after the third sample, brings what
+// no instrument sent for the question asked: lines of noise while it is
+// silent for four intervals, or one scan's answer cut and finished by
+// something else, or with a field too many, too few or no number. No row
+// holds a reading the instrument did not take as it took it, every slot of
+// the run is stored or reported missing, and no row sits in a slot before
+// its scan (a read count ahead of the instrument's would put every later
+// one a slot late, and one behind it early).
+void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, channels);
+    QFETCH(bool, pty);
+    constexpr int kScans = 14;
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SimServer server(new Sim1586A);
+    Sim1586A* sim = server.as<Sim1586A>();
+    QStringList units;
+    for (int c = 0; c < channels; ++c)
+        units << QStringLiteral("℃");
+    m_context.ConfigList << config(QStringLiteral("cfg"), kFluke, units);
+    Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg"), kInterval);
+    if (pty) {
+        QVERIFY(server.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))));
+        d.SignalMode = QStringLiteral("串口");
+        d.IP_COM = server.ptyPath();
+        d.Port_BaudRate = QStringLiteral("9600");
+    } else {
+        QVERIFY(server.listenTcp());
+        d.Port_BaudRate = QString::number(server.tcpPort());
+    }
+    m_context.DeviceList << d;
+    for (int c = 0; c < channels; ++c) {
+        RunChannel channel;
+        channel.DeviceIndex = 0;
+        channel.State = QStringLiteral("合格");
+        channel.Offset = QStringLiteral("0");
+        channel.Number = QStringLiteral("1-%1").arg(101 + c);
+        channel.Label = QStringLiteral("1-CH%1").arg(101 + c);
+        channel.Unit = QStringLiteral("℃");
+        m_context.ChannelList << channel;
+        m_context.CalibrationSource << QStringLiteral("空");
+    }
+    m_context.ProjectList = {project(QStringLiteral("甲"), QStringLiteral("V-1"))};
+    const QDateTime startAt = QDateTime::fromString(clock.now().addSecs(2).toString(kTime), kTime);
+    m_context.Start = startAt.toString(kTime);
+    m_context.End = startAt.addSecs(kScans * kInterval).toString(kTime);
+
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    SampleLog log(dialog.get());
+    QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
+    SimFaults faults;
+    if (fault == QLatin1String("noise")) {
+        faults.noiseWhileSilent = QStringList{QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("3")};
+        faults.noiseEveryMs = 300;
+        server.setFaults(faults);
+        // Silent as the instrument answers a count, the run's next question
+        // being one that noise can answer.
+        sim->cutLinkAt({QStringLiteral("DATA:POIN?"), QString(), true, true, {}});
+        QTRY_VERIFY_WITH_TIMEOUT(sim->linkCut(), 60000);
+        const qint64 silentMs = clock.monotonicMs();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= silentMs + 4 * kInterval * 1000, 60000);
+        sim->setLinkSilent(false);
+    } else {
+        faults.readingFault = fault;
+        faults.readingFaults = 1;
+        server.setFaults(faults);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->faultedScans().size() == 1, 60000);
+    }
+    QVERIFY(resumeUntil(dialog.get(), [&] { return button(dialog.get())->text() == QStringLiteral("结束"); }, 180000));
+    QTRY_VERIFY(!dialog->isWorking());
+    QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
+
+    QStringList told;
+    for (int i = 0; i < log.rows.size(); ++i)
+        told << log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")) + " " + log.rows.at(i).join('/');
+    const QString all = QStringLiteral("timers %1, missed %2, faulted %3: %4")
+                            .arg(sim->timerStarts())
+                            .arg(dialog->missedSamples())
+                            .arg(QString::number(sim->faultedScans().value(0, -1)), told.join(QStringLiteral(", ")));
+    qInfo().noquote() << QTest::currentDataTag() << all;
+    QCOMPARE(rows().size(), log.rows.size());
+    // Each row a scan of the instrument's as it took it, on the timer it
+    // belongs to: a set-up starts the numbering again at 0.
+    int timer = 1;
+    int previous = -1;
+    for (int row = 0; row < log.rows.size(); ++row) {
+        const QStringList& values = log.rows.at(row);
+        QCOMPARE(values.size(), channels);
+        const int scan = scanOf(values.first());
+        if (scan <= previous)
+            ++timer;
+        previous = scan;
+        QVERIFY2(timer <= sim->timerStarts(), qPrintable(all));
+        for (int c = 0; c < channels; ++c)
+            QVERIFY2(values.at(c) == Sim1586A::valueText(101 + c, scan),
+                     qPrintable(QStringLiteral("row %1 is no scan the instrument took: %2").arg(row).arg(all)));
+        QVERIFY2(timer > 1 || !sim->faultedScans().contains(scan),
+                 qPrintable(QStringLiteral("row %1 stored from a broken answer: %2").arg(row).arg(all)));
+        const QDateTime taken = sim->takenAt(scan, timer);
+        QVERIFY2(taken.isValid(), qPrintable(QStringLiteral("row %1: scan %2 never taken: %3").arg(row).arg(scan).arg(all)));
+        QVERIFY2(taken.msecsTo(log.stamps.at(row)) >= 0,
+                 qPrintable(QStringLiteral("row %1 stamped before its scan: %2").arg(row).arg(all)));
+        // On the run's first timer: one set up again dates its scans from
+        // the answer to its start, later by as much as that took.
+        QVERIFY2(timer > 1 || taken.msecsTo(log.stamps.at(row)) <= 2 * kInterval * 1000,
+                 qPrintable(QStringLiteral("row %1 stamped slots after its scan: %2").arg(row).arg(all)));
+    }
+    // Every slot stored or reported; a set-up whose start is answered past
+    // a slot's boundary adds the one slot that takes.
+    const int runSlots = log.rows.size() + dialog->missedSamples();
+    QVERIFY2(runSlots == kScans || (sim->timerStarts() > 1 && runSlots == kScans + 1), qPrintable(all));
+    if (dialog->missedSamples() > 0)
+        QVERIFY2(!TestDatabase::auditLines().filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(all));
+    QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|采集结束")));
 }
 
 QTEST_MAIN(tst_OnlineLinkDrop)

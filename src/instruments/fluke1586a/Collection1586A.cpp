@@ -106,12 +106,12 @@ bool Collection1586A::GetPointCount(int& count)
     QString reply;
     if (!ReadData(reply))
         return false;
-    // A reply that is not a count is a failed read, not an empty memory.
-    bool ok = false;
-    const int n = reply.trimmed().toInt(&ok, 10);
-    if (!ok)
+    // A reply that is not a count is a failed read, not an empty memory:
+    // a line of noise, or a reading the question met on its way.
+    if (!Fluke1586AProtocol::pointCount(reply, count)) {
+        qCWarning(lcInstruments).noquote() << "scan count refused:" << reply.left(40);
         return false;
-    count = n;
+    }
     return true;
 }
 
@@ -138,6 +138,14 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
         got = ReadData(reply);
     if (!got)
         return scanMissed();
+    // Only a reply with a value for every part the instrument was set up to
+    // scan, each one a value, is a scan: anything else (noise, a reply cut
+    // and finished by another's tail) is a failed read.
+    const int parts = m_scanChannels < 0 ? -1 : m_scanChannels + (ReferenceEnabled ? 1 : 0) + (ExternalJunction ? 1 : 0);
+    if (!Fluke1586AProtocol::isReading(reply, parts)) {
+        qCWarning(lcInstruments).noquote() << "reading of" << parts << "parts refused:" << reply.left(80);
+        return scanMissed();
+    }
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     return true;
 }
@@ -208,6 +216,7 @@ bool Collection1586A::SetChannel(QString speed, QList<Collection::Channel> chann
     // The reset dropped any junction of an earlier configuration, so the flag
     // follows this configuration only; a stale flag would shift every value.
     ExternalJunction = !channels.isEmpty() && channels.first().CompensationMode == QStringLiteral("外部补偿");
+    m_scanChannels = channels.size();
     if (ExternalJunction) {
         Collection::Channel junction;
         if (!Fluke1586AProtocol::junctionChannel(channels.first().CompensationValue, junction))

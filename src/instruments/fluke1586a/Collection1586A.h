@@ -68,6 +68,9 @@ private:
     bool ReferenceEnabled = false;
     bool ExternalJunction = false;
     QString ReferenceData;
+    // Channels of the last set-up, each a part of every reading reply;
+    // -1 before any.
+    int m_scanChannels = -1;
     // Log lines read but not yet passed over: the record last handed out and
     // any read beyond it.
     QStringList m_csvAhead;

@@ -301,6 +301,33 @@ QStringList Fluke1586AProtocol::splitReading(const QString& reply, bool referenc
     return parts;
 }
 
+bool Fluke1586AProtocol::isReading(const QString& reply, int parts)
+{
+    const QStringList split = reply.split(QLatin1Char(','));
+    if (parts >= 0 && split.size() != parts)
+        return false;
+    return std::all_of(split.cbegin(), split.cend(), [](const QString& part) {
+        return ReadingMark::isOverload(part) || ReplyNumber::isPlainNumber(part.trimmed());
+    });
+}
+
+bool Fluke1586AProtocol::pointCount(const QString& reply, int& count)
+{
+    QString digits = reply.trimmed();
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    // Seven digits hold every count up to MemoryScans and keep the
+    // conversion clear of any overflow.
+    if (digits.isEmpty() || digits.size() > 7
+        || !std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return false;
+    const int n = digits.toInt();
+    if (n > MemoryScans)
+        return false;
+    count = n;
+    return true;
+}
+
 bool Fluke1586AProtocol::isIdentity(const QString& reply)
 {
     return reply.contains(QLatin1String("FLUKE,1586A"));

@@ -44,6 +44,21 @@ public:
     static QStringList splitReading(const QString& reply, bool reference, bool junction,
                                     QString* referenceValue);
 
+    // Whether every part of a reading reply is what the instrument sends for
+    // a value: a plain number or its open-probe or overload mark ("OL",
+    // 9.9E37). With `parts` >= 0 there must be exactly that many. A reply
+    // cut short and finished by a line end or by another reply's tail, or
+    // a line of noise, fails one or the other.
+    static bool isReading(const QString& reply, int parts);
+
+    // Scans the memory is taken to hold at most: a count beyond it is no
+    // answer of the instrument's.
+    static constexpr int MemoryScans = 1000000;
+    // The answer to "DATA:POIN?": a whole number (a "+" allowed) from 0 to
+    // MemoryScans, nothing else around it but blanks. False otherwise, with
+    // `count` untouched.
+    static bool pointCount(const QString& reply, int& count);
+
     static bool isIdentity(const QString& reply);
 
     // The questions that read the timed-scan settings back, in asking order:

@@ -4,7 +4,22 @@
 #include "common/NumberText.h"
 #include "common/ReadingMark.h"
 
+#include <QRegularExpression>
+
 namespace ScpiProtocol {
+
+namespace {
+// A scan value as the instrument writes it: a number, with at most a label
+// ("t:") before it and a unit after it. The first number anywhere would
+// take "ERR -113" for -113, or a value cut and run into the next one's
+// tail ("21.5x22") for 21.5.
+bool isScanValue(const QString& part)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(?:[A-Za-z]{1,8}\\s*:\\s*)?[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?\\s*(?:[A-Za-z°℃℉]{1,4})?\\s*$"));
+    return re.match(part).hasMatch();
+}
+} // namespace
 
 QString channelList(const QStringList& numbers)
 {
@@ -35,7 +50,7 @@ bool scanValues(const QString& reply, const QStringList& units, QStringList& val
             out << ReadingMark::text();
             continue;
         }
-        if (!NumberText::extract(parts[i], v)) {
+        if (!isScanValue(parts[i]) || !NumberText::extract(parts[i], v)) {
             qCDebug(lcInstruments).noquote() << "no number in scan value:" << parts[i];
             return false;
         }

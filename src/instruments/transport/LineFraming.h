@@ -15,6 +15,9 @@ struct LineCut
     // No line end within the longest line allowed: `consumed` bytes of the
     // line's head are to be dropped, and the rest of it when it comes.
     bool tooLong = false;
+    // Its bytes stopped inside it for longer than ReceiveLimits::MaxLineStallMs
+    // and then went on (set by ToolComm::TakeLine, which sees them arrive).
+    bool stalled = false;
 };
 
 // `maxLine` bounds the bytes looked at, so a device that never ends its line

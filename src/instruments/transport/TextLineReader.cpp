@@ -58,6 +58,8 @@ QString TextLineReader::failureText(Failure failure)
         return QCoreApplication::translate("TextLineReader", "仪器发送的数据超出接收缓冲区，已拒绝！");
     case Failure::LinkDown:
         return QCoreApplication::translate("TextLineReader", "仪器连接已断开！");
+    case Failure::Broken:
+        return QCoreApplication::translate("TextLineReader", "仪器应答中途停顿后续传，已拒绝！");
     case Failure::None:
     case Failure::EmptyLine:
         break;
@@ -99,6 +101,11 @@ bool TextLineReader::readLine(QString& reply)
             } else {
                 const QString text = QString::fromUtf8(cut.line);
                 if (!m_echoes.isEcho(text)) {
+                    if (cut.stalled) {
+                        qCWarning(lcInstruments).noquote()
+                            << "line that stopped and went on refused:" << QString::fromUtf8(ReceiveLimits::logHead(cut.line));
+                        return fail(Failure::Broken);
+                    }
                     if (text.isEmpty())
                         return fail(Failure::EmptyLine);
                     m_echoes.clear();

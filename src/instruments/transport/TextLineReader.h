@@ -29,6 +29,7 @@ public:
         LineTooLong, // a line longer than ReceiveLimits::MaxLineBytes
         Overflow,    // more arrived than the receive buffer holds
         LinkDown,    // the link is down and no whole line is left of it
+        Broken,      // the line's bytes stopped and went on: no reply sent in one piece
     };
 
     explicit TextLineReader(ToolCommHost& host) : m_host(host) {}
@@ -38,8 +39,11 @@ public:
     // that the bytes were handed over.
     bool writeCommand(const QString& command);
     // False for an empty line and on time-out (after the debug line
-    // "读取失败：" with the head of the buffer, which is then emptied), and
-    // for a line too long or a full buffer. A line already received is taken
+    // "读取失败：" with the head of the buffer, which is then emptied), for
+    // a line too long or a full buffer, and for a line whose bytes stopped
+    // inside it and went on (see ReceiveLimits::MaxLineStallMs): a reply cut
+    // and finished by a line end, a digit or another line's tail would
+    // otherwise pass for a reading. A line already received is taken
     // at once; the polls only wait for one still to come.
     bool readLine(QString& reply);
     // Whether the last readLine returned false for an empty line (the end an

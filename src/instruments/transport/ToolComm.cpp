@@ -11,6 +11,16 @@
 
 #include <QMutexLocker>
 
+#include <chrono>
+
+namespace {
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 // Constructing a transport leaves the process-wide Bluetooth state alone:
 // every driver owns a ToolComm, and resetting that state here would break an
 // open 3950B link whenever any other driver is created. Only a scan and an
@@ -45,6 +55,7 @@ void ToolComm::ClearData()
     ReadPos = 0;
     Overflowed = false;
     Lost = 0;
+    forgetStalls();
 }
 
 qint64 ToolComm::LostBytes() const
@@ -65,6 +76,7 @@ bool ToolComm::DropAll(char& last)
     ReadPos = 0;
     Overflowed = false;
     Lost = 0;
+    forgetStalls();
     return any;
 }
 
@@ -73,6 +85,7 @@ QByteArray ToolComm::TakeData(int count)
     QMutexLocker lock(&DataMutex);
     const int n = qBound(0, count, DataBuffer.size() - ReadPos);
     QByteArray head = DataBuffer.mid(ReadPos, n);
+    takeStalls(n);
     ReadPos += n;
     dropTaken();
     return head;
@@ -85,11 +98,13 @@ bool ToolComm::TakeLine(bool skipLeadingLf, LineCut& cut)
                   ReceiveLimits::MaxLineBytes);
     if (!cut.complete) {
         if (cut.tooLong) {
+            takeStalls(cut.consumed);
             ReadPos += cut.consumed;
             dropTaken();
         }
         return false;
     }
+    cut.stalled = takeStalls(cut.consumed);
     ReadPos += cut.consumed;
     dropTaken();
     return true;
@@ -102,6 +117,25 @@ bool ToolComm::TakeOverflow()
     Overflowed = false;
     Lost = 0;
     return was;
+}
+
+bool ToolComm::takeStalls(int count)
+{
+    if (Stalls.isEmpty())
+        return false;
+    const qint64 from = StreamEnd - (DataBuffer.size() - ReadPos);
+    const qint64 to = from + count;
+    bool inside = false;
+    int forget = 0;
+    for (; forget < Stalls.size() && Stalls.at(forget) < to; ++forget)
+        inside = inside || Stalls.at(forget) > from;
+    Stalls.remove(0, forget);
+    return inside;
+}
+
+void ToolComm::forgetStalls()
+{
+    Stalls.clear();
 }
 
 void ToolComm::dropTaken()
@@ -200,7 +234,17 @@ void ToolComm::deliver(const QByteArray& bytes)
         DataBuffer.remove(0, ReadPos);
         ReadPos = 0;
     }
+    // A line still open in the buffer whose bytes stopped for longer than
+    // any link holds them up: what goes on now is no part of one reply.
+    const qint64 now = steadyMs();
+    if (ReadPos < DataBuffer.size() && LastArrivalMs >= 0 && now - LastArrivalMs > ReceiveLimits::MaxLineStallMs) {
+        const char last = DataBuffer.back();
+        if (last != '\n' && last != '\r')
+            Stalls.append(StreamEnd);
+    }
+    LastArrivalMs = now;
     DataBuffer.append(bytes);
+    StreamEnd += bytes.size();
 }
 
 void ToolComm::linkState(bool up)

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <atomic>
 
 #include "transport/LineFraming.h"
@@ -42,7 +43,8 @@ public:
     // the length of the line, not of the buffer, so a log that arrives in
     // one piece is taken apart line by line in linear time.
     // Looks at most ReceiveLimits::MaxLineBytes ahead: a longer line comes
-    // back with `cut.tooLong`, its head taken off the buffer.
+    // back with `cut.tooLong`, its head taken off the buffer. A line whose
+    // bytes stopped and went on comes back with `cut.stalled`.
     bool TakeLine(bool skipLeadingLf, LineCut& cut);
     // Whether bytes were dropped because the buffer held its limit
     // (ReceiveLimits::MaxBufferBytes) since the last call; clears the mark.
@@ -81,6 +83,11 @@ private:
     void freeTransport();
     // Called with DataMutex held after bytes were taken.
     void dropTaken();
+    // Called with DataMutex held: whether a stall lies inside the `count`
+    // bytes from ReadPos on, forgetting those up to their end.
+    bool takeStalls(int count);
+    // Called with DataMutex held when the buffer is emptied.
+    void forgetStalls();
 
     std::atomic<bool> OpenState{false};
     std::atomic<bool> EmitMode{false};
@@ -95,5 +102,12 @@ private:
     bool Overflowed = false;
     qint64 Lost = 0;
     char LastLost = 0;
+    // Where bytes went on after stopping inside a line, as positions in the
+    // stream of bytes appended (StreamEnd counts them), and when the last
+    // chunk arrived, on a steady clock of real time: the pause is one of the
+    // wire, which the driver's clock (made fast in tests) does not measure.
+    QVector<qint64> Stalls;
+    qint64 StreamEnd = 0;
+    qint64 LastArrivalMs = -1;
     mutable QMutex DataMutex;
 };

@@ -49,6 +49,7 @@ private slots:
     void setChannelSendsResetRateAndChannels();
     void immediateScans();
     void triggeredScansDrainTheMemory();
+    void brokenScansAreFailedReads();
     void externalJunctionFollowsEveryConfiguration();
     void referenceChannelThroughCriteria();
     void logDownloadAndTimeMatching();
@@ -176,6 +177,33 @@ void tst_Collection1586A::triggeredScansDrainTheMemory()
     QTRY_VERIFY(!sim()->running());
     QVERIFY(m_driver->SetScan(1, 0));
     QCOMPARE(pointCount(), 0);
+}
+
+// A scan answer with a part too many or too few (the junction's counted) or
+// one that is no value is no scan: the read fails and hands out nothing,
+// and the next scan is read whole.
+void tst_Collection1586A::brokenScansAreFailedReads()
+{
+    Collection::Channel first = thermocouple("102", "外部补偿");
+    first.CompensationValue = "铂电阻,PT385,四线制,,,,,100,,";
+    QVERIFY(m_driver->SetChannel("快速", {first, thermocouple("103", "外部补偿")}));
+    QVERIFY(m_driver->SetScan(1, 0));
+    QVERIFY(m_driver->Start());
+    for (const QString fault : {"more", "fewer", "text"}) {
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 2), 10000);
+        SimFaults faults;
+        faults.readingFault = fault;
+        faults.readingFaults = sim()->faultedScans().size() + 1;
+        m_sim->setFaults(faults);
+        QStringList v{"stale"};
+        QVERIFY2(!m_driver->ReadMemory(v), qPrintable(fault));
+        QCOMPARE(v, QStringList{"stale"});
+        QCOMPARE(sim()->faultedScans().size(), faults.readingFaults);
+        QStringList next;
+        QVERIFY(m_driver->ReadMemory(next));
+        QCOMPARE(next, values({102, 103}, sim()->faultedScans().last() + 1));
+    }
+    QVERIFY(m_driver->Stop());
 }
 
 void tst_Collection1586A::externalJunctionFollowsEveryConfiguration()

@@ -65,6 +65,8 @@ private slots:
     void fixedCommands();
     void splitReading_data();
     void splitReading();
+    void readingsAndCountsTheInstrumentSends_data();
+    void readingsAndCountsTheInstrumentSends();
     void channelList_data();
     void channelList();
     void channelCountAndTypes();
@@ -294,6 +296,49 @@ void tst_Fluke1586AProtocol::splitReading()
     QString ref = "old";
     QCOMPARE(Fluke1586AProtocol::splitReading(reply, reference, junction, &ref), values);
     QCOMPARE(ref, referenceValue);
+}
+
+void tst_Fluke1586AProtocol::readingsAndCountsTheInstrumentSends_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("parts");   // expected parts of a reading; below -1: the reply is a count
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("count");   // the count taken
+    QTest::newRow("a reading of two channels") << "21.54,22.05" << 2 << true << 0;
+    QTest::newRow("exponent form and an open probe") << "+2.15400000E+01,OL,+9.9E+37" << 3 << true << 0;
+    QTest::newRow("a field too many") << "21.54,22.05,23.1" << 2 << false << 0;
+    QTest::newRow("a field too few") << "21.54" << 2 << false << 0;
+    QTest::newRow("a field empty") << "21.54,,22.05" << 3 << false << 0;
+    QTest::newRow("a field no number") << "21.54,--.--" << 2 << false << 0;
+    QTest::newRow("a number with junk after it") << "21.5x" << 1 << false << 0;
+    QTest::newRow("an empty reply") << "" << 1 << false << 0;
+    QTest::newRow("parts unknown: each still a value") << "21.54,ERR" << -1 << false << 0;
+    QTest::newRow("count") << "7" << -2 << true << 7;
+    QTest::newRow("count with sign and blanks") << " +12 " << -2 << true << 12;
+    QTest::newRow("count of the whole memory") << "1000000" << -2 << true << 1000000;
+    QTest::newRow("count beyond the memory") << "1000001" << -2 << false << 0;
+    QTest::newRow("count beyond any integer") << "99999999999" << -2 << false << 0;
+    QTest::newRow("negative count") << "-1" << -2 << false << 0;
+    QTest::newRow("a reading taken for a count") << "21.54" << -2 << false << 0;
+    QTest::newRow("a count in exponent form") << "1E3" << -2 << false << 0;
+    QTest::newRow("an empty count") << "" << -2 << false << 0;
+}
+
+// A line of noise, a reply cut and finished by something else, or a reading
+// that met the count's question on its way is no answer to the question.
+void tst_Fluke1586AProtocol::readingsAndCountsTheInstrumentSends()
+{
+    QFETCH(QString, reply);
+    QFETCH(int, parts);
+    QFETCH(bool, taken);
+    QFETCH(int, count);
+    if (parts >= -1) {
+        QCOMPARE(Fluke1586AProtocol::isReading(reply, parts), taken);
+        return;
+    }
+    int got = -5;
+    QCOMPARE(Fluke1586AProtocol::pointCount(reply, got), taken);
+    QCOMPARE(got, taken ? count : -5);
 }
 
 void tst_Fluke1586AProtocol::channelList_data()

@@ -147,6 +147,9 @@ void tst_ScpiChecksAndLogs::scanConversion_data()
     QTest::newRow("SCPI overflow 9.9E37") << "9.90000E+37,2" << QStringList{C, "V"} << true
                                            << QStringList{"OL", "0.002000"};
     QTest::newRow("a text that is no reading") << "ERR,2" << QStringList{C, C} << false << QStringList{};
+    QTest::newRow("an error with a number in it") << "ERR -113,2" << QStringList{C, C} << false << QStringList{};
+    QTest::newRow("a value run into another's tail") << "21.5x22,2" << QStringList{C, C} << false << QStringList{};
+    QTest::newRow("a field empty") << "1,,2" << QStringList{C, C, C} << false << QStringList{};
 }
 
 void tst_ScpiChecksAndLogs::scanConversion()

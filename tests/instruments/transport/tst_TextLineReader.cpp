@@ -13,6 +13,7 @@
 #include "transport/ToolCommHost.h"
 
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,37 @@ protected:
 
 private:
     QMap<QString, QByteArray> m_script;
+};
+
+// Answers "Q?" with `head`, then `pauseMs` (real time) later with `tail`;
+// "R?" with a whole line.
+class PausedLine : public SimInstrument
+{
+public:
+    PausedLine(const QByteArray& head, const QByteArray& tail, int pauseMs)
+        : m_head(head), m_tail(tail), m_pauseMs(pauseMs) {}
+    QString model() const override { return QStringLiteral("paused"); }
+
+protected:
+    void handleInput(QByteArray& buffer) override
+    {
+        for (int end; (end = buffer.indexOf('\n')) >= 0;) {
+            const QString line = QString::fromLatin1(buffer.left(end)).trimmed();
+            buffer.remove(0, end + 1);
+            recordRequest(line);
+            if (line == QLatin1String("Q?")) {
+                reply(m_head);
+                replyAfter(m_tail, m_pauseMs);
+            } else if (line == QLatin1String("R?")) {
+                reply("22.05\r\n");
+            }
+        }
+    }
+
+private:
+    QByteArray m_head;
+    QByteArray m_tail;
+    int m_pauseMs;
 };
 } // namespace
 
@@ -89,6 +121,8 @@ private slots:
     void firstReplyAfterAReopen();
     void readOnADroppedLink_data();
     void readOnADroppedLink();
+    void lineThatStopsAndGoesOn_data();
+    void lineThatStopsAndGoesOn();
 
 private:
     FastClock m_clock{20};
@@ -331,5 +365,58 @@ void tst_TextLineReader::readOnADroppedLink()
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
 }
 
-QTEST_GUILESS_MAIN(tst_TextLineReader)
+void tst_TextLineReader::lineThatStopsAndGoesOn_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QString>("reply"); // empty: refused as broken
+    for (const QString link : {"tcp", "pty"}) {
+        const QByteArray name = link.toLatin1();
+        QTest::newRow(name + ": pieces a moment apart are one line")
+            << link << QByteArray("21.5") << QByteArray("4\r\n") << 100 << "21.54";
+        QTest::newRow(name + ": cut, finished by CR LF") << link << QByteArray("21.5") << QByteArray("\r\n") << 1500 << "";
+        QTest::newRow(name + ": cut, finished by a digit") << link << QByteArray("21") << QByteArray("9\r\n") << 1500 << "";
+        QTest::newRow(name + ": cut, finished by another line's tail")
+            << link << QByteArray("21.5") << QByteArray("4,22.05\r\n") << 1500 << "";
+        QTest::newRow(name + ": a whole line, its LF late") << link << QByteArray("21.54\r") << QByteArray("\n") << 1500
+                                                         << "21.54";
+    }
+}
+
+// A reply is sent in one go: bytes that stop inside a line for longer than
+// any link holds them and then go on are no reply, whatever ends them. The
+// line after it is read as it comes. On the real clock: the pause is one of
+// the wire, and the read must outlast it.
+void tst_TextLineReader::lineThatStopsAndGoesOn()
+{
+    QFETCH(QString, link);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, tail);
+    QFETCH(int, pauseMs);
+    QFETCH(QString, reply);
+    SystemClock real;
+    ScopedClock installed(&real);
+    const auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
+    QTemporaryDir dir;
+    SimServer sim(new PausedLine(head, tail, pauseMs));
+    Endpoint at;
+    QVERIFY(listen(sim, link, dir, at));
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(host.openWait(at.mode, at.address, at.value));
+    QVERIFY(reader.writeCommand("Q?\r\n"));
+    QString got;
+    QCOMPARE(reader.readLine(got), !reply.isEmpty());
+    QCOMPARE(got, reply);
+    QCOMPARE(reader.lastFailure(), reply.isEmpty() ? TextLineReader::Failure::Broken : TextLineReader::Failure::None);
+    QVERIFY(reader.writeCommand("R?\r\n"));
+    QVERIFY(reader.readLine(got));
+    QCOMPARE(got, QStringLiteral("22.05"));
+    QVERIFY(host.closeWait());
+}
+
+QTEST_MAIN(tst_TextLineReader)
 #include "tst_TextLineReader.moc"

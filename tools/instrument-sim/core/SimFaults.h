@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Fault switches of a simulated instrument. The transport-level ones are
 // applied by SimInstrument to every reply; the protocol-level ones are read
@@ -30,4 +31,20 @@ struct SimFaults
     bool endlessBytes = false;// after the first request, send bytes without any line end, for ever
     bool endlessLog = false;  // text models with logs: a log download never ends (rows keep coming)
     QString fileCount;        // text models with logs: answer the file-count query with this text
+    // Noise on a link that carries nothing else: while it is silent
+    // (SimInstrument::setLinkSilent) these lines go out one after the other,
+    // round and round, one every noiseEveryMs (real time).
+    QStringList noiseWhileSilent;
+    int noiseEveryMs = 700;
+    // Timed-scan models: the next `readingFaults` answers with a scan from
+    // the memory (the scan is gone from it all the same) come as
+    // `readingFault` says: "cut crlf", "cut digit", "cut tail": only the
+    // first cutKeep bytes, then, cutPauseMs (real time) later, a line end,
+    // the digit 9 and a line end, or the rest of another scan's text from
+    // the same place; "more", "fewer": a field too many or too few;
+    // "text": a field that is no number.
+    QString readingFault;
+    int readingFaults = 0;
+    int cutKeep = 4;
+    int cutPauseMs = 1500;
 };

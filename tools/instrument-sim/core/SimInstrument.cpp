@@ -15,6 +15,7 @@ SimInstrument::~SimInstrument() = default;
 void SimInstrument::feed(const QByteArray& bytes)
 {
     QList<QByteArray> out;
+    QList<int> pauses;
     SimFaults f;
     bool partial = false;
     bool streaming = false;
@@ -39,6 +40,7 @@ void SimInstrument::feed(const QByteArray& bytes)
                 if (m_cut.answered)
                     sent.swap(m_pending);
                 m_pending.clear();
+                m_pendingPauses.clear();
                 m_input.clear();
                 m_stream = nullptr;
                 const bool down = !m_cut.silent;
@@ -59,11 +61,14 @@ void SimInstrument::feed(const QByteArray& bytes)
         if (f.endlessBytes && m_requests.size() > before) {
             // The answer never ends: a line of digits without its end.
             m_pending.clear();
+            m_pendingPauses.clear();
             m_stream = [] { return QByteArray(64 * 1024, '7'); };
         }
         streaming = bool(m_stream);
         partial = !m_input.isEmpty();
         out.swap(m_pending);
+        pauses.swap(m_pendingPauses);
+        m_pendingPauses.clear();
         m_answered += m_requests.size() - before;
         if (f.answerLimit >= 0 && m_answered > f.answerLimit)
             f.silent = true;
@@ -97,7 +102,9 @@ void SimInstrument::feed(const QByteArray& bytes)
     }
     // Pieces go out in order: each reply's pieces after the previous reply's.
     int at = f.delayMs;
-    for (const QByteArray& r : out) {
+    for (int i = 0; i < out.size(); ++i) {
+        const QByteArray& r = out.at(i);
+        at += pauses.value(i);
         QList<int> cuts;
         int gapMs = 20;
         if (f.holdAfter > 0 && f.holdAfter < r.size()) {
@@ -289,6 +296,37 @@ void SimInstrument::setFaults(const SimFaults& faults)
     m_faults = faults;
     m_answered = 0;
     m_stream = nullptr;
+    if (!faults.noiseWhileSilent.isEmpty()) {
+        const int every = qMax(1, faults.noiseEveryMs);
+        QMetaObject::invokeMethod(
+            this,
+            [this, every] {
+                if (!m_noiseTimer) {
+                    m_noiseTimer = new QTimer(this);
+                    connect(m_noiseTimer, &QTimer::timeout, this, &SimInstrument::noiseTick);
+                }
+                m_noiseTimer->start(every);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void SimInstrument::noiseTick()
+{
+    QByteArray line;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_faults.noiseWhileSilent.isEmpty()) {
+            m_noiseTimer->stop();
+            return;
+        }
+        // Noise only where nothing else comes: a link that carries the
+        // instrument's answers would mix it into them at random.
+        if (!m_linkSilent || m_linkDown)
+            return;
+        line = m_faults.noiseWhileSilent.at(m_noiseNext++ % m_faults.noiseWhileSilent.size()).toUtf8() + "\r\n";
+    }
+    emit output(line);
 }
 
 namespace {
@@ -334,9 +372,16 @@ QStringList SimInstrument::replies() const
     return unshared(m_replies);
 }
 
+void SimInstrument::replyAfter(const QByteArray& bytes, int pauseMs)
+{
+    reply(bytes);
+    m_pendingPauses.last() = qMax(0, pauseMs);
+}
+
 void SimInstrument::reply(const QByteArray& bytes)
 {
     m_pending.append(bytes);
+    m_pendingPauses.append(0);
     if (bytes.size() <= RecordedReplyBytes)
         m_replies.append(QString::fromLatin1(bytes.toHex()));
     else

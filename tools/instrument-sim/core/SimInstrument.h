@@ -102,6 +102,9 @@ protected:
     virtual void handleInput(QByteArray& buffer) = 0;
     // Queues an answer; sent after handleInput returns, with the faults applied.
     void reply(const QByteArray& bytes);
+    // The same, its bytes going out `pauseMs` (real time) after those queued
+    // before them.
+    void replyAfter(const QByteArray& bytes, int pauseMs);
     // Notes a request for requests(); call from handleInput.
     void recordRequest(const QString& request);
     // Sends what `next` returns, chunk after chunk, until the link goes or
@@ -119,12 +122,16 @@ private:
     void dropPartialRequest();
     void streamTick();
     void stopStream();
+    void noiseTick();
 
     mutable QMutex m_mutex;
     SimFaults m_faults;
     SimFaults m_active;
     QByteArray m_input;
     QList<QByteArray> m_pending;
+    QList<int> m_pendingPauses; // of each pending answer
+    class QTimer* m_noiseTimer = nullptr;
+    int m_noiseNext = 0;
     QStringList m_requests;
     int m_answered = 0; // requests seen since the faults were set
     // Pieces waiting for their time, oldest first (the simulator's thread only).

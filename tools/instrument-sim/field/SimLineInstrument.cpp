@@ -58,6 +58,16 @@ void SimLineInstrument::replyLines(const QStringList& lines)
         m_out += line.toUtf8() + lineEnd();
 }
 
+void SimLineInstrument::replyLineCut(const QString& head, const QString& tail, int pauseMs)
+{
+    m_out += m_heldEchoes;
+    m_heldEchoes.clear();
+    m_out += head.toUtf8();
+    reply(m_out);
+    m_out.clear();
+    replyAfter(tail.toUtf8() + lineEnd(), pauseMs);
+}
+
 void SimLineInstrument::replyReading(const QString& text)
 {
     if (activeFaults().overload)

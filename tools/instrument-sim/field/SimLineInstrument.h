@@ -23,6 +23,9 @@ protected:
     void replyLines(const QStringList& lines);
     // A reading, or what the reading faults put in its place.
     void replyReading(const QString& text);
+    // A line sent in two pieces: `head`, and `pauseMs` (real time) later
+    // `tail` with the line end.
+    void replyLineCut(const QString& head, const QString& tail, int pauseMs);
     // A model with a duplex command switches its echo off (half duplex) and
     // on again; the `echo` fault is the full duplex it starts in. The line
     // that switches is echoed by the mode it arrived in.

@@ -111,6 +111,43 @@ void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
     m_cycle = std::move(profile);
 }
 
+QList<int> Sim1586A::faultedScans() const
+{
+    QMutexLocker lock(&mutex());
+    return m_faultedScans;
+}
+
+void Sim1586A::replyScan(const Scan& scan)
+{
+    const QString text = scanText(scan.index, scan.atMs);
+    const SimFaults& f = activeFaults();
+    if (f.readingFault.isEmpty() || m_faultedScans.size() >= f.readingFaults) {
+        replyLine(text);
+        return;
+    }
+    m_faultedScans << scan.index;
+    const int keep = qBound(1, f.cutKeep, qMax(1, text.size() - 1));
+    if (f.readingFault == QLatin1String("cut crlf")) {
+        replyLineCut(text.left(keep), QString(), f.cutPauseMs);
+    } else if (f.readingFault == QLatin1String("cut digit")) {
+        replyLineCut(text.left(keep), QStringLiteral("9"), f.cutPauseMs);
+    } else if (f.readingFault == QLatin1String("cut tail")) {
+        // The next scan's rest, as if the link lost the bytes between.
+        replyLineCut(text.left(keep), scanText(scan.index + 1, scan.atMs).mid(keep), f.cutPauseMs);
+    } else if (f.readingFault == QLatin1String("more")) {
+        replyLine(text + QLatin1Char(',') + text.section(QLatin1Char(','), 0, 0));
+    } else if (f.readingFault == QLatin1String("fewer")) {
+        const QStringList parts = text.split(QLatin1Char(','));
+        replyLine(parts.size() > 1 ? QStringList(parts.mid(1)).join(QLatin1Char(',')) : QString());
+    } else if (f.readingFault == QLatin1String("text")) {
+        QStringList parts = text.split(QLatin1Char(','));
+        parts.last() = QStringLiteral("--.--");
+        replyLine(parts.join(QLatin1Char(',')));
+    } else {
+        replyLine(text);
+    }
+}
+
 void Sim1586A::reset()
 {
     m_channels.clear();
@@ -271,8 +308,7 @@ void Sim1586A::command(const QString& line)
         if (m_memory.isEmpty()) {
             replyLine(QString());
         } else {
-            const Scan scan = m_memory.takeFirst();
-            replyLine(scanText(scan.index, scan.atMs));
+            replyScan(m_memory.takeFirst());
         }
     } else if (head == QLatin1String("DATA?")) {
         replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.first().index, m_memory.first().atMs));

@@ -59,6 +59,9 @@ public:
     void setCountInflated(int extra);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
+    // Answers that handed a scan over as the reading faults (SimFaults::
+    // readingFault) made them, by the scan's reading index, oldest first.
+    QList<int> faultedScans() const;
 
 protected:
     void command(const QString& line) override;
@@ -82,6 +85,9 @@ private:
     QString scanText(int index, qint64 atMs) const;
     QDateTime instrumentTime(qint64 atMs) const;
     void startLog();
+    // Answers "DATA:READ?" with the scan taken off the memory, as the
+    // reading faults make it.
+    void replyScan(const Scan& scan);
     void setClock(const QString& dateOrTime, bool isDate);
 
     QMap<int, bool> m_channels; // ascending: the instrument's scan order
@@ -106,4 +112,5 @@ private:
     QDateTime m_clockBase;
     qint64 m_clockBaseMs = 0;
     std::shared_ptr<SimProfile> m_cycle;
+    QList<int> m_faultedScans;
 };
