@@ -112,6 +112,13 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // memory; another user's scan has its own interval or count.
     if (!state.timer || state.intervalSeconds != interval() || state.count != progress.told)
         return Scans::NotTheRuns;
+    // Asked once, before the timer is watched: the read-back takes a
+    // question per setting, and the watch dates its counts by their own.
+    if (!watch) {
+        const Scans setUp = setUpHolds(driver, device);
+        if (setUp != Scans::Kept)
+            return setUp;
+    }
     // Settings alike do not make the timer the run's: one stopped and
     // started again with them (its memory cleared) holds about as many
     // scans, a few lost and the rest taken later than the run would date
@@ -166,6 +173,12 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         // many so far is still running: an interval on, it has one more.
         const qint64 last = taken - 1;
         if (read == 0 || before.sentMs < progress.timerMs + last * intervalMs + drift(last))
+            return Scans::NotTheRuns;
+        // Nor does a count that stays: a memory that stopped storing when
+        // full stays too, while a timer started again runs on, and nothing
+        // the instrument answers tells the two apart. Only an empty memory
+        // (the run read the whole count) holds nothing of another timer.
+        if (before.held > 0)
             return Scans::NotTheRuns;
         if (!watch)
             return Scans::Kept;
@@ -231,6 +244,22 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         before = after;
     }
     return Scans::NotTheRuns;
+}
+
+RunInstrumentSetUp::Scans RunInstrumentSetUp::setUpHolds(Collection* driver, int device) const
+{
+    // The timer may run on another channel, sensor or unit with the run's
+    // interval and count: its scans would be stored as the run's channels.
+    const Tool::Struct_ChannelConfig& config = m_run.configs.at(device);
+    switch (driver->CheckSetUp(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(config), config.Module)) {
+    case Collection::SetUpCheck::Holds:
+        return Scans::Kept;
+    case Collection::SetUpCheck::Differs:
+        return Scans::NotTheRuns;
+    case Collection::SetUpCheck::NoAnswer:
+        break;
+    }
+    return Scans::NoAnswer;
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,

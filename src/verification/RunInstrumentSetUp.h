@@ -122,6 +122,10 @@ private:
     // scan is awaited too.
     Scans keepsScans(Collection* driver, int device, const Progress& progress, const std::atomic<bool>& stop,
                      bool watch) const;
+    // Whether the instrument still holds the channels, sensors, units and
+    // rate prepare() gave it (Kept), another set-up (NotTheRuns), or could
+    // not be asked (NoAnswer).
+    Scans setUpHolds(Collection* driver, int device) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

@@ -130,6 +130,53 @@ bool Collection1586A::GetScanState(ScanState& state)
     return GetPointCount(state.held);
 }
 
+Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels,
+                                                   QString modules)
+{
+    // What SetChannel sends for these channels; a list it refuses was never
+    // set up.
+    if (channels.isEmpty())
+        return SetUpCheck::Differs;
+    QStringList commands{Fluke1586AProtocol::rateCommand(speed)};
+    QStringList listed;
+    if (channels.first().CompensationMode == QStringLiteral("外部补偿")) {
+        Collection::Channel junction;
+        QStringList sent;
+        if (!Fluke1586AProtocol::junctionChannel(channels.first().CompensationValue, junction)
+            || !Fluke1586AProtocol::channelCommands(junction, sent))
+            return SetUpCheck::Differs;
+        commands << sent;
+        listed << junction.Number;
+    }
+    for (const Collection::Channel& channel : qAsConst(channels)) {
+        QStringList sent;
+        if (!Fluke1586AProtocol::channelCommands(channel, sent))
+            return SetUpCheck::Differs;
+        commands << sent;
+        listed << channel.Number;
+    }
+    QList<Fluke1586AProtocol::ReadBack> checks = Fluke1586AProtocol::readBacks(commands);
+    // A channel added to the scan list puts its reading among the run's.
+    // Only channels the instrument has are asked: a question about a module
+    // it lacks is never answered. The front channel is the reference's when
+    // that is on.
+    QStringList others = Fluke1586ACapabilities::channels(0, modules);
+    if (!ReferenceEnabled)
+        others.prepend(QStringLiteral("001"));
+    for (const QString& number : qAsConst(others)) {
+        if (!listed.contains(number))
+            checks << Fluke1586AProtocol::channelOff(number);
+    }
+    for (const Fluke1586AProtocol::ReadBack& check : qAsConst(checks)) {
+        QString reply;
+        if (!WriteData(check.query) || !ReadData(reply))
+            return SetUpCheck::NoAnswer;
+        if (!Fluke1586AProtocol::answerShows(check, reply))
+            return SetUpCheck::Differs;
+    }
+    return SetUpCheck::Holds;
+}
+
 bool Collection1586A::readReading(int attempts, QStringList& values)
 {
     QString reply;
