@@ -179,7 +179,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
 // in the slot it was taken in (never an earlier one), nothing is reported
 // missing, and the instruments are neither reset nor started again. A link
 // that went in the middle of a read cost a scan the run cannot account
-// for: the instruments are set up again, and the scans of their new timers
+// for, and a counted run's whole count held cannot be told from a full
+// memory: the instruments are set up again, and the scans of their new timers
 // are stored in their own slots, the gap reported.
 void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
 {
@@ -192,7 +193,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QFETCH(bool, finished);
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
-    const bool setUpAgain = cut == QLatin1String("read");
+    // A counted timer found with its whole count held may be one whose
+    // memory stopped storing while another timer runs on: set up again too.
+    const bool setUpAgain = cut == QLatin1String("read") || finished;
     PacedClock clock(1);
     ScopedClock installed(&clock);
     QTemporaryDir dir;
@@ -246,7 +249,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     // The last one's link goes at its point of the exchange, whenever the
     // run gets there, and the others' with it.
     SimInstrument::LinkCut at{QStringLiteral("DATA:READ?"), QString(), true, silent, {}};
-    if (setUpAgain)
+    if (cut == QLatin1String("read"))
         at.answered = false;
     else if (cut == QLatin1String("count"))
         at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};

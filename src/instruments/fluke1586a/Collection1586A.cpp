@@ -155,6 +155,20 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
         commands << sent;
         listed << channel.Number;
     }
+    // A three- or four-wire channel 1 to 10 of a module senses on the
+    // channel ten above it, which is then no channel of its own.
+    const auto sense = [&listed](const Collection::Channel& channel) {
+        const int n = channel.Number.toInt();
+        if (channel.Wire != QStringLiteral("二线制") && n % 100 >= 1 && n % 100 <= 10)
+            listed << QString::number(n + 10);
+    };
+    if (channels.first().CompensationMode == QStringLiteral("外部补偿")) {
+        Collection::Channel junction;
+        Fluke1586AProtocol::junctionChannel(channels.first().CompensationValue, junction);
+        sense(junction);
+    }
+    for (const Collection::Channel& channel : qAsConst(channels))
+        sense(channel);
     QList<Fluke1586AProtocol::ReadBack> checks = Fluke1586AProtocol::readBacks(commands);
     // A channel added to the scan list puts its reading among the run's.
     // Only channels the instrument has are asked: a question about a module
