@@ -251,7 +251,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::setUpHolds(Collection* driver, int
     // The timer may run on another channel, sensor or unit with the run's
     // interval and count: its scans would be stored as the run's channels.
     const Tool::Struct_ChannelConfig& config = m_run.configs.at(device);
-    switch (driver->CheckSetUp(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(config), config.Module)) {
+    switch (driver->CheckSetUp(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(config))) {
     case Collection::SetUpCheck::Holds:
         return Scans::Kept;
     case Collection::SetUpCheck::Differs:

@@ -59,7 +59,7 @@ bool Collection::GetScanState(ScanState&)
     return false;
 }
 
-Collection::SetUpCheck Collection::CheckSetUp(QString, QList<Collection::Channel>, QString)
+Collection::SetUpCheck Collection::CheckSetUp(QString, QList<Collection::Channel>)
 {
     return SetUpCheck::NoAnswer;
 }

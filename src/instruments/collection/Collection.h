@@ -105,13 +105,12 @@ public:
 
     // Whether the instrument still holds the set-up that SetChannel(speed,
     // channels) gave it, read back from the instrument: the scan list (those
-    // channels on, no other channel of the `modules` flags of the channel
-    // configuration on), each channel's function, sensor and scaling
-    // settings, the unit and the rate. NoAnswer when a question went
-    // unanswered or the answer was none it can have; also from an
+    // channels on, and no other where the instrument can show it), each
+    // channel's function, sensor and scaling settings, the unit and the
+    // rate. NoAnswer when a question went unanswered; also from an
     // instrument that cannot tell.
     enum class SetUpCheck { Holds, Differs, NoAnswer };
-    virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, QString modules);
+    virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels);
 
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time

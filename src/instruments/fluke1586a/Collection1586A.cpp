@@ -7,6 +7,8 @@
 #include "fluke1586a/Fluke1586AProtocol.h"
 #include "transport/ToolCommHost.h"
 
+#include <QSet>
+
 
 Collection1586A::Collection1586A()
     : m_reader(host())
@@ -130,15 +132,14 @@ bool Collection1586A::GetScanState(ScanState& state)
     return GetPointCount(state.held);
 }
 
-Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels,
-                                                   QString modules)
+Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels)
 {
     // What SetChannel sends for these channels; a list it refuses was never
     // set up.
     if (channels.isEmpty())
         return SetUpCheck::Differs;
     QStringList commands{Fluke1586AProtocol::rateCommand(speed)};
-    QStringList listed;
+    QSet<QString> scanned;
     if (channels.first().CompensationMode == QStringLiteral("外部补偿")) {
         Collection::Channel junction;
         QStringList sent;
@@ -146,49 +147,37 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
             || !Fluke1586AProtocol::channelCommands(junction, sent))
             return SetUpCheck::Differs;
         commands << sent;
-        listed << junction.Number;
+        scanned.insert(junction.Number);
     }
     for (const Collection::Channel& channel : qAsConst(channels)) {
         QStringList sent;
         if (!Fluke1586AProtocol::channelCommands(channel, sent))
             return SetUpCheck::Differs;
         commands << sent;
-        listed << channel.Number;
+        scanned.insert(channel.Number);
     }
-    // A three- or four-wire channel 1 to 10 of a module senses on the
-    // channel ten above it, which is then no channel of its own.
-    const auto sense = [&listed](const Collection::Channel& channel) {
-        const int n = channel.Number.toInt();
-        if (channel.Wire != QStringLiteral("二线制") && n % 100 >= 1 && n % 100 <= 10)
-            listed << QString::number(n + 10);
-    };
-    if (channels.first().CompensationMode == QStringLiteral("外部补偿")) {
-        Collection::Channel junction;
-        Fluke1586AProtocol::junctionChannel(channels.first().CompensationValue, junction);
-        sense(junction);
-    }
-    for (const Collection::Channel& channel : qAsConst(channels))
-        sense(channel);
-    QList<Fluke1586AProtocol::ReadBack> checks = Fluke1586AProtocol::readBacks(commands);
-    // A channel added to the scan list puts its reading among the run's.
-    // Only channels the instrument has are asked: a question about a module
-    // it lacks is never answered. The front channel is the reference's when
-    // that is on.
-    QStringList others = Fluke1586ACapabilities::channels(0, modules);
-    if (!ReferenceEnabled)
-        others.prepend(QStringLiteral("001"));
-    for (const QString& number : qAsConst(others)) {
-        if (!listed.contains(number))
-            checks << Fluke1586AProtocol::channelOff(number);
-    }
-    for (const Fluke1586AProtocol::ReadBack& check : qAsConst(checks)) {
+    for (const Fluke1586AProtocol::ReadBack& check : Fluke1586AProtocol::readBacks(commands)) {
         QString reply;
         if (!WriteData(check.query) || !ReadData(reply))
             return SetUpCheck::NoAnswer;
         if (!Fluke1586AProtocol::answerShows(check, reply))
             return SetUpCheck::Differs;
     }
-    return SetUpCheck::Holds;
+    // A channel added to the scan list adds its reading to every scan: the
+    // first one the memory holds shows it, in two questions where asking
+    // every channel the instrument has would take one each. An empty memory
+    // holds none of another set-up's scans, and a later scan with a part
+    // too many is refused when it is read.
+    int held = 0;
+    if (!GetPointCount(held))
+        return SetUpCheck::NoAnswer;
+    if (held <= 0)
+        return SetUpCheck::Holds;
+    QString scan;
+    if (!WriteData(QStringLiteral("DATA?\r\n")) || !ReadData(scan))
+        return SetUpCheck::NoAnswer;
+    const int parts = scanned.size() + (ReferenceEnabled ? 1 : 0);
+    return scan.split(QLatin1Char(',')).size() == parts ? SetUpCheck::Holds : SetUpCheck::Differs;
 }
 
 bool Collection1586A::readReading(int attempts, QStringList& values)

@@ -444,11 +444,6 @@ QList<Fluke1586AProtocol::ReadBack> Fluke1586AProtocol::readBacks(const QStringL
     return checks;
 }
 
-Fluke1586AProtocol::ReadBack Fluke1586AProtocol::channelOff(const QString& number)
-{
-    return {QStringLiteral("ROUT:CHAN:STAT? (@") + number + QLatin1Char(')') + kEnd, QStringLiteral("OFF"), false};
-}
-
 bool Fluke1586AProtocol::answerShows(const ReadBack& readBack, const QString& answer)
 {
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));

@@ -71,8 +71,6 @@ public:
     // configured twice keeps its second settings); and the function of each
     // channel switched on, as its sensor commands chose it.
     static QList<ReadBack> readBacks(const QStringList& commands);
-    // The question that shows channel `number` out of the scan list.
-    static ReadBack channelOff(const QString& number);
     // Whether `answer` shows the setting `readBack` expects: numbers by
     // value (the instrument answers in its own notation), words in short or
     // long form, "1"/"0" for "ON"/"OFF".

@@ -462,7 +462,8 @@ void tst_Collection1586A::setUpReadsBackAsSet_data()
 // sensors or units with the run's interval and count; only the set-up read
 // back from the instrument tells. Every setting the driver sent is asked by
 // its own query form and read in the instrument's notation (numbers in
-// exponent form, states as 1 and 0), and no other channel may be on.
+// exponent form, states as 1 and 0), and a scan held shows no other
+// channel on.
 void tst_Collection1586A::setUpReadsBackAsSet()
 {
     QFETCH(QStringList, changed);
@@ -474,21 +475,24 @@ void tst_Collection1586A::setUpReadsBackAsSet()
     pt.R0_C4 = "100";
     const Collection::Channel volts = channel("103", "直流电压", "10V", "二线制", "V", Collection::NoScaling);
     const QList<Collection::Channel> channels{tc, pt, volts};
-    const QString modules = "1,0,0,0,0,0";
     QVERIFY(m_driver->SetChannel("中速", channels));
     for (const QString& command : changed)
         QVERIFY(m_driver->WriteData(command + "\r\n"));
+    // A scan in the memory shows the scan list as the instrument has it.
+    QVERIFY(m_driver->SetScan(1, 0));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 1), 10000);
     m_sim->setLinkSilent(silent);
     m_sim->clearRequests();
-    QCOMPARE(int(m_driver->CheckSetUp("中速", channels, modules)), check);
+    QCOMPARE(int(m_driver->CheckSetUp("中速", channels)), check);
     if (silent)
         return;
-    // Only questions, and none about a module the instrument lacks.
+    // Only questions: nothing set, and no scan taken out of the memory.
     const QStringList asked = m_sim->requests();
     QVERIFY(!asked.isEmpty());
     for (const QString& request : asked) {
-        QVERIFY2(request.section(' ', 0, 0).endsWith('?'), qPrintable(request));
-        QVERIFY2(!request.contains("(@2") && !request.contains("(@3"), qPrintable(request));
+        QVERIFY2(request.section(' ', 0, 0).trimmed().endsWith('?'), qPrintable(request));
+        QVERIFY2(!request.startsWith("DATA:READ?"), qPrintable(request));
     }
 }
 

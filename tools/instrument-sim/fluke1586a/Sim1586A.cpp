@@ -219,7 +219,7 @@ QString answered(const QString& value)
 bool Sim1586A::setting(const QString& line)
 {
     static const QRegularExpression form(
-        QStringLiteral("^([A-Z:]+)(\\?)?\\s*(.*?)(?:,?\\s*\\(@(\\d{3})\\))?$"));
+        QStringLiteral("^([A-Z*][A-Z0-9:]*)(\\?)?\\s*(.*?)(?:,?\\s*\\(@(\\d{3})\\))?$"));
     const QRegularExpressionMatch m = form.match(line.trimmed());
     if (!m.hasMatch())
         return false;
