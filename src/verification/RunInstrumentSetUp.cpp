@@ -115,7 +115,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // Asked once, before the timer is watched: the read-back takes a
     // question per setting, and the watch dates its counts by their own.
     if (!watch) {
-        const Scans setUp = setUpHolds(driver, device);
+        const Scans setUp = setUpHolds(driver, device, state.held);
         if (setUp != Scans::Kept)
             return setUp;
     }
@@ -246,12 +246,12 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     return Scans::NotTheRuns;
 }
 
-RunInstrumentSetUp::Scans RunInstrumentSetUp::setUpHolds(Collection* driver, int device) const
+RunInstrumentSetUp::Scans RunInstrumentSetUp::setUpHolds(Collection* driver, int device, int held) const
 {
     // The timer may run on another channel, sensor or unit with the run's
     // interval and count: its scans would be stored as the run's channels.
     const Tool::Struct_ChannelConfig& config = m_run.configs.at(device);
-    switch (driver->CheckSetUp(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(config))) {
+    switch (driver->CheckSetUp(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(config), held)) {
     case Collection::SetUpCheck::Holds:
         return Scans::Kept;
     case Collection::SetUpCheck::Differs:

@@ -125,7 +125,7 @@ private:
     // Whether the instrument still holds the channels, sensors, units and
     // rate prepare() gave it (Kept), another set-up (NotTheRuns), or could
     // not be asked (NoAnswer).
-    Scans setUpHolds(Collection* driver, int device) const;
+    Scans setUpHolds(Collection* driver, int device, int held) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

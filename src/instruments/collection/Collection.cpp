@@ -59,7 +59,7 @@ bool Collection::GetScanState(ScanState&)
     return false;
 }
 
-Collection::SetUpCheck Collection::CheckSetUp(QString, QList<Collection::Channel>)
+Collection::SetUpCheck Collection::CheckSetUp(QString, QList<Collection::Channel>, int)
 {
     return SetUpCheck::NoAnswer;
 }

@@ -107,10 +107,11 @@ public:
     // channels) gave it, read back from the instrument: the scan list (those
     // channels on, and no other where the instrument can show it), each
     // channel's function, sensor and scaling settings, the unit and the
-    // rate. NoAnswer when a question went unanswered; also from an
-    // instrument that cannot tell.
+    // rate. `held`: the scans its memory holds, as just asked (the first
+    // shows the scan list). NoAnswer when a question went unanswered; also
+    // from an instrument that cannot tell.
     enum class SetUpCheck { Holds, Differs, NoAnswer };
-    virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels);
+    virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held);
 
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time

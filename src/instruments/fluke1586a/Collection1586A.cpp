@@ -132,7 +132,7 @@ bool Collection1586A::GetScanState(ScanState& state)
     return GetPointCount(state.held);
 }
 
-Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels)
+Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels, int held)
 {
     // What SetChannel sends for these channels; a list it refuses was never
     // set up.
@@ -164,13 +164,10 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
             return SetUpCheck::Differs;
     }
     // A channel added to the scan list adds its reading to every scan: the
-    // first one the memory holds shows it, in two questions where asking
+    // first one the memory holds shows it, in one question where asking
     // every channel the instrument has would take one each. An empty memory
     // holds none of another set-up's scans, and a later scan with a part
     // too many is refused when it is read.
-    int held = 0;
-    if (!GetPointCount(held))
-        return SetUpCheck::NoAnswer;
     if (held <= 0)
         return SetUpCheck::Holds;
     QString scan;

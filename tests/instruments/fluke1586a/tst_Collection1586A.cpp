@@ -484,7 +484,7 @@ void tst_Collection1586A::setUpReadsBackAsSet()
     QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 1), 10000);
     m_sim->setLinkSilent(silent);
     m_sim->clearRequests();
-    QCOMPARE(int(m_driver->CheckSetUp("中速", channels)), check);
+    QCOMPARE(int(m_driver->CheckSetUp("中速", channels, sim()->memoryCount())), check);
     if (silent)
         return;
     // Only questions: nothing set, and no scan taken out of the memory.
