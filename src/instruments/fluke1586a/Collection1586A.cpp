@@ -9,7 +9,6 @@
 
 #include <QSet>
 
-
 Collection1586A::Collection1586A()
     : m_reader(host())
 {
