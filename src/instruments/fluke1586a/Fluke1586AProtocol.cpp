@@ -465,6 +465,12 @@ bool Fluke1586AProtocol::answerShows(const ReadBack& readBack, const QString& an
                 return false;
             if (std::abs(want - have) > 1e-12 + 1e-6 * std::abs(want))
                 return false;
+        } else if (e == QLatin1String("ON") || e == QLatin1String("OFF")) {
+            // A state may come as a number in any notation.
+            double state = 0;
+            if (ReplyNumber::parse(got.at(i), state) ? state != (e == QLatin1String("ON") ? 1.0 : 0.0)
+                                                     : !sameWord(e, got.at(i)))
+                return false;
         } else if (!sameWord(e, got.at(i))) {
             return false;
         }

@@ -640,6 +640,9 @@ void tst_Fluke1586AProtocol::settingReadBack_data()
     QTest::newRow("another unit") << "C" << false << "FAR" << false;
     QTest::newRow("state as a number") << "ON" << false << "1" << true;
     QTest::newRow("state off") << "ON" << false << "0" << false;
+    QTest::newRow("state in exponent form") << "ON" << false << "+1.00000000E+00" << true;
+    QTest::newRow("state off in exponent form") << "ON" << false << "+0.00000000E+00" << false;
+    QTest::newRow("state as a word") << "OFF" << false << "OFF" << true;
     QTest::newRow("gain in exponent form") << "0.999" << false << "+9.99000000E-01" << true;
     QTest::newRow("another gain") << "0.999" << false << "+1.00000000E+00" << false;
     QTest::newRow("range sent in exponent form") << "1e+02" << false << "100" << true;

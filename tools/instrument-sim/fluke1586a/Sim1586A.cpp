@@ -253,13 +253,15 @@ bool Sim1586A::setting(const QString& line)
         {QStringLiteral("UNIT:TEMP"), QStringLiteral("C")},
         {QStringLiteral("TEMP:TC:TYPE"), QStringLiteral("K")},
         {QStringLiteral("TEMP:TC:RJUN:TYPE"), QStringLiteral("INT")},
-        {QStringLiteral("CALC:SCAL:STAT"), QStringLiteral("0")},
+        {QStringLiteral("CALC:SCAL:STAT"), QStringLiteral("OFF")},
         {QStringLiteral("CALC:SCAL:GAIN"), QStringLiteral("1")},
     };
-    QString value0 = m_settings.value({header, channel}, defaults.value(header, QStringLiteral("0")));
-    if (value0 == QLatin1String("ON") || value0 == QLatin1String("OFF"))
-        value0 = value0 == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0");
-    replyLine(answered(value0));
+    const QString set = m_settings.value({header, channel}, defaults.value(header, QStringLiteral("0")));
+    // A state is answered 1 or 0.
+    if (set.toUpper() == QLatin1String("ON") || set.toUpper() == QLatin1String("OFF"))
+        replyLine(set.toUpper() == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0"));
+    else
+        replyLine(answered(set));
     return true;
 }
 
