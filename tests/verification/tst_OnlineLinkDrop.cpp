@@ -135,6 +135,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::addColumn<bool>("firstToo"); // with two instruments: both links go, else the second's
     QTest::addColumn<bool>("pty");      // a serial line, else TCP
     QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
+    // A counted run's count outlasts its outage and the reconnection's
+    // waits on a silent link by some intervals: one that ended meanwhile
+    // with scans held is set up again ("finished").
     // "answered": down as the last instrument answered a read (the run has
     // its row and asks the first instrument next, half a second later);
     // "count": down as the instrument answered that it holds no scan (the
@@ -160,8 +163,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
         << 2 << 0 << 3 << "read" << false << false << false;
     QTest::newRow("silent, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << false << false;
     QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 8 intervals") << 1 << 14 << 8 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 12 intervals") << 1 << 19 << 12 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 19 << 8 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 24 << 12 << "silent" << true << false << false;
     QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 14 << 3 << "silent" << false << false << false;
     QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
@@ -351,8 +354,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
                 lag = late;
             QVERIFY2(late == lag && (lag <= 1 || timer > 1), qPrintable(what));
         }
-        QCOMPARE(timer, setUpAgain ? 2 : 1);
-        QCOMPARE(sim->timerStarts(), timer);
+        // Set up again once the count ended: no scan of the new timer
+        // falls inside the run.
+        QCOMPARE(timer, setUpAgain && !finished ? 2 : 1);
+        QCOMPARE(sim->timerStarts(), setUpAgain ? 2 : 1);
         // From the first scan of the run's timer on.
         QVERIFY2(!sim->takenAt(scanOf(log.rows.first().at(i)) - 1, 1).isValid(), qPrintable(all));
     }

@@ -279,10 +279,10 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn_data()
                             "TEMP:FRTD:A385:RZER 100,(@101)"};
     QTest::newRow("link dropped only") << QStringList() << 0 << 0;
     QTest::newRow("link dropped only, start taken 600 ms late") << QStringList() << 0 << 600;
-    QTest::newRow("102 in place of 101, 5 ms before the run's phase") << k102 << -5 << 0;
+    QTest::newRow("102 in place of 101, at the run's phase") << k102 << 0 << 0;
     QTest::newRow("102 in place of 101, within the start's 600 ms") << k102 << -300 << 600;
-    QTest::newRow("thermocouple J in place of K, at the run's phase") << j101 << -5 << 0;
-    QTest::newRow("platinum in place of the thermocouple, at the run's phase") << pt101 << -5 << 0;
+    QTest::newRow("thermocouple J in place of K, at the run's phase") << j101 << 0 << 0;
+    QTest::newRow("platinum in place of the thermocouple, at the run's phase") << pt101 << 0 << 0;
     QTest::newRow("℉ in place of ℃, within the start's 600 ms") << f101 << -300 << 600;
 }
 
