@@ -161,19 +161,19 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
         << 1 << 14 << 3 << "read" << true << false << false;
     QTest::newRow("two, until stopped, the second down in the middle of a read: set up again")
         << 2 << 0 << 3 << "read" << false << false << false;
-    QTest::newRow("silent, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false;
     QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 8 intervals") << 1 << 19 << 8 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 12 intervals") << 1 << 24 << 12 << "silent" << true << false << false;
-    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 14 << 3 << "silent" << false << false << false;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false;
+    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false;
     QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
-        << 1 << 14 << 3 << "silent question" << true << false << false;
-    QTest::newRow("silent pty, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << true << false;
+        << 1 << 24 << 3 << "silent question" << true << false << false;
+    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false;
     QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
         << 2 << 0 << 12 << "silent" << false << true << false;
-    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 14 << 3 << "silent" << true << true << false;
+    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false;
 }
 
 // The link goes after the third sample, at the point of the exchange the
