@@ -143,6 +143,13 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // memory; another user's scan has its own interval or count.
     if (!state.timer || state.intervalSeconds != interval() || state.count != progress.told)
         return Scans::NotTheRuns;
+    // Asked once, before the timer is watched: the read-back takes a
+    // question per setting, and the watch dates its counts by their own.
+    if (!watch) {
+        const Scans setUp = setUpHolds(driver, device, state.held);
+        if (setUp != Scans::Kept)
+            return setUp;
+    }
     // Settings alike do not make the timer the run's: one stopped and
     // started again with them (its memory cleared) holds about as many
     // scans, a few lost and the rest taken later than the run would date
@@ -227,6 +234,12 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         const qint64 last = progress.told - 1;
         if (progress.read.at(device) == 0 || before.sentMs < reckoning.track.latest(last))
             return Scans::NotTheRuns;
+        // Nor does a count that stays: a memory that stopped storing when
+        // full stays too, while a timer started again runs on, and nothing
+        // the instrument answers tells the two apart. Only an empty memory
+        // (the run read the whole count) holds nothing of another timer.
+        if (before.held > 0)
+            return Scans::NotTheRuns;
         if (!watch)
             return Scans::Kept;
         const qint64 settled = before.answeredMs + intervalMs + intervalMs * TimerTrack::kMaxDriftPpm / 1000000 + 1;
@@ -296,6 +309,22 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         before = after;
     }
     return Scans::NotTheRuns;
+}
+
+RunInstrumentSetUp::Scans RunInstrumentSetUp::setUpHolds(Collection* driver, int device, int held) const
+{
+    // The timer may run on another channel, sensor or unit with the run's
+    // interval and count: its scans would be stored as the run's channels.
+    const Tool::Struct_ChannelConfig& config = m_run.configs.at(device);
+    switch (driver->CheckSetUp(m_run.devices.first().ScanRate, RunRecordBuilder::deviceChannels(config), held)) {
+    case Collection::SetUpCheck::Holds:
+        return Scans::Kept;
+    case Collection::SetUpCheck::Differs:
+        return Scans::NotTheRuns;
+    case Collection::SetUpCheck::NoAnswer:
+        break;
+    }
+    return Scans::NoAnswer;
 }
 
 bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,

@@ -143,6 +143,10 @@ private:
     // took a scan (its count of reads then counts that one too).
     Scans keepsScans(Collection* driver, int device, Progress& progress, const std::atomic<bool>& stop,
                      bool watch) const;
+    // Whether the instrument still holds the channels, sensors, units and
+    // rate prepare() gave it (Kept), another set-up (NotTheRuns), or could
+    // not be asked (NoAnswer).
+    Scans setUpHolds(Collection* driver, int device, int held) const;
     bool switchOnAcquisition(Collection* driver, int scans) const;
     int scansLeft(const SampleGrid* grid) const;
 

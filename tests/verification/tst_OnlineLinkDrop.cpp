@@ -137,6 +137,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::addColumn<bool>("firstToo"); // with two instruments: both links go, else the second's
     QTest::addColumn<bool>("pty");      // a serial line, else TCP
     QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
+    // A counted run's count outlasts its outage and the reconnection's
+    // waits on a silent link by some intervals: one that ended meanwhile
+    // with scans held is set up again ("finished").
     // "answered": down as the last instrument answered a read (the run has
     // its row and asks the first instrument next, half a second later);
     // "count": down as the instrument answered that it holds no scan (the
@@ -162,19 +165,19 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
         << 2 << 0 << 3 << "read" << false << false << false;
     QTest::newRow("two, counted, both down in the middle of the second's read: its one scan lost")
         << 2 << 14 << 1 << "read" << true << false << false;
-    QTest::newRow("silent, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false;
     QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 8 intervals") << 1 << 14 << 8 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 12 intervals") << 1 << 19 << 12 << "silent" << true << false << false;
-    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 14 << 3 << "silent" << false << false << false;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false;
+    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false;
     QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
-        << 1 << 14 << 3 << "silent question" << true << false << false;
-    QTest::newRow("silent pty, counted, 1 interval") << 1 << 12 << 1 << "silent" << true << true << false;
+        << 1 << 24 << 3 << "silent question" << true << false << false;
+    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false;
     QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
         << 2 << 0 << 12 << "silent" << false << true << false;
-    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 14 << 3 << "silent" << true << true << false;
+    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false;
 }
 
 // The link goes after the third sample, at the point of the exchange the
@@ -185,6 +188,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
 // that went in the middle of a read cost the scan that read took from the
 // memory: the counts tell, and the run reads on past that one scan (of
 // every instrument: a row is one scan of each), its slot reported.
+// A counted run's whole count held cannot be told from a full memory: the
+// instruments are set up again after the run's end, the held scans a
+// reported gap.
 void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
 {
     QFETCH(int, instruments);
@@ -197,6 +203,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
     const bool lostRead = cut == QLatin1String("read");
+    // A counted timer found with its whole count held may be one whose
+    // memory stopped storing while another timer runs on: set up again.
+    const bool setUpAgain = finished;
     PacedClock clock(1);
     ScopedClock installed(&clock);
     QTemporaryDir dir;
@@ -348,8 +357,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
                 lag = late;
             QVERIFY2(late == lag && (lag <= 1 || timer > 1), qPrintable(what));
         }
+        // Set up again once the count ended: no scan of the new timer
+        // falls inside the run.
         QCOMPARE(timer, 1);
-        QCOMPARE(sim->timerStarts(), timer);
+        QCOMPARE(sim->timerStarts(), setUpAgain ? 2 : 1);
         // From the first scan of the run's timer on.
         QVERIFY2(!sim->takenAt(scanOf(log.rows.first().at(i)) - 1, 1).isValid(), qPrintable(all));
     }
@@ -371,10 +382,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         for (const QString& request : sim->requests())
             lines << request.trimmed();
         got << lines.join(QLatin1Char(' '));
-        // Never reset nor started again.
-        QCOMPARE(lines.count(QStringLiteral("*RST")), 1);
-        QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), 1);
-        QCOMPARE(lines.count(QStringLiteral("INIT")), 1);
+        // Never reset but for a set-up, and then each once again.
+        QCOMPARE(lines.count(QStringLiteral("*RST")), setUpAgain ? 2 : 1);
+        QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), setUpAgain ? 2 : 1);
+        QCOMPARE(lines.count(QStringLiteral("INIT")), setUpAgain ? 2 : 1);
     }
     if (lostRead) {
         // The scan whose answer was lost, alone: reported.
@@ -383,6 +394,19 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         QVERIFY2(!audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
         if (scans > 0)
             QCOMPARE(log.rows.size() + 1, scans);
+        return;
+    }
+    if (setUpAgain) {
+        // The scans held when the count ended: reported, every slot of the
+        // run stored or reported.
+        QVERIFY(dialog->missedSamples() > 0);
+        QVERIFY2(!audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
+        // A set-up whose start is answered past a slot's boundary dates its
+        // scans from the answer and adds the one slot that takes.
+        if (scans > 0) {
+            const int runSlots = log.rows.size() + dialog->missedSamples();
+            QVERIFY2(runSlots == scans || runSlots == scans + 1, qPrintable(all));
+        }
         return;
     }
     if (scans > 0)

@@ -79,6 +79,8 @@ private slots:
     void init() { Clock::setInstance(nullptr); }
     void noScanEarlyNoneLostUnreported_data();
     void noScanEarlyNoneLostUnreported();
+    void otherSetUpIsNotReadOn_data();
+    void otherSetUpIsNotReadOn();
 };
 
 void tst_RestartedTimer::noScanEarlyNoneLostUnreported_data()
@@ -255,6 +257,142 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     } else {
         // The row did lose scans.
         QVERIFY2(lost > 0, qPrintable(what));
+    }
+}
+
+void tst_RestartedTimer::otherSetUpIsNotReadOn_data()
+{
+    // Set up by another hand after a reset, with the run's trigger, before
+    // its timer is started again; empty: the link alone dropped.
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<int>("phaseMs");      // the other timer starts this long after the run's would take a scan
+    QTest::addColumn<int>("holdStartMs");  // the instrument takes the run's start this late
+    const QStringList k101{"UNIT:TEMP C", "ROUT:CHAN:STAT ON,(@101)", "TEMP:TC:TYPE K,(@101)",
+                           "TEMP:TC:RJUN:TYPE INT,(@101)"};
+    QStringList k102 = k101;
+    k102.replaceInStrings("(@101)", "(@102)");
+    QStringList j101 = k101;
+    j101.replaceInStrings("TYPE K", "TYPE J");
+    QStringList f101 = k101;
+    f101.replaceInStrings("UNIT:TEMP C", "UNIT:TEMP F");
+    const QStringList pt101{"UNIT:TEMP C", "ROUT:CHAN:STAT ON,(@101)", "TEMP:FRTD:TYPE A385,(@101)",
+                            "TEMP:FRTD:A385:RZER 100,(@101)"};
+    QTest::newRow("link dropped only") << QStringList() << 0 << 0;
+    QTest::newRow("link dropped only, start taken 600 ms late") << QStringList() << 0 << 600;
+    QTest::newRow("102 in place of 101, at the run's phase") << k102 << 0 << 0;
+    QTest::newRow("102 in place of 101, within the start's 600 ms") << k102 << -300 << 600;
+    QTest::newRow("thermocouple J in place of K, at the run's phase") << j101 << 0 << 0;
+    QTest::newRow("platinum in place of the thermocouple, at the run's phase") << pt101 << 0 << 0;
+    QTest::newRow("℉ in place of ℃, within the start's 600 ms") << f101 << -300 << 600;
+}
+
+// Two scans read, the link drops, and another hand resets the instrument,
+// sets it up with the run's interval and count but another channel, sensor
+// or unit, and starts its timer close to the run's phase: its counts and the
+// moments of its scans fit the run's timer. Its readings must not be stored
+// as the run's channel: the run sets up again and the outage is a gap. A
+// link that alone dropped is read on, nothing lost and no gap.
+void tst_RestartedTimer::otherSetUpIsNotReadOn()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(int, phaseMs);
+    QFETCH(int, holdStartMs);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    SimServer server(new Sim1586A);
+    QVERIFY(server.listenTcp());
+    Sim1586A* sim = server.as<Sim1586A>();
+    Collection1586A driver;
+    const RunInstrumentSetUp setUp(run(server.tcpPort()));
+    std::atomic<bool> stop{false};
+    QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    QVERIFY(driver.SetAutoLog(false) && driver.SetScan(kInterval, 0));
+    SimFaults held;
+    held.holdStartMs = holdStartMs;
+    server.setFaults(held);
+    const RunTiming::Moment started = RunTiming::now();
+    RunTiming::TimerStart timers;
+    QVERIFY(RunTiming::startTimers({&driver}, stop, nullptr, &timers));
+    server.setFaults(SimFaults());
+    RunTiming timing;
+    timing.beginScans(started, timers, kInterval, 2147483647);
+    const SampleGrid& grid = timing.grid();
+    RunInstrumentSetUp::Progress progress;
+    progress.restart(timers, 0, 1);
+    const int starts = progress.starts;
+    QList<QStringList> stored;
+    const auto readOne = [&] {
+        QStringList values;
+        if (RunTiming::awaitScan(&driver, kInterval, stop, {}, values) != RunTiming::Scan::Read)
+            return false;
+        ++progress.read[0];
+        QDateTime stamp;
+        if (!timing.placeScan(stamp))
+            return false;
+        stored << values;
+        return true;
+    };
+    QVERIFY(readOne());
+    QVERIFY(readOne());
+    driver.Close();
+    const qint64 firstMs = clock.msAt(sim->takenAt(0));
+
+    if (!channels.isEmpty()) {
+        clock.holdUntil(firstMs + 2 * kIntervalMs + phaseMs);
+        Collection1586A panel;
+        QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(server.tcpPort())));
+        const QStringList commands = QStringList{"ABOR", "*RST", "TRIG:SOUR TIM", QStringLiteral("TRIG:TIM %1").arg(kInterval),
+                                                 "TRIG:COUN 0"}
+                                     + channels + QStringList{"DATA:CLE", "INIT"};
+        for (const QString& command : commands)
+            QVERIFY(panel.WriteData(command + QStringLiteral("\r\n")));
+        QString id;
+        QVERIFY(panel.GetIDN(id));
+        panel.Close();
+        QCOMPARE(sim->timerStarts(), 2);
+    }
+    clock.holdUntil(firstMs + 5 * kIntervalMs + kIntervalMs / 2);
+    RunTiming::TimerStart restarted{-1, -1};
+    QVERIFY(setUp.reopen({&driver}, stop, &grid, &restarted, &progress));
+    const bool kept = progress.starts == starts;
+    if (!kept)
+        timing.timerStarted(restarted);
+    const int before = stored.size();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(readOne());
+    // Read on, every row after the outage is the other timer's.
+    const int foreign = kept && !channels.isEmpty() ? stored.size() - before : 0;
+    // Every row stored must be a reading of channel 101 and nothing else;
+    // the simulator's channel 102 reads 0.5 above 101.
+    QStringList wrong;
+    QList<int> scans;
+    for (const QStringList& values : qAsConst(stored)) {
+        const int scan = qRound((values.value(0).toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+        scans << scan;
+        if (values.size() != 1 || scan < 0 || scan >= 40 || values.first() != Sim1586A::valueText(101, scan))
+            wrong << values.join(',');
+    }
+    const QString what = QStringLiteral("%1; foreign rows stored %2; scans %3; wrong %4; slots reported missed %5")
+                             .arg(kept ? QStringLiteral("read on") : QStringLiteral("set up again"))
+                             .arg(foreign)
+                             .arg(QStringList([&] {
+                                      QStringList t;
+                                      for (int scan : scans)
+                                          t << QString::number(scan);
+                                      return t;
+                                  }())
+                                      .join(' '))
+                             .arg(wrong.join(' '))
+                             .arg(grid.missed());
+    qInfo().noquote() << what;
+    QVERIFY2(wrong.isEmpty(), qPrintable(what));
+    if (channels.isEmpty()) {
+        // Nothing lost: the scans follow on, no slot given up.
+        QVERIFY2(kept && grid.missed() == 0, qPrintable(what));
+        for (int i = 0; i < scans.size(); ++i)
+            QVERIFY2(scans.at(i) == i, qPrintable(what));
+    } else {
+        QVERIFY2(!kept && foreign == 0 && grid.missed() > 0 && !grid.gaps().isEmpty(), qPrintable(what));
     }
 }
 

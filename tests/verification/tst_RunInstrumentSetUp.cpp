@@ -13,6 +13,8 @@
 #include "fluke1586a/Collection1586A.h"
 #include "fluke1586a/Sim1586A.h"
 
+#include <QMap>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -443,7 +445,10 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::addColumn<QString>("what"); // befell the last instrument during the outage
     QTest::addColumn<bool>("kept");
     QTest::newRow("link dropped, scans on") << 1 << 0 << "link dropped" << true;
-    QTest::newRow("counted, finished while the link was down") << 1 << 3 << "finished" << true;
+    // Its last scan held, the whole count, as a memory that stopped storing
+    // when full would hold it: nothing it answers tells the two apart.
+    QTest::newRow("counted, finished while the link was down, its last scan held") << 1 << 3 << "finished" << false;
+    QTest::newRow("counted, finished, every scan read before the link dropped") << 1 << 2 << "finished" << true;
     QTest::newRow("two, the second's link dropped") << 2 << 0 << "link dropped" << true;
     QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false;
     QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false;
@@ -461,6 +466,14 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     // Its memory cleared and one scan taken anew: with the two read, the
     // whole count the run told, as if the timer had finished.
     QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
+    // Its memory stops storing once it holds the one scan the run has still
+    // to read, and the count stays while the other timer runs on.
+    QTest::newRow("counted, memory full, a timer started again runs on") << 1 << 3 << "started again, full" << false;
+    // Its timer the run's own, its set-up another hand's.
+    QTest::newRow("channel 102 in place of 101") << 1 << 0 << "channel 102" << false;
+    QTest::newRow("two, the second on thermocouple J") << 2 << 0 << "thermocouple J" << false;
+    QTest::newRow("platinum in place of the thermocouple") << 1 << 0 << "platinum" << false;
+    QTest::newRow("℉ in place of ℃") << 1 << 0 << "fahrenheit" << false;
 }
 
 // An instrument whose link alone dropped still scans on the run's timer and
@@ -521,12 +534,20 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
         QVERIFY(hit.driver.ReadMemory(values));
         progress.unsure.last() = true;
     } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")
-               && what != QLatin1String("started again")) {
+               && !what.startsWith(QLatin1String("started again"))) {
         // Done at the instrument while the run was away from it.
-        const QStringList commands = what == QLatin1String("switched off and on") ? QStringList{"*RST"}
-                                     : what == QLatin1String("another interval") ? QStringList{"TRIG:TIM 2"}
-                                     : what == QLatin1String("another count")    ? QStringList{"TRIG:COUN 100"}
-                                                                                  : QStringList{"ABOR"};
+        const QMap<QString, QStringList> done{
+            {"switched off and on", {"*RST"}},
+            {"another interval", {"TRIG:TIM 2"}},
+            {"another count", {"TRIG:COUN 100"}},
+            {"stopped", {"ABOR"}},
+            {"channel 102", {"ROUT:CHAN:STAT OFF,(@101)", "ROUT:CHAN:STAT ON,(@102)", "TEMP:TC:TYPE K,(@102)"}},
+            {"thermocouple J", {"TEMP:TC:TYPE J,(@101)"}},
+            {"platinum", {"TEMP:FRTD:TYPE A385,(@101)", "TEMP:FRTD:A385:RZER 100,(@101)"}},
+            {"fahrenheit", {"UNIT:TEMP F"}},
+        };
+        QVERIFY(done.contains(what));
+        const QStringList commands = done.value(what);
         for (const QString& command : commands)
             QVERIFY(hit.driver.WriteData(command + QStringLiteral("\r\n")));
         QString id;
@@ -538,7 +559,9 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     const qint64 downMs = clock.monotonicMs();
     clock.holdUntil(downMs + 3500);
     hit.sim.setLinkDown(false);
-    if (what == QLatin1String("started again")) {
+    if (what.startsWith(QLatin1String("started again"))) {
+        if (what.endsWith(QLatin1String("full")))
+            hit.sim.as<Sim1586A>()->setMemoryLimit(told - 2);
         Collection1586A panel;
         QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(hit.sim.tcpPort())));
         for (const QString& command : QStringList{"ABOR", "DATA:CLE", "INIT"})
@@ -591,6 +614,11 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     QCOMPARE(progress.read.last(), scanLost ? 3 : 2);
     // The memories hand over what follows the scans read before.
     for (int i = 0; i < instruments; ++i) {
+        // A count read whole leaves nothing to hand over.
+        if (told > 0 && progress.read.at(i) == told) {
+            QCOMPARE(flukes.at(i)->sim.as<Sim1586A>()->memoryCount(), 0);
+            continue;
+        }
         QStringList values;
         QVERIFY(drivers.at(i)->ReadMemory(values));
         const int lost = scanLost && i == instruments - 1 ? 1 : 0;
@@ -768,7 +796,7 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
     for (const std::unique_ptr<Fluke>& fluke : flukes) {
         const QStringList got = sent(*fluke);
         for (const QString& command : got)
-            QVERIFY2(command.endsWith(QLatin1Char('?')), qPrintable(got.join(' ')));
+            QVERIFY2(command.section(QLatin1Char(' '), 0, 0).endsWith(QLatin1Char('?')), qPrintable(got.join(' ')));
     }
     for (Collection* driver : drivers)
         driver->Close();

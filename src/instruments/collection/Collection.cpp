@@ -59,6 +59,11 @@ bool Collection::GetScanState(ScanState&)
     return false;
 }
 
+Collection::SetUpCheck Collection::CheckSetUp(QString, QList<Collection::Channel>, int)
+{
+    return SetUpCheck::NoAnswer;
+}
+
 bool Collection::ReadDataEnded() const
 {
     return false;

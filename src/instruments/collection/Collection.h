@@ -103,6 +103,16 @@ public:
     // answer did not come or was none; `state` is then undefined.
     virtual bool GetScanState(ScanState& state);
 
+    // Whether the instrument still holds the set-up that SetChannel(speed,
+    // channels) gave it, read back from the instrument: the scan list (those
+    // channels on, and no other where the instrument can show it), each
+    // channel's function, sensor and scaling settings, the unit and the
+    // rate. `held`: the scans its memory holds, as just asked (the first
+    // shows the scan list). NoAnswer when a question went unanswered; also
+    // from an instrument that cannot tell.
+    enum class SetUpCheck { Holds, Differs, NoAnswer };
+    virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held);
+
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time
     // (a stalled log download). Drivers without text replies never end one.

@@ -7,6 +7,7 @@
 #include "fluke1586a/Fluke1586AProtocol.h"
 #include "transport/ToolCommHost.h"
 
+#include <QSet>
 
 Collection1586A::Collection1586A()
     : m_reader(host())
@@ -128,6 +129,51 @@ bool Collection1586A::GetScanState(ScanState& state)
         return false;
     // Asked last: a scan taken while the settings were read is counted.
     return GetPointCount(state.held);
+}
+
+Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels, int held)
+{
+    // What SetChannel sends for these channels; a list it refuses was never
+    // set up.
+    if (channels.isEmpty())
+        return SetUpCheck::Differs;
+    QStringList commands{Fluke1586AProtocol::rateCommand(speed)};
+    QSet<QString> scanned;
+    if (channels.first().CompensationMode == QStringLiteral("外部补偿")) {
+        Collection::Channel junction;
+        QStringList sent;
+        if (!Fluke1586AProtocol::junctionChannel(channels.first().CompensationValue, junction)
+            || !Fluke1586AProtocol::channelCommands(junction, sent))
+            return SetUpCheck::Differs;
+        commands << sent;
+        scanned.insert(junction.Number);
+    }
+    for (const Collection::Channel& channel : qAsConst(channels)) {
+        QStringList sent;
+        if (!Fluke1586AProtocol::channelCommands(channel, sent))
+            return SetUpCheck::Differs;
+        commands << sent;
+        scanned.insert(channel.Number);
+    }
+    for (const Fluke1586AProtocol::ReadBack& check : Fluke1586AProtocol::readBacks(commands)) {
+        QString reply;
+        if (!WriteData(check.query) || !ReadData(reply))
+            return SetUpCheck::NoAnswer;
+        if (!Fluke1586AProtocol::answerShows(check, reply))
+            return SetUpCheck::Differs;
+    }
+    // A channel added to the scan list adds its reading to every scan: the
+    // first one the memory holds shows it, in one question where asking
+    // every channel the instrument has would take one each. An empty memory
+    // holds none of another set-up's scans, and a later scan with a part
+    // too many is refused when it is read.
+    if (held <= 0)
+        return SetUpCheck::Holds;
+    QString scan;
+    if (!WriteData(QStringLiteral("DATA?\r\n")) || !ReadData(scan))
+        return SetUpCheck::NoAnswer;
+    const int parts = scanned.size() + (ReferenceEnabled ? 1 : 0);
+    return scan.split(QLatin1Char(',')).size() == parts ? SetUpCheck::Holds : SetUpCheck::Differs;
 }
 
 bool Collection1586A::readReading(int attempts, QStringList& values)

@@ -36,6 +36,7 @@ public:
     bool SetScan(int interval, int count) override;
     bool GetPointCount(int& count) override;
     bool GetScanState(ScanState& state) override;
+    SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held) override;
     bool ReadScan(QStringList& values) override;
     bool Trigger() override;
     bool FetchData(QStringList& values) override;

@@ -4,7 +4,9 @@
 #include "field/ReplyNumber.h"
 #include "fluke1586a/Fluke1586ACapabilities.h"
 
+#include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -363,6 +365,142 @@ bool Fluke1586AProtocol::scanSettings(const QStringList& replies, Collection::Sc
         if (std::abs(count - whole) >= 1e-6 || whole > INT_MAX)
             return false;
         state.count = int(whole);
+    }
+    return true;
+}
+
+namespace {
+// The function a channel's sensor command chooses, as the function query
+// answers it, by the command's head: the longest prefix decides.
+QString functionOf(const QString& head)
+{
+    static const QList<QPair<QString, QString>> functions{
+        {QStringLiteral("TEMP:TC:"), QStringLiteral("TEMP,TC")},
+        {QStringLiteral("TEMP:THER:"), QStringLiteral("TEMP,THER")},
+        {QStringLiteral("TEMP:FTH:"), QStringLiteral("TEMP,FTH")},
+        {QStringLiteral("TEMP:RTD:"), QStringLiteral("TEMP,RTD")},
+        {QStringLiteral("TEMP:TRTD:"), QStringLiteral("TEMP,TRTD")},
+        {QStringLiteral("TEMP:FRTD:"), QStringLiteral("TEMP,FRTD")},
+        {QStringLiteral("VOLT:AC:"), QStringLiteral("VOLT:AC")},
+        {QStringLiteral("VOLT:"), QStringLiteral("VOLT")},
+        {QStringLiteral("CURR:AC:"), QStringLiteral("CURR:AC")},
+        {QStringLiteral("CURR:"), QStringLiteral("CURR")},
+        {QStringLiteral("FRES:"), QStringLiteral("FRES")},
+        {QStringLiteral("RES:"), QStringLiteral("RES")},
+        {QStringLiteral("CONF:FREQ"), QStringLiteral("FREQ")},
+    };
+    for (const auto& f : functions) {
+        if (head.startsWith(f.first))
+            return f.second;
+    }
+    return QString();
+}
+
+// A word in short form ("TIM", "VOLT:AC") is answered in short or long form
+// ("TIMER", "VOLTAGE:AC"), each level of the header on its own.
+bool sameWord(const QString& expected, const QString& answer)
+{
+    // States come as numbers, temperature units in their long form too.
+    static const QHash<QString, QString> aliases{{QStringLiteral("1"), QStringLiteral("ON")},
+                                                 {QStringLiteral("0"), QStringLiteral("OFF")},
+                                                 {QStringLiteral("CEL"), QStringLiteral("C")},
+                                                 {QStringLiteral("FAR"), QStringLiteral("F")}};
+    const auto state = [](const QString& w) { return aliases.value(w, w); };
+    const QString e = state(expected.toUpper());
+    const QString a = state(answer.toUpper());
+    if (e == a)
+        return true;
+    const QStringList ep = e.split(QLatin1Char(':'));
+    const QStringList ap = a.split(QLatin1Char(':'));
+    if (ep.size() != ap.size())
+        return false;
+    for (int i = 0; i < ep.size(); ++i) {
+        if (ep.at(i) != ap.at(i) && !(ep.at(i).size() >= 3 && ap.at(i).startsWith(ep.at(i))))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QList<Fluke1586AProtocol::ReadBack> Fluke1586AProtocol::readBacks(const QStringList& commands)
+{
+    QList<ReadBack> checks;
+    QHash<QString, int> asked; // query -> index in checks
+    const auto add = [&](const ReadBack& check) {
+        const auto it = asked.constFind(check.query);
+        if (it != asked.cend()) {
+            checks[it.value()] = check;
+        } else {
+            asked.insert(check.query, checks.size());
+            checks << check;
+        }
+    };
+    QStringList on;               // channels switched on, in order
+    QHash<QString, QString> function; // channel -> its function as last chosen
+    for (const QString& command : commands) {
+        QString line = command.trimmed();
+        QString channel;
+        const int at = line.indexOf(QLatin1String("(@"));
+        if (at >= 0) {
+            channel = line.mid(at);
+            line = line.left(at);
+            if (line.endsWith(QLatin1Char(',')))
+                line.chop(1);
+        }
+        const int space = line.indexOf(QLatin1Char(' '));
+        const QString head = space < 0 ? line : line.left(space);
+        const QString args = space < 0 ? QString() : line.mid(space + 1).trimmed();
+        if (head == QLatin1String("ROUT:CHAN:STAT") && !channel.isEmpty()) {
+            if (!on.contains(channel))
+                on << channel;
+            // The sensor commands that follow choose its function anew.
+            function.remove(channel);
+        } else if (!channel.isEmpty() && !function.contains(channel)) {
+            const QString chosen = functionOf(head);
+            if (!chosen.isEmpty())
+                function.insert(channel, chosen);
+        }
+        if (args.isEmpty())
+            continue; // a function chosen by its head alone
+        add({head + QLatin1Char('?') + (channel.isEmpty() ? QString() : QLatin1Char(' ') + channel) + kEnd, args, false});
+    }
+    for (const QString& channel : qAsConst(on)) {
+        if (function.contains(channel))
+            add({QStringLiteral("CONF? ") + channel + kEnd, function.value(channel), true});
+    }
+    return checks;
+}
+
+bool Fluke1586AProtocol::answerShows(const ReadBack& readBack, const QString& answer)
+{
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    QString text = answer.trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2).trimmed();
+    const QStringList expected = readBack.expected.split(QLatin1Char(','));
+    const QStringList got = text.split(separators, Qt::SkipEmptyParts);
+    if (readBack.leading ? got.size() < expected.size() : got.size() != expected.size())
+        return false;
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString e = expected.at(i).trimmed();
+        if (ReplyNumber::isPlainNumber(e)) {
+            // Stored in the instrument's own precision: 6 significant
+            // digits are what the driver sends of a factor.
+            double want = 0;
+            double have = 0;
+            if (!ReplyNumber::parse(e, want) || !ReplyNumber::parse(got.at(i), have))
+                return false;
+            if (std::abs(want - have) > 1e-12 + 1e-6 * std::abs(want))
+                return false;
+        } else if (e == QLatin1String("ON") || e == QLatin1String("OFF")) {
+            // A state may come as a number in any notation.
+            double state = 0;
+            if (ReplyNumber::parse(got.at(i), state) ? state != (e == QLatin1String("ON") ? 1.0 : 0.0)
+                                                     : !sameWord(e, got.at(i)))
+                return false;
+        } else if (!sameWord(e, got.at(i))) {
+            return false;
+        }
     }
     return true;
 }

@@ -69,4 +69,25 @@ public:
     // a count of 9.9E37 (infinity) scans until stopped, as a count of 0 does.
     // False when an answer is none the question can have.
     static bool scanSettings(const QStringList& replies, Collection::ScanState& state);
+
+    // A question that reads one setting back, and the answer that shows the
+    // setting as it was sent.
+    struct ReadBack
+    {
+        QString query; // ended by CR LF
+        QString expected;
+        // The answer may go on past the expected parts (a channel's function
+        // comes with its range and resolution).
+        bool leading = false;
+    };
+    // The questions that read back what the set-up commands `commands` (as
+    // the driver sends them) set: each setting by its own query form, once,
+    // as it was last sent (the unit is one for all channels, and a channel
+    // configured twice keeps its second settings); and the function of each
+    // channel switched on, as its sensor commands chose it.
+    static QList<ReadBack> readBacks(const QStringList& commands);
+    // Whether `answer` shows the setting `readBack` expects: numbers by
+    // value (the instrument answers in its own notation), words in short or
+    // long form, "1"/"0" for "ON"/"OFF".
+    static bool answerShows(const ReadBack& readBack, const QString& answer);
 };

@@ -7,6 +7,7 @@
 #include "support/Channels.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +58,9 @@ class tst_Fluke1586AProtocol : public QObject
 private slots:
     void scanSettings_data();
     void scanSettings();
+    void settingReadBack_data();
+    void settingReadBack();
+    void readBacksOfAChannelConfiguredTwice();
     void channelCommands_data();
     void channelCommands();
     void refusesTextsThatAreNoNumbers_data();
@@ -665,6 +669,75 @@ void tst_Fluke1586AProtocol::logNearestRecord()
     }
     QCOMPARE(got, records);
     QVERIFY(driver.CloseCSV());
+}
+
+void tst_Fluke1586AProtocol::settingReadBack_data()
+{
+    QTest::addColumn<QString>("expected"); // as the driver sent it
+    QTest::addColumn<bool>("function");    // a channel's function, followed by its range
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("thermocouple type") << "K" << false << "K" << true;
+    QTest::newRow("another thermocouple type") << "K" << false << "J" << false;
+    QTest::newRow("junction in long form") << "INT" << false << "INTERNAL" << true;
+    QTest::newRow("another junction") << "INT" << false << "EXT" << false;
+    QTest::newRow("unit in long form") << "C" << false << "CEL" << true;
+    QTest::newRow("another unit") << "C" << false << "FAR" << false;
+    QTest::newRow("state as a number") << "ON" << false << "1" << true;
+    QTest::newRow("state off") << "ON" << false << "0" << false;
+    QTest::newRow("state in exponent form") << "ON" << false << "+1.00000000E+00" << true;
+    QTest::newRow("state off in exponent form") << "ON" << false << "+0.00000000E+00" << false;
+    QTest::newRow("state as a word") << "OFF" << false << "OFF" << true;
+    QTest::newRow("gain in exponent form") << "0.999" << false << "+9.99000000E-01" << true;
+    QTest::newRow("another gain") << "0.999" << false << "+1.00000000E+00" << false;
+    QTest::newRow("range sent in exponent form") << "1e+02" << false << "100" << true;
+    QTest::newRow("no number for a number") << "100" << false << "ERR" << false;
+    QTest::newRow("coefficients, one missing") << "1,2,3,4" << false << "+1.0E+00,+2.0E+00,+3.0E+00" << false;
+    QTest::newRow("coefficients, one too many") << "1,2" << false << "1,2,3" << false;
+    QTest::newRow("another curve") << "A385" << false << "A392" << false;
+    QTest::newRow("function with its range") << "TEMP,TC" << true << "\"TEMP TC,K\"" << true;
+    QTest::newRow("function in long form") << "TEMP,TC" << true << "TEMPERATURE TC" << true;
+    QTest::newRow("another sensor") << "TEMP,TC" << true << "TEMP FRTD" << false;
+    QTest::newRow("another function") << "TEMP,TC" << true << "VOLT" << false;
+    QTest::newRow("AC volts in long form") << "VOLT:AC" << true << "VOLTAGE:AC" << true;
+    QTest::newRow("DC volts for AC") << "VOLT:AC" << true << "VOLT" << false;
+}
+
+// The instrument answers a setting in its own notation: the read-back
+// tells a setting as sent from another, never one notation from another.
+void tst_Fluke1586AProtocol::settingReadBack()
+{
+    QFETCH(QString, expected);
+    QFETCH(bool, function);
+    QFETCH(QString, answer);
+    QFETCH(bool, shows);
+    Fluke1586AProtocol::ReadBack readBack{QStringLiteral("X?\r\n"), expected, function};
+    QCOMPARE(Fluke1586AProtocol::answerShows(readBack, answer), shows);
+}
+
+// The junction on channel 101, then the listed channel 101: what 101 is
+// read back as is the listed channel's function, and the unit as last sent.
+void tst_Fluke1586AProtocol::readBacksOfAChannelConfiguredTwice()
+{
+    Collection::Channel junction;
+    QVERIFY(Fluke1586AProtocol::junctionChannel("铂电阻,PT385,四线制,,,,,100,,", junction));
+    Collection::Channel listed = channel("101", "热电偶", "K", "二线制", "℉", Collection::NoScaling);
+    listed.CompensationMode = "外部补偿";
+    QStringList commands;
+    QStringList sent;
+    QVERIFY(Fluke1586AProtocol::channelCommands(junction, sent));
+    commands << sent;
+    QVERIFY(Fluke1586AProtocol::channelCommands(listed, sent));
+    commands << sent;
+    QMap<QString, QString> asked;
+    for (const Fluke1586AProtocol::ReadBack& check : Fluke1586AProtocol::readBacks(commands)) {
+        QVERIFY2(!asked.contains(check.query.trimmed()), qPrintable(check.query));
+        asked.insert(check.query.trimmed(), check.expected);
+    }
+    QCOMPARE(asked.value("CONF? (@101)"), QString("TEMP,TC"));
+    QCOMPARE(asked.value("UNIT:TEMP?"), QString("F"));
+    QCOMPARE(asked.value("TEMP:TC:RJUN:TYPE? (@101)"), QString("EXT"));
+    QCOMPARE(asked.value("ROUT:CHAN:STAT? (@101)"), QString("ON"));
 }
 
 QTEST_GUILESS_MAIN(tst_Fluke1586AProtocol)

@@ -151,6 +151,8 @@ void Sim1586A::replyScan(const Scan& scan)
 void Sim1586A::reset()
 {
     m_channels.clear();
+    m_settings.clear();
+    m_function.clear();
     m_scanCounter = 0;
     m_triggerSource = QStringLiteral("IMM");
     m_triggerSeconds = 1;
@@ -235,6 +237,87 @@ void Sim1586A::setClock(const QString& text, bool isDate)
     }
 }
 
+namespace {
+// What a channel measures after a sensor command with this header.
+QString functionSetBy(const QString& header)
+{
+    const QStringList parts = header.split(QLatin1Char(':'));
+    if (parts.value(0) == QLatin1String("TEMP") && parts.size() >= 3)
+        return QStringLiteral("TEMP ") + parts.at(1);
+    if (header == QLatin1String("CONF:FREQ"))
+        return QStringLiteral("FREQ");
+    if (parts.value(1) == QLatin1String("AC"))
+        return parts.at(0) + QStringLiteral(":AC");
+    if (parts.value(1) == QLatin1String("RANG"))
+        return parts.at(0);
+    return QString();
+}
+
+// A setting as the instrument answers it: numbers in its exponent form.
+QString answered(const QString& value)
+{
+    QStringList parts = value.split(QLatin1Char(','));
+    for (QString& part : parts) {
+        bool number = false;
+        const double v = part.trimmed().toDouble(&number);
+        if (number)
+            part = (v < 0 ? QString() : QStringLiteral("+")) + QString::number(v, 'E', 8);
+        else
+            part = part.trimmed().toUpper();
+    }
+    return parts.join(QLatin1Char(','));
+}
+} // namespace
+
+bool Sim1586A::setting(const QString& line)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^([A-Z*][A-Z0-9:]*)(\\?)?\\s*(.*?)(?:,?\\s*\\(@(\\d{3})\\))?$"));
+    const QRegularExpressionMatch m = form.match(line.trimmed());
+    if (!m.hasMatch())
+        return false;
+    const QString header = m.captured(1).toUpper();
+    const bool query = !m.captured(2).isEmpty();
+    const QString value = m.captured(3).trimmed();
+    const int channel = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const bool known = header == QLatin1String("RATE") || header == QLatin1String("UNIT:TEMP")
+                       || header == QLatin1String("CONF") || header.startsWith(QLatin1String("CONF:"))
+                       || header.startsWith(QLatin1String("TEMP:")) || header.startsWith(QLatin1String("CALC:SCAL:"))
+                       || header.contains(QLatin1String("RANG"));
+    if (!known)
+        return false;
+    if (!query) {
+        // A sensor or range command chooses what the channel measures.
+        const QString function = functionSetBy(header);
+        if (channel > 0 && !function.isEmpty())
+            m_function.insert(channel, function);
+        if (!value.isEmpty())
+            m_settings.insert({header, channel}, value);
+        return true;
+    }
+    if (header == QLatin1String("CONF")) {
+        // After a reset a channel measures DC volts.
+        replyLine(QLatin1Char('"') + m_function.value(channel, QStringLiteral("VOLT")) + QLatin1Char('"'));
+        return true;
+    }
+    // The defaults of a reset.
+    static const QMap<QString, QString> defaults{
+        {QStringLiteral("RATE"), QStringLiteral("SLOW")},
+        {QStringLiteral("UNIT:TEMP"), QStringLiteral("C")},
+        {QStringLiteral("TEMP:TC:TYPE"), QStringLiteral("K")},
+        {QStringLiteral("TEMP:TC:RJUN:TYPE"), QStringLiteral("INT")},
+        {QStringLiteral("CALC:SCAL:STAT"), QStringLiteral("OFF")},
+        {QStringLiteral("CALC:SCAL:GAIN"), QStringLiteral("1")},
+    };
+    const QString set = m_settings.value({header, channel}, defaults.value(header, QStringLiteral("0")));
+    // A state is answered 1 or 0.
+    if (set.toUpper() == QLatin1String("ON") || set.toUpper() == QLatin1String("OFF"))
+        replyLine(set.toUpper() == QLatin1String("ON") ? QStringLiteral("1") : QStringLiteral("0"));
+    else
+        replyLine(answered(set));
+    return true;
+}
+
 void Sim1586A::command(const QString& line)
 {
     static const QRegularExpression channelList(QStringLiteral("\\(@(\\d{3})\\)$"));
@@ -253,10 +336,15 @@ void Sim1586A::command(const QString& line)
         setClock(arg, false);
     } else if (head == QLatin1String("ROUT:CHAN:STAT")) {
         const QRegularExpressionMatch m = channelList.match(arg);
-        if (m.hasMatch() && arg.startsWith(QLatin1String("ON")))
+        if (m.hasMatch() && arg.startsWith(QLatin1String("ON"))) {
             m_channels.insert(m.captured(1).toInt(), true);
-        else if (m.hasMatch())
+        } else if (m.hasMatch()) {
             m_channels.remove(m.captured(1).toInt());
+        }
+    } else if (head == QLatin1String("ROUT:CHAN:STAT?")) {
+        const QRegularExpressionMatch m = channelList.match(arg);
+        if (m.hasMatch())
+            replyLine(m_channels.contains(m.captured(1).toInt()) ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (head == QLatin1String("TRIG:SOUR")) {
         m_triggerSource = arg.toUpper();
     } else if (head == QLatin1String("TRIG:SOUR?")) {
@@ -321,6 +409,7 @@ void Sim1586A::command(const QString& line)
             replyLine(QStringLiteral("LOG%1").arg(i));
         else if (i >= 1 && i <= m_logs.size())
             replyLine(m_logs.at(i - 1).name);
+    } else if (setting(line)) {
     } else if (head == QLatin1String("MEM:LOG:READ?")) {
         const QString name = arg.mid(1, arg.size() - 2);
         for (const Log& log : qAsConst(m_logs)) {
@@ -331,6 +420,6 @@ void Sim1586A::command(const QString& line)
             }
         }
     }
-    // Every other command (rate, units, channel set-up) changes nothing the
-    // simulation shows; tests read it from the request log.
+    // Every other command changes nothing the simulation shows; tests read
+    // it from the request log.
 }

@@ -15,7 +15,9 @@ class SimProfile;
 // ("READ?"), timed scans into a scan memory ("INIT" starts them at the
 // trigger interval, "DATA:POIN?" counts them, "DATA:READ?" removes the
 // oldest), the trigger settings read back ("TRIG:SOUR?", "TRIG:TIM?",
-// "TRIG:COUN?") and, with automatic logging on, a log file per "INIT" that
+// "TRIG:COUN?"), every channel setting, the unit and the rate read back by
+// their query forms ("TEMP:TC:TYPE? (@101)", "UNIT:TEMP?", "CONF? (@101)"
+// for a channel's function) and, with automatic logging on, a log file per "INIT" that
 // "MEM:LOG:..." lists and sends. Its timed scans go on whether a link is up
 // or not (SimServer::setLinkDown); a new simulator on the same port is one
 // switched off and on.
@@ -89,8 +91,13 @@ private:
     // reading faults make it.
     void replyScan(const Scan& scan);
     void setClock(const QString& dateOrTime, bool isDate);
+    // A setting command or its query form; false for any other line.
+    bool setting(const QString& line);
 
     QMap<int, bool> m_channels; // ascending: the instrument's scan order
+    // Settings as set, by header and channel (0 for those of no channel).
+    QMap<QPair<QString, int>, QString> m_settings;
+    QMap<int, QString> m_function; // of a channel, as its sensor commands chose it
     int m_scanCounter = 0;
     QString m_triggerSource = QStringLiteral("IMM");
     int m_triggerSeconds = 1;
