@@ -1496,6 +1496,10 @@
         <translation>The backup file %1 cannot be read: %2</translation>
     </message>
     <message>
+        <source>它不是普通文件</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
         <source>无法在工作目录中建立%1：%2</source>
         <translation>%1 cannot be made in the working folder: %2</translation>
     </message>
@@ -4440,8 +4444,8 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>another program has the database open and did not close it within the wait. Close that program and start again.</translation>
     </message>
     <message>
-        <source>数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。</source>
-        <translation>The database file %1 belongs to another user (%2), who can lock, replace or delete it. Hand it over to the user running this program, %3 (chown %3 HM-773XB.db3), and start again.</translation>
+        <source>数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。只改变它的属主（chown）后，该用户已打开它的程序仍可读写它。请关闭该用户的程序，以root把它复制为运行本程序的用户%3的新文件并换上（(umask 077; cp HM-773XB.db3 HM-773XB.db3.new &amp;&amp; chown %3 HM-773XB.db3.new &amp;&amp; mv HM-773XB.db3.new HM-773XB.db3)）后重新启动。</source>
+        <translation>The database file %1 belongs to another user (%2), who can lock, replace or delete it; with only its owner changed (chown), a program of that user that has it open goes on reading and writing it. Close that user&apos;s programs and, as root, copy it into a new file of the user running this program, %3, and put that in its place ((umask 077; cp HM-773XB.db3 HM-773XB.db3.new &amp;&amp; chown %3 HM-773XB.db3.new &amp;&amp; mv HM-773XB.db3.new HM-773XB.db3)), then start again.</translation>
     </message>
     <message>
         <source>数据库文件%1仍可被其他用户打开（权限%2），无法把它复制为只允许运行本程序的用户读写的新文件（%3）：副本超出了运行本程序的文件大小限制（ulimit -f）。请取消或放宽该限制后重新启动：启动时会复制出新文件。不要只修改该文件的权限（chmod）：已打开它的程序仍可读写它。</source>
@@ -4458,6 +4462,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。</source>
         <translation>The group %3 can write the working folder %1 (mode %2): its other members can replace the database, the key, the lock file or a log with other files while the program opens them. Take the group&apos;s write permission away (chmod g-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1属于用户%2（权限%3）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的文件。请以运行本程序的用户自己的目录作为工作目录后重新启动。</source>
+        <translation>The working folder %1 belongs to the user %2 (mode %3): that user can replace the database, the key, the lock file or a log in it with other files at any time. Use a folder of the account that runs the program as the working folder and start again.</translation>
     </message>
     <message>
         <source>工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。</source>

@@ -324,9 +324,19 @@ bool DatabaseBackup::takeIn(const QString& source, const QString& target, QStrin
             *why = reason;
         return false;
     };
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO under the chosen name would hold the program
+    // until someone writes into it, and a device never ends; only a regular
+    // file is a backup.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return failed(tr("备份文件%1无法读取：%2").arg(source, systemError(errno)));
+    struct stat chosen {};
+    const bool statted = ::fstat(in, &chosen) == 0;
+    if (!statted || !S_ISREG(chosen.st_mode)) {
+        const QString reason = statted ? tr("它不是普通文件") : systemError(errno);
+        ::close(in);
+        return failed(tr("备份文件%1无法读取：%2").arg(source, reason));
+    }
     const QByteArray made = QFile::encodeName(target);
     const int out = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const int notMade = errno;

@@ -215,6 +215,15 @@ bool StartUp::folderKeptToAccount()
                   "把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。")
                    .arg(folder, mode, found.group);
         break;
+    case WorkingFolder::Exposure::Owner: {
+        const struct passwd* account = ::getpwuid(found.owner);
+        const QString owner = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(found.owner);
+        qCritical() << "工作目录属于另一个用户，拒绝启动：" << folder << mode << owner;
+        text = tr("工作目录%1属于用户%2（权限%3）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的文件。"
+                  "请以运行本程序的用户自己的目录作为工作目录后重新启动。")
+                   .arg(folder, owner, mode);
+        break;
+    }
     default: {
         const QString why = QString::fromLocal8Bit(std::strerror(found.error));
         qCritical() << "工作目录无法查看：" << folder << why;
@@ -521,8 +530,11 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
 QString StartUp::foreign(const QString& path, unsigned owner)
 {
     const QString program = accountName(::geteuid());
+    // A new file of ours, not the same one given to us: a program of his
+    // that has it open would go on reading and writing it.
     return tr("数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。"
-              "请把它交给运行本程序的用户%3（chown %3 HM-773XB.db3）后重新启动。")
+              "只改变它的属主（chown）后，该用户已打开它的程序仍可读写它。请关闭该用户的程序，以root把它复制为运行本程序的用户%3的新文件并换上"
+              "（(umask 077; cp HM-773XB.db3 HM-773XB.db3.new && chown %3 HM-773XB.db3.new && mv HM-773XB.db3.new HM-773XB.db3)）后重新启动。")
         .arg(path, accountName(owner), program);
 }
 

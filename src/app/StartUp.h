@@ -42,7 +42,8 @@ public:
     // reason, a file-size limit as such). Refused first when accounts other
     // than the program's can change names in the folder (o+w without the
     // sticky bit, or g+w for a group other than the account's own private
-    // group). Once held, the private copies of the database a killed start
+    // group), and when the folder is another account's (its owner renames
+    // any name in it). Once held, the private copies of the database a killed start
     // left there are removed.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a

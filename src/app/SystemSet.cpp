@@ -329,10 +329,18 @@ bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
         return false;
     }
     const QString candidate = working + QStringLiteral(".restore");
-    QFile::remove(candidate);
+    // A journal an earlier restore left when it ended while it wrote its
+    // entry belongs to another file than the next candidate: SQLite would
+    // refuse the check for it, and roll its pages into the checked copy.
+    const auto removeCandidate = [&candidate] {
+        QFile::remove(candidate);
+        QFile::remove(candidate + QStringLiteral("-journal"));
+        QFile::remove(candidate + QStringLiteral("-wal"));
+    };
+    removeCandidate();
     bool closed = false;
     auto giveUp = [&](const QString& message, const QString& title) {
-        QFile::remove(candidate);
+        removeCandidate();
         if (closed)
             emit SQListOpen_signals();
         qWarning().noquote() << "恢复被拒绝：" << source << message;

@@ -53,6 +53,13 @@ WorkingFolder::Check WorkingFolder::check()
     }
     result.mode = info.st_mode & 07777;
     result.group = groupName(info.st_gid);
+    result.owner = info.st_uid;
+    // The folder's owner renames and removes any name in it, the sticky bit
+    // notwithstanding, and may open it to others whenever he likes.
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        result.exposure = Exposure::Owner;
+        return result;
+    }
     if (info.st_mode & S_ISVTX)
         return result;
     if (info.st_mode & S_IWOTH)

@@ -19,6 +19,7 @@ public:
         None,        // only the program's account (or its own private group) can change names there
         Everyone,    // o+w without the sticky bit
         Group,       // g+w for a group other than the account's own private group
+        Owner,       // another account's folder (not the administrator's)
         Unreadable,  // the folder could not be looked at: error says why
     };
     struct Check
@@ -26,12 +27,14 @@ public:
         Exposure exposure = Exposure::None;
         unsigned mode = 0;  // the folder's permission bits
         QString group;      // the folder's group, by name where it has one
+        uid_t owner = 0;    // the folder's owner
         int error = 0;
     };
 
     // Whether accounts other than the program's can add, remove or rename
-    // names in the current folder. A sticky folder lets nobody rename or
-    // remove another account's names, and is not counted as exposed.
+    // names in the current folder. A sticky folder lets nobody but its
+    // owner rename or remove another account's names, and is not counted as
+    // exposed unless another account owns it.
     static Check check();
     // Whether gid is the account uid's own private group: named as the
     // account, its primary group, with no other member and the primary

@@ -75,7 +75,9 @@ DatabaseKey::Loaded replaceExposed(const QString& path, int fd, const struct sta
 DatabaseKey::Loaded checkFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO under the name would hold the start for as long
+    // as nobody writes into it.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return failed(DatabaseKey::Problem::FileUnreadable, systemError(errno));
     struct stat info;

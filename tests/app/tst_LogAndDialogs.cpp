@@ -69,6 +69,9 @@ void tst_LogAndDialogs::logKeptToAccount_data()
     QTest::newRow("the account's private log") << "private";
     QTest::newRow("a log others could open, held open by one") << "wide";
     QTest::newRow("the name a link to another file") << "link";
+    // Every thread that logs would wait at a FIFO for a reader.
+    QTest::newRow("the name a FIFO") << "fifo";
+    QTest::newRow("another account's file under the name") << "foreign";
 }
 
 // The log holds records' contents: it is made 0600, never written through
@@ -100,10 +103,18 @@ void tst_LogAndDialogs::logKeptToAccount()
         QVERIFY(write(other, earlier, own));
         QVERIFY(QFile::link(other, name));
     }
+    if (situation == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(local.constData(), 0600), 0);
+    if (situation == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("giving the log to another account needs root");
+        QVERIFY(write(name, earlier, wide));
+        QCOMPARE(::chown(local.constData(), 65534, 65534), 0);
+    }
     struct stat before {};
     const bool existed = ::lstat(local.constData(), &before) == 0;
     // Another account's descriptor, opened before.
-    const int reader = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+    const int reader = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const mode_t umask = ::umask(0);
     MessageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("用户：甲"));
     ::umask(umask);
@@ -115,6 +126,15 @@ void tst_LogAndDialogs::logKeptToAccount()
         QFile target(other);
         QVERIFY(target.open(QIODevice::ReadOnly));
         QCOMPARE(target.readAll(), earlier);
+    } else if (situation == QLatin1String("fifo")) {
+        QVERIFY(S_ISFIFO(after.st_mode));
+    } else if (situation == QLatin1String("foreign")) {
+        // Left to its owner, as it was: the line went nowhere others read.
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, uid_t(65534));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
     } else {
         QVERIFY(S_ISREG(after.st_mode));
         QCOMPARE(int(after.st_mode & 0777), 0600);

@@ -745,7 +745,8 @@ void tst_StartUpSteps::startNamesItsCause_data()
     QTest::newRow("another account's database the program's user may not open")
         << "another's unreadable database"
         << "打开数据库失败！\n数据库文件%1/HM-773XB.db3属于另一个用户（nobody），该用户可以锁住、替换或删除它。"
-           "请把它交给运行本程序的用户root（chown root HM-773XB.db3）后重新启动。";
+           "只改变它的属主（chown）后，该用户已打开它的程序仍可读写它。请关闭该用户的程序，以root把它复制为运行本程序的用户root的新文件并换上"
+           "（(umask 077; cp HM-773XB.db3 HM-773XB.db3.new && chown root HM-773XB.db3.new && mv HM-773XB.db3.new HM-773XB.db3)）后重新启动。";
     QTest::newRow("a crashed program's number now a copy's running in another folder") << "moved lock" << QString();
     QTest::newRow("an unreadable lock of the user's own, naming an ended program")
         << "unreadable lock"
@@ -957,7 +958,8 @@ void tst_StartUpSteps::databaseKeptToItsAccount_data()
     const QString narrowed = QStringLiteral("已复制为仅所有者可读写的新文件.*HM-773XB\\.db3.*644 -> 600");
     const QString leftShared = QStringLiteral("密钥来自环境变量HMQR5800_DB_KEY，权限保持不变.*HM-773XB\\.db3.*644");
     const QString foreign = QStringLiteral("数据库文件%1属于另一个用户（nobody），该用户可以锁住、替换或删除它。"
-                                           "请把它交给运行本程序的用户root（chown root HM-773XB.db3）后重新启动。");
+                                           "只改变它的属主（chown）后，该用户已打开它的程序仍可读写它。请关闭该用户的程序，以root把它复制为运行本程序的用户root的新文件并换上"
+                                           "（(umask 077; cp HM-773XB.db3 HM-773XB.db3.new && chown root HM-773XB.db3.new && mv HM-773XB.db3.new HM-773XB.db3)）后重新启动。");
     const QString heldOpen = QStringLiteral("数据库文件%1无法写入：另一个程序正打开该数据库，等待后仍未关闭。请关闭该程序后重新启动。");
     QTest::newRow("key from the key file") << "own file" << false << 0600 << QString() << narrowed;
     QTest::newRow("key from the environment") << "own file" << true << 0644 << QString() << leftShared;
@@ -1653,18 +1655,18 @@ void tst_StartUpSteps::lockGoneWithTheProgram()
 
 namespace {
 
-// The working folder's mode and group for a test, put back when it goes.
+// The working folder's mode, group and owner for a test, put back when it goes.
 struct FolderMode
 {
     struct stat was {};
     bool ok = false;
-    FolderMode(mode_t mode, gid_t group)
+    FolderMode(mode_t mode, gid_t group, uid_t owner = uid_t(-1))
     {
-        ok = ::stat(".", &was) == 0 && ::chown(".", uid_t(-1), group) == 0 && ::chmod(".", mode) == 0;
+        ok = ::stat(".", &was) == 0 && ::chown(".", owner, group) == 0 && ::chmod(".", mode) == 0;
     }
     ~FolderMode()
     {
-        ::chown(".", uid_t(-1), was.st_gid);
+        ::chown(".", was.st_uid, was.st_gid);
         ::chmod(".", was.st_mode & 07777);
     }
 };
@@ -1687,15 +1689,24 @@ void tst_StartUpSteps::folderOthersCanWrite_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("group");    // "own": the account's private group; "other": nogroup
     QTest::addColumn<QString>("message");  // %1 the folder; empty: the start goes ahead
+    QTest::addColumn<bool>("othersFolder"); // the folder belongs to the account nobody
     QTest::newRow("o+w") << 0777 << "own"
                          << "工作目录%1可被所有用户写入（权限777）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们"
-                            "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。";
-    QTest::newRow("o+w with the sticky bit") << 01777 << "own" << QString();
+                            "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。"
+                         << false;
+    QTest::newRow("o+w with the sticky bit") << 01777 << "own" << QString() << false;
     QTest::newRow("g+w for another group") << 0775 << "other"
                                            << "工作目录%1可被用户组nogroup写入（权限775）：该组的其他用户可以在本程序打开数据库、"
-                                              "密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。";
-    QTest::newRow("g+w for the account's own private group") << 0775 << "own" << QString();
-    QTest::newRow("g-w for another group") << 0755 << "other" << QString();
+                                              "密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。"
+                                           << false;
+    QTest::newRow("g+w for the account's own private group") << 0775 << "own" << QString() << false;
+    QTest::newRow("g-w for another group") << 0755 << "other" << QString() << false;
+    // Its owner renames any name in it, the sticky bit notwithstanding.
+    const QString othersFolder = "工作目录%1属于用户nobody（权限%2）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的"
+                                 "文件。请以运行本程序的用户自己的目录作为工作目录后重新启动。";
+    QTest::newRow("another account's folder") << 0755 << "other" << QString(othersFolder).replace("%2", "755") << true;
+    QTest::newRow("another account's sticky folder")
+        << 01777 << "other" << QString(othersFolder).replace("%2", "1777") << true;
 }
 
 // A folder others can change names in is refused before anything is made
@@ -1706,6 +1717,7 @@ void tst_StartUpSteps::folderOthersCanWrite()
     QFETCH(int, mode);
     QFETCH(QString, group);
     QFETCH(QString, message);
+    QFETCH(bool, othersFolder);
     bool privateFound = false;
     const gid_t own = ownPrivateGroup(&privateFound);
     if (group == QLatin1String("own") && !privateFound)
@@ -1713,10 +1725,14 @@ void tst_StartUpSteps::folderOthersCanWrite()
     const struct group* nogroup = ::getgrnam("nogroup");
     if (group == QLatin1String("other") && (::geteuid() != 0 || !nogroup))
         QSKIP("giving the folder to another group needs root and the group nogroup");
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (othersFolder && (::geteuid() != 0 || !nobody))
+        QSKIP("giving the folder to another account needs root and the account nobody");
     const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     bool claimed = false;
     {
-        FolderMode folder(mode_t(mode), group == QLatin1String("own") ? own : nogroup->gr_gid);
+        FolderMode folder(mode_t(mode), group == QLatin1String("own") ? own : nogroup->gr_gid,
+                          othersFolder ? nobody->pw_uid : uid_t(-1));
         QVERIFY(folder.ok);
         StartUp start;
         claimed = start.claimWorkingDirectory();

@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <cerrno>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +70,8 @@ private slots:
     void restoreRefusesTheWorkingFile();
     void damagedBackupRefused_data();
     void damagedBackupRefused();
+    void restoreBesideLeftovers_data();
+    void restoreBesideLeftovers();
     void restoreStoppedBetweenSteps_data();
     void restoreStoppedBetweenSteps();
     void leftoverOfAStoppedCopy_data();
@@ -838,6 +842,87 @@ void tst_SystemSet::damagedBackupRefused()
     QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
     QCOMPARE(company, QStringLiteral("甲公司"));
     QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
+}
+
+void tst_SystemSet::restoreBesideLeftovers_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("message");  // a pattern
+    // Someone writes into it once the program reads: a restore that waited
+    // for that would have waited for as long as nobody did.
+    QTest::newRow("the chosen name is a FIFO")
+        << "fifo" << QStringLiteral("^恢复失败！\\n备份文件.*/chosen\\.db3无法读取：它不是普通文件$");
+    // What a restore ended while it wrote its entry into its copy leaves.
+    QTest::newRow("an earlier restore's journal beside the copy") << "journal" << QStringLiteral("^恢复成功！\\n");
+}
+
+// What stands where a restore reads or works is no part of the backup: a
+// name that is no file is refused at once, and an earlier restore's journal
+// neither refuses the next one nor goes into its copy.
+void tst_SystemSet::restoreBesideLeftovers()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, message);
+    const QString chosen = m_dir.filePath(QStringLiteral("chosen.db3"));
+    const QByteArray chosenName = QFile::encodeName(chosen);
+    const QString journal = DatabaseBackup::workingFile() + QStringLiteral(".restore-journal");
+    std::thread writer;
+    QFile::remove(chosen);
+    if (fixture == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(chosenName.constData(), 0600), 0);
+        writer = std::thread([chosenName] {
+            const int fd = ::open(chosenName.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                const ssize_t put = ::write(fd, "not a database", 14);
+                Q_UNUSED(put);
+                ::close(fd);
+            }
+        });
+    } else {
+        QVERIFY(!makeCandidate(chosen, TestDatabase::key(), QString()).isEmpty());
+        // A page's worth of a journal of another file, as the killed
+        // restore's transaction had begun it.
+        QFile left(journal);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        QVERIFY(left.write(QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + QByteArray(1016, '\x7f')) == 1024);
+        left.close();
+    }
+    Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
+    openPage();
+    const QByteArray workingBefore = contents(DatabaseBackup::workingFile());
+    m_prompt.files.enqueue(chosen);
+    if (fixture == QLatin1String("fifo"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    child<QPushButton>("pushButton_Recovery")->click();
+    if (writer.joinable()) {
+        // Lets the writer's open return when the program never read.
+        const int reader = ::open(chosenName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY2(QRegularExpression(message).match(m_prompt.messages().first()).hasMatch(),
+             qPrintable(m_prompt.messages().first()));
+    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
+    QVERIFY(!QFile::exists(journal));
+    const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
+    if (fixture == QLatin1String("fifo")) {
+        QVERIFY(m_exit.codes.isEmpty());
+        QCOMPARE(kept, QStringList());
+        QCOMPARE(contents(DatabaseBackup::workingFile()), workingBefore);
+        QString company;
+        QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+        QCOMPARE(company, QStringLiteral("甲公司"));
+        QVERIFY(QFile::remove(chosen));
+        return;
+    }
+    QCOMPARE(m_exit.codes, QList<int>{0});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(DatabaseFile::checkWhole(DatabaseBackup::workingFile(), TestDatabase::key(),
+                                      DatabaseFile::Check::Integrity),
+             DatabaseFile::Soundness::Whole);
 }
 
 void tst_SystemSet::restoreStoppedBetweenSteps_data()

@@ -112,6 +112,7 @@ private slots:
         QTest::newRow("readable by others, not ours: refused") << "foreign" << int(P::FileExposed) << "" << 0644 << 0;
         QTest::newRow("file without a key") << "empty" << int(P::FileUnreadable) << "" << 0600 << 0;
         QTest::newRow("a folder") << "folder" << int(P::FileUnreadable) << "" << -1 << 0;
+        QTest::newRow("a FIFO nobody writes into") << "fifo" << int(P::FileUnreadable) << "" << -1 << 0;
     }
 
     void keyFileSituations()
@@ -124,6 +125,8 @@ private slots:
         const QByteArray path = QByteArray(DatabaseKey::FileName);
         if (situation == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(DatabaseKey::FileName));
+        } else if (situation == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         } else if (situation != QLatin1String("missing")) {
             QFile file(DatabaseKey::FileName);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -156,13 +159,16 @@ private slots:
         struct stat info;
         const bool exists = ::stat(path.constData(), &info) == 0;
         if (modeAfter < 0)
-            QVERIFY(!exists || S_ISDIR(info.st_mode));
+            QVERIFY(!exists || (situation == QLatin1String("folder") && S_ISDIR(info.st_mode))
+                    || (situation == QLatin1String("fifo") && S_ISFIFO(info.st_mode)));
         else
             QCOMPARE(int(info.st_mode & 0777), modeAfter);
         if (!key.isEmpty())
             QCOMPARE(DatabaseKey::value(), key);
         if (situation == QLatin1String("folder"))
             QVERIFY(QDir().rmdir(DatabaseKey::FileName));
+        if (situation == QLatin1String("fifo"))
+            QVERIFY(QFile::remove(DatabaseKey::FileName));
     }
 
     void unwritableFileIsReported()
