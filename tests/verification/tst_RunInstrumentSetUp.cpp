@@ -462,7 +462,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
     QTest::newRow("a read unanswered, no scan taken") << 1 << 0 << "answer lost" << true;
     QTest::newRow("a read unanswered, its scan taken") << 1 << 0 << "scan lost" << true;
-    QTest::newRow("counted, a read unanswered, its scan taken") << 1 << 6 << "scan lost" << true;
+    QTest::newRow("counted, a read unanswered, its scan taken") << 1 << 12 << "scan lost" << true;
     // Its memory cleared and one scan taken anew: with the two read, the
     // whole count the run told, as if the timer had finished.
     QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
