@@ -607,20 +607,23 @@ void tst_OnlineLinkDrop::silentRightAfterTheStart()
     QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
     QVERIFY(fluke->linkCut());
     QVERIFY(fluke->running());
-    const QString message = QStringLiteral("开始扫描失败!仪器可能正在扫描，请在仪器上停止扫描。");
-    QCOMPARE(m_prompt.messages(), QStringList{message});
-    QCOMPARE(TestDatabase::auditLines().filter(QStringLiteral("终止")),
-             QStringList{QStringLiteral("数据验证|在线数据验证终止：") + message});
     const QDateTime gaveUp = clock.now();
     dialog.reset();
     QVERIFY(rows().isEmpty());
     QList<Tool::Struct_Parameters> runs;
     QVERIFY(Tool::getParameters(runs, QStringLiteral("甲")));
     QCOMPARE(runs.size(), 1);
+    const QStringList ends = TestDatabase::auditLines().filter(QStringLiteral("终止"));
+    qInfo().noquote() << QTest::currentDataTag() << ": told" << m_prompt.messages() << ", entries" << ends
+                      << ", record from" << runs.first().Start << "to" << runs.first().End;
+    const QString message = QStringLiteral("开始扫描失败!仪器可能正在扫描，请在仪器上停止扫描。");
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QCOMPARE(ends, QStringList{QStringLiteral("数据验证|在线数据验证终止：") + message});
     const QDateTime start = QDateTime::fromString(runs.first().Start, kTime);
     const QDateTime end = QDateTime::fromString(runs.first().End, kTime);
-    QVERIFY2(end.isValid() && start.isValid(), qPrintable(runs.first().Start + " / " + runs.first().End));
-    QVERIFY2(start <= end && end <= gaveUp, qPrintable(runs.first().Start + " / " + runs.first().End));
+    QVERIFY(start.isValid());
+    QVERIFY(end.isValid());
+    QVERIFY(start <= end && end <= gaveUp);
 }
 
 QTEST_MAIN(tst_OnlineLinkDrop)
