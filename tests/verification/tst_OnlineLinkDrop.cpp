@@ -479,9 +479,10 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     fluke->cutLinkAt({QStringLiteral("DATA:READ?"), QString(), true, pty, {}});
     QTRY_VERIFY_WITH_TIMEOUT(fluke->linkCut(), 60000);
     const qint64 downMs = clock.monotonicMs();
-    const int before = log.rows.size();
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     QCOMPARE(info->text(), QStringLiteral("通讯中断，等待继续..."));
+    // The run's samples up to the outage, the last read before it included.
+    const int before = log.rows.size();
     QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + kOutage * kInterval * 1000, 60000);
 
     if (during != QLatin1String("outage")) {
@@ -520,7 +521,9 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QTRY_VERIFY(!dialog->isWorking());
     QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
 
-    // Scans of the one timer, from the run's first, in order.
+    // Scans of the one timer, from the run's first, in order. Those it took
+    // while nobody asked are taken in now, each at its own time.
+    fluke->memoryCount();
     QCOMPARE(fluke->timerStarts(), 1);
     QCOMPARE(rows().size(), log.rows.size());
     const int first = scanOf(log.rows.first().first());
@@ -600,7 +603,9 @@ void tst_OnlineLinkDrop::silentRightAfterTheStart()
     SimServer sim(new Sim1586A);
     QVERIFY(oneFluke(sim, pty, dir, 60, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
-    fluke->cutLinkAt({QStringLiteral("INIT"), QString(), true, true, {}});
+    // The first count asked follows the start at once: the instrument took
+    // the start, and nothing it answers after it comes back.
+    fluke->cutLinkAt({QStringLiteral("DATA:POIN?"), QString(), false, true, {}});
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("结束"), 60000);
     QTRY_VERIFY(!dialog->isWorking());
