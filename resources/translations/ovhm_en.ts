@@ -3013,7 +3013,7 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     </message>
     <message>
         <source>通讯中断，等待继续...</source>
-        <translation>Connection lost, waiting for Continue...</translation>
+        <translation>Connection lost, press Continue</translation>
     </message>
     <message>
         <source>通道开路或超量程：</source>
