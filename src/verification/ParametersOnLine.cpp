@@ -569,8 +569,8 @@ void ParametersOnLine::startFailed(const QString& message)
 {
     // Stored before the start was tried, the run has no sample to end its
     // record with: it ends when the start was given up, and the trail says
-    // why, both or neither.
-    if (m_stored && !m_discarded && !m_shutDown) {
+    // why, both or neither; also while the program is being left.
+    if (m_stored && !m_discarded) {
         const QDateTime ended = runClock().now();
         const QString start = m_start.isValid() ? m_start.toString(kTimeFormat) : QString();
         const bool stored = AuditedChange::store(
@@ -584,8 +584,10 @@ void ParametersOnLine::startFailed(const QString& message)
             m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证终止：") + message);
         if (stored)
             m_ended = ended;
-        else
+        else if (!m_shutDown)
             AuditedChange::refuse(this);
+        else
+            qWarning().noquote() << "end of the run not recorded:" << Tool::lastError();
     }
     MessageBox_slots(m_warning, message);
 }
