@@ -28,8 +28,47 @@ set(HM_LONG_TESTS tst_OnlineRun tst_Layout tst_CalibrationRun tst_ChannelConfig 
   tst_ToolUsers tst_MainWindow tst_Collection7732B tst_FieldRmhb tst_AcquisitionDevice tst_Layout3D)
 set(HM_WIDGET_LAYERS hm_core hm_testsupport hm_registers hm_verification hm_reports hm_calibration hm_app)
 
+# Registers program `target` with CTest as test `name`, running only the
+# test functions given after the flags (all when none are).
+function(hm_register_qtest name target T_TIMEOUT T_REAL_TIMEOUT T_LABELS T_XVFB)
+  set(functions ${ARGN})
+  set(wd ${CMAKE_CURRENT_BINARY_DIR}/wd/${name})
+  # Two limits stop a program that does not end (run-in-fresh-dir.sh), each
+  # with a message that names it. TIMEOUT bounds the time it could run, which
+  # a crowded machine does not shorten: a hang stops as soon there as on a
+  # quiet one. REAL_TIMEOUT bounds real time, so that one hang on a crowded
+  # machine cannot take the whole run's budget (tests/README.md, "Waits"):
+  # given, to a program that runs for minutes, as about three times the
+  # longest it took on two cores beside four busy loops. CTest's
+  # timeout and Qt Test's per function are only the last resort should the
+  # script itself fail: a minute later.
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  if(NOT T_REAL_TIMEOUT)
+    set(T_REAL_TIMEOUT 900)
+  endif()
+  math(EXPR overall "${T_REAL_TIMEOUT} + 60")
+  set(limit --unstarved-limit ${T_TIMEOUT} --real-limit ${T_REAL_TIMEOUT})
+  if(T_XVFB)
+    add_test(NAME ${name}
+      COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${target}> ${functions})
+    set(platform "QT_QPA_PLATFORM=xcb")
+  else()
+    add_test(NAME ${name} COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} $<TARGET_FILE:${target}> ${functions})
+    set(platform "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${platform};LANG=C.UTF-8;LC_ALL=C.UTF-8;QTEST_FUNCTION_TIMEOUT=${overall}000"
+    LABELS "${T_LABELS}"
+    TIMEOUT ${overall})
+  if(name IN_LIST HM_LONG_TESTS OR target IN_LIST HM_LONG_TESTS)
+    set_tests_properties(${name} PROPERTIES COST 100)
+  endif()
+endfunction()
+
 function(hm_add_qtest name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;REAL_TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "TIMEOUT;REAL_TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   # The database tests (Core and Sql only) are few and small: no header.
@@ -59,38 +98,17 @@ function(hm_add_qtest name)
   target_compile_definitions(${name} PRIVATE
     HM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     HM_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(wd ${CMAKE_CURRENT_BINARY_DIR}/wd/${name})
-  # Two limits stop a program that does not end (run-in-fresh-dir.sh), each
-  # with a message that names it. TIMEOUT bounds the time it could run, which
-  # a crowded machine does not shorten: a hang stops as soon there as on a
-  # quiet one. REAL_TIMEOUT bounds real time, so that one hang on a crowded
-  # machine cannot take the whole run's budget (tests/README.md, "Waits"):
-  # given, to a program that runs for minutes, as about three times the
-  # longest it took on two cores beside four busy loops. CTest's
-  # timeout and Qt Test's per function are only the last resort should the
-  # script itself fail: a minute later.
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
-  endif()
-  if(NOT T_REAL_TIMEOUT)
-    set(T_REAL_TIMEOUT 900)
-  endif()
-  math(EXPR overall "${T_REAL_TIMEOUT} + 60")
-  set(limit --unstarved-limit ${T_TIMEOUT} --real-limit ${T_REAL_TIMEOUT})
-  if(T_XVFB)
-    add_test(NAME ${name}
-      COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
-    set(platform "QT_QPA_PLATFORM=xcb")
+  if(T_PARTS)
+    # A program of several long functions runs as several tests, each its
+    # own functions in a folder of its own, so that they run side by side.
+    foreach(part ${T_PARTS})
+      string(REPLACE ":" ";" spec ${part})
+      list(POP_FRONT spec suffix)
+      string(REPLACE "," ";" functions "${spec}")
+      hm_register_qtest(${name}_${suffix} ${name} "${T_TIMEOUT}" "${T_REAL_TIMEOUT}" "${T_LABELS}" ${T_XVFB} ${functions})
+    endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${HM_FRESH_DIR_SCRIPT} ${wd} ${limit} $<TARGET_FILE:${name}>)
-    set(platform "QT_QPA_PLATFORM=offscreen")
-  endif()
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${platform};LANG=C.UTF-8;LC_ALL=C.UTF-8;QTEST_FUNCTION_TIMEOUT=${overall}000"
-    LABELS "${T_LABELS}"
-    TIMEOUT ${overall})
-  if(name IN_LIST HM_LONG_TESTS)
-    set_tests_properties(${name} PROPERTIES COST 100)
+    hm_register_qtest(${name} ${name} "${T_TIMEOUT}" "${T_REAL_TIMEOUT}" "${T_LABELS}" ${T_XVFB})
   endif()
   # Built with -fsanitize=thread (tests/README.md): Qt's mutexes made visible
   # to the sanitizer, and what happens wholly inside Qt suppressed.

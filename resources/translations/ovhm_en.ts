@@ -3036,6 +3036,22 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Cannot start scanning!</translation>
     </message>
     <message>
+        <source>仪器可能正在扫描，请在仪器上停止扫描。</source>
+        <translation> The instrument may be scanning: stop its scan on the instrument.</translation>
+    </message>
+    <message>
+        <source>在线数据验证终止：</source>
+        <translation>Online verification ended: </translation>
+    </message>
+    <message>
+        <source>通讯中断，正在重新连接...</source>
+        <translation>Connection lost, reconnecting...</translation>
+    </message>
+    <message>
+        <source>通讯中断，等待继续...</source>
+        <translation>Connection lost, press Continue</translation>
+    </message>
+    <message>
         <source>通道开路或超量程：</source>
         <translation>Open probe or over range: </translation>
     </message>

@@ -2996,6 +2996,22 @@
         <translation>开始扫描失败!</translation>
     </message>
     <message>
+        <source>仪器可能正在扫描，请在仪器上停止扫描。</source>
+        <translation>仪器可能正在扫描，请在仪器上停止扫描。</translation>
+    </message>
+    <message>
+        <source>在线数据验证终止：</source>
+        <translation>在线数据验证终止：</translation>
+    </message>
+    <message>
+        <source>通讯中断，正在重新连接...</source>
+        <translation>通讯中断，正在重新连接...</translation>
+    </message>
+    <message>
+        <source>通讯中断，等待继续...</source>
+        <translation>通讯中断，等待继续...</translation>
+    </message>
+    <message>
         <source>通道开路或超量程：</source>
         <translation>通道开路或超量程：</translation>
     </message>

@@ -54,6 +54,7 @@ ParametersOnLine::ParametersOnLine(QWidget* parent)
     connect(this, &ParametersOnLine::Phase_signals, this, &ParametersOnLine::setPhase, Qt::QueuedConnection);
     connect(this, &ParametersOnLine::Information_signals, ui->lineEdit_Information, &QLineEdit::setText,
             Qt::QueuedConnection);
+    connect(this, &ParametersOnLine::StartFailed_signals, this, &ParametersOnLine::startFailed, Qt::QueuedConnection);
     connect(this, &ParametersOnLine::Ended_signals, this, &ParametersOnLine::acquisitionEnded, Qt::QueuedConnection);
     connect(ui->pushButton_OK, &QPushButton::clicked, this, &ParametersOnLine::pt_OK_clicked);
 }
@@ -78,6 +79,8 @@ void ParametersOnLine::shutdown()
     m_shutDown = true;
     // Neither stopped by the user nor ended: the program is being left.
     const bool running = !m_stop && m_phase != Phase::Ended;
+    if (!m_stop)
+        m_stopMs = runClock().monotonicMs();
     m_stop = true;
     m_pause = false;
     joinWorker();
@@ -90,9 +93,10 @@ void ParametersOnLine::shutdown()
     // A run whose worker reached its end before it saw the stop completed,
     // whether or not its end report had been taken in.
     const bool left = running && !m_completed;
+    const QDateTime end = m_last.isValid() ? m_last : m_ended;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         Tool::UpdataParametersEndTime(record.Name, m_start.isValid() ? m_start.toString(kTimeFormat) : QString(),
-                                      m_last.isValid() ? m_last.toString(kTimeFormat) : QString());
+                                      end.isValid() ? end.toString(kTimeFormat) : QString());
     recordEnding(left);
     for (Collection* device : qAsConst(m_devices)) {
         if (device && device->IsOpen()) {
@@ -356,6 +360,8 @@ void ParametersOnLine::askToSave()
     // A run whose deletion failed stays a stored run and ends as one, its
     // later samples stored too.
     const bool kept = answer == 0 || !DeleteRunRows();
+    // Set before the flag: a worker that sees the stop reads the moment.
+    m_stopMs = runClock().monotonicMs();
     m_stop = true;
     ui->lineEdit_Information->setText(tr("提前终止采集。"));
     note(tr("在线数据验证手动终止"));
@@ -365,13 +371,24 @@ void ParametersOnLine::askToSave()
 
 void ParametersOnLine::setPhase(Phase phase)
 {
+    const Phase was = m_phase;
     m_phase = phase;
     switch (phase) {
     case Phase::Running:
         ui->pushButton_OK->setText(tr("停止"));
+        if (was == Phase::Reconnecting || was == Phase::Paused)
+            showSampling();
+        break;
+    case Phase::Reconnecting:
+        ui->pushButton_OK->setText(tr("停止"));
+        // A failed store's count stays in view: it is what the user must act on.
+        if (!m_storeFailureShown)
+            ui->lineEdit_Information->setText(tr("通讯中断，正在重新连接..."));
         break;
     case Phase::Paused:
         ui->pushButton_OK->setText(tr("继续"));
+        if (!m_storeFailureShown)
+            ui->lineEdit_Information->setText(tr("通讯中断，等待继续..."));
         break;
     case Phase::Ended:
         ui->pushButton_OK->setText(tr("结束"));
@@ -379,17 +396,30 @@ void ParametersOnLine::setPhase(Phase phase)
     }
 }
 
+void ParametersOnLine::showSampling()
+{
+    if (m_storeFailureShown)
+        return;
+    ui->lineEdit_Information->setText(m_openChannels.isEmpty()
+                                          ? tr("采集中...")
+                                          : tr("通道开路或超量程：") + m_openChannels.join(QLatin1Char(',')));
+}
+
 void ParametersOnLine::pt_OK_clicked()
 {
-    if (m_phase == Phase::Running) {
+    if (m_phase == Phase::Running || m_phase == Phase::Reconnecting) {
         askToSave();
     } else if (m_phase == Phase::Paused) {
         const int answer = Prompt::instance().choose(this, m_info, tr("是否终止项目？"),
                                                      {tr("终止"), tr("继续"), tr("取消")});
-        if (answer == 0)
+        if (answer == 0) {
             askToSave();
-        else if (answer == 1)
+        } else if (answer == 1 && m_phase == Phase::Paused) {
+            // Shown at once: the worker may take a while to wake and try,
+            // and the button must not offer 继续 again meanwhile.
+            setPhase(Phase::Reconnecting);
             m_pause = false;
+        }
     } else {
         endWorker();
         accept();
@@ -535,6 +565,33 @@ void ParametersOnLine::acquisitionEnded()
                                    tr("本次采集数据不完整：") + QLatin1Char('\n') + missing.join(QLatin1Char('\n')));
 }
 
+void ParametersOnLine::startFailed(const QString& message)
+{
+    // Stored before the start was tried, the run has no sample to end its
+    // record with: it ends when the start was given up, and the trail says
+    // why, both or neither; also while the program is being left.
+    if (m_stored && !m_discarded) {
+        const QDateTime ended = runClock().now();
+        const QString start = m_start.isValid() ? m_start.toString(kTimeFormat) : QString();
+        const bool stored = AuditedChange::store(
+            [&] {
+                for (const Tool::Struct_Parameters& record : qAsConst(m_records)) {
+                    if (!Tool::UpdataParametersEndTime(record.Name, start, ended.toString(kTimeFormat)))
+                        return false;
+                }
+                return true;
+            },
+            m_context->CurrentUser.Name, tr("数据验证"), tr("在线数据验证终止：") + message);
+        if (stored)
+            m_ended = ended;
+        else if (!m_shutDown)
+            AuditedChange::refuse(this);
+        else
+            qWarning().noquote() << "end of the run not recorded:" << Tool::lastError();
+    }
+    MessageBox_slots(m_warning, message);
+}
+
 // ---- workers ---------------------------------------------------------------
 
 bool ParametersOnLine::reopenAll(RunTiming::TimerStart* restarted)
@@ -605,12 +662,15 @@ bool ParametersOnLine::recover(const QString& help, RunTiming::TimerStart* resta
 {
     if (m_stop)
         return false;
+    emit Phase_signals(Phase::Reconnecting);
     closeAll();
     if (m_stop)
         return false;
     sleepWatching(500);
-    if (reopenAll(restarted) && read())
+    if (reopenAll(restarted) && read()) {
+        emit Phase_signals(Phase::Running);
         return true;
+    }
     for (;;) {
         if (m_stop)
             return false;
@@ -620,11 +680,12 @@ bool ParametersOnLine::recover(const QString& help, RunTiming::TimerStart* resta
         emit MessageBox_signals(m_info, help);
         if (!RunTiming::awaitResume(m_pause, m_stop, [this] { noteClockStep(); }))
             return false;
-        const bool reopened = reopenAll(restarted);
-        if (reopened)
+        // The button shows the reconnection since the user resumed; it
+        // turns back once the instruments read again.
+        if (reopenAll(restarted) && read()) {
             emit Phase_signals(Phase::Running);
-        if (reopened && read())
             return true;
+        }
     }
 }
 
@@ -678,6 +739,10 @@ void ParametersOnLine::AcquireByClock()
     // being left) came while its last sample went out or while the
     // instruments are closed below.
     m_completed = m_timing.grid().ended();
+    // The slots that passed before a stop without a read are a gap, as at
+    // the end of a run.
+    if (m_stop && !m_completed)
+        m_timing.stopReadsAt(m_stopMs);
     for (Collection* device : qAsConst(m_devices)) {
         if (m_logging)
             device->SetAutoLog(false);
@@ -726,7 +791,7 @@ bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QStrin
     return true;
 }
 
-void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
+bool ParametersOnLine::RecoverTriggered(QStringList& row, int have)
 {
     QString error;
     RunTiming::TimerStart restarted;
@@ -780,6 +845,7 @@ void ParametersOnLine::RecoverTriggered(QStringList& row, int have)
     // Kept timers go on counting from their start.
     if (read && m_progress.starts != starts)
         m_timing.timerStarted(restarted);
+    return read;
 }
 
 void ParametersOnLine::AcquireByTrigger()
@@ -803,11 +869,13 @@ void ParametersOnLine::AcquireByTrigger()
     // Read before the scans start, so that none lies before the grid.
     const RunTiming::Moment started = RunTiming::now();
     RunTiming::TimerStart timers{started.ms, started.ms};
+    // A start whose answer never came may have reached the instrument: its
+    // timer may run, and only the user can stop it there.
     if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers) && !m_stop)
-        error = tr("开始扫描失败!");
+        error = tr("开始扫描失败!") + tr("仪器可能正在扫描，请在仪器上停止扫描。");
     m_progress.restart(timers, count, m_deviceCount, interval);
     if (!error.isEmpty())
-        emit MessageBox_signals(m_warning, error);
+        emit StartFailed_signals(error);
     if (!error.isEmpty() || m_stop) {
         reportEnd();
         return;
@@ -818,17 +886,27 @@ void ParametersOnLine::AcquireByTrigger()
     emit Information_signals(tr("采集中..."));
     QStringList row;
     QDateTime stamp;
+    // The instruments of the row whose scan it holds, and whether the link
+    // carried the last exchange (a stop ended no recovery).
+    int have = 0;
+    bool carries = true;
     while (!m_timing.scansEnded()) {
         row.clear();
-        for (int i = 0; i < m_deviceCount; ++i) {
+        for (have = 0; have < m_deviceCount; ++have) {
             QStringList part;
-            if (!ReadTriggeredScan(i, part, error)) {
-                RecoverTriggered(row, i);
+            if (!ReadTriggeredScan(have, part, error)) {
+                carries = RecoverTriggered(row, have);
+                have = m_deviceCount;
                 break;
             }
-            row << part;
-            if (m_stop)
+            // Stopped while it waited: no scan was read.
+            if (part.isEmpty() && m_stop)
                 break;
+            row << part;
+            if (m_stop) {
+                ++have;
+                break;
+            }
         }
         if (m_stop)
             break;
@@ -838,6 +916,19 @@ void ParametersOnLine::AcquireByTrigger()
     }
     // A stop that came with the last sample ends no run: it was complete.
     if (m_stop && !m_timing.scansEnded()) {
+        // The run ends at the stop, as a run ends at its end: the scans its
+        // timers took by then are read where the link carries, and what
+        // cannot be read is a gap. A whole row read before the stop was
+        // seen was in the memories before it came: it is the run's.
+        if (carries && have == m_deviceCount && m_timing.placeScan(stamp)) {
+            emit DataHandle_signals(stamp, row);
+            row.clear();
+            have = 0;
+        }
+        m_timing.stopScansAt(m_stopMs);
+        if (carries)
+            readHeldScans(row, have);
+        m_timing.giveUpScans();
         reportEnd();
         return;
     }
@@ -846,6 +937,29 @@ void ParametersOnLine::AcquireByTrigger()
     emit SaveAuditLog_signals(tr("采集结束"));
     emit Information_signals(tr("采集结束。"));
     reportEnd();
+}
+
+void ParametersOnLine::readHeldScans(QStringList row, int have)
+{
+    // Read at once, without the polls' pause: the user waits for the end.
+    // An empty memory where a scan is due tells that the scan is lost:
+    // the run reads no further, and the rest is the gap.
+    QDateTime stamp;
+    while (!m_timing.scansEnded()) {
+        for (; have < m_deviceCount; ++have) {
+            Collection* device = m_devices.at(have);
+            int held = 0;
+            QStringList part;
+            if (!device->IsOpen() || !device->GetPointCount(held) || held <= 0 || !device->ReadMemory(part))
+                return;
+            row << part;
+        }
+        if (!m_timing.placeScan(stamp))
+            return;
+        emit DataHandle_signals(stamp, row);
+        row.clear();
+        have = 0;
+    }
 }
 
 void ParametersOnLine::reportEnd()

@@ -38,8 +38,10 @@ class ParametersOnLine : public QDialog
 
 public:
     // What the one button does. Decisions go by this, never by the button's
-    // text: the language may change while a run goes on.
-    enum class Phase { Running, Paused, Ended };
+    // text: the language may change while a run goes on. While the run
+    // reconnects (on its own, or after the user's 继续) the button stops it,
+    // as while it samples: a reconnection may take minutes.
+    enum class Phase { Running, Reconnecting, Paused, Ended };
     Q_ENUM(Phase)
 
     explicit ParametersOnLine(QWidget* parent = nullptr);
@@ -66,6 +68,8 @@ signals:
     // Widget changes a worker asks for, queued in order with its samples.
     void Phase_signals(ParametersOnLine::Phase phase);
     void Information_signals(QString text);
+    // The run's start failed after its records were stored: `message` tells why.
+    void StartFailed_signals(QString message);
     void Ended_signals();
 
 public slots:
@@ -92,6 +96,11 @@ private:
     void joinWorker();
     void shutdown();
     void acquisitionEnded();
+    // Ends the stored records of a run whose start failed, its end in the
+    // trail, and tells the user.
+    void startFailed(const QString& message);
+    // What the information line shows while the run samples.
+    void showSampling();
     // The worker's last word: the button ends the run, the ending is recorded.
     void reportEnd();
     void storeFailed(const QDateTime& time);
@@ -112,8 +121,12 @@ private:
     // with the user's help); false when the run was stopped meanwhile.
     bool RecoverClocked(QStringList& values);
     // `row` holds the scans of the first `have` instruments, read before
-    // the failure; the recovery completes it.
-    void RecoverTriggered(QStringList& row, int have);
+    // the failure; the recovery completes it. False when stopped first.
+    bool RecoverTriggered(QStringList& row, int have);
+    // After a stop, while the link carries: reads from the instruments'
+    // memories the scans of the run their timers took up to the stop.
+    // `row` holds the scans of the first `have` instruments of the next one.
+    void readHeldScans(QStringList row, int have);
     // Reopens the instruments and reads, first on its own, then each time
     // the user resumes after being told `help`; false once stopped.
     bool recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read);
@@ -131,6 +144,8 @@ private:
     QList<ParametersStatistics*> m_statistics;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};
+    // When the stop came (monotonic): the run's samples are those taken by then.
+    std::atomic<qint64> m_stopMs{0};
     // Set by the set-up worker before it reports: nothing is to be acquired.
     std::atomic<bool> m_setUpFailed{false};
     // Set by the acquisition worker before it reports the end it reached
@@ -149,6 +164,8 @@ private:
     QDateTime m_start;
     QDateTime m_end;
     QDateTime m_last;
+    // When a run that stored no sample ended, as its record tells.
+    QDateTime m_ended;
     QVector<Collection*> m_devices;
     // Made by the set-up worker; every reconnection repeats it.
     std::unique_ptr<RunInstrumentSetUp> m_setUp;

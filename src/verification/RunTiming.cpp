@@ -221,6 +221,31 @@ void RunTiming::scanLost()
     --m_scansLeft;
 }
 
+void RunTiming::stopScansAt(qint64 stopMs)
+{
+    // The k-th scan since the timers' start was taken k intervals after
+    // it, at the latest k intervals after the answer that proved it.
+    const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
+    const qint64 taken = stopMs < m_timerMs ? 0 : (stopMs - m_timerMs) / intervalMs + 1;
+    m_scansLeft = std::max<qint64>(0, std::min(m_scansLeft, taken - m_scans));
+}
+
+void RunTiming::giveUpScans()
+{
+    if (m_scansLeft <= 0)
+        return;
+    const qint64 last = m_grid.scanSlot(m_timerMs, m_scans + m_scansLeft - 1);
+    m_grid.extend(last + 1);
+    m_grid.giveUpBefore(last + 1);
+    m_scans += m_scansLeft;
+    m_scansLeft = 0;
+}
+
+void RunTiming::stopReadsAt(qint64 stopMs)
+{
+    m_grid.giveUpBefore(m_grid.slotAt(stopMs));
+}
+
 RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
                                      const AfterSleep& afterSleep, QStringList& values, TimerTrack* track,
                                      qint64 consumed, const CountFits& fits)

@@ -117,6 +117,16 @@ public:
     void scanLost();
     // Every scan the running timers take inside the run has been placed.
     bool scansEnded() const { return m_scansLeft <= 0; }
+    // A stop at `stopMs` (monotonic) ends the run there: its scans are
+    // those the timers had taken by then at the latest. One they may have
+    // taken a little later is not the run's, as one past its end.
+    void stopScansAt(qint64 stopMs);
+    // The run's scans not placed become a gap, in the slots they would
+    // have taken.
+    void giveUpScans();
+    // A clocked run stopped at `stopMs`: the slots whose whole interval
+    // passed before then without a read become a gap.
+    void stopReadsAt(qint64 stopMs);
 
     // What the wait for an instrument's next timed scan came to. Only
     // ReadFailed may have cost the instrument a scan: its read went out and

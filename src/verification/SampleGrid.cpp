@@ -56,6 +56,11 @@ bool SampleGrid::place(qint64 slot, QDateTime& stamp)
     return true;
 }
 
+void SampleGrid::giveUpBefore(qint64 slot)
+{
+    skipTo(std::min(slot, m_slots));
+}
+
 void SampleGrid::skipTo(qint64 slot)
 {
     if (slot <= m_next)

@@ -63,6 +63,10 @@ public:
     // past the last: every slot left is then given up.
     bool place(qint64 slot, QDateTime& stamp);
 
+    // Gives up the free slots before `slot` (no further than the last):
+    // they become a gap.
+    void giveUpBefore(qint64 slot);
+
     QList<Gap> gaps() const;
     // Slots given up so far.
     int missed() const;

@@ -15,6 +15,7 @@
 #include "core/SimServer.h"
 #include "fluke1586a/Sim1586A.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -64,8 +65,15 @@ private slots:
     void scansOfTheOutageKeepTheirSlots();
     void noiseAndBrokenRepliesStoreNoReading_data();
     void noiseAndBrokenRepliesStoreNoReading();
+    void stopEndsTheRunWhereItCame_data();
+    void stopEndsTheRunWhereItCame();
+    void silentRightAfterTheStart_data();
+    void silentRightAfterTheStart();
 
 private:
+    // One Fluke 1586A (channel 101) over TCP or a pty for project 甲,
+    // counting `scans` (0: until stopped) from two seconds on.
+    bool oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock);
     ParametersOnLine* start();
     QPushButton* button(ParametersOnLine* dialog);
     QList<Tool::Struct_ParametersData> rows();
@@ -560,6 +568,236 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
         QVERIFY2(!TestDatabase::auditLines().filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(all));
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|采集结束")));
 }
+
+bool tst_OnlineLinkDrop::oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock)
+{
+    m_context.ConfigList = {config(QStringLiteral("cfg0"), kFluke, {QStringLiteral("℃")})};
+    Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg0"), kInterval);
+    if (pty) {
+        if (!sim.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))))
+            return false;
+        d.SignalMode = QStringLiteral("串口");
+        d.IP_COM = sim.ptyPath();
+        d.Port_BaudRate = QStringLiteral("9600");
+    } else {
+        if (!sim.listenTcp())
+            return false;
+        d.Port_BaudRate = QString::number(sim.tcpPort());
+    }
+    m_context.DeviceList = {d};
+    RunChannel channel;
+    channel.DeviceIndex = 0;
+    channel.State = QStringLiteral("合格");
+    channel.Offset = QStringLiteral("0");
+    channel.Number = QStringLiteral("1-101");
+    channel.Label = QStringLiteral("1-CH101");
+    channel.Unit = QStringLiteral("℃");
+    m_context.ChannelList = {channel};
+    m_context.CalibrationSource = QStringList{QStringLiteral("空")};
+    m_context.ProjectList = {project(QStringLiteral("甲"), QStringLiteral("V-1"))};
+    const QDateTime startAt = QDateTime::fromString(clock.now().addSecs(2).toString(kTime), kTime);
+    m_context.Start = startAt.toString(kTime);
+    m_context.End = startAt.addSecs(scans * kInterval).toString(kTime);
+    return true;
+}
+
+void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
+{
+    QTest::addColumn<QString>("during"); // "catch-up", "outage" or "reconnection"
+    QTest::addColumn<int>("read");       // catch-up: scans read after the outage before the stop
+    QTest::addColumn<bool>("pty");
+    QTest::newRow("catch-up, stopped after 1 scan") << "catch-up" << 1 << false;
+    QTest::newRow("catch-up, stopped after 4 scans") << "catch-up" << 4 << false;
+    QTest::newRow("catch-up, stopped after 7 scans") << "catch-up" << 7 << false;
+    QTest::newRow("pty, catch-up, stopped after 4 scans") << "catch-up" << 4 << true;
+    QTest::newRow("outage, stopped while the run waits for 继续") << "outage" << 0 << false;
+    QTest::newRow("pty, outage, stopped while the run waits for 继续") << "outage" << 0 << true;
+    QTest::newRow("reconnection, stopped while it waits for an answer") << "reconnection" << 0 << false;
+    QTest::newRow("pty, reconnection, stopped while it waits for an answer") << "reconnection" << 0 << true;
+}
+
+// A run until stopped loses its link (a network link goes down, a serial
+// line falls silent) for kOutage intervals while the instrument goes on
+// scanning; the user stops it after 继续, while the run reads the scans the
+// instrument kept, or before, while it waits for the user or reconnects.
+// The run ends where the stop came, as a run ends at its end: every scan
+// the instrument took up to the stop is stored where the link carries, and
+// reported as the gap where it does not; none taken after the stop is
+// stored, none stamped before it was taken. After 继续 the button tells
+// that the run reconnects, and it stops the run.
+void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
+{
+    QFETCH(QString, during);
+    QFETCH(int, read);
+    QFETCH(bool, pty);
+    constexpr int kOutage = 10;
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SimServer sim(new Sim1586A);
+    QVERIFY(oneFluke(sim, pty, dir, 0, clock));
+    Sim1586A* fluke = sim.as<Sim1586A>();
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    SampleLog log(dialog.get());
+    QLineEdit* info = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Information"));
+    QVERIFY(info);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
+    fluke->cutLinkAt({QStringLiteral("DATA:READ?"), QString(), true, pty, {}});
+    QTRY_VERIFY_WITH_TIMEOUT(fluke->linkCut(), 60000);
+    const qint64 downMs = clock.monotonicMs();
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    QCOMPARE(info->text(), QStringLiteral("通讯中断，等待继续..."));
+    // The run's samples up to the outage, the last read before it included.
+    const int before = log.rows.size();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + kOutage * kInterval * 1000, 60000);
+
+    if (during != QLatin1String("outage")) {
+        if (during == QLatin1String("reconnection"))
+            // Back for the reconnection's first questions only.
+            fluke->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true, {}});
+        fluke->setLinkDown(false);
+        fluke->setLinkSilent(false);
+        m_prompt.choices.enqueue(QStringLiteral("继续"));
+        dialog->pt_OK_clicked();
+        // Told at once, before the run has tried anything: it reconnects,
+        // and the button stops it.
+        QCOMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
+        QVERIFY(button(dialog.get())->isEnabled());
+        QCOMPARE(info->text(), QStringLiteral("通讯中断，正在重新连接..."));
+        if (during == QLatin1String("reconnection")) {
+            QTRY_VERIFY_WITH_TIMEOUT(fluke->linkCut(), 60000);
+            QCOMPARE(button(dialog.get())->text(), QStringLiteral("停止"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(log.rows.size() >= before + read, 60000);
+            QCOMPARE(info->text(), QStringLiteral("采集中..."));
+        }
+    }
+    const int asked = m_prompt.shown.size();
+    const int readAtStop = log.rows.size();
+    if (during == QLatin1String("outage"))
+        m_prompt.choices.enqueue(QStringLiteral("终止"));
+    m_prompt.choices.enqueue(QStringLiteral("保存"));
+    const QDateTime stopFrom = clock.now();
+    dialog->pt_OK_clicked();
+    const QDateTime stopTo = clock.now();
+    QVERIFY(m_prompt.shown.size() > asked);
+    QCOMPARE(m_prompt.shown.at(asked).text,
+             during == QLatin1String("outage") ? QStringLiteral("是否终止项目？") : QStringLiteral("是否保存采集数据？"));
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("结束"), 60000);
+    QTRY_VERIFY(!dialog->isWorking());
+    QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
+
+    // Scans of the one timer, from the run's first, in order. Those it took
+    // while nobody asked are taken in now, each at its own time.
+    fluke->memoryCount();
+    QCOMPARE(fluke->timerStarts(), 1);
+    QCOMPARE(rows().size(), log.rows.size());
+    const int first = scanOf(log.rows.first().first());
+    QStringList told;
+    for (int i = 0; i < log.rows.size(); ++i) {
+        const int scan = scanOf(log.rows.at(i).first());
+        const QDateTime taken = fluke->takenAt(scan);
+        told << QStringLiteral("%1 taken %2 stamped %3")
+                    .arg(scan)
+                    .arg(taken.toString(QStringLiteral("hh:mm:ss.zzz")),
+                         log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")));
+        QVERIFY2(scan == first + i && taken.isValid() && taken <= log.stamps.at(i), qPrintable(told.join(", ")));
+    }
+    // The instrument's scans up to a moment, counted from the run's first.
+    const auto takenBy = [&](const QDateTime& moment) {
+        int n = 0;
+        while (fluke->takenAt(first + n).isValid() && fluke->takenAt(first + n) <= moment)
+            ++n;
+        return n;
+    };
+    // A scan taken within half an interval before the stop may have come
+    // after it as far as the run can tell: it is not the run's.
+    const int surely = takenBy(stopFrom.addMSecs(-kInterval * 500));
+    const int atMost = takenBy(stopTo);
+    const int stored = log.rows.size();
+    const int missed = dialog->missedSamples();
+    const QString what = QStringLiteral("%1 stored, %2 missed, the instrument took %3 to %4 by the stop: %5")
+                             .arg(stored)
+                             .arg(missed)
+                             .arg(surely)
+                             .arg(atMost)
+                             .arg(told.join(QStringLiteral(", ")));
+    qInfo().noquote() << QTest::currentDataTag() << ":" << what;
+    QVERIFY2(stored + missed >= surely && stored + missed <= atMost, qPrintable(what));
+    const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains(QStringLiteral("数据验证|在线数据验证手动终止")));
+    QVERIFY(!audit.contains(QStringLiteral("数据验证|采集结束")));
+    const QStringList incomplete = audit.filter(QStringLiteral("采集数据不完整"));
+    if (during == QLatin1String("catch-up")) {
+        // Stopped with scans of the outage still in its memory.
+        QVERIFY2(surely > readAtStop + 1, qPrintable(what));
+        QCOMPARE(missed, 0);
+        QVERIFY2(incomplete.isEmpty(), qPrintable(incomplete.join('\n')));
+        return;
+    }
+    // Nothing read since the link went: the scans taken up to the stop are
+    // the gap, from the slot after the last stored on.
+    QCOMPARE(stored, before);
+    QVERIFY(missed > 0);
+    const QDateTime last = log.stamps.last();
+    const QString line = QStringLiteral("%1 至 %2 未采集到数据，缺%3个采样")
+                             .arg(last.addSecs(kInterval).toString(kTime),
+                                  last.addSecs(qint64(missed) * kInterval).toString(kTime))
+                             .arg(missed);
+    QCOMPARE(incomplete, QStringList{QStringLiteral("数据验证|采集数据不完整：") + line});
+    QVERIFY(m_prompt.messages().contains(QStringLiteral("本次采集数据不完整：\n") + line));
+}
+
+void tst_OnlineLinkDrop::silentRightAfterTheStart_data()
+{
+    QTest::addColumn<bool>("pty");
+    QTest::newRow("TCP") << false;
+    QTest::newRow("pty") << true;
+}
+
+// The link falls silent right after the instrument took the start: the run
+// cannot tell that it scans, and gives up; the instrument's timer runs on.
+// The user is told that it may be scanning, and the stored record ends
+// with its time and the entry that says why.
+void tst_OnlineLinkDrop::silentRightAfterTheStart()
+{
+    QFETCH(bool, pty);
+    PacedClock clock(1);
+    ScopedClock installed(&clock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SimServer sim(new Sim1586A);
+    QVERIFY(oneFluke(sim, pty, dir, 60, clock));
+    Sim1586A* fluke = sim.as<Sim1586A>();
+    // The first count asked follows the start at once: the instrument took
+    // the start, and nothing it answers after it comes back.
+    fluke->cutLinkAt({QStringLiteral("DATA:POIN?"), QString(), false, true, {}});
+    std::unique_ptr<ParametersOnLine> dialog(start());
+    QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("结束"), 60000);
+    QTRY_VERIFY(!dialog->isWorking());
+    QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);
+    QVERIFY(fluke->linkCut());
+    QVERIFY(fluke->running());
+    const QDateTime gaveUp = clock.now();
+    dialog.reset();
+    QVERIFY(rows().isEmpty());
+    QList<Tool::Struct_Parameters> runs;
+    QVERIFY(Tool::getParameters(runs, QStringLiteral("甲")));
+    QCOMPARE(runs.size(), 1);
+    const QStringList ends = TestDatabase::auditLines().filter(QStringLiteral("终止"));
+    qInfo().noquote() << QTest::currentDataTag() << ": told" << m_prompt.messages() << ", entries" << ends
+                      << ", record from" << runs.first().Start << "to" << runs.first().End;
+    const QString message = QStringLiteral("开始扫描失败!仪器可能正在扫描，请在仪器上停止扫描。");
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QCOMPARE(ends, QStringList{QStringLiteral("数据验证|在线数据验证终止：") + message});
+    const QDateTime start = QDateTime::fromString(runs.first().Start, kTime);
+    const QDateTime end = QDateTime::fromString(runs.first().End, kTime);
+    QVERIFY(start.isValid());
+    QVERIFY(end.isValid());
+    QVERIFY(start <= end && end <= gaveUp);
+}
+
 
 QTEST_MAIN(tst_OnlineLinkDrop)
 #include "tst_OnlineLinkDrop.moc"

@@ -1204,12 +1204,25 @@ void tst_OnlineRun::stopDuringPause()
     silent.silent = true;
     a.sim->setFaults(silent);
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
+    // At least two whole intervals after the last sample's pass before the
+    // stop: they are the gap, reported as at the end of a run.
+    const QDateTime last = rows("甲").last().Time;
+    QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= last.addSecs(31), 60000);
     m_prompt.clear();
     m_prompt.choices << QStringLiteral("终止") << QStringLiteral("保存");
+    const QDateTime stopped = Clock::instance().now();
     dialog->pt_OK_clicked();
     runUntilEnd(dialog.get());
-    QCOMPARE(m_prompt.messages(), (QStringList{"是否终止项目？", "是否保存采集数据？"}));
+    const int missed = dialog->missedSamples();
+    QVERIFY2(missed >= 2 && last.addSecs(10 * (missed + 1)) <= stopped && stopped < last.addSecs(10 * (missed + 2) + 1),
+             qPrintable(QString::number(missed)));
+    const QString line = QStringLiteral("%1 至 %2 未采集到数据，缺%3个采样")
+                             .arg(last.addSecs(10).toString(kTime), last.addSecs(10 * missed).toString(kTime))
+                             .arg(missed);
+    QCOMPARE(m_prompt.messages(),
+             (QStringList{"是否终止项目？", "是否保存采集数据？", QStringLiteral("本次采集数据不完整：\n") + line}));
     const QStringList audit = TestDatabase::auditLines();
+    QVERIFY(audit.contains("数据验证|采集数据不完整：" + line));
     QVERIFY(audit.contains("数据验证|在线数据验证手动终止"));
     QVERIFY(!audit.contains("数据验证|采集结束"));
     QVERIFY(!audit.contains("数据验证|通讯异常，采集终止"));
