@@ -920,12 +920,19 @@ void ParametersOnLine::AcquireByTrigger()
         // timers took by then are read where the link carries, and what
         // cannot be read is a gap. A whole row read before the stop was
         // seen was in the memories before it came: it is the run's.
-        if (carries && have == m_deviceCount && m_timing.placeScan(stamp)) {
+        if (carries && have == m_deviceCount && m_timing.placeScan(stamp, m_progress.rowTakenBy())) {
             emit DataHandle_signals(stamp, row);
             row.clear();
             have = 0;
         }
-        m_timing.stopScansAt(m_stopMs);
+        // Taken by the stop: as the timers' sightings tell, whatever their
+        // clocks' drift.
+        qint64 takenByStop = -1;
+        for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
+            if (track.started())
+                takenByStop = takenByStop < 0 ? track.fewestBy(m_stopMs) : std::min(takenByStop, track.fewestBy(m_stopMs));
+        }
+        m_timing.stopScansAt(m_stopMs, takenByStop);
         if (carries)
             readHeldScans(row, have);
         m_timing.giveUpScans();
@@ -950,11 +957,18 @@ void ParametersOnLine::readHeldScans(QStringList row, int have)
             Collection* device = m_devices.at(have);
             int held = 0;
             QStringList part;
-            if (!device->IsOpen() || !device->GetPointCount(held) || held <= 0 || !device->ReadMemory(part))
+            if (!device->IsOpen())
                 return;
+            const qint64 sentMs = Clock::instance().monotonicMs();
+            if (!device->GetPointCount(held) || held <= 0
+                || !m_progress.believeCount(have, std::max(1, m_interval), held, sentMs, Clock::instance().monotonicMs())
+                || !device->ReadMemory(part))
+                return;
+            if (have < m_progress.read.size())
+                ++m_progress.read[have];
             row << part;
         }
-        if (!m_timing.placeScan(stamp))
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy()))
             return;
         emit DataHandle_signals(stamp, row);
         row.clear();

@@ -221,12 +221,15 @@ void RunTiming::scanLost()
     --m_scansLeft;
 }
 
-void RunTiming::stopScansAt(qint64 stopMs)
+void RunTiming::stopScansAt(qint64 stopMs, qint64 takenByStop)
 {
-    // The k-th scan since the timers' start was taken k intervals after
-    // it, at the latest k intervals after the answer that proved it.
+    // Without sightings: the k-th scan since the timers' start was taken k
+    // intervals after it, at the latest k intervals after the answer that
+    // proved it.
     const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
-    const qint64 taken = stopMs < m_timerMs ? 0 : (stopMs - m_timerMs) / intervalMs + 1;
+    const qint64 taken = takenByStop >= 0 ? takenByStop
+                         : stopMs < m_timerMs ? 0
+                                              : (stopMs - m_timerMs) / intervalMs + 1;
     m_scansLeft = std::max<qint64>(0, std::min(m_scansLeft, taken - m_scans));
 }
 

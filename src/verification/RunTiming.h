@@ -120,7 +120,9 @@ public:
     // A stop at `stopMs` (monotonic) ends the run there: its scans are
     // those the timers had taken by then at the latest. One they may have
     // taken a little later is not the run's, as one past its end.
-    void stopScansAt(qint64 stopMs);
+    // `takenByStop`: how many the timers had surely taken by then, as their
+    // sightings tell (-1: reckoned from their start alone).
+    void stopScansAt(qint64 stopMs, qint64 takenByStop = -1);
     // The run's scans not placed become a gap, in the slots they would
     // have taken.
     void giveUpScans();
