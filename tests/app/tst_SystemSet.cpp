@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -871,6 +872,12 @@ void tst_SystemSet::restoreBesideLeftovers()
     if (fixture == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(chosenName.constData(), 0600), 0);
         writer = std::thread([chosenName] {
+            // The program may close its end before the write: that write
+            // fails, and its signal must not end the test.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
             const int fd = ::open(chosenName.constData(), O_WRONLY | O_CLOEXEC);
             if (fd >= 0) {
                 const ssize_t put = ::write(fd, "not a database", 14);
