@@ -25,7 +25,8 @@ endif()
 # a new build folder has none.
 set(HM_LONG_TESTS tst_OnlineRun tst_Layout tst_CalibrationRun tst_ChannelConfig tst_CriteriaFluke15XX
   tst_Login tst_CalibrationReportPages tst_Startup tst_CalibrationReportPDF tst_UserPages tst_LoginUser
-  tst_ToolUsers tst_MainWindow tst_Collection7732B tst_FieldRmhb tst_AcquisitionDevice tst_Layout3D)
+  tst_ToolUsers tst_MainWindow tst_Collection7732B tst_FieldRmhb tst_AcquisitionDevice tst_Layout3D
+  tst_OnlineLinkDrop tst_DriftingTimer tst_RestartedTimer tst_HeldStart tst_RunInstrumentSetUp tst_OnlineResume)
 set(HM_WIDGET_LAYERS hm_core hm_testsupport hm_registers hm_verification hm_reports hm_calibration hm_app)
 
 # Registers program `target` with CTest as test `name`, running only the
