@@ -92,14 +92,13 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 taken)
     return true;
 }
 
-qint64 TimerTrack::fewestBy(qint64 ms) const
+qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const
 {
-    // Scans 0 .. n-1 all lie by `ms` at the latest.
     qint64 low = 0;
     qint64 high = kManyScans;
     while (low < high) {
         const qint64 mid = low + (high - low) / 2;
-        if (latest(mid) <= ms)
+        if ((this->*moment)(mid) <= ms)
             low = mid + 1;
         else
             high = mid;
@@ -107,16 +106,12 @@ qint64 TimerTrack::fewestBy(qint64 ms) const
     return limit(low);
 }
 
+qint64 TimerTrack::fewestBy(qint64 ms) const
+{
+    return scansBy(ms, &TimerTrack::latest);
+}
+
 qint64 TimerTrack::mostBy(qint64 ms) const
 {
-    qint64 low = 0;
-    qint64 high = kManyScans;
-    while (low < high) {
-        const qint64 mid = low + (high - low) / 2;
-        if (earliest(mid) <= ms)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return limit(low);
+    return scansBy(ms, &TimerTrack::earliest);
 }

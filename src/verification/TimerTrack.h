@@ -48,6 +48,9 @@ public:
 private:
     void apply(qint64 sentMs, qint64 answeredMs, qint64 taken);
     bool consistent() const;
+    // The n whose scans 0 .. n-1 all have their `moment` by `ms` (the moment
+    // rises with the scan), at most the count the timer takes.
+    qint64 scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const;
     qint64 limit(qint64 scans) const { return m_count > 0 ? std::min(scans, m_count) : scans; }
 
     bool m_started = false;

@@ -298,6 +298,46 @@ private:
     bool m_ready = false;
 };
 
+// A process of its own that turns the link `name` back and forth between
+// `first` and `second`, each turn one rename over it, as fast as it can
+// until stopped; stopped when this goes too, so a failed check leaves no
+// process spinning. The links it makes on the way go with it.
+class LinkTurner
+{
+public:
+    LinkTurner(const QByteArray& name, const QByteArray& first, const QByteArray& second)
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            for (;;) {
+                if (::symlink(first.constData(), kToFirst) == 0)
+                    ::rename(kToFirst, name.constData());
+                if (::symlink(second.constData(), kToSecond) == 0)
+                    ::rename(kToSecond, name.constData());
+            }
+        }
+    }
+    ~LinkTurner() { stop(); }
+    LinkTurner(const LinkTurner&) = delete;
+    LinkTurner& operator=(const LinkTurner&) = delete;
+    bool turning() const { return m_pid > 0; }
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        ::unlink(kToFirst);
+        ::unlink(kToSecond);
+    }
+
+private:
+    static constexpr const char* kToFirst = "to-first.lnk";
+    static constexpr const char* kToSecond = "to-second.lnk";
+    pid_t m_pid = -1;
+};
+
 } // namespace
 
 // The start of the program up to the login, run without a main window: the
@@ -1372,16 +1412,8 @@ void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
     const QByteArray name = QFile::encodeName(database);
     QFile::remove(database);
     QVERIFY(QFile::link(real, database));
-    const pid_t turner = ::fork();
-    if (turner == 0) {
-        for (;;) {
-            if (::symlink(realName.constData(), "to-real.lnk") == 0)
-                ::rename("to-real.lnk", name.constData());
-            if (::symlink(decoyName.constData(), "to-decoy.lnk") == 0)
-                ::rename("to-decoy.lnk", name.constData());
-        }
-    }
-    QVERIFY(turner > 0);
+    LinkTurner turner(name, realName, decoyName);
+    QVERIFY(turner.turning());
     const QString changed = QStringLiteral("打开数据库失败！\n数据库文件%1在启动时被换成了另一个文件。"
                                            "请确认只有运行本程序的用户可以写入工作目录后重新启动。")
                                 .arg(QDir::current().absoluteFilePath(database));
@@ -1422,14 +1454,11 @@ void tst_StartUpSteps::swappedNameNeverLeavesTheDatabaseOpen()
                 faults << QStringLiteral("start %1 refused: %2").arg(attempt).arg(said);
         }
     }
-    ::kill(turner, SIGKILL);
-    ::waitpid(turner, nullptr, 0);
+    turner.stop();
     qInfo("of 30 starts: %d went on with the database narrowed, %d refused naming the change, "
           "%d refused in the driver's words at opening, the database left open to others after %d",
           narrowed, namedChange, refusedAtOpening, leftOpen);
     QFile::remove(database);
-    QFile::remove(QStringLiteral("to-real.lnk"));
-    QFile::remove(QStringLiteral("to-decoy.lnk"));
     QFile::remove(real);
     if (decoy == QLatin1String("decoy.txt"))
         QFile::remove(decoy);
@@ -1771,16 +1800,8 @@ void tst_StartUpSteps::swappedLinkInAWritableFolder()
     QVERIFY(QFile::link(QString::fromLatin1(real), database));
     FolderMode folder(0777, ::getegid());
     QVERIFY(folder.ok);
-    const pid_t turner = ::fork();
-    if (turner == 0) {
-        for (;;) {
-            if (::symlink(decoy.constData(), "to-decoy.lnk") == 0)
-                ::rename("to-decoy.lnk", name.constData());
-            if (::symlink(real.constData(), "to-real.lnk") == 0)
-                ::rename("to-real.lnk", name.constData());
-        }
-    }
-    QVERIFY(turner > 0);
+    LinkTurner turner(name, decoy, real);
+    QVERIFY(turner.turning());
     int onDecoy = 0;
     int onDatabase = 0;
     int refused = 0;
@@ -1802,11 +1823,8 @@ void tst_StartUpSteps::swappedLinkInAWritableFolder()
         }
         DatabaseFile::close();
     }
-    ::kill(turner, SIGKILL);
-    ::waitpid(turner, nullptr, 0);
+    turner.stop();
     QFile::remove(database);
-    QFile::remove(QStringLiteral("to-decoy.lnk"));
-    QFile::remove(QStringLiteral("to-real.lnk"));
     QFile::remove(QString::fromLatin1(decoy));
     QFile::remove(QString::fromLatin1(real));
     qInfo("50 starts: %d on the other database, %d on the database, %d refused", onDecoy, onDatabase, refused);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UnstarvedWaits.h"
+#include "NoPageLeft.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -163,7 +165,8 @@ protected:
     // Removes the stored key `missing`, chooses `model` and leaves the page,
     // whose save then fails at that key: every other key of `keys` keeps the
     // value it had, so a new model never stands beside the old model's
-    // settings. (Reading a missing key creates it, so it is read only before.)
+    // settings, and the user hears of it. (Reading a missing key creates it,
+    // so it is read only before.)
     void leaveWithAKeyMissing(const char* modelBox, const QString& model, const QString& missing,
                               const QStringList& keys)
     {
@@ -185,6 +188,37 @@ protected:
             if (key != missing)
                 after << setting(qPrintable(key));
         QCOMPARE(after, before);
+        QCOMPARE(m_prompt.messages().size(), 1);
+        QVERIFY(m_prompt.messages().first().startsWith(QStringLiteral("本次操作无法记录，未作任何修改！")));
+    }
+
+    // With `stored` the model under `key` and in the session (`session`, the
+    // context's model), chooses `chosen` on a disk that has no page for it
+    // (NoPageLeft's `kind`): the change is refused with the database's
+    // reason, and the session, the key and the page opened next keep
+    // `stored`. Skips the row where that disk cannot be had.
+    void changeModelWithoutRoom(const QString& kind, const char* modelBox, const char* key, const QString& stored,
+                                const QString& chosen, QString& session)
+    {
+        QVERIFY(Tool::modifySystemSet(QLatin1String(key), stored));
+        session = stored;
+        auto page = openPage();
+        NoPageLeft disk(kind);
+        if (!disk.unavailable().isEmpty())
+            QSKIP(qPrintable(disk.unavailable()));
+        QVERIFY(disk.ready());
+        child<QComboBox>(*page, modelBox)->setCurrentText(chosen);
+        page.reset();
+        QCOMPARE(m_prompt.messages().size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^本次操作无法记录，未作任何修改！\\n数据库报告：\\S"))
+                     .match(m_prompt.messages().first())
+                     .hasMatch(),
+                 qPrintable(m_prompt.messages().first()));
+        QCOMPARE(setting(key), stored);
+        QCOMPARE(session, stored);
+        page = openPage();
+        QCOMPARE(Tool::UntranslateText(child<QComboBox>(*page, modelBox)->currentText()), stored);
+        page.reset();
     }
 
     ScriptedPrompt m_prompt;

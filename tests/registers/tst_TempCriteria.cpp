@@ -417,10 +417,8 @@ void tst_TempCriteria::keysAreWrittenAllOrNone()
                          {"Criteria_Type", "Criteria_COM", "Criteria_BaudRate", "Criteria_Range", "Criteria_Wire",
                           "Criteria_R0", "Criteria_A4", "Criteria_B4", "Criteria_A", "Criteria_B", "Criteria_C",
                           "Criteria_D"});
-    // The session goes by what is stored, and the user hears of it.
+    // The session goes by what is stored.
     QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
-    QCOMPARE(m_prompt.messages().size(), 1);
-    QVERIFY(m_prompt.messages().first().startsWith(QStringLiteral("本次操作无法记录，未作任何修改！")));
 }
 
 void tst_TempCriteria::typeChangeWithoutRoom_data()
@@ -435,25 +433,8 @@ void tst_TempCriteria::typeChangeWithoutRoom_data()
 void tst_TempCriteria::typeChangeWithoutRoom()
 {
     QFETCH(QString, kind);
-    QVERIFY(Tool::modifySystemSet(QStringLiteral("Criteria_Type"), QStringLiteral("FLUKE 1523")));
-    m_context.CriteriaDevice.Type = QStringLiteral("FLUKE 1523");
-    auto page = openPage();
-    NoPageLeft disk(kind);
-    if (!disk.unavailable().isEmpty())
-        QSKIP(qPrintable(disk.unavailable()));
-    QVERIFY(disk.ready());
-    child<QComboBox>(*page, "comboBox_Type")->setCurrentText(QStringLiteral("FLUKE 1551"));
-    page.reset();
-    QCOMPARE(m_prompt.messages().size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^本次操作无法记录，未作任何修改！\\n数据库报告：\\S"))
-                 .match(m_prompt.messages().first())
-                 .hasMatch(),
-             qPrintable(m_prompt.messages().first()));
-    QCOMPARE(setting("Criteria_Type"), QStringLiteral("FLUKE 1523"));
-    QCOMPARE(m_context.CriteriaDevice.Type, QStringLiteral("FLUKE 1523"));
-    page = openPage();
-    QCOMPARE(Tool::UntranslateText(child<QComboBox>(*page, "comboBox_Type")->currentText()), QStringLiteral("FLUKE 1523"));
-    page.reset();
+    changeModelWithoutRoom(kind, "comboBox_Type", "Criteria_Type", QStringLiteral("FLUKE 1523"), QStringLiteral("FLUKE 1551"),
+                           m_context.CriteriaDevice.Type);
 }
 
 // Leaving while the reference does not answer waits for the worker; the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunInstrumentSetUp.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
 #include "Tool.h"
@@ -101,6 +102,25 @@ inline ProjectRecord project(const QString& name, const QString& serial, const Q
     p.CalcValue = QStringLiteral("0");
     p.LayoutName = QStringLiteral("空");
     return p;
+}
+
+// A run of timed scans, from now until stopped, on one `model` over the
+// network at `port`: its channel 101 in ℃, every `interval` seconds.
+inline RunInstrumentSetUp::Run untilStopped(const QString& model, quint16 port, int interval)
+{
+    RunInstrumentSetUp::Run r;
+    Tool::Struct_AcquisitionDevice d = device(1, model, QStringLiteral("cfg"), interval);
+    d.Port_BaudRate = QString::number(port);
+    r.devices << d;
+    r.configs << config(d.ChannelConfig, model, {QStringLiteral("℃")});
+    RunChannel channel;
+    channel.DeviceIndex = 0;
+    channel.Offset = QStringLiteral("0");
+    channel.Number = QStringLiteral("1-101");
+    r.channels << channel;
+    r.start = QDateTime::currentDateTime();
+    r.end = r.start; // until stopped
+    return r;
 }
 
 } // namespace RunFixture

@@ -31,23 +31,6 @@ using namespace RunFixture;
 namespace {
 const QString kFluke = QStringLiteral("Fluke 1586A");
 
-RunInstrumentSetUp::Run run(quint16 port, int interval)
-{
-    RunInstrumentSetUp::Run r;
-    Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg"), interval);
-    d.Port_BaudRate = QString::number(port);
-    r.devices << d;
-    r.configs << config(d.ChannelConfig, kFluke, {QStringLiteral("℃")});
-    RunChannel channel;
-    channel.DeviceIndex = 0;
-    channel.Offset = QStringLiteral("0");
-    channel.Number = QStringLiteral("1-101");
-    r.channels << channel;
-    r.start = QDateTime::currentDateTime();
-    r.end = r.start; // until stopped
-    return r;
-}
-
 // Instrument time run fast (moved by sleeps) until pace() is called, then
 // passing with real time (`rate` times faster), while threads wait too: a
 // day of scans read in a minute or two, and the reconnection after it
@@ -94,7 +77,7 @@ int scanOf(const QStringList& values)
 // placed, every count a sighting of its timer.
 struct TimedRun
 {
-    TimedRun(int ppm, int interval) : setUp(run(0, interval)), interval(interval)
+    TimedRun(int ppm, int interval) : setUp(untilStopped(kFluke, 0, interval)), interval(interval)
     {
         server.as<Sim1586A>()->setClockPpm(ppm);
     }
@@ -102,7 +85,7 @@ struct TimedRun
     {
         if (!server.listenTcp())
             return false;
-        setUp = RunInstrumentSetUp(run(server.tcpPort(), interval));
+        setUp = RunInstrumentSetUp(untilStopped(kFluke, server.tcpPort(), interval));
         return true;
     }
     // Starts the timer `heldMs` after the run read its start (a thread held

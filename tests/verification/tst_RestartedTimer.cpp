@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <atomic>
 #include <functional>
 
 using namespace RunFixture;
@@ -27,26 +28,51 @@ const QString kFluke = QStringLiteral("Fluke 1586A");
 constexpr int kInterval = 2;
 constexpr qint64 kIntervalMs = kInterval * 1000;
 
-RunInstrumentSetUp::Run run(quint16 port)
-{
-    RunInstrumentSetUp::Run r;
-    Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg"), kInterval);
-    d.Port_BaudRate = QString::number(port);
-    r.devices << d;
-    r.configs << config(d.ChannelConfig, kFluke, {QStringLiteral("℃")});
-    RunChannel channel;
-    channel.DeviceIndex = 0;
-    channel.Offset = QStringLiteral("0");
-    channel.Number = QStringLiteral("1-101");
-    r.channels << channel;
-    r.start = QDateTime::currentDateTime();
-    r.end = r.start; // until stopped
-    return r;
-}
-
 int scanOf(const QStringList& values)
 {
-    return qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+    return qRound((values.value(0).toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+}
+
+// Starts the instrument's timer as the run starts its scans: the grid and
+// the count of scans read begin with it.
+bool startScans(Collection1586A& driver, std::atomic<bool>& stop, RunTiming& timing,
+                RunInstrumentSetUp::Progress& progress)
+{
+    const RunTiming::Moment started = RunTiming::now();
+    RunTiming::TimerStart timers;
+    if (!RunTiming::startTimers({&driver}, stop, nullptr, &timers))
+        return false;
+    timing.beginScans(started, timers, kInterval, 2147483647);
+    progress.restart(timers, 0, 1);
+    return true;
+}
+
+// Awaits the next scan and places it on the grid, counted as read, as the
+// run does.
+bool readScan(Collection1586A& driver, std::atomic<bool>& stop, RunTiming& timing,
+              RunInstrumentSetUp::Progress& progress, QStringList& values, QDateTime& stamp)
+{
+    if (RunTiming::awaitScan(&driver, kInterval, stop, {}, values) != RunTiming::Scan::Read)
+        return false;
+    ++progress.read[0];
+    return timing.placeScan(stamp);
+}
+
+// Sends `commands` as someone at the instrument would while the run is away
+// from it; the identity asked last shows they were all taken.
+bool atTheInstrument(quint16 port, const QStringList& commands)
+{
+    Collection1586A panel;
+    if (!panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(port)))
+        return false;
+    for (const QString& command : commands) {
+        if (!panel.WriteData(command + QStringLiteral("\r\n")))
+            return false;
+    }
+    QString id;
+    const bool taken = panel.GetIDN(id);
+    panel.Close();
+    return taken;
 }
 
 struct Sample
@@ -118,29 +144,21 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     QVERIFY(server.listenTcp());
     Sim1586A* sim = server.as<Sim1586A>();
     NotedFluke driver;
-    const RunInstrumentSetUp setUp(run(server.tcpPort()));
+    const RunInstrumentSetUp setUp(untilStopped(kFluke, server.tcpPort(), kInterval));
     std::atomic<bool> stop{false};
     QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
     QVERIFY(driver.SetAutoLog(false) && driver.SetScan(kInterval, 0));
 
-    // Started as the run starts its scans.
-    const RunTiming::Moment started = RunTiming::now();
-    RunTiming::TimerStart timers;
-    QVERIFY(RunTiming::startTimers({&driver}, stop, nullptr, &timers));
     RunTiming timing;
-    timing.beginScans(started, timers, kInterval, 2147483647);
-    const SampleGrid& grid = timing.grid();
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers, 0, 1);
+    QVERIFY(startScans(driver, stop, timing, progress));
+    const SampleGrid& grid = timing.grid();
     const int starts = progress.starts;
     QList<Sample> samples;
     const auto readOne = [&] {
         QStringList values;
-        if (RunTiming::awaitScan(&driver, kInterval, stop, {}, values) != RunTiming::Scan::Read)
-            return false;
-        ++progress.read[0];
         QDateTime stamp;
-        if (!timing.placeScan(stamp))
+        if (!readScan(driver, stop, timing, progress, values, stamp))
             return false;
         samples.append({scanOf(values), stamp, progress.starts != starts});
         return true;
@@ -164,13 +182,7 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     if (restartedAt >= 0) {
         // Done at the instrument while the run is away from it.
         clock.holdUntil(grid.begins(next) + qint64(restartedAt * kIntervalMs));
-        Collection1586A panel;
-        QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(server.tcpPort())));
-        for (const QString& command : QStringList{"ABOR", "DATA:CLE", "INIT"})
-            QVERIFY(panel.WriteData(command + QStringLiteral("\r\n")));
-        QString id;
-        QVERIFY(panel.GetIDN(id));
-        panel.Close();
+        QVERIFY(atTheInstrument(server.tcpPort(), {"ABOR", "DATA:CLE", "INIT"}));
     }
     if (full) {
         // The scans the outage will have taken, less one.
@@ -303,31 +315,24 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn()
     QVERIFY(server.listenTcp());
     Sim1586A* sim = server.as<Sim1586A>();
     Collection1586A driver;
-    const RunInstrumentSetUp setUp(run(server.tcpPort()));
+    const RunInstrumentSetUp setUp(untilStopped(kFluke, server.tcpPort(), kInterval));
     std::atomic<bool> stop{false};
     QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
     QVERIFY(driver.SetAutoLog(false) && driver.SetScan(kInterval, 0));
     SimFaults held;
     held.holdStartMs = holdStartMs;
     server.setFaults(held);
-    const RunTiming::Moment started = RunTiming::now();
-    RunTiming::TimerStart timers;
-    QVERIFY(RunTiming::startTimers({&driver}, stop, nullptr, &timers));
-    server.setFaults(SimFaults());
     RunTiming timing;
-    timing.beginScans(started, timers, kInterval, 2147483647);
-    const SampleGrid& grid = timing.grid();
     RunInstrumentSetUp::Progress progress;
-    progress.restart(timers, 0, 1);
+    QVERIFY(startScans(driver, stop, timing, progress));
+    server.setFaults(SimFaults());
+    const SampleGrid& grid = timing.grid();
     const int starts = progress.starts;
     QList<QStringList> stored;
     const auto readOne = [&] {
         QStringList values;
-        if (RunTiming::awaitScan(&driver, kInterval, stop, {}, values) != RunTiming::Scan::Read)
-            return false;
-        ++progress.read[0];
         QDateTime stamp;
-        if (!timing.placeScan(stamp))
+        if (!readScan(driver, stop, timing, progress, values, stamp))
             return false;
         stored << values;
         return true;
@@ -339,16 +344,10 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn()
 
     if (!channels.isEmpty()) {
         clock.holdUntil(firstMs + 2 * kIntervalMs + phaseMs);
-        Collection1586A panel;
-        QVERIFY(panel.Open(QStringLiteral("网络"), QStringLiteral("127.0.0.1"), QString::number(server.tcpPort())));
-        const QStringList commands = QStringList{"ABOR", "*RST", "TRIG:SOUR TIM", QStringLiteral("TRIG:TIM %1").arg(kInterval),
-                                                 "TRIG:COUN 0"}
-                                     + channels + QStringList{"DATA:CLE", "INIT"};
-        for (const QString& command : commands)
-            QVERIFY(panel.WriteData(command + QStringLiteral("\r\n")));
-        QString id;
-        QVERIFY(panel.GetIDN(id));
-        panel.Close();
+        QVERIFY(atTheInstrument(server.tcpPort(),
+                                QStringList{"ABOR", "*RST", "TRIG:SOUR TIM", QStringLiteral("TRIG:TIM %1").arg(kInterval),
+                                            "TRIG:COUN 0"}
+                                    + channels + QStringList{"DATA:CLE", "INIT"}));
         QCOMPARE(sim->timerStarts(), 2);
     }
     clock.holdUntil(firstMs + 5 * kIntervalMs + kIntervalMs / 2);
@@ -367,7 +366,7 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn()
     QStringList wrong;
     QList<int> scans;
     for (const QStringList& values : qAsConst(stored)) {
-        const int scan = qRound((values.value(0).toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
+        const int scan = scanOf(values);
         scans << scan;
         if (values.size() != 1 || scan < 0 || scan >= 40 || values.first() != Sim1586A::valueText(101, scan))
             wrong << values.join(',');

@@ -18,23 +18,35 @@
 #include <QTest>
 
 namespace {
-// Answers a command line with the bytes scripted for it, nothing else.
-class ScriptedLines : public SimInstrument
+// Takes what the driver sends line by line and answers each command line.
+class CommandLines : public SimInstrument
 {
-public:
-    explicit ScriptedLines(const QMap<QString, QByteArray>& script) : m_script(script) {}
-    QString model() const override { return QStringLiteral("scripted"); }
-
 protected:
+    virtual void answer(const QString& line) = 0;
+
     void handleInput(QByteArray& buffer) override
     {
         for (int end; (end = buffer.indexOf('\n')) >= 0;) {
             const QString line = QString::fromLatin1(buffer.left(end)).trimmed();
             buffer.remove(0, end + 1);
             recordRequest(line);
-            if (m_script.contains(line))
-                reply(m_script.value(line));
+            answer(line);
         }
+    }
+};
+
+// Answers a command line with the bytes scripted for it, nothing else.
+class ScriptedLines : public CommandLines
+{
+public:
+    explicit ScriptedLines(const QMap<QString, QByteArray>& script) : m_script(script) {}
+    QString model() const override { return QStringLiteral("scripted"); }
+
+protected:
+    void answer(const QString& line) override
+    {
+        if (m_script.contains(line))
+            reply(m_script.value(line));
     }
 
 private:
@@ -43,7 +55,7 @@ private:
 
 // Answers "Q?" with `head`, then `pauseMs` (real time) later with `tail`;
 // "R?" with a whole line.
-class PausedLine : public SimInstrument
+class PausedLine : public CommandLines
 {
 public:
     PausedLine(const QByteArray& head, const QByteArray& tail, int pauseMs)
@@ -51,18 +63,13 @@ public:
     QString model() const override { return QStringLiteral("paused"); }
 
 protected:
-    void handleInput(QByteArray& buffer) override
+    void answer(const QString& line) override
     {
-        for (int end; (end = buffer.indexOf('\n')) >= 0;) {
-            const QString line = QString::fromLatin1(buffer.left(end)).trimmed();
-            buffer.remove(0, end + 1);
-            recordRequest(line);
-            if (line == QLatin1String("Q?")) {
-                reply(m_head);
-                replyAfter(m_tail, m_pauseMs);
-            } else if (line == QLatin1String("R?")) {
-                reply("22.05\r\n");
-            }
+        if (line == QLatin1String("Q?")) {
+            reply(m_head);
+            replyAfter(m_tail, m_pauseMs);
+        } else if (line == QLatin1String("R?")) {
+            reply("22.05\r\n");
         }
     }
 
