@@ -13,8 +13,10 @@
 #include "fluke1586a/Collection1586A.h"
 #include "fluke1586a/Sim1586A.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace RunFixture;
@@ -461,6 +463,9 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     // Its memory cleared and one scan taken anew: with the two read, the
     // whole count the run told, as if the timer had finished.
     QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
+    // Answers so slow that each scan is seen too coarsely to tell, the last
+    // of the count among them: nothing comes after it to watch.
+    QTest::newRow("counted, its last scans seen through slow answers") << 1 << 10 << "slow answers" << true;
 }
 
 // An instrument whose link alone dropped still scans on the run's timer and
@@ -521,7 +526,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
         QVERIFY(hit.driver.ReadMemory(values));
         progress.unsure.last() = true;
     } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")
-               && what != QLatin1String("started again")) {
+               && what != QLatin1String("started again") && what != QLatin1String("slow answers")) {
         // Done at the instrument while the run was away from it.
         const QStringList commands = what == QLatin1String("switched off and on") ? QStringList{"*RST"}
                                      : what == QLatin1String("another interval") ? QStringList{"TRIG:TIM 2"}
@@ -555,8 +560,26 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     SampleGrid grid;
     grid.reset(clock.now(), clock.monotonicMs(), interval, told > 0 ? told : 2147483647,
                SampleGrid::Stamp::IntervalEnd);
+    if (what == QLatin1String("slow answers")) {
+        SimFaults faults;
+        faults.delayMs = 300;
+        hit.sim.setFaults(faults);
+    }
     RunTiming::TimerStart restarted{-1, -1};
-    QVERIFY(setUp.reopen(drivers, stop, &grid, &restarted, &progress));
+    // A reconnection ends by itself: one still going after this long is
+    // stopped, and fails.
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 600 && !returned; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!returned)
+            stop = true;
+    });
+    const bool reopened = setUp.reopen(drivers, stop, &grid, &restarted, &progress);
+    returned = true;
+    watchdog.join();
+    QVERIFY2(!stop, "the reconnection waited on without end");
+    QVERIFY(reopened);
     QString id;
     for (Collection* driver : drivers)
         QVERIFY(driver->GetIDN(id));
