@@ -216,6 +216,76 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             progress.tracks[device] = reckoning.track;
         return Scans::Kept;
     };
+    // A counted run that took its last scan shows no next one. Its memory
+    // holds all of them only if its timer had to be done by the time it was
+    // asked; one started again took them all afresh, more than the run was
+    // told once it had read any, and one that has that many so far is still
+    // running: an interval on, it has one more. False while no reckoning
+    // has the whole count in `count`. A last scan watched coming (`seen`)
+    // is asked after once more, when the run's timer must be done: nothing
+    // else would ever come to watch.
+    const auto finished = [&](Count count, bool seen, Scans& result) {
+        const auto atEnd = [&]() -> const Reckoning* {
+            for (const Reckoning& reckoning : qAsConst(reckonings)) {
+                if (progress.told > 0 && reckoning.consumed + count.held == progress.told)
+                    return &reckoning;
+            }
+            return nullptr;
+        };
+        if (!atEnd())
+            return false;
+        const qint64 last = progress.told - 1;
+        if (seen) {
+            const qint64 done = atEnd()->track.latest(last);
+            for (qint64 now = clock.monotonicMs(); now <= done; now = clock.monotonicMs()) {
+                if (stop) {
+                    result = Scans::NoAnswer;
+                    return true;
+                }
+                clock.sleepMs(int(std::min<qint64>(100, done - now + 1)));
+            }
+            const int held = count.held;
+            if (!ask(count)) {
+                result = Scans::NoAnswer;
+                return true;
+            }
+            if (count.held < held || !sight(count) || !atEnd()) {
+                result = Scans::NotTheRuns;
+                return true;
+            }
+        }
+        const Reckoning reckoning = *atEnd();
+        if (progress.read.at(device) == 0 || count.sentMs < reckoning.track.latest(last)) {
+            result = Scans::NotTheRuns;
+            return true;
+        }
+        // Nor does a count that stays: a memory that stopped storing when
+        // full stays too, while a timer started again runs on, and nothing
+        // the instrument answers tells the two apart. Only an empty memory
+        // (the run read the whole count) holds nothing of another timer.
+        if (count.held > 0) {
+            result = Scans::NotTheRuns;
+            return true;
+        }
+        if (!watch) {
+            result = Scans::Kept;
+            return true;
+        }
+        const qint64 settled = count.answeredMs + intervalMs + intervalMs * TimerTrack::kMaxDriftPpm / 1000000 + 1;
+        for (qint64 now = clock.monotonicMs(); now <= settled; now = clock.monotonicMs()) {
+            if (stop) {
+                result = Scans::NoAnswer;
+                return true;
+            }
+            clock.sleepMs(int(std::min<qint64>(100, settled - now + 1)));
+        }
+        Count again;
+        if (!ask(again))
+            result = Scans::NoAnswer;
+        else
+            result = again.held == count.held ? keep(reckoning) : Scans::NotTheRuns;
+        return true;
+    };
     Count before;
     if (!ask(before))
         return Scans::NoAnswer;
@@ -223,36 +293,9 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // surely taken: not the run's.
     if (!sight(before))
         return Scans::NotTheRuns;
-    for (const Reckoning& reckoning : qAsConst(reckonings)) {
-        if (progress.told <= 0 || reckoning.consumed + before.held != progress.told)
-            continue;
-        // A counted run that took its last scan shows no next one. Its
-        // memory holds all of them only if its timer had to be done by the
-        // time it was asked; one started again took them all afresh, more
-        // than the run was told once it had read any, and one that has that
-        // many so far is still running: an interval on, it has one more.
-        const qint64 last = progress.told - 1;
-        if (progress.read.at(device) == 0 || before.sentMs < reckoning.track.latest(last))
-            return Scans::NotTheRuns;
-        // Nor does a count that stays: a memory that stopped storing when
-        // full stays too, while a timer started again runs on, and nothing
-        // the instrument answers tells the two apart. Only an empty memory
-        // (the run read the whole count) holds nothing of another timer.
-        if (before.held > 0)
-            return Scans::NotTheRuns;
-        if (!watch)
-            return Scans::Kept;
-        const qint64 settled = before.answeredMs + intervalMs + intervalMs * TimerTrack::kMaxDriftPpm / 1000000 + 1;
-        for (qint64 now = clock.monotonicMs(); now <= settled; now = clock.monotonicMs()) {
-            if (stop)
-                return Scans::NoAnswer;
-            clock.sleepMs(int(std::min<qint64>(100, settled - now + 1)));
-        }
-        Count again;
-        if (!ask(again))
-            return Scans::NoAnswer;
-        return again.held == before.held ? keep(reckoning) : Scans::NotTheRuns;
-    }
+    Scans ended = Scans::NotTheRuns;
+    if (finished(before, false, ended))
+        return ended;
     // Unwatched, only a count that fits no reckoning tells.
     if (!watch)
         return Scans::Kept;
@@ -307,6 +350,8 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             }
         }
         before = after;
+        if (finished(before, true, ended))
+            return ended;
     }
     return Scans::NotTheRuns;
 }

@@ -268,9 +268,18 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
         const qint64 answeredMs = clock.monotonicMs();
         if (fits && !fits(count, sentMs, answeredMs))
             return Scan::ReadFailed;
-        // A count that fits no timer the track allows teaches it nothing.
-        if (track)
+        if (track && track->started()) {
+            // Fewer than the run's timer has surely stored: a scan is stored
+            // once measured, at most an interval after the timer took it, and
+            // the track puts every scan it counts here at least that long
+            // before the question. A timer stopped, or started again later,
+            // from outside: its scans would be stamped before they were taken.
+            if (consumed + count < track->fewestBy(sentMs - qint64(std::max(1, intervalSeconds)) * 1000))
+                return Scan::ReadFailed;
+            // Otherwise a count that fits no timer the track allows teaches it
+            // nothing.
             track->sight(sentMs, answeredMs, consumed + count);
+        }
         if (count > 0) {
             if (stop)
                 return Scan::Stopped;

@@ -136,7 +136,9 @@ public:
     // whose link had closed before it could go out (ReadNotSent) took none.
     // So may an answer the instrument cannot have sent (a count `fits`
     // refuses, noise or a cut reply taken for one): which of its answers
-    // went where is then unknown, and that too is ReadFailed.
+    // went where is then unknown, and that too is ReadFailed. So is a count
+    // short of the scans the track says its timer has surely stored: that
+    // timer is not the one the track follows.
     enum class Scan { Read, Stopped, CountFailed, ReadNotSent, ReadFailed, Overdue };
     // Whether a count of the scans held, asked at `sentMs` and answered at
     // `answeredMs` (monotonic), can be the instrument's.

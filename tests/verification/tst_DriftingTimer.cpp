@@ -188,6 +188,8 @@ private slots:
     void stampsFollowTheInstrumentsClock_data();
     void stampsFollowTheInstrumentsClock();
     void inflatedCountSetsUpAgainPromptly();
+    void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
+    void timerStartedAgainAtTheInstrumentIsNotReadOn();
 };
 
 void tst_DriftingTimer::stampsFollowTheInstrumentsClock_data()
@@ -296,6 +298,48 @@ void tst_DriftingTimer::inflatedCountSetsUpAgainPromptly()
     // The set-up waits for the first free slot: up to an interval, and its
     // questions their answers.
     QVERIFY2(took < 3 * interval * 1000, qPrintable(QString::number(took)));
+}
+
+void tst_DriftingTimer::timerStartedAgainAtTheInstrumentIsNotReadOn_data()
+{
+    QTest::addColumn<int>("scans");        // read before
+    QTest::addColumn<int>("pauseSeconds"); // between the stop and the start
+    QTest::newRow("an hour in, 3 s") << 3600 << 3;
+    QTest::newRow("two hours in, 6 s") << 7200 << 6;
+}
+
+// Hours into a run, with its link carrying, someone stops the instrument's
+// timer at the instrument and starts it again a few seconds later (its
+// memory kept): the counts stay within what a timer can have taken since
+// the start, given the clocks' margin over hours, but fall short of what
+// the run's own timer has stored. Read on, the other timer's scans would be
+// stamped as the run's, seconds before they were taken; the short count
+// fails the read.
+void tst_DriftingTimer::timerStartedAgainAtTheInstrumentIsNotReadOn()
+{
+    QFETCH(int, scans);
+    QFETCH(int, pauseSeconds);
+    FastClock clock(10000);
+    clock.setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    const int interval = 1;
+    TimedRun run(0, interval);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    QVERIFY(run.start(0, &clock));
+    for (int i = 0; i < scans; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
+    sim->atPanel(QStringLiteral("ABOR"));
+    clock.sleepMs(pauseSeconds * 1000);
+    sim->atPanel(QStringLiteral("INIT"));
+    QCOMPARE(sim->timerStarts(), 2);
+    bool failed = false;
+    for (int i = 0; i < pauseSeconds + 5 && !failed; ++i)
+        failed = !run.readOne();
+    const StampCheck check(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << check.text();
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(failed, qPrintable(QStringLiteral("read on after the timer started again: ") + check.text()));
 }
 
 QTEST_MAIN(tst_DriftingTimer)

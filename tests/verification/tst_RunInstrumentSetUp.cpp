@@ -15,8 +15,10 @@
 
 #include <QMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace RunFixture;
@@ -474,6 +476,10 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("two, the second on thermocouple J") << 2 << 0 << "thermocouple J" << false;
     QTest::newRow("platinum in place of the thermocouple") << 1 << 0 << "platinum" << false;
     QTest::newRow("℉ in place of ℃") << 1 << 0 << "fahrenheit" << false;
+    // Answers so slow that each scan is seen too coarsely to tell, the last
+    // of the count among them: nothing comes after it to watch. Its whole
+    // count then held, it is set up again, and the reconnection ends by itself.
+    QTest::newRow("counted, its last scans seen through slow answers") << 1 << 10 << "slow answers" << false;
 }
 
 // An instrument whose link alone dropped still scans on the run's timer and
@@ -534,7 +540,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
         QVERIFY(hit.driver.ReadMemory(values));
         progress.unsure.last() = true;
     } else if (what != QLatin1String("link dropped") && what != QLatin1String("finished")
-               && !what.startsWith(QLatin1String("started again"))) {
+               && !what.startsWith(QLatin1String("started again")) && what != QLatin1String("slow answers")) {
         // Done at the instrument while the run was away from it.
         const QMap<QString, QStringList> done{
             {"switched off and on", {"*RST"}},
@@ -578,8 +584,26 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     SampleGrid grid;
     grid.reset(clock.now(), clock.monotonicMs(), interval, told > 0 ? told : 2147483647,
                SampleGrid::Stamp::IntervalEnd);
+    if (what == QLatin1String("slow answers")) {
+        SimFaults faults;
+        faults.delayMs = 300;
+        hit.sim.setFaults(faults);
+    }
     RunTiming::TimerStart restarted{-1, -1};
-    QVERIFY(setUp.reopen(drivers, stop, &grid, &restarted, &progress));
+    // A reconnection ends by itself: one still going after this long is
+    // stopped, and fails.
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 600 && !returned; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!returned)
+            stop = true;
+    });
+    const bool reopened = setUp.reopen(drivers, stop, &grid, &restarted, &progress);
+    returned = true;
+    watchdog.join();
+    QVERIFY2(!stop, "the reconnection waited on without end");
+    QVERIFY(reopened);
     QString id;
     for (Collection* driver : drivers)
         QVERIFY(driver->GetIDN(id));

@@ -105,6 +105,12 @@ void Sim1586A::setCountInflated(int extra)
     m_countInflated = extra;
 }
 
+void Sim1586A::atPanel(const QString& line)
+{
+    QMutexLocker lock(&mutex());
+    command(line);
+}
+
 void Sim1586A::setProfile(std::shared_ptr<SimProfile> profile)
 {
     QMutexLocker lock(&mutex());

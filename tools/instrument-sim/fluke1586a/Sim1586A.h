@@ -59,6 +59,10 @@ public:
     // Its memory's count ("DATA:POIN?") answers `extra` scans more than it
     // holds (a count garbled into another number).
     void setCountInflated(int extra);
+    // A command given at the instrument itself (its keys, another of its
+    // interfaces) while the link stays as it is; nothing is answered, so
+    // only commands without an answer ("ABOR", "INIT").
+    void atPanel(const QString& command);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
     // Answers that handed a scan over as the reading faults (SimFaults::
