@@ -71,9 +71,9 @@ private slots:
     void silentRightAfterTheStart();
 
 private:
-    // One Fluke 1586A (channel 101) over TCP or a pty for project 甲,
-    // counting `scans` (0: until stopped) from two seconds on.
-    bool oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock);
+    // One Fluke 1586A (`channels` of them from 101 on) over TCP or a pty for
+    // project 甲, counting `scans` (0: until stopped) from two seconds on.
+    bool oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock, int channels = 1);
     ParametersOnLine* start();
     QPushButton* button(ParametersOnLine* dialog);
     QList<Tool::Struct_ParametersData> rows();
@@ -469,36 +469,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     QVERIFY(dir.isValid());
     SimServer server(new Sim1586A);
     Sim1586A* sim = server.as<Sim1586A>();
-    QStringList units;
-    for (int c = 0; c < channels; ++c)
-        units << QStringLiteral("℃");
-    m_context.ConfigList << config(QStringLiteral("cfg"), kFluke, units);
-    Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg"), kInterval);
-    if (pty) {
-        QVERIFY(server.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))));
-        d.SignalMode = QStringLiteral("串口");
-        d.IP_COM = server.ptyPath();
-        d.Port_BaudRate = QStringLiteral("9600");
-    } else {
-        QVERIFY(server.listenTcp());
-        d.Port_BaudRate = QString::number(server.tcpPort());
-    }
-    m_context.DeviceList << d;
-    for (int c = 0; c < channels; ++c) {
-        RunChannel channel;
-        channel.DeviceIndex = 0;
-        channel.State = QStringLiteral("合格");
-        channel.Offset = QStringLiteral("0");
-        channel.Number = QStringLiteral("1-%1").arg(101 + c);
-        channel.Label = QStringLiteral("1-CH%1").arg(101 + c);
-        channel.Unit = QStringLiteral("℃");
-        m_context.ChannelList << channel;
-        m_context.CalibrationSource << QStringLiteral("空");
-    }
-    m_context.ProjectList = {project(QStringLiteral("甲"), QStringLiteral("V-1"))};
-    const QDateTime startAt = QDateTime::fromString(clock.now().addSecs(2).toString(kTime), kTime);
-    m_context.Start = startAt.toString(kTime);
-    m_context.End = startAt.addSecs(kScans * kInterval).toString(kTime);
+    QVERIFY(oneFluke(server, pty, dir, kScans, clock, channels));
 
     std::unique_ptr<ParametersOnLine> dialog(start());
     SampleLog log(dialog.get());
@@ -569,9 +540,13 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|采集结束")));
 }
 
-bool tst_OnlineLinkDrop::oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock)
+bool tst_OnlineLinkDrop::oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock,
+                                  int channels)
 {
-    m_context.ConfigList = {config(QStringLiteral("cfg0"), kFluke, {QStringLiteral("℃")})};
+    QStringList units;
+    for (int c = 0; c < channels; ++c)
+        units << QStringLiteral("℃");
+    m_context.ConfigList = {config(QStringLiteral("cfg0"), kFluke, units)};
     Tool::Struct_AcquisitionDevice d = device(1, kFluke, QStringLiteral("cfg0"), kInterval);
     if (pty) {
         if (!sim.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))))
@@ -585,15 +560,19 @@ bool tst_OnlineLinkDrop::oneFluke(SimServer& sim, bool pty, const QTemporaryDir&
         d.Port_BaudRate = QString::number(sim.tcpPort());
     }
     m_context.DeviceList = {d};
-    RunChannel channel;
-    channel.DeviceIndex = 0;
-    channel.State = QStringLiteral("合格");
-    channel.Offset = QStringLiteral("0");
-    channel.Number = QStringLiteral("1-101");
-    channel.Label = QStringLiteral("1-CH101");
-    channel.Unit = QStringLiteral("℃");
-    m_context.ChannelList = {channel};
-    m_context.CalibrationSource = QStringList{QStringLiteral("空")};
+    m_context.ChannelList.clear();
+    m_context.CalibrationSource.clear();
+    for (int c = 0; c < channels; ++c) {
+        RunChannel channel;
+        channel.DeviceIndex = 0;
+        channel.State = QStringLiteral("合格");
+        channel.Offset = QStringLiteral("0");
+        channel.Number = QStringLiteral("1-%1").arg(101 + c);
+        channel.Label = QStringLiteral("1-CH%1").arg(101 + c);
+        channel.Unit = QStringLiteral("℃");
+        m_context.ChannelList << channel;
+        m_context.CalibrationSource << QStringLiteral("空");
+    }
     m_context.ProjectList = {project(QStringLiteral("甲"), QStringLiteral("V-1"))};
     const QDateTime startAt = QDateTime::fromString(clock.now().addSecs(2).toString(kTime), kTime);
     m_context.Start = startAt.toString(kTime);
