@@ -17,15 +17,8 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     // PC's, or the other way round) lies within these.
     m_periodLow = m_intervalMs * (1.0 - kMaxDriftPpm * kPpm);
     m_periodHigh = m_intervalMs / (1.0 - kMaxDriftPpm * kPpm);
-    // The track follows when scans show in the memory, which is what its
-    // counts see: a scan is stored once measured, some time after its timer
-    // took it, and at the latest within the interval (else the instrument
-    // could not keep up). So the first shows from the start on, and no
-    // later than an interval after the answer that proved the start. A
-    // scan shows no earlier than it was taken: where the track says it had
-    // shown by then, it had been taken too.
     m_startLow = double(std::min(sentMs, answeredMs) - kJitterMs);
-    m_startHigh = double(answeredMs + kJitterMs) + m_intervalMs;
+    m_startHigh = double(answeredMs + kJitterMs);
     m_lowScan = 0;
     m_low = m_startLow;
     m_highScan = 0;

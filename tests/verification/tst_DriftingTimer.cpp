@@ -198,18 +198,13 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock_data()
     QTest::addColumn<int>("scans"); // read before the end or the outage
     QTest::addColumn<bool>("paced"); // time passes while threads wait; else a clock moved by sleeps
     QTest::addColumn<int>("outageSeconds"); // then the link drops this long and the run reconnects (0: not)
-    QTest::addColumn<int>("measureMs"); // each scan shows in the memory this long after it was taken
-    QTest::newRow("50 ppm slow, 6000 scans") << -50 << 6000 << false << 0 << 0;
-    QTest::newRow("50 ppm fast, 6000 scans") << 50 << 6000 << false << 0 << 0;
-    QTest::newRow("300 ppm slow, 6000 scans") << -300 << 6000 << false << 0 << 0;
-    QTest::newRow("300 ppm fast, 12000 scans") << 300 << 12000 << false << 0 << 0;
-    QTest::newRow("300 ppm slow, 450 scans, time passing while threads wait") << -300 << 450 << true << 0 << 0;
-    QTest::newRow("300 ppm fast, 450 scans, time passing while threads wait") << 300 << 450 << true << 0 << 0;
-    QTest::newRow("300 ppm slow, a day, then 5 s out") << -300 << 86400 << false << 5 << 0;
-    // A scan that takes its time to measure shows in the memory later than
-    // its timer took it: the counts see the later moment.
-    QTest::newRow("300 ppm slow, measured in 300 ms, 6000 scans, then 5 s out") << -300 << 6000 << false << 5 << 300;
-    QTest::newRow("50 ppm fast, measured in 60 ms, 6000 scans, then 5 s out") << 50 << 6000 << false << 5 << 60;
+    QTest::newRow("50 ppm slow, 6000 scans") << -50 << 6000 << false << 0;
+    QTest::newRow("50 ppm fast, 6000 scans") << 50 << 6000 << false << 0;
+    QTest::newRow("300 ppm slow, 6000 scans") << -300 << 6000 << false << 0;
+    QTest::newRow("300 ppm fast, 12000 scans") << 300 << 12000 << false << 0;
+    QTest::newRow("300 ppm slow, 450 scans, time passing while threads wait") << -300 << 450 << true << 0;
+    QTest::newRow("300 ppm fast, 450 scans, time passing while threads wait") << 300 << 450 << true << 0;
+    QTest::newRow("300 ppm slow, a day, then 5 s out") << -300 << 86400 << false << 5;
 }
 
 // One scan a second; the timer starts 0.9 s into its slot. No scan is
@@ -224,7 +219,6 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
     QFETCH(int, scans);
     QFETCH(bool, paced);
     QFETCH(int, outageSeconds);
-    QFETCH(int, measureMs);
     std::unique_ptr<Clock> clock;
     FastThenPaced* fastThenPaced = nullptr;
     if (paced) {
@@ -241,7 +235,6 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
     TimedRun run(ppm, interval);
     QVERIFY(run.listen());
     Sim1586A* sim = run.server.as<Sim1586A>();
-    sim->setMeasureMs(measureMs);
     QVERIFY(run.start(900, fastThenPaced ? &fastThenPaced->fast() : nullptr));
     for (int i = 0; i < scans; ++i)
         QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));

@@ -99,12 +99,6 @@ void Sim1586A::setClockPpm(int ppm)
     m_clockPpm = ppm;
 }
 
-void Sim1586A::setMeasureMs(int ms)
-{
-    QMutexLocker lock(&mutex());
-    m_measureMs = ms;
-}
-
 void Sim1586A::setCountInflated(int extra)
 {
     QMutexLocker lock(&mutex());
@@ -201,7 +195,7 @@ void Sim1586A::catchUp(qint64 now)
 {
     if (!m_running)
         return;
-    while ((m_triggerCount <= 0 || m_timedScans < m_triggerCount) && dueMs(m_timedScans) + m_measureMs <= now) {
+    while ((m_triggerCount <= 0 || m_timedScans < m_triggerCount) && dueMs(m_timedScans) <= now) {
         const Scan scan{m_scanCounter++, dueMs(m_timedScans)};
         if (m_memoryLimit == 0 || m_memory.size() < m_memoryLimit)
             m_memory.append(scan);

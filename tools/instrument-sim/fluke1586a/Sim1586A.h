@@ -56,9 +56,6 @@ public:
     // Its clock runs `ppm` millionths fast (slow when negative) against the
     // process clock: its timer's scans come that much sooner (later).
     void setClockPpm(int ppm);
-    // Each timed scan shows in its memory `ms` after its timer took it (the
-    // time it takes to measure its channels).
-    void setMeasureMs(int ms);
     // Its memory's count ("DATA:POIN?") answers `extra` scans more than it
     // holds (a count garbled into another number).
     void setCountInflated(int extra);
@@ -118,7 +115,6 @@ private:
     int m_timedScans = 0;
     QList<Scan> m_memory;
     int m_memoryLimit = 0;
-    int m_measureMs = 0;
     int m_clockPpm = 0;
     int m_countInflated = 0;
     bool m_autoLog = false;
