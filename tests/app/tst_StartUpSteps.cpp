@@ -43,6 +43,17 @@
 
 namespace {
 
+// A descriptor another program opened and keeps, closed when the test ends.
+struct HeldDescriptor
+{
+    int fd = -1;
+    ~HeldDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 const char* const kAdminVariable = "HMQR5800_ADMIN_PASSWORD";
 const char* const kKeyVariable = "HMQR5800_DB_KEY";
 const QString kKey = QStringLiteral("the-right-key");
@@ -1214,15 +1225,7 @@ void tst_StartUpSteps::earlierDescriptorReachesNothing()
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
     const QByteArray before = contents(database);
     QVERIFY(before.size() > 12 * 4096);
-    struct Earlier
-    {
-        int fd;
-        ~Earlier()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } const earlier{::open(name.constData(), access | O_CLOEXEC)};
+    const HeldDescriptor earlier{::open(name.constData(), access | O_CLOEXEC)};
     QVERIFY(earlier.fd >= 0);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已复制为仅所有者可读写的新文件")));
@@ -1300,15 +1303,7 @@ void tst_StartUpSteps::keyFileEarlierDescriptorReachesNothing()
     }
     const QByteArray name(DatabaseKey::FileName);
     QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
-    struct Earlier
-    {
-        int fd = -1;
-        ~Earlier()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } earlier;
+    HeldDescriptor earlier;
     const QByteArray path = QFile::encodeName(QDir::current().absoluteFilePath(QLatin1String(name)));
     const auto open = [&] { earlier.fd = ::open(path.constData(), access | O_CLOEXEC); };
     if (::geteuid() == 0) {
@@ -1543,15 +1538,7 @@ void tst_StartUpSteps::lockFileKeptToAccount()
     if ((owner == QLatin1String("another") || heldBy != 0) && ::geteuid() != 0)
         QSKIP("another account's file and another account's descriptor need root");
     const QByteArray target = owner == QLatin1String("link") ? "elsewhere.lock" : "HMQR5800.lock";
-    struct Descriptor
-    {
-        int fd = -1;
-        ~Descriptor()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } other;
+    HeldDescriptor other;
     if (mode != 0) {
         const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
