@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -314,8 +315,9 @@ bool DatabaseFile::holdsReservedLock(int fd, QString* error)
 std::optional<QString> DatabaseFile::readAppName(const QString& path, const QString& key, QString* error)
 {
     CipherDriver::registerDriver();
-    // A name of its own per call, so no connection of the caller is reused.
-    static int calls = 0;
+    // A name of its own per call, so no connection of the caller is reused;
+    // the restore calls it off the GUI thread.
+    static std::atomic<int> calls{0};
     const QString name = QStringLiteral("DatabaseFile.readAppName.%1").arg(++calls);
     std::optional<QString> appName;
     {

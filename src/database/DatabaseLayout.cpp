@@ -1,0 +1,155 @@
+#define SQLITE_HAS_CODEC 1
+#include "DatabaseLayout.h"
+
+#include "CipherDriver.h"
+#include "DatabaseFile.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace {
+
+QString text(sqlite3_stmt* statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+}
+
+// The columns of table in db, in order; empty when there is no such table.
+// false when SQLite could not say.
+bool columnsOf(sqlite3* db, const QString& table, QStringList& columns)
+{
+    columns.clear();
+    sqlite3_stmt* statement = nullptr;
+    // Only a table takes the program's inserts: a view of that name is none.
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", -1,
+                           &statement, nullptr)
+        != SQLITE_OK)
+        return false;
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), name.size(), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        return false;
+    // The names come from the schema, never from outside.
+    const QByteArray pragma = "PRAGMA table_info(\"" + name + "\")";
+    if (sqlite3_prepare_v2(db, pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        columns << text(statement, 1);
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+QStringList lowered(const QStringList& names)
+{
+    QStringList result;
+    for (const QString& name : names)
+        result << name.toLower();
+    return result;
+}
+
+// SQLite takes a column's name in any case, as the program's statements do.
+DatabaseLayout::Gap compare(const QString& table, const QStringList& expected, const QStringList& found)
+{
+    DatabaseLayout::Gap gap;
+    gap.table = table;
+    if (found.isEmpty()) {
+        gap.missing = true;
+        return gap;
+    }
+    const QStringList want = lowered(expected);
+    const QStringList have = lowered(found);
+    for (int i = 0; i < expected.size(); ++i)
+        if (!have.contains(want.at(i)))
+            gap.missingColumns << expected.at(i);
+    for (int i = 0; i < found.size(); ++i)
+        if (!want.contains(have.at(i)))
+            gap.extraColumns << found.at(i);
+    gap.reordered = gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && have != want;
+    return gap;
+}
+
+bool fits(const DatabaseLayout::Gap& gap)
+{
+    return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered;
+}
+
+} // namespace
+
+QList<QPair<QString, QStringList>> DatabaseLayout::tables()
+{
+    // The schema's own statements, run on a database in memory, say what
+    // they make: no second list of columns to keep in step with them.
+    QList<QPair<QString, QStringList>> result;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        bool made = true;
+        for (const QString& statement : DatabaseFile::schema())
+            made = made && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_stmt* names = nullptr;
+        if (made
+            && sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &names,
+                                  nullptr)
+                == SQLITE_OK) {
+            while (sqlite3_step(names) == SQLITE_ROW)
+                result.append({text(names, 0), {}});
+        }
+        sqlite3_finalize(names);
+        for (auto& table : result)
+            columnsOf(db, table.first, table.second);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString& key)
+{
+    Found found;
+    const QList<QPair<QString, QStringList>> expected = tables();
+    if (expected.isEmpty()) {
+        found.error = QStringLiteral("the schema could not be made in memory");
+        return found;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray keyBytes = key.toUtf8();
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_key(db, keyBytes.constData(), keyBytes.size()) == SQLITE_OK;
+    bool accountsFit = false;
+    for (const auto& table : expected) {
+        QStringList columns;
+        ok = ok && columnsOf(db, table.first, columns);
+        if (!ok)
+            break;
+        const Gap gap = compare(table.first, table.second, columns);
+        if (!fits(gap))
+            found.gaps << gap;
+        else if (table.first == QLatin1String("UesrManagement"))
+            accountsFit = true;
+    }
+    sqlite3_stmt* rows = nullptr;
+    if (ok && accountsFit) {
+        ok = sqlite3_prepare_v2(db,
+                                "SELECT Name, Password, Rights, State, ExpirationDate, ErrorsNumber FROM UesrManagement",
+                                -1, &rows, nullptr)
+            == SQLITE_OK;
+        int rc = SQLITE_ROW;
+        while (ok && (rc = sqlite3_step(rows)) == SQLITE_ROW)
+            found.accounts.append(
+                {text(rows, 0), text(rows, 1), text(rows, 2), text(rows, 3), text(rows, 4), text(rows, 5)});
+        ok = ok && rc == SQLITE_DONE;
+    }
+    if (!ok) {
+        found.error = CipherDriver::errorText(db);
+        found.gaps.clear();
+        found.accounts.clear();
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    found.read = ok;
+    return found;
+}

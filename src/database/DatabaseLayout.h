@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// How the tables of a database file stand against the layout this version
+// makes (DatabaseFile::schema()). The program reads whole rows by position
+// ("select *") and stores them as positional values, so a table fits only
+// with this version's columns, by name and in their order: a missing column
+// fails every read, one more fails every insert, and another order reads
+// one field as another. Nothing brings an earlier layout up to date (an
+// existing file is never altered), so a file that does not fit is named as
+// such. Tables of no use to this version are left out of the comparison.
+class DatabaseLayout
+{
+public:
+    DatabaseLayout() = delete;
+
+    // Where one table of the file differs from this version's.
+    struct Gap
+    {
+        QString table;
+        bool missing = false;       // no such table
+        QStringList missingColumns;
+        QStringList extraColumns;   // columns this version does not have
+        bool reordered = false;     // the same columns in another order
+    };
+
+    // The parts of a UesrManagement row that tell whether it can log in.
+    struct Account
+    {
+        QString name;
+        QString password;
+        QString rights;
+        QString state;
+        QString expirationDate;
+        QString errorsNumber;
+    };
+
+    struct Found
+    {
+        bool read = false;  // false: error says why the file could not be looked at
+        QString error;
+        QList<Gap> gaps;    // in the order of the schema
+        // Every account, read only when UesrManagement fits.
+        QList<Account> accounts;
+    };
+
+    // Opens the file at path read-only with key on a connection of its own
+    // (raw, so that any thread may call it), compares its tables with the
+    // schema and reads its accounts. Nothing is written.
+    static Found inspect(const QString& path, const QString& key);
+
+    // This version's tables and their columns, in order, as the schema makes them.
+    static QList<QPair<QString, QStringList>> tables();
+};
