@@ -1500,10 +1500,6 @@
         <translation>it is not a regular file</translation>
     </message>
     <message>
-        <source>无法在工作目录中建立%1：%2</source>
-        <translation>%1 cannot be made in the working folder: %2</translation>
-    </message>
-    <message>
         <source>%1无法写入：%2</source>
         <translation>%1 cannot be written: %2</translation>
     </message>
@@ -1522,6 +1518,18 @@
     <message>
         <source>%1无法替换为恢复的数据库：%2</source>
         <translation>%1 cannot be replaced by the restored database: %2</translation>
+    </message>
+    <message>
+        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
+        <translation>The database file %1 is a link, and the file it points to does not exist.</translation>
+    </message>
+    <message>
+        <source>无法在%1中建立备份文件的副本：%2</source>
+        <translation>No copy of the backup can be made in %1: %2</translation>
+    </message>
+    <message>
+        <source>%1已不再指向恢复的数据库所在的目录。</source>
+        <translation>%1 no longer points into the folder of the restored database.</translation>
     </message>
 </context>
 <context>
@@ -4802,6 +4810,46 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>本次恢复无法记入恢复的数据库的审计记录。</source>
         <translation>This restore cannot be recorded in the restored database's audit trail.</translation>
+    </message>
+    <message>
+        <source>正在检查备份文件，请稍等...</source>
+        <translation>Checking the backup, please wait...</translation>
+    </message>
+    <message>
+        <source>表%1</source>
+        <translation>table %1</translation>
+    </message>
+    <message>
+        <source>表%1的列%2</source>
+        <translation>column %2 of table %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>缺少：%1</source>
+        <translation>Missing: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>本版本没有的列：%1</source>
+        <translation>Columns this version does not have: %1</translation>
+    </message>
+    <message>
+        <source>列的顺序与本版本不同：%1</source>
+        <translation>Columns in another order than this version's: %1</translation>
+    </message>
+    <message>
+        <source>备份文件不适用于本版本，未恢复：%1</source>
+        <translation>The backup does not fit this version and was not restored: %1</translation>
+    </message>
+    <message>
+        <source>其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。</source>
+        <translation>Nobody can log in to it: it needs a user with a password and a role that is neither locked nor expired, or the default user Admin.</translation>
     </message>
 </context>
 <context>

@@ -1491,6 +1491,18 @@
         <source>磁盘上的文件有%1字节，写入的是%2字节</source>
         <translation>磁盘上的文件有%1字节，写入的是%2字节</translation>
     </message>
+    <message>
+        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
+        <translation>数据库文件%1是一个链接，它指向的文件不存在。</translation>
+    </message>
+    <message>
+        <source>无法在%1中建立备份文件的副本：%2</source>
+        <translation>无法在%1中建立备份文件的副本：%2</translation>
+    </message>
+    <message>
+        <source>%1已不再指向恢复的数据库所在的目录。</source>
+        <translation>%1已不再指向恢复的数据库所在的目录。</translation>
+    </message>
 </context>
 <context>
     <name>DialogImage</name>
@@ -4750,6 +4762,46 @@
     <message>
         <source>数据库报告：%1</source>
         <translation>数据库报告：%1</translation>
+    </message>
+    <message>
+        <source>正在检查备份文件，请稍等...</source>
+        <translation>正在检查备份文件，请稍等...</translation>
+    </message>
+    <message>
+        <source>表%1</source>
+        <translation>表%1</translation>
+    </message>
+    <message>
+        <source>表%1的列%2</source>
+        <translation>表%1的列%2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>缺少：%1</source>
+        <translation>缺少：%1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>本版本没有的列：%1</source>
+        <translation>本版本没有的列：%1</translation>
+    </message>
+    <message>
+        <source>列的顺序与本版本不同：%1</source>
+        <translation>列的顺序与本版本不同：%1</translation>
+    </message>
+    <message>
+        <source>备份文件不适用于本版本，未恢复：%1</source>
+        <translation>备份文件不适用于本版本，未恢复：%1</translation>
+    </message>
+    <message>
+        <source>其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。</source>
+        <translation>其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。</translation>
     </message>
 </context>
 <context>

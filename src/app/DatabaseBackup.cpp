@@ -10,10 +10,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,10 +38,10 @@ DatabaseBackup::LinkStep& linkStep()
     return step;
 }
 
-// The file's content (or a folder's names) to the disk.
-bool flushed(const QByteArray& path, bool folder = false)
+// The file's content to the disk.
+bool flushed(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -134,67 +134,119 @@ bool renameNew(int folder, const QByteArray& from, const QByteArray& to)
     return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
 }
 
-// What a restore that stopped during the copy left: a partial copy of ours
-// under a kept name. Only regular files of ours go; unlink never follows a
-// link, and a link or another's file under such a name is left alone.
-void removeLeftoverParts()
+// A new file "." + base + the mark + six letters, for the account alone
+// (0600), made in the folder held by `folder` without following anything,
+// where nothing stands under the names SQLite would take for its journal:
+// a journal found there would be rolled into the file. Its descriptor, or
+// -1 with errno set; made and info describe it.
+int createMarked(int folder, const QByteArray& base, QByteArray& made, struct stat& info)
 {
-    const QFileInfo working(DatabaseBackup::workingFile());
-    const QRegularExpression part(QStringLiteral("^") + QRegularExpression::escape(working.fileName())
-                                  + QStringLiteral("\\.before-restore-\\d{14}\\.part$"));
-    const QDir folder = working.absoluteDir();
-    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
-        if (!part.match(name).hasMatch())
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = '.' + base + DatabaseBackup::TemporaryMark;
+        for (int i = 0; i < 6; ++i)
+            made += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+        struct stat beside {};
+        if (::fstatat(folder, QByteArray(made + "-journal").constData(), &beside, AT_SYMLINK_NOFOLLOW) == 0
+            || ::fstatat(folder, QByteArray(made + "-wal").constData(), &beside, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlink(path.constData());
+        const int fd = ::openat(folder, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // The umask can only narrow 0600; a default ACL of the folder could widen it.
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fstat(fd, &info) != 0) {
+            const int why = errno;
+            ::unlinkat(folder, made.constData(), 0);
+            ::close(fd);
+            errno = why;
+            return -1;
+        }
+        return fd;
     }
+    errno = EEXIST;
+    return -1;
 }
 
-// Gives the working file its second name. Without hard links the copy goes
-// under a temporary name first, so the kept name never holds half a file.
-// reason receives the system's words when it fails.
-bool keepOld(const QByteArray& working, const QString& kept, QString& reason)
+struct stat identity(dev_t device, ino_t inode)
+{
+    struct stat file {};
+    file.st_dev = device;
+    file.st_ino = inode;
+    return file;
+}
+
+// A regular file of the program's account, unfollowed, under name in folder.
+bool ours(int folder, const QByteArray& name)
+{
+    struct stat st {};
+    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && st.st_uid == ::geteuid();
+}
+
+struct Folder
+{
+    const int fd;
+    explicit Folder(const QString& path)
+        : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~Folder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Gives the file at path, in the folder held by `folder`, its second name
+// kept, in the same folder. Without hard links the copy goes under a marked
+// temporary name first, so the kept name never holds half a file. reason
+// receives the system's words when it fails.
+bool keepOld(int folder, const QString& path, const QString& kept, QString& reason)
 {
     const QByteArray old = QFile::encodeName(kept);
-    if (linkStep()(working.constData(), old.constData()) == 0)
+    if (linkStep()(QFile::encodeName(path).constData(), old.constData()) == 0)
         return true;
     if (errno == EEXIST) {
         reason = systemError(errno);
         return false;
     }
-    const QByteArray partial = QFile::encodeName(kept + QStringLiteral(".part"));
-    const int in = ::open(working.constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray keptBase = QFile::encodeName(QFileInfo(kept).fileName());
+    const int in = ::openat(folder, QFile::encodeName(QFileInfo(path).fileName()).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         reason = systemError(errno);
         return false;
     }
-    const int out = ::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QByteArray partial;
+    struct stat made {};
+    const int out = createMarked(folder, keptBase, partial, made);
     if (out < 0)
         reason = systemError(errno);
     // Only what this call made goes: anything already there refused the copy.
     CopyFailure failure;
     const bool copied = out >= 0 && copyFlushed(in, out, false, &failure);
     ::close(in);
+    const auto removeOurs = [&] {
+        if (PrivateCopy::names(folder, partial, made))
+            ::unlinkat(folder, partial.constData(), 0);
+    };
     if (!copied) {
         if (out >= 0) {
             reason = failure.reason;
-            ::unlink(partial.constData());
+            removeOurs();
         }
         return false;
     }
     reached(DatabaseBackup::Step::CopyFlushed);
-    struct stat st {};
-    if (::lstat(old.constData(), &st) == 0) {
-        reason = systemError(EEXIST);
-        ::unlink(partial.constData());
+    if (!PrivateCopy::names(folder, partial, made)) {
+        reason = systemError(ENOENT);
         return false;
     }
-    if (std::rename(partial.constData(), old.constData()) != 0) {
+    if (!renameNew(folder, partial, keptBase)) {
         reason = systemError(errno);
-        ::unlink(partial.constData());
+        removeOurs();
         return false;
     }
     return true;
@@ -203,7 +255,59 @@ bool keepOld(const QByteArray& working, const QString& kept, QString& reason)
 
 QString DatabaseBackup::keptName(const QDateTime& when)
 {
-    return workingFile() + QStringLiteral(".before-restore-") + when.toString(QStringLiteral("yyyyMMddhhmmss"));
+    return restoredFile() + QStringLiteral(".before-restore-") + when.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+QString DatabaseBackup::restoredFile()
+{
+    const QFileInfo working(workingFile());
+    if (!working.isSymLink())
+        return workingFile();
+    return working.canonicalFilePath();
+}
+
+bool DatabaseBackup::isRestoreTemporary(const QString& name)
+{
+    static const QRegularExpression marked(QStringLiteral("^\\..+") + QRegularExpression::escape(QLatin1String(TemporaryMark))
+                                           + QStringLiteral("[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    return marked.match(name).hasMatch();
+}
+
+void DatabaseBackup::removeLeftovers()
+{
+    const QString target = restoredFile();
+    if (target.isEmpty())
+        return;
+    const QString path = QFileInfo(target).absolutePath();
+    const Folder folder(path);
+    if (folder.fd < 0)
+        return;
+    // Only one program works in a folder: a marked file found now belongs
+    // to a restore that was stopped. unlinkat never follows a link.
+    for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
+        const QByteArray entry = QFile::encodeName(name);
+        if (isRestoreTemporary(name) && ours(folder.fd, entry))
+            ::unlinkat(folder.fd, entry.constData(), 0);
+    }
+}
+
+void DatabaseBackup::discard(const Candidate& candidate)
+{
+    if (candidate.path.isEmpty())
+        return;
+    const QFileInfo file(candidate.path);
+    const Folder folder(file.absolutePath());
+    if (folder.fd < 0)
+        return;
+    const QByteArray name = QFile::encodeName(file.fileName());
+    if (PrivateCopy::names(folder.fd, name, identity(candidate.device, candidate.inode)))
+        ::unlinkat(folder.fd, name.constData(), 0);
+    // What SQLite made beside it carries its marked name.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QByteArray beside = name + suffix;
+        if (ours(folder.fd, beside))
+            ::unlinkat(folder.fd, beside.constData(), 0);
+    }
 }
 
 QString DatabaseBackup::workingFile()
@@ -317,12 +421,13 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     return Result::Done;
 }
 
-bool DatabaseBackup::takeIn(const QString& source, const QString& target, QString* why)
+DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& made, QString* why)
 {
+    made = Candidate();
     const auto failed = [why](const QString& reason) {
         if (why)
             *why = reason;
-        return false;
+        return TakeIn::Failed;
     };
     // Not blocking: a FIFO under the chosen name would hold the program
     // until someone writes into it, and a device never ends; only a regular
@@ -337,21 +442,41 @@ bool DatabaseBackup::takeIn(const QString& source, const QString& target, QStrin
         ::close(in);
         return failed(tr("备份文件%1无法读取：%2").arg(source, reason));
     }
-    const QByteArray made = QFile::encodeName(target);
-    const int out = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const int notMade = errno;
-    // Only what this call made goes: anything already there refused the copy.
-    CopyFailure failure;
-    const bool copied = out >= 0 && copyFlushed(in, out, true, &failure);
-    ::close(in);
-    if (out < 0)
-        return failed(tr("无法在工作目录中建立%1：%2").arg(target, systemError(notMade)));
-    if (!copied) {
-        ::unlink(made.constData());
-        return failed(failure.reading ? tr("备份文件%1无法读取：%2").arg(source, failure.reason)
-                                      : tr("%1无法写入：%2").arg(target, failure.reason));
+    // The file itself, not its name: a hard link or a link to the database
+    // in use has a name of its own.
+    struct stat working {};
+    if (::stat(QFile::encodeName(workingFile()).constData(), &working) == 0 && working.st_dev == chosen.st_dev
+        && working.st_ino == chosen.st_ino) {
+        ::close(in);
+        return TakeIn::WorkingFile;
     }
-    return true;
+    const QString target = restoredFile();
+    if (target.isEmpty()) {
+        ::close(in);
+        return failed(tr("数据库文件%1是一个链接，它指向的文件不存在。").arg(workingFile()));
+    }
+    const QString place = QFileInfo(target).absolutePath();
+    const Folder folder(place);
+    QByteArray name;
+    struct stat info {};
+    const int out = folder.fd < 0 ? -1 : createMarked(folder.fd, QFile::encodeName(QFileInfo(target).fileName()), name, info);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return failed(tr("无法在%1中建立备份文件的副本：%2").arg(place, systemError(error)));
+    }
+    const QString path = place + QLatin1Char('/') + QFile::decodeName(name);
+    CopyFailure failure;
+    const bool copied = copyFlushed(in, out, true, &failure);
+    ::close(in);
+    if (!copied) {
+        if (PrivateCopy::names(folder.fd, name, info))
+            ::unlinkat(folder.fd, name.constData(), 0);
+        return failed(failure.reading ? tr("备份文件%1无法读取：%2").arg(source, failure.reason)
+                                      : tr("%1无法写入：%2").arg(path, failure.reason));
+    }
+    made = {path, info.st_dev, info.st_ino};
+    return TakeIn::Done;
 }
 
 void DatabaseBackup::setStepHook(std::function<void(Step)> hook)
@@ -364,31 +489,39 @@ void DatabaseBackup::setLinkStep(LinkStep step)
     linkStep() = step ? step : &::link;
 }
 
-bool DatabaseBackup::replaceWorking(const QString& restored, const QString& kept, QString* why)
+bool DatabaseBackup::replaceWorking(const Candidate& restored, const QString& kept, QString* why)
 {
     const auto failed = [why](const QString& reason) {
         if (why)
             *why = reason;
         return false;
     };
-    const QByteArray working = QFile::encodeName(workingFile());
-    const QByteArray old = QFile::encodeName(kept);
-    removeLeftoverParts();
-    if (QFileInfo::exists(kept))
+    const QString target = restoredFile();
+    const QString place = QFileInfo(target).absolutePath();
+    if (target.isEmpty() || QFileInfo(restored.path).absolutePath() != place)
+        return failed(tr("%1已不再指向恢复的数据库所在的目录。").arg(workingFile()));
+    const Folder folder(place);
+    if (folder.fd < 0)
+        return failed(tr("%1无法替换为恢复的数据库：%2").arg(target, systemError(errno)));
+    const QByteArray name = QFile::encodeName(QFileInfo(restored.path).fileName());
+    const QByteArray base = QFile::encodeName(QFileInfo(target).fileName());
+    struct stat st {};
+    if (::lstat(QFile::encodeName(kept).constData(), &st) == 0)
         return failed(tr("恢复前的数据库要保存为%1，但该名称已被占用。").arg(kept));
-    if (!flushed(QFile::encodeName(restored)))
-        return failed(tr("%1无法写入磁盘：%2").arg(restored, systemError(errno)));
+    if (!flushed(QFile::encodeName(restored.path)))
+        return failed(tr("%1无法写入磁盘：%2").arg(restored.path, systemError(errno)));
     QString notKept;
-    if (!keepOld(working, kept, notKept))
+    if (!keepOld(folder.fd, target, kept, notKept))
         return failed(tr("正在使用的数据库无法保存为%1：%2").arg(kept, notKept));
     reached(Step::OldKept);
-    if (std::rename(QFile::encodeName(restored).constData(), working.constData()) != 0) {
-        const int error = errno;
-        ::unlink(old.constData());
-        return failed(tr("%1无法替换为恢复的数据库：%2").arg(workingFile(), systemError(error)));
+    const bool still = PrivateCopy::names(folder.fd, name, identity(restored.device, restored.inode));
+    if (!still || ::renameat(folder.fd, name.constData(), folder.fd, base.constData()) != 0) {
+        const int error = still ? errno : ENOENT;
+        ::unlink(QFile::encodeName(kept).constData());
+        return failed(tr("%1无法替换为恢复的数据库：%2").arg(target, systemError(error)));
     }
     // The new name to the disk with the folder; the kept one went with it.
-    flushed(QFile::encodeName(QFileInfo(workingFile()).absolutePath()), true);
+    ::fsync(folder.fd);
     reached(Step::Replaced);
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 // Copies of the working database file "HM-773XB.db3" into a backup folder.
 class DatabaseBackup
 {
@@ -28,26 +30,56 @@ public:
     // why receives, on Failed, the file that refused and the system's reason.
     static Result copy(const QString& folder, QString* target = nullptr, QString* why = nullptr);
 
-    // Copies the backup source into target, a new file (an existing one or a
-    // link is refused) made for the program's account alone before a byte
-    // goes in, whatever the backup's mode, and flushed to the disk: no other
-    // account can have the file a restore puts in place open. why receives,
-    // on failure, the file that refused and the system's reason.
-    static bool takeIn(const QString& source, const QString& target, QString* why = nullptr);
+    // The file a restore replaces: the one the program runs on. That is
+    // workingFile(), or, where that name is a link, the file the link leads
+    // to: the link then goes on leading to the database, the restored one,
+    // wherever the lab put it. Empty when the link leads nowhere.
+    static QString restoredFile();
 
-    // Puts restored (a whole database file in the working folder) in place of
-    // the working file, keeping the old one as kept. The old file gets its
-    // second name by a hard link, or, on a file system without hard links
-    // (FAT, exFAT, some network shares), by a copy flushed to the disk under
-    // a temporary name and then renamed; the restored one, flushed too, takes
-    // the working name by one rename over it. So at every moment the working
-    // file is either the old database or the restored one. Fails, leaving the
-    // working file as it was, when kept exists or a step fails.
-    // Also removes the partial copies a restore that stopped during the copy
-    // left under kept names (keptName() + ".part"): regular files of ours only.
-    // why receives, on failure, the step that failed and the system's reason.
-    static bool replaceWorking(const QString& restored, const QString& kept, QString* why = nullptr);
-    // The name the replaced working file is kept under: workingFile() +
+    // The restore's own temporary files (the backup taken in, the old
+    // database's copy on a file system without hard links, and what SQLite
+    // makes beside the first) are named "." + a file's name + this mark + six
+    // letters or digits (+ "-journal", ...). A restore removes only names
+    // with that mark, never a user's file of a like name such as
+    // "HM-773XB.db3.restore" and its journal.
+    static constexpr const char* TemporaryMark = ".hmqr5800-restore-tmp.";
+    static bool isRestoreTemporary(const QString& name);
+
+    // A backup taken in beside restoredFile(), and the file made for it.
+    struct Candidate
+    {
+        QString path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    enum class TakeIn { Done, WorkingFile, Failed };
+    // Copies the backup source into a new file of a marked name in the
+    // folder of restoredFile(), made for the program's account alone before
+    // a byte goes in, whatever the backup's mode, and flushed to the disk:
+    // no other account can have the file a restore puts in place open.
+    // The file the program runs on is refused under any name (a hard link,
+    // a link to it): WorkingFile. why receives, on Failed, the file that
+    // refused and the system's reason.
+    static TakeIn takeIn(const QString& source, Candidate& made, QString* why = nullptr);
+    // Removes the candidate, while its name still holds the file made for
+    // it, and what SQLite made beside it.
+    static void discard(const Candidate& candidate);
+    // Removes what a restore that was stopped left in the folder of
+    // restoredFile(): regular files of the program's account under marked
+    // names; a link or another's file under such a name stays.
+    static void removeLeftovers();
+
+    // Puts restored in place of restoredFile(), keeping the old one as kept
+    // (in the same folder). The old file gets its second name by a hard
+    // link, or, on a file system without hard links (FAT, exFAT, some
+    // network shares), by a copy flushed to the disk under a marked
+    // temporary name and then renamed; the restored one, flushed too, takes
+    // the name by one rename over it. So at every moment that name holds
+    // either the old database or the restored one. Fails, leaving it as it
+    // was, when kept exists or a step fails. why receives, on failure, the
+    // step that failed and the system's reason.
+    static bool replaceWorking(const Candidate& restored, const QString& kept, QString* why = nullptr);
+    // The name the replaced file is kept under: restoredFile() +
     // ".before-restore-yyyyMMddhhmmss".
     static QString keptName(const QDateTime& when);
 

@@ -6,6 +6,7 @@
 #include "DatabaseKey.h"
 #include "ExitHook.h"
 #include "Prompt.h"
+#include "QWaiting.h"
 #include "SystemContext.h"
 #include "Tool.h"
 #include "ui_SystemSet.h"
@@ -55,9 +56,6 @@ QString firstLines(const QString& text)
         return text;
     return lines.mid(0, kShown).join(QLatin1Char('\n')) + QStringLiteral("\n…");
 }
-
-// The backup's whole check: see the figures of bench_backup_check.
-constexpr DatabaseFile::Check kBackupCheck = DatabaseFile::Check::Integrity;
 }
 
 SystemSet::SystemSet(QWidget* parent)
@@ -81,10 +79,13 @@ SystemSet::SystemSet(QWidget* parent)
     connect(ui->pushButton_Set, &QPushButton::clicked, this, &SystemSet::pt_Set_clicked);
     connect(ui->checkBox_AutoBackup, &QCheckBox::clicked, this, &SystemSet::pt_AutoBackup_clicked);
     connect(ui->pushButton_Select1, &QPushButton::clicked, this, &SystemSet::pt_Select1_clicked);
+    m_stopper = ExitHook::addStopper([this] { stopRestore(); });
 }
 
 SystemSet::~SystemSet()
 {
+    ExitHook::removeStopper(m_stopper);
+    stopRestore();
     delete ui;
 }
 
@@ -296,21 +297,86 @@ void SystemSet::pt_Backups_clicked()
 
 void SystemSet::pt_Recovery_clicked()
 {
+    if (m_restore)
+        return;
     const QString chosen =
         Prompt::instance().getOpenFileName(this, tr("选择文件"), QStringLiteral("/"), tr("Config Files (*.db3)"));
     if (chosen.isEmpty())
         return;
+    m_restoreSource = chosen;
+    m_restoreSource.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The copy and its whole check take about 19 s a GB: they run on a
+    // worker while the page shows that it waits.
+    m_waiting = new QWaiting(this);
+    m_waiting->SetText(tr("正在检查备份文件，请稍等..."));
+    m_waiting->setClosable(false);
+    m_waiting->show();
+    m_restore = std::make_unique<RestoreWorker>(m_restoreSource, DatabaseKey::value());
+    connect(m_restore.get(), &QThread::finished, this, &SystemSet::restoreChecked, Qt::QueuedConnection);
+    m_restore->start();
+}
+
+void SystemSet::restoreChecked()
+{
+    if (!m_restore)
+        return;
+    m_restore->wait();
+    const RestoreWorker::Result result = m_restore->result();
+    m_restore.reset();
+    if (m_waiting) {
+        m_waiting->setClosable(true);
+        m_waiting->hide();
+        m_waiting->deleteLater();
+        m_waiting = nullptr;
+    }
     QString kept;
-    if (!restoreFrom(chosen, kept))
+    if (!restoreFrom(result, kept))
         return;
     Prompt::instance().information(this, m_info, tr("恢复成功！") + QLatin1Char('\n') + tr("恢复前的数据库已保存为：") + kept);
     ExitHook::exitProgram(0);
 }
 
-// The chosen file is copied beside the working file first and checked there:
-// it must open with the key, SQLite must find every page of it whole, and it
-// must be this program's. Only then is the working connection closed; the
-// working file is replaced by one rename, so it is either the old file or
+// Leaving the program, or the page going, while a backup is checked waits
+// for the check to end; its copy goes.
+void SystemSet::stopRestore()
+{
+    if (!m_restore)
+        return;
+    m_restore->wait();
+    DatabaseBackup::discard(m_restore->result().candidate);
+    m_restore.reset();
+}
+
+QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps)
+{
+    QStringList missing;
+    QStringList extra;
+    QStringList reordered;
+    for (const DatabaseLayout::Gap& gap : gaps) {
+        if (gap.missing)
+            missing << tr("表%1").arg(gap.table);
+        if (!gap.missingColumns.isEmpty())
+            missing << tr("表%1的列%2").arg(gap.table, gap.missingColumns.join(tr("、")));
+        if (!gap.extraColumns.isEmpty())
+            extra << tr("表%1的列%2").arg(gap.table, gap.extraColumns.join(tr("、")));
+        if (gap.reordered)
+            reordered << tr("表%1").arg(gap.table);
+    }
+    QStringList lines;
+    if (!missing.isEmpty())
+        lines << tr("缺少：%1").arg(missing.join(tr("；")));
+    if (!extra.isEmpty())
+        lines << tr("本版本没有的列：%1").arg(extra.join(tr("；")));
+    if (!reordered.isEmpty())
+        lines << tr("列的顺序与本版本不同：%1").arg(reordered.join(tr("；")));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The copy was taken in beside the file it is to replace and checked there:
+// it must open with the key, SQLite must find every page of it whole, it
+// must be this program's and fit this version, and an account must be able
+// to log in to it. Only then is the working connection closed; the file the
+// program runs on is replaced by one rename, so it is either the old file or
 // the whole restored one, never a mix or missing, whenever the program
 // stops. Every refusal says why and leaves no copy behind.
 //
@@ -318,90 +384,81 @@ void SystemSet::pt_Recovery_clicked()
 // database learns who restored it from where before it goes into use: a
 // restore can bring back rights and entries that were taken away since, so
 // it must never pass without a trace.
-bool SystemSet::restoreFrom(const QString& chosen, QString& kept)
+bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
 {
     Prompt& prompt = Prompt::instance();
-    const QString working = DatabaseBackup::workingFile();
-    QString source = chosen;
-    source.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(working).canonicalFilePath()) {
-        prompt.information(this, m_warning, tr("不能恢复正在使用的数据库文件！"));
-        return false;
-    }
-    const QString candidate = working + QStringLiteral(".restore");
-    // A journal an earlier restore left when it ended while it wrote its
-    // entry belongs to another file than the next candidate: SQLite would
-    // refuse the check for it, and roll its pages into the checked copy.
-    const auto removeCandidate = [&candidate] {
-        QFile::remove(candidate);
-        QFile::remove(candidate + QStringLiteral("-journal"));
-        QFile::remove(candidate + QStringLiteral("-wal"));
-    };
-    removeCandidate();
+    const QString& source = m_restoreSource;
+    const DatabaseBackup::Candidate& candidate = checked.candidate;
+    const QString& why = checked.detail;
     bool closed = false;
     auto giveUp = [&](const QString& message, const QString& title) {
-        removeCandidate();
+        DatabaseBackup::discard(candidate);
         if (closed)
             emit SQListOpen_signals();
         qWarning().noquote() << "恢复被拒绝：" << source << message;
         prompt.information(this, title, message);
         return false;
     };
-    const QString key = DatabaseKey::value();
-    QString why;
-    if (!DatabaseBackup::takeIn(source, candidate, &why))
-        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + why, m_info);
-
-    switch (DatabaseFile::checkWhole(candidate, key, kBackupCheck, &why)) {
-    case DatabaseFile::Soundness::Whole:
+    const QString unfit = tr("备份文件不适用于本版本，未恢复：%1").arg(source) + QLatin1Char('\n');
+    switch (checked.verdict) {
+    case RestoreWorker::Verdict::Fit:
         break;
-    case DatabaseFile::Soundness::NotOpened:
+    case RestoreWorker::Verdict::WorkingFile:
+        prompt.information(this, m_warning, tr("不能恢复正在使用的数据库文件！"));
+        return false;
+    case RestoreWorker::Verdict::NotTakenIn:
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + why, m_info);
+    case RestoreWorker::Verdict::NotOpened:
         return giveUp(tr("数据库识别失败！") + QLatin1Char('\n')
                           + tr("本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，或者它的第一页已损坏。")
                           + QLatin1Char('\n') + tr("数据库报告：%1").arg(why),
                       m_warning);
-    case DatabaseFile::Soundness::Damaged:
+    case RestoreWorker::Verdict::Damaged:
         qWarning().noquote() << "备份文件的检查结果：" << why;
         return giveUp(tr("备份文件已损坏，未恢复：%1").arg(source) + QLatin1Char('\n')
                           + tr("数据库报告：%1").arg(firstLines(why)),
                       m_warning);
-    case DatabaseFile::Soundness::Unchecked:
+    case RestoreWorker::Verdict::Unchecked:
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("备份文件%1无法检查。").arg(source) + QLatin1Char('\n')
                           + tr("数据库报告：%1").arg(why),
                       m_info);
-    }
-    // A missing row reads as no name; an existing row with any other value
-    // is another program's.
-    const std::optional<QString> appName = DatabaseFile::readAppName(candidate, key, &why);
-    if (!appName)
-        return giveUp(tr("数据库识别失败！") + QLatin1Char('\n')
-                          + (why == QLatin1String(DatabaseFile::NoAppNameRow)
-                                 ? tr("该文件中没有本软件的标识（系统设置中的AppName）。")
-                                 : tr("数据库报告：%1").arg(why)),
+    case RestoreWorker::Verdict::NoAppName:
+        return giveUp(tr("数据库识别失败！") + QLatin1Char('\n') + tr("该文件中没有本软件的标识（系统设置中的AppName）。"),
                       m_warning);
-    if (*appName != QLatin1String(DatabaseFile::AppName))
+    case RestoreWorker::Verdict::AppNameUnread:
+        return giveUp(tr("数据库识别失败！") + QLatin1Char('\n') + tr("数据库报告：%1").arg(why), m_warning);
+    case RestoreWorker::Verdict::OtherProgram:
         return giveUp(tr("不是当前软件数据库！") + QLatin1Char('\n')
-                          + tr("该文件标识为“%1”，本软件为“%2”。").arg(*appName, QLatin1String(DatabaseFile::AppName)),
+                          + tr("该文件标识为“%1”，本软件为“%2”。").arg(why, QLatin1String(DatabaseFile::AppName)),
                       m_warning);
+    case RestoreWorker::Verdict::Unfit:
+        return giveUp(unfit + unfitness(checked.gaps), m_warning);
+    case RestoreWorker::Verdict::NoAccount:
+        return giveUp(unfit
+                          + tr("其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。"),
+                      m_warning);
+    }
 
     emit SQListClose_signals();
     closed = true;
     kept = DatabaseBackup::keptName(QDateTime::currentDateTime());
     const QString user = m_context->CurrentUser.Name;
-    if (!DatabaseFile::open(candidate, key, QString(), &why))
+    const QString key = DatabaseKey::value();
+    QString error;
+    if (!DatabaseFile::open(candidate.path, key, QString(), &error))
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("恢复的数据库无法打开，无法记下本次恢复。")
-                          + QLatin1Char('\n') + tr("数据库报告：%1").arg(why),
+                          + QLatin1Char('\n') + tr("数据库报告：%1").arg(error),
                       m_info);
     const bool audited = Tool::appendAuditLog(user, tr("系统设置"),
                                               tr("恢复数据库：") + source + tr("，恢复前的数据库保存为：") + kept);
-    why = audited ? QString() : Tool::lastError();
+    error = audited ? QString() : Tool::lastError();
     DatabaseFile::close();
     if (!audited)
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("本次恢复无法记入恢复的数据库的审计记录。")
-                          + QLatin1Char('\n') + fullDiskAdvice(why) + tr("数据库报告：%1").arg(why),
+                          + QLatin1Char('\n') + fullDiskAdvice(error) + tr("数据库报告：%1").arg(error),
                       m_info);
-    if (!DatabaseBackup::replaceWorking(candidate, kept, &why))
-        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + why, m_info);
+    if (!DatabaseBackup::replaceWorking(candidate, kept, &error))
+        return giveUp(tr("恢复失败！") + QLatin1Char('\n') + error, m_info);
     qDebug() << "数据库已从备份恢复：" << source << "原数据库保存为：" << kept;
     return true;
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "RestoreWorker.h"
+
 #include <QStringList>
 #include <QWidget>
+
+#include <memory>
+
+class QWaiting;
 
 struct SystemContext;
 
@@ -39,7 +45,12 @@ private:
     // What the user is told when a setting was not stored, with the
     // database's words for it when it gave any; the log keeps them too.
     static QString notStored();
-    bool restoreFrom(const QString& chosen, QString& kept);
+    // The worker's check ended: the copy is put in place or refused.
+    void restoreChecked();
+    bool restoreFrom(const RestoreWorker::Result& checked, QString& kept);
+    void stopRestore();
+    // The lines that name how a backup's tables differ from this version's.
+    static QString unfitness(const QList<DatabaseLayout::Gap>& gaps);
 
     Ui::SystemSet* ui;
     SystemContext* m_context = nullptr;
@@ -47,4 +58,8 @@ private:
     QString m_warning;
     QStringList m_languages;
     QStringList m_accuracies;
+    std::unique_ptr<RestoreWorker> m_restore;
+    QString m_restoreSource;
+    QWaiting* m_waiting = nullptr;
+    int m_stopper = 0;
 };

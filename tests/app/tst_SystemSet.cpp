@@ -2,12 +2,14 @@
 #include "DatabaseFile.h"
 #include "Fakes.h"
 #include "FileSizeSignal.h"
+#include "QWaiting.h"
 #include "RefusedBackup.h"
 #include "ScriptedPrompt.h"
 #include "SmallDisk.h"
 #include "SystemContext.h"
 #include "SystemSet.h"
 #include "TestDatabase.h"
+#include "UnstarvedWaits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +17,15 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSqlError>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,7 +48,35 @@ int refuseLink(const char*, const char*)
     errno = EPERM;
     return -1;
 }
+
+// Files of the user's own beside the database, under the names an earlier
+// restore used for its copy: none of them is the program's.
+const QStringList kUsersFiles{QStringLiteral("HM-773XB.db3.restore"), QStringLiteral("HM-773XB.db3.restore-journal"),
+                              QStringLiteral("HM-773XB.db3.restore-wal")};
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A restore's own temporary name, as a stopped restore leaves it.
+QString marked(const QString& name, const char* letters)
+{
+    return QLatin1Char('.') + name + QLatin1String(DatabaseBackup::TemporaryMark) + QLatin1String(letters);
+}
+}
+
+// Chooses `chosen` on the restore button and waits for the restore to end:
+// the copy and its check run on a worker, and every restore ends with one
+// message.
+#define RESTORE_FROM(chosen)                                                                                 \
+    do {                                                                                                     \
+        const int shownBefore = m_prompt.messages().size();                                                  \
+        m_prompt.files.enqueue(chosen);                                                                      \
+        child<QPushButton>("pushButton_Recovery")->click();                                                  \
+        QTRY_VERIFY_WITH_TIMEOUT(m_prompt.messages().size() > shownBefore, 60000);                           \
+    } while (false)
 
 class tst_SystemSet : public QObject
 {
@@ -68,7 +102,11 @@ private slots:
     void backupAmongOthers();
     void restore_data();
     void restore();
+    void restoreRefusesTheWorkingFile_data();
     void restoreRefusesTheWorkingFile();
+    void restoreThroughALink_data();
+    void restoreThroughALink();
+    void windowAnswersWhileABackupIsChecked();
     void damagedBackupRefused_data();
     void damagedBackupRefused();
     void restoreBesideLeftovers_data();
@@ -89,8 +127,11 @@ private:
     void openPage();
     template <typename T>
     T* child(const char* name) { return m_page->findChild<T*>(QLatin1String(name)); }
-    // A second database file made as the fixture asks, then closed.
-    static QString makeCandidate(const QString& path, const QString& key, const QString& statement);
+    // A second database file with an account of its own, changed by the
+    // fixture's statements (one a line), then closed.
+    static QString makeCandidate(const QString& path, const QString& key, const QString& statements);
+    static QString relaidOut(const QString& table, const QString& from, const QString& to);
+    [[noreturn]] void restoreInChild(const QString& candidate);
 
     ScriptedPrompt m_prompt;
     FakeExitHook m_exit;
@@ -144,21 +185,33 @@ void tst_SystemSet::openPage()
     m_page->SetSystemContext(&m_context);
 }
 
-QString tst_SystemSet::makeCandidate(const QString& path, const QString& key, const QString& statement)
+QString tst_SystemSet::makeCandidate(const QString& path, const QString& key, const QString& statements)
 {
     QFile::remove(path);
-    if (!DatabaseFile::create(path, key))
+    if (!DatabaseFile::create(path, key) || !DatabaseFile::open(path, key, QStringLiteral("candidate")))
         return QString();
-    if (!statement.isEmpty()) {
-        if (!DatabaseFile::open(path, key, QStringLiteral("candidate")))
-            return QString();
-        {
-            QSqlQuery query(QSqlDatabase::database(QStringLiteral("candidate")));
-            query.exec(statement);
+    bool made = true;
+    {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("candidate")));
+        // The account of the working database, so that someone can log in
+        // to the backup, as to any a lab made.
+        const Tool::Struct_UesrManagement user = TestDatabase::stored(QStringLiteral("设置员"));
+        made = query.prepare(QStringLiteral("INSERT INTO UesrManagement (Name, Password, Rights, State, "
+                                            "RegistrationTime, ExpirationDate, ErrorsNumber) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        for (const QString& value : {user.Name, user.Password, user.Rights, user.State, user.RegistrationTime,
+                                     user.ExpirationDate, user.ErrorsNumber})
+            query.addBindValue(value);
+        made = made && query.exec();
+        // One statement a line.
+        for (const QString& statement : statements.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (made && !query.exec(statement)) {
+                qWarning() << "fixture statement failed:" << statement << query.lastError().text();
+                made = false;
+            }
         }
-        DatabaseFile::close(QStringLiteral("candidate"));
     }
-    return path;
+    DatabaseFile::close(QStringLiteral("candidate"));
+    return made ? path : QString();
 }
 
 void tst_SystemSet::rightsDisableControls_data()
@@ -503,11 +556,26 @@ void tst_SystemSet::lockTimeOutsideItsRange()
     QCOMPARE(m_context.LockScreenTime, message.isEmpty() ? typed.toInt() : 10);
 }
 
+// Statements that make table again from its statement in the schema with
+// `from` replaced by `to`: an earlier or later layout of it.
+QString tst_SystemSet::relaidOut(const QString& table, const QString& from, const QString& to)
+{
+    const QString create = QStringLiteral("CREATE TABLE %1 (").arg(table);
+    for (const QString& statement : DatabaseFile::schema()) {
+        if (!statement.startsWith(create))
+            continue;
+        QString changed = statement;
+        changed.replace(from, to);
+        return QStringLiteral("ALTER TABLE %1 RENAME TO Earlier\n%2\nDROP TABLE Earlier").arg(table, changed);
+    }
+    return QString();
+}
+
 void tst_SystemSet::restore_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message");  // %1: the chosen file
     QTest::addColumn<bool>("hardLinks"); // whether the file system makes them
     QTest::addColumn<int>("backupMode");
     QTest::newRow("another key") << "0000111122223333" << QString()
@@ -519,6 +587,44 @@ void tst_SystemSet::restore_data()
     QTest::newRow("another AppName") << QString() << "update SystemSet set Data = 'OTHER' where Name = 'AppName'"
                                      << "不是当前软件数据库！\n该文件标识为“OTHER”，本软件为“HM-773XB”。" << true
                                      << 0600;
+    // What this version cannot run on: nobody could log in to it, or no
+    // run could be stored or read.
+    const QString unfit = QStringLiteral("备份文件不适用于本版本，未恢复：%1\n");
+    QTest::newRow("no table UesrManagement") << QString() << "DROP TABLE UesrManagement"
+                                             << unfit + "缺少：表UesrManagement" << true << 0600;
+    const QString withoutErrors = relaidOut(QStringLiteral("UesrManagement"), QStringLiteral("\"ErrorsNumber\" TEXT, "),
+                                            QString());
+    QTest::newRow("UesrManagement without ErrorsNumber")
+        << QString() << withoutErrors << unfit + "缺少：表UesrManagement的列ErrorsNumber" << true << 0600;
+    QTest::newRow("no table ParametersData") << QString() << "DROP TABLE ParametersData"
+                                             << unfit + "缺少：表ParametersData" << true << 0600;
+    QTest::newRow("a column and a table missing")
+        << QString() << withoutErrors + "\nDROP TABLE ParametersData"
+        << unfit + "缺少：表UesrManagement的列ErrorsNumber；表ParametersData" << true << 0600;
+    // Rows are stored as positional values: one more column fails every
+    // insert, another order reads one field as another.
+    QTest::newRow("a column this version does not have")
+        << QString() << "ALTER TABLE UesrManagement ADD COLUMN Department TEXT"
+        << unfit + "本版本没有的列：表UesrManagement的列Department" << true << 0600;
+    QTest::newRow("columns in another order")
+        << QString()
+        << relaidOut(QStringLiteral("ParametersData"), QStringLiteral("\"Name\" TEXT, \"Time\" TEXT"),
+                     QStringLiteral("\"Time\" TEXT, \"Name\" TEXT"))
+        << unfit + "列的顺序与本版本不同：表ParametersData" << true << 0600;
+    const QString noAccount = unfit + "其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。";
+    QTest::newRow("no account") << QString() << "DELETE FROM UesrManagement" << noAccount << true << 0600;
+    QTest::newRow("its only account locked") << QString() << "UPDATE UesrManagement SET State = '锁定'" << noAccount
+                                             << true << 0600;
+    QTest::newRow("its only account expired")
+        << QString() << "UPDATE UesrManagement SET ExpirationDate = '2000-01-01 00:00:00'" << noAccount << true << 0600;
+    QTest::newRow("its only account without a password") << QString() << "UPDATE UesrManagement SET Password = ''"
+                                                         << noAccount << true << 0600;
+    // Whoever holds the key gets "Admin" back at the next start.
+    QTest::newRow("success with a locked, expired Admin")
+        << QString()
+        << "UPDATE UesrManagement SET Name = 'Admin', State = '锁定', ExpirationDate = '2000-01-01 00:00:00'\n"
+           "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
+        << "恢复成功！" << true << 0600;
     // The restored file could take no entry of its own (a trigger stands
     // for whatever refuses it there): nothing is replaced, and the reason is
     // named.
@@ -536,6 +642,10 @@ void tst_SystemSet::restore_data()
         << 0644;
 }
 
+// A backup is restored only when this version can run on it; every refusal
+// names why and changes nothing. Either way the user's files beside the
+// database, under the names an earlier restore used, keep every byte, and
+// nothing of the restore's own is left.
 void tst_SystemSet::restore()
 {
     QFETCH(QString, key);
@@ -545,14 +655,18 @@ void tst_SystemSet::restore()
     QFETCH(int, backupMode);
     const QString candidate = makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")),
                                             key.isEmpty() ? TestDatabase::key() : key, statement);
+    QVERIFY(!candidate.isEmpty());
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(candidate);
     QCOMPARE(::chmod(QFile::encodeName(candidate).constData(), mode_t(backupMode)), 0);
     if (!hardLinks)
         DatabaseBackup::setLinkStep(&refuseLink);
-    QVERIFY(!candidate.isEmpty());
+    for (const QString& name : kUsersFiles)
+        QVERIFY(writeFile(name, "the user's " + name.toUtf8()));
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
     openPage();
-    m_prompt.files.enqueue(candidate);
-    child<QPushButton>("pushButton_Recovery")->click();
+    RESTORE_FROM(candidate);
 
     const bool success = message == QStringLiteral("恢复成功！");
     const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
@@ -565,8 +679,11 @@ void tst_SystemSet::restore()
         QCOMPARE(m_prompt.messages(), QStringList{message});
     }
     QCOMPARE(m_exit.codes, success ? QList<int>{0} : QList<int>());
-    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
-    QCOMPARE(QDir().entryList({QStringLiteral("*.part")}), QStringList());
+    for (const QString& name : kUsersFiles)
+        QCOMPARE(contents(name), "the user's " + name.toUtf8());
+    QStringList entriesAfter = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entriesAfter.removeAll(kept.value(0));
+    QCOMPARE(entriesAfter, entriesBefore);
     QVERIFY(QFile::exists(candidate));
     // The restored file is the program's account's alone from its first
     // byte on, whatever the backup's mode: no other account holds it open.
@@ -709,15 +826,150 @@ void tst_SystemSet::failedWriteRestoresTheShownValue()
     QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
 }
 
+void tst_SystemSet::restoreRefusesTheWorkingFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("its own name") << "own";
+    // The file itself under a name of its own: only the file's identity tells.
+    QTest::newRow("a hard link to it") << "hard link";
+    QTest::newRow("a link to it") << "link";
+}
+
+// The database in use is never its own backup, under whatever name it is
+// chosen: nothing is copied, kept or replaced.
 void tst_SystemSet::restoreRefusesTheWorkingFile()
 {
-    openPage();
-    m_prompt.files.enqueue(QDir::current().absoluteFilePath(DatabaseBackup::workingFile()));
-    child<QPushButton>("pushButton_Recovery")->click();
+    QFETCH(QString, name);
+    const QString working = QDir::current().absoluteFilePath(DatabaseBackup::workingFile());
+    QString chosen = working;
+    if (name == QLatin1String("hard link")) {
+        // Beside it: a hard link stays on its file system.
+        chosen = QDir::current().absoluteFilePath(QStringLiteral("chosen.db3"));
+        QCOMPARE(::link(QFile::encodeName(working).constData(), QFile::encodeName(chosen).constData()), 0);
+    } else if (name == QLatin1String("link")) {
+        chosen = m_dir.filePath(QStringLiteral("chosen.db3"));
+        QFile::remove(chosen);
+        QVERIFY(QFile::link(working, chosen));
+    }
+    openPage();  // which writes its entry
+    const QByteArray before = contents(working);
+    const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    RESTORE_FROM(chosen);
     QCOMPARE(m_prompt.messages(), QStringList{"不能恢复正在使用的数据库文件！"});
     QVERIFY(m_exit.codes.isEmpty());
-    QString name;
-    QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), name));
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(contents(working), before);
+    QString appName;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), appName));
+    if (chosen != working)
+        QVERIFY(QFile::remove(chosen));
+}
+
+void tst_SystemSet::restoreThroughALink_data()
+{
+    QTest::addColumn<bool>("hardLinks");
+    QTest::newRow("hard links") << true;
+    QTest::newRow("no hard links") << false;
+}
+
+// Where "HM-773XB.db3" is a link (the database on a disk of its own), the
+// restore goes into the file the program runs on: the link keeps leading to
+// the database, now the restored one, and the replaced one is kept beside
+// it. A regular file put in the link's place would leave the program's
+// database with the old data wherever the link led.
+void tst_SystemSet::restoreThroughALink()
+{
+    QFETCH(bool, hardLinks);
+    const QString candidate =
+        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
+                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    QVERIFY(!candidate.isEmpty());
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
+    const QString working = DatabaseBackup::workingFile();
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString target = QFileInfo(elsewhere.filePath(QStringLiteral("lab.db3"))).absoluteFilePath();
+    DatabaseFile::close();
+    QVERIFY(QFile::copy(working, target));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::remove(working));
+    QVERIFY(QFile::link(target, working));
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    if (!hardLinks)
+        DatabaseBackup::setLinkStep(&refuseLink);
+    const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    openPage();
+    RESTORE_FROM(candidate);
+    QCOMPARE(m_exit.codes, QList<int>{0});
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QRegularExpression keptBeside(QStringLiteral("^恢复成功！\n恢复前的数据库已保存为：(")
+                                        + QRegularExpression::escape(target) + QStringLiteral("\\.before-restore-\\d{14})$"));
+    const QRegularExpressionMatch said = keptBeside.match(m_prompt.messages().first());
+    QVERIFY2(said.hasMatch(), qPrintable(m_prompt.messages().first()));
+    const QString kept = said.captured(1);
+    QCOMPARE(QFileInfo(working).symLinkTarget(), target);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entries);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("lab.db3"), QFileInfo(kept).fileName()}));
+    struct stat restored {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &restored), 0);
+    QCOMPARE(int(restored.st_mode & 0777), 0600);
+    // The next start opens the restored database through the link.
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("乙公司"));
+    QVERIFY(DatabaseFile::open(kept, TestDatabase::key()));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+    DatabaseFile::close();
+}
+
+// The backup is copied and checked on a worker: the window goes on answering
+// and shows the program's waiting dialog until the restore has ended.
+void tst_SystemSet::windowAnswersWhileABackupIsChecked()
+{
+    const QString candidate = makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(), QString());
+    QVERIFY(!candidate.isEmpty());
+    QSemaphore release;
+    std::atomic<bool> copying{false};
+    std::atomic<bool> onGuiThread{false};
+    QThread* const gui = QThread::currentThread();
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+        if (step != DatabaseBackup::Step::FirstBlockCopied)
+            return;
+        onGuiThread = QThread::currentThread() == gui;
+        copying = true;
+        // Held until the test saw the window answer; bounded, so that a
+        // copy on the GUI thread fails the test instead of hanging it.
+        release.tryAcquire(1, onGuiThread ? 0 : 120000);
+    });
+    const auto unhook = qScopeGuard([&] {
+        release.release();
+        m_page.reset();  // joins the worker
+        DatabaseBackup::setStepHook(nullptr);
+    });
+    openPage();
+    m_prompt.files.enqueue(candidate);
+    child<QPushButton>("pushButton_Recovery")->click();
+    QTRY_VERIFY(copying);
+    QVERIFY(!onGuiThread);
+    QWaiting* waiting = m_page->findChild<QWaiting*>();
+    QVERIFY(waiting);
+    QVERIFY(waiting->isVisible());
+    QVERIFY(!waiting->isClosable());
+    // An event posted now is handled while the copy stands still.
+    bool answered = false;
+    QTimer::singleShot(0, m_page.data(), [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QVERIFY(m_prompt.messages().isEmpty());
+    QVERIFY(m_exit.codes.isEmpty());
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.messages().isEmpty(), 60000);
+    QVERIFY2(m_prompt.messages().first().startsWith(QStringLiteral("恢复成功！")), qPrintable(m_prompt.messages().first()));
+    QCOMPARE(m_exit.codes, QList<int>{0});
+    QVERIFY(!m_page->findChild<QWaiting*>() || !m_page->findChild<QWaiting*>()->isVisible());
 }
 
 void tst_SystemSet::damagedBackupRefused_data()
@@ -815,15 +1067,17 @@ void tst_SystemSet::damagedBackupRefused()
     Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
     openPage();
     const QByteArray workingBefore = contents(DatabaseBackup::workingFile());
-    m_prompt.files.enqueue(chosen);
+    const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (!damage.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
-    child<QPushButton>("pushButton_Recovery")->click();
+    RESTORE_FROM(chosen);
 
     QCOMPARE(m_prompt.messages().size(), 1);
     const QRegularExpression expected(message.contains(QLatin1String("%1")) ? message.arg(page) : message);
     QVERIFY2(expected.match(m_prompt.messages().first()).hasMatch(), qPrintable(m_prompt.messages().first()));
-    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
+    QStringList left = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll(QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files).value(0));
+    QCOMPARE(left, entries);
     const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
     if (damage.isEmpty()) {
         QCOMPARE(m_exit.codes, QList<int>{0});
@@ -854,19 +1108,21 @@ void tst_SystemSet::restoreBesideLeftovers_data()
     QTest::newRow("the chosen name is a FIFO")
         << "fifo" << QStringLiteral("^恢复失败！\\n备份文件.*/chosen\\.db3无法读取：它不是普通文件$");
     // What a restore ended while it wrote its entry into its copy leaves.
-    QTest::newRow("an earlier restore's journal beside the copy") << "journal" << QStringLiteral("^恢复成功！\\n");
+    QTest::newRow("an earlier restore's copy and journal") << "journal" << QStringLiteral("^恢复成功！\\n");
 }
 
 // What stands where a restore reads or works is no part of the backup: a
-// name that is no file is refused at once, and an earlier restore's journal
-// neither refuses the next one nor goes into its copy.
+// name that is no file is refused at once, and what an earlier restore left
+// under its own names neither refuses the next one nor goes into its copy,
+// and goes.
 void tst_SystemSet::restoreBesideLeftovers()
 {
     QFETCH(QString, fixture);
     QFETCH(QString, message);
     const QString chosen = m_dir.filePath(QStringLiteral("chosen.db3"));
     const QByteArray chosenName = QFile::encodeName(chosen);
-    const QString journal = DatabaseBackup::workingFile() + QStringLiteral(".restore-journal");
+    const QString copy = marked(DatabaseBackup::workingFile(), "Ab12Cd");
+    const QString journal = copy + QStringLiteral("-journal");
     std::thread writer;
     QFile::remove(chosen);
     if (fixture == QLatin1String("fifo")) {
@@ -887,6 +1143,7 @@ void tst_SystemSet::restoreBesideLeftovers()
         });
     } else {
         QVERIFY(!makeCandidate(chosen, TestDatabase::key(), QString()).isEmpty());
+        QVERIFY(QFile::copy(chosen, copy));
         // A page's worth of a journal of another file, as the killed
         // restore's transaction had begun it.
         QFile left(journal);
@@ -897,10 +1154,9 @@ void tst_SystemSet::restoreBesideLeftovers()
     Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司"));
     openPage();
     const QByteArray workingBefore = contents(DatabaseBackup::workingFile());
-    m_prompt.files.enqueue(chosen);
     if (fixture == QLatin1String("fifo"))
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
-    child<QPushButton>("pushButton_Recovery")->click();
+    RESTORE_FROM(chosen);
     if (writer.joinable()) {
         // Lets the writer's open return when the program never read.
         const int reader = ::open(chosenName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -912,7 +1168,7 @@ void tst_SystemSet::restoreBesideLeftovers()
     QCOMPARE(m_prompt.messages().size(), 1);
     QVERIFY2(QRegularExpression(message).match(m_prompt.messages().first()).hasMatch(),
              qPrintable(m_prompt.messages().first()));
-    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".restore")));
+    QVERIFY(!QFile::exists(copy));
     QVERIFY(!QFile::exists(journal));
     const QStringList kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files);
     if (fixture == QLatin1String("fifo")) {
@@ -972,10 +1228,7 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
             if (int(reached) == step)
                 _exit(7);
         });
-        openPage();
-        m_prompt.files.enqueue(candidate);
-        child<QPushButton>("pushButton_Recovery")->click();
-        _exit(1);  // the step was never reached
+        restoreInChild(candidate);
     }
     int status = 0;
     QCOMPARE(waitpid(restoring, &status, 0), restoring);
@@ -1003,14 +1256,16 @@ void tst_SystemSet::leftoverOfAStoppedCopy_data()
     QTest::addColumn<QString>("leftover");
     QTest::addColumn<bool>("removed");
     QTest::newRow("ours, from a restore stopped during the copy") << "stopped" << true;
-    QTest::newRow("a link to a file") << "link" << false;
-    QTest::newRow("another user's file") << "other" << false;
+    QTest::newRow("a link under the restore's mark") << "link" << false;
+    QTest::newRow("another user's file under the restore's mark") << "other" << false;
+    QTest::newRow("the user's file named as a copy once was") << "unmarked" << false;
 }
 
-// Without hard links a restore copies the old database under "<kept>.part"
-// first; one stopped there leaves that partial copy. The next restore removes
-// it when it is a file of ours, never what a link under that name points to
-// nor another's file, and restores all the same.
+// Without hard links a restore copies the old database under a marked
+// temporary name first; one stopped there leaves that partial copy. The next
+// restore removes it when it is a file of ours, never what a link under that
+// name points to, another's file or a name without the mark, and restores
+// all the same.
 void tst_SystemSet::leftoverOfAStoppedCopy()
 {
     QFETCH(QString, leftover);
@@ -1021,14 +1276,11 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
     QVERIFY(!candidate.isEmpty());
     QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
     const QString working = DatabaseBackup::workingFile();
-    const QString part = DatabaseBackup::keptName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) + QStringLiteral(".part");
+    const QString part = marked(QStringLiteral("HM-773XB.db3.before-restore-20260102030405"), "x1Y2z3");
     const QString precious = m_dir.filePath(QStringLiteral("precious"));
-    {
-        QFile file(precious);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("the lab's data");
-    }
-    QStringList parts;
+    QVERIFY(writeFile(precious, "the lab's data"));
+    const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList lefts;
     if (leftover == QLatin1String("stopped")) {
         DatabaseFile::close();
         const pid_t restoring = fork();
@@ -1040,49 +1292,70 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
                 if (reached == DatabaseBackup::Step::CopyFlushed)
                     _exit(7);
             });
-            openPage();
-            m_prompt.files.enqueue(candidate);
-            child<QPushButton>("pushButton_Recovery")->click();
-            _exit(1);
+            restoreInChild(candidate);
         }
         int status = 0;
         QCOMPARE(waitpid(restoring, &status, 0), restoring);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 7);
         QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
-        parts = QDir().entryList({QStringLiteral("*.part")}, QDir::Files | QDir::System);
-        QCOMPARE(parts.size(), 1);
-        // Dated earlier, as a real leftover is: the next restore's own kept
-        // name must not be what removes it.
-        QVERIFY(QFile::rename(parts.first(), part));
-        parts = QStringList{part};
+        QStringList made = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : entries)
+            made.removeAll(name);
+        // The stopped restore's copies under its mark: the backup taken in
+        // and the old database's partial copy.
+        QCOMPARE(made.size(), 2);
+        for (const QString& name : made)
+            QVERIFY2(name.contains(QLatin1String(DatabaseBackup::TemporaryMark)), qPrintable(name));
+        QVERIFY(made.first().startsWith(QStringLiteral(".HM-773XB.db3.before-restore-"))
+                || made.last().startsWith(QStringLiteral(".HM-773XB.db3.before-restore-")));
+        lefts = made;
     } else if (leftover == QLatin1String("link")) {
         QVERIFY(QFile::link(precious, part));
-        parts << part;
-    } else {
+        lefts << part;
+    } else if (leftover == QLatin1String("other")) {
         if (::geteuid() != 0)
             QSKIP("giving a file to another user takes the superuser");
-        QFile file(part);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("another's copy");
-        file.close();
+        QVERIFY(writeFile(part, "another's copy"));
         QVERIFY(::chown(QFile::encodeName(part).constData(), 65534, 65534) == 0);
-        parts << part;
+        lefts << part;
+    } else {
+        lefts << QStringLiteral("HM-773XB.db3.before-restore-20260102030405.part");
+        QVERIFY(writeFile(lefts.first(), "the user's copy"));
     }
+    QList<QByteArray> leftBytes;
+    for (const QString& name : lefts)
+        leftBytes << (QFileInfo(name).isSymLink() ? QByteArray() : contents(name));
 
     openPage();
-    m_prompt.files.enqueue(candidate);
-    child<QPushButton>("pushButton_Recovery")->click();
+    RESTORE_FROM(candidate);
     QCOMPARE(m_exit.codes, QList<int>{0});
-    QCOMPARE(QDir().entryList({QStringLiteral("*.part")}, QDir::Files | QDir::System), removed ? QStringList() : parts);
-    QFile file(precious);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("the lab's data"));
+    for (int i = 0; i < lefts.size(); ++i) {
+        const QFileInfo name(lefts.at(i));
+        QCOMPARE(name.exists() || name.isSymLink(), !removed);
+        if (!removed && !name.isSymLink())
+            QCOMPARE(contents(lefts.at(i)), leftBytes.at(i));
+    }
+    QCOMPARE(contents(precious), QByteArray("the lab's data"));
     QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
     QString company;
     QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
     QCOMPARE(company, QStringLiteral("乙公司"));
-    QFile::remove(part);
+    for (const QString& name : lefts)
+        QFile::remove(name);
+}
+
+// In a forked child: chooses the backup and lets the restore run until a
+// step hook ends the child; a restore that ends without reaching it ends
+// the child with 1.
+void tst_SystemSet::restoreInChild(const QString& candidate)
+{
+    openPage();
+    m_prompt.files.enqueue(candidate);
+    child<QPushButton>("pushButton_Recovery")->click();
+    while (m_prompt.messages().isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    _exit(1);
 }
 
 void tst_SystemSet::refusedEntryStoresNothing_data()
