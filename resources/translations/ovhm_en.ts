@@ -7067,4 +7067,35 @@ Enter the user&apos;s password:</translation>
         <translation>The audit entry &quot;%1&quot; could not be stored. The database reports: %2</translation>
     </message>
 </context>
+<context>
+    <name>ForeignJournal</name>
+    <message>
+        <source>符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>命名管道</source>
+        <translation>a named pipe</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>普通文件</source>
+        <translation>a regular file</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>a device file</translation>
+    </message>
+    <message>
+        <source>%1不是运行本程序的用户的普通文件（它是%2，属于用户%3），可能是其他用户放在数据库旁的：SQLite会把它当作数据库未完成的写入，用它回滚或改写数据库。本程序没有打开数据库，也没有打开或删除该文件。请查看该文件，确认没有程序正在写入该数据库后把它移出该目录，并确保只有运行本程序的用户能写入该目录，然后重新启动。</source>
+        <translation>%1 is not a regular file of the user running this program (it is %2, owned by the user %3); another user may have put it beside the database: SQLite would take it for a write of the database that did not end, and roll the database back or change it with it. The program opened neither the database nor that file, and did not remove it. Look at the file, make sure no program is writing the database, move the file out of that folder, let only the user running this program write the folder, and start again.</translation>
+    </message>
+</context>
 </TS>

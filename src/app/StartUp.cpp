@@ -332,6 +332,11 @@ bool StartUp::openOrCreate(QString& reason)
         if (DatabaseFile::open(file, key.key, QString(), &error, &refusal))
             return true;
         const QString path = QFileInfo(file).absoluteFilePath();
+        if (refusal == DatabaseFile::OpenRefusal::ForeignJournal) {
+            qCritical() << "数据库旁有不属于本程序用户的日志文件，不打开数据库：" << path << error;
+            reason = error;
+            return false;
+        }
         // Whoever may write the working folder can turn the name to another
         // file while the driver opens it: what that file said is no word on
         // the key.
