@@ -4480,22 +4480,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The database file %1 can still be opened by other users (mode %2) and cannot be copied into a new file only the user running this program may read and write (%3). Close the other programs that have it open, make sure its folder is writable and its disk has as much free space as the file takes, and start again: the start makes the copy. Do not just change the file&apos;s mode (chmod): programs that have it open can still read and write it.</translation>
     </message>
     <message>
-        <source>工作目录%1可被所有用户写入（权限%2）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。</source>
-        <translation>Every user can write the working folder %1 (mode %2): other users can replace the database, the key, the lock file or a log with other files while the program opens them. Let only the user running this program write the folder (chmod o-w %1) and start again.</translation>
-    </message>
-    <message>
-        <source>工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。</source>
-        <translation>The group %3 can write the working folder %1 (mode %2): its other members can replace the database, the key, the lock file or a log with other files while the program opens them. Take the group&apos;s write permission away (chmod g-w %1) and start again.</translation>
-    </message>
-    <message>
-        <source>工作目录%1属于用户%2（权限%3）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的文件。请以运行本程序的用户自己的目录作为工作目录后重新启动。</source>
-        <translation>The working folder %1 belongs to the user %2 (mode %3): that user can replace the database, the key, the lock file or a log in it with other files at any time. Use a folder of the account that runs the program as the working folder and start again.</translation>
-    </message>
-    <message>
-        <source>工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。</source>
-        <translation>The working folder %1 cannot be looked at (%2). Let the user running this program enter the folder and start again.</translation>
-    </message>
-    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>
@@ -7113,6 +7097,132 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>审计记录“%1”无法写入。数据库报告：%2</source>
         <translation>The audit entry &quot;%1&quot; could not be stored. The database reports: %2</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingFolder</name>
+    <message>
+        <source>工作目录%1可被所有用户写入（权限%2）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。</source>
+        <translation>Every user can write the working folder %1 (mode %2): other users can replace the database, the key, the lock file or a log with other files while the program opens them. Let only the user running this program write the folder (chmod o-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。</source>
+        <translation>The group %3 can write the working folder %1 (mode %2): its other members can replace the database, the key, the lock file or a log with other files while the program opens them. Take the group&apos;s write permission away (chmod g-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1属于用户%2（权限%3）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的文件。请以运行本程序的用户自己的目录作为工作目录后重新启动。</source>
+        <translation>The working folder %1 belongs to the user %2 (mode %3): that user can replace the database, the key, the lock file or a log in it with other files at any time. Use a folder of the account that runs the program as the working folder and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。</source>
+        <translation>The working folder %1 cannot be looked at (%2). Let the user running this program enter the folder and start again.</translation>
+    </message>
+    <message>
+        <source>工作目录%1</source>
+        <translation>The working folder %1</translation>
+    </message>
+    <message>
+        <source>%1所指向的文件所在的目录%2</source>
+        <translation>The folder %2 that holds the file %1 leads to</translation>
+    </message>
+    <message>
+        <source>工作目录%1路径上的目录%2</source>
+        <translation>The folder %2 on the way to the working folder %1</translation>
+    </message>
+    <message>
+        <source>%1所指向的文件的路径上的目录%2</source>
+        <translation>The folder %2 on the way to the file %1 leads to</translation>
+    </message>
+    <message>
+        <source>可被所有用户写入（权限%1）</source>
+        <translation> can be written by every user (mode %1)</translation>
+    </message>
+    <message>
+        <source>可被用户组%2写入（权限%1）</source>
+        <translation> can be written by the group %2 (mode %1)</translation>
+    </message>
+    <message>
+        <source>的访问控制列表（ACL）允许用户组%2写入（权限%1）</source>
+        <translation> has an access control list (ACL) that lets the group %2 write it (mode %1)</translation>
+    </message>
+    <message>
+        <source>的访问控制列表（ACL）允许用户%2写入（权限%1）</source>
+        <translation> has an access control list (ACL) that lets the user %2 write it (mode %1)</translation>
+    </message>
+    <message>
+        <source>属于用户%2（权限%1）</source>
+        <translation> belongs to the user %2 (mode %1)</translation>
+    </message>
+    <message>
+        <source>%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。</source>
+        <translation>%1 cannot be looked at (%2). Let the user running this program enter it and start again.</translation>
+    </message>
+    <message>
+        <source>其他用户可以把它下面的目录改名移走、换上自己的，连同SQLite会用来回滚数据库的日志文件。</source>
+        <translation>Other users can rename the folders in it away and put their own in their place, with a journal that SQLite would roll the database back with.</translation>
+    </message>
+    <message>
+        <source>其他用户可以在其中放入、换掉或移走文件，包括数据库旁SQLite会用来回滚数据库的日志文件；粘滞位挡不住放入。</source>
+        <translation>Other users can put files into it, replace them or take them away, among them a journal beside the database that SQLite would roll the database back with; a sticky bit does not keep new files out.</translation>
+    </message>
+    <message>
+        <source>请删除该项（setfacl -x %1:%2 %3）后重新启动。</source>
+        <translation>Remove that entry (setfacl -x %1:%2 %3) and start again.</translation>
+    </message>
+    <message>
+        <source>请去掉其他用户的写权限（chmod o-w %1）后重新启动。</source>
+        <translation>Take the write permission of other users away (chmod o-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>请去掉该组的写权限（chmod g-w %1）后重新启动。</source>
+        <translation>Take the write permission of the group away (chmod g-w %1) and start again.</translation>
+    </message>
+    <message>
+        <source>请换用只有运行本程序的用户能写入的目录作为工作目录（例如 mkdir -m 700 ~/HMQR5800），把数据库和HMQR5800.ini移入其中，在那里重新启动。</source>
+        <translation>Use a folder that only the user running this program can write as the working folder (e.g. mkdir -m 700 ~/HMQR5800), move the database and HMQR5800.ini into it and start again there.</translation>
+    </message>
+    <message>
+        <source>请把%1所指向的文件移到只有运行本程序的用户能写入的目录中（例如工作目录），让%1指向那里或换成该文件，然后重新启动。</source>
+        <translation>Move the file %1 leads to into a folder that only the user running this program can write (the working folder, for one), point %1 there or put the file in its place, and start again.</translation>
+    </message>
+    <message>
+        <source>请把工作目录移到从根目录起每一级都只有运行本程序的用户或root能改名其中各项的位置，在那里重新启动。</source>
+        <translation>Move the working folder to a place where, from the root down, only the user running this program or root can rename what each folder holds, and start again there.</translation>
+    </message>
+    <message>
+        <source>%1%2：%3%4</source>
+        <translation>%1%2: %3 %4</translation>
+    </message>
+</context>
+<context>
+    <name>ForeignJournal</name>
+    <message>
+        <source>符号链接</source>
+        <translation>a symbolic link</translation>
+    </message>
+    <message>
+        <source>目录</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>命名管道</source>
+        <translation>a named pipe</translation>
+    </message>
+    <message>
+        <source>套接字</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>普通文件</source>
+        <translation>a regular file</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>a device file</translation>
+    </message>
+    <message>
+        <source>%1不是运行本程序的用户的普通文件（它是%2，属于用户%3），可能是其他用户放在数据库旁的：SQLite会把它当作数据库未完成的写入，用它回滚或改写数据库。本程序没有打开数据库，也没有打开或删除该文件。请查看该文件，确认没有程序正在写入该数据库后把它移出该目录，并确保只有运行本程序的用户能写入该目录，然后重新启动。</source>
+        <translation>%1 is not a regular file of the user running this program (it is %2, owned by the user %3); another user may have put it beside the database: SQLite would take it for a write of the database that did not end, and roll the database back or change it with it. The program opened neither the database nor that file, and did not remove it. Look at the file, make sure no program is writing the database, move the file out of that folder, let only the user running this program write the folder, and start again.</translation>
     </message>
 </context>
 </TS>

@@ -192,45 +192,18 @@ bool StartUp::claimWorkingDirectory()
 
 // Whoever else may add, remove or rename names in the working folder can
 // turn the database's, the key's, the lock's or a log's name to another
-// file while the program opens it; such a folder is refused before the
-// program makes or opens anything in it.
+// file while the program opens it, or put a journal beside the database
+// that SQLite rolls it back with; so can whoever may do so in the real
+// folder of the database or the key reached through a link, or turn a
+// folder on the way to one of them. Refused before the program makes or
+// opens anything there.
 bool StartUp::folderKeptToAccount()
 {
     const WorkingFolder::Check found = WorkingFolder::check();
     if (found.exposure == WorkingFolder::Exposure::None)
         return true;
-    const QString folder = QDir::currentPath();
-    const QString mode = QStringLiteral("%1").arg(found.mode, 3, 8, QLatin1Char('0'));
-    QString text;
-    switch (found.exposure) {
-    case WorkingFolder::Exposure::Everyone:
-        qCritical() << "工作目录可被所有用户写入，拒绝启动：" << folder << mode;
-        text = tr("工作目录%1可被所有用户写入（权限%2）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们"
-                  "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。")
-                   .arg(folder, mode);
-        break;
-    case WorkingFolder::Exposure::Group:
-        qCritical() << "工作目录可被另一个用户组写入，拒绝启动：" << folder << mode << found.group;
-        text = tr("工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时"
-                  "把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。")
-                   .arg(folder, mode, found.group);
-        break;
-    case WorkingFolder::Exposure::Owner: {
-        const struct passwd* account = ::getpwuid(found.owner);
-        const QString owner = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(found.owner);
-        qCritical() << "工作目录属于另一个用户，拒绝启动：" << folder << mode << owner;
-        text = tr("工作目录%1属于用户%2（权限%3）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的文件。"
-                  "请以运行本程序的用户自己的目录作为工作目录后重新启动。")
-                   .arg(folder, owner, mode);
-        break;
-    }
-    default: {
-        const QString why = QString::fromLocal8Bit(std::strerror(found.error));
-        qCritical() << "工作目录无法查看：" << folder << why;
-        text = tr("工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。").arg(folder, why);
-        break;
-    }
-    }
+    const QString text = WorkingFolder::refusal(found);
+    qCritical() << "工作目录或其中文件所在的目录可被其他用户改动，拒绝启动：" << text;
     Prompt::instance().warning(m_parent, tr("警告"), text);
     ExitHook::exitProgram(kFailureExitCode);
     return false;
@@ -332,6 +305,11 @@ bool StartUp::openOrCreate(QString& reason)
         if (DatabaseFile::open(file, key.key, QString(), &error, &refusal))
             return true;
         const QString path = QFileInfo(file).absoluteFilePath();
+        if (refusal == DatabaseFile::OpenRefusal::ForeignJournal) {
+            qCritical() << "数据库旁有不属于本程序用户的日志文件，不打开数据库：" << path << error;
+            reason = error;
+            return false;
+        }
         // Whoever may write the working folder can turn the name to another
         // file while the driver opens it: what that file said is no word on
         // the key.

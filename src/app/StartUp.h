@@ -40,11 +40,13 @@ public:
     // others may open that cannot be replaced, and when no lock file can be
     // made there (the message then names the folder and the system's
     // reason, a file-size limit as such). Refused first when accounts other
-    // than the program's can change names in the folder (o+w without the
-    // sticky bit, or g+w for a group other than the account's own private
-    // group), and when the folder is another account's (its owner renames
-    // any name in it). Once held, the private copies of the database a killed start
-    // left there are removed.
+    // than the program's can change names in the folder, or in the folder a
+    // linked database or key file lives in (o+w sticky bit or not, g+w for
+    // a group other than the account's own private group, an ACL entry for
+    // another account or group), when such a folder is another account's
+    // (its owner renames any name in it), and when a folder on the way to
+    // them lets others rename what it holds. Once held, the private copies
+    // of the database a killed start left there are removed.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. When its key came from the key

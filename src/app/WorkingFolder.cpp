@@ -1,6 +1,8 @@
 #include "WorkingFolder.h"
 
 #include "DatabaseFile.h"
+#include "DatabaseKey.h"
+#include "FolderWriters.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -19,6 +23,9 @@
 #include <unistd.h>
 
 namespace {
+
+using Exposure = WorkingFolder::Exposure;
+using Place = WorkingFolder::Place;
 
 struct Folder
 {
@@ -40,33 +47,244 @@ QString groupName(gid_t gid)
     return QString::number(gid);
 }
 
+QString accountName(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// The folder path is in, or path itself for the root.
+QString parentOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The folders the system looks names up in as it resolves name from the
+// folder here, following every link as it does: each absolute and free of
+// links, in the order first reached, the folder that holds the file itself
+// last. False where the name leads nowhere (a missing file, a loop).
+bool wayTo(const QString& name, const QString& here, QStringList& way)
+{
+    QStringList pending = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString folder = name.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : here;
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            folder = parentOf(folder);
+            continue;
+        }
+        if (!way.contains(folder))
+            way << folder;
+        const QString next = folder == QLatin1String("/") ? folder + part : folder + QLatin1Char('/') + part;
+        const QByteArray local = QFile::encodeName(next);
+        struct stat info {};
+        if (::lstat(local.constData(), &info) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode)) {
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t length = ::readlink(local.constData(), target.data(), size_t(target.size()));
+            if (length <= 0 || length >= target.size() || ++links > 40)
+                return false;
+            target.truncate(int(length));
+            const QString text = QFile::decodeName(target);
+            pending = text.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+            if (text.startsWith(QLatin1Char('/')))
+                folder = QStringLiteral("/");
+            continue;
+        }
+        if (pending.isEmpty()) {
+            // The file's own folder comes last, also where it was passed before.
+            way.removeAll(folder);
+            way << folder;
+            return true;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return false;
+        folder = next;
+    }
+    return false;
+}
+
+// The full rule: the folder holding a kept file takes no name from anyone
+// but the account, sticky bit or not.
+WorkingFolder::Check checkFolder(const QString& path, const QString& shown, Place place, uid_t account)
+{
+    WorkingFolder::Check result;
+    result.place = place;
+    result.folder = shown;
+    const FolderWriters::Found writers = FolderWriters::of(path, account);
+    if (writers.writer == FolderWriters::Writer::Unreadable) {
+        result.exposure = Exposure::Unreadable;
+        result.error = writers.error;
+        return result;
+    }
+    result.mode = writers.mode;
+    result.group = groupName(writers.group);
+    result.owner = writers.owner;
+    // The folder's owner renames and removes any name in it, the sticky bit
+    // notwithstanding, and may open it to others whenever he likes.
+    if (writers.owner != account && writers.owner != 0) {
+        result.exposure = Exposure::Owner;
+        return result;
+    }
+    switch (writers.writer) {
+    case FolderWriters::Writer::Everyone:
+        result.exposure = Exposure::Everyone;
+        break;
+    case FolderWriters::Writer::Group:
+        result.exposure = Exposure::Group;
+        break;
+    case FolderWriters::Writer::AclUser:
+        result.exposure = Exposure::Acl;
+        result.grantee = accountName(writers.id);
+        break;
+    case FolderWriters::Writer::AclGroup:
+        result.exposure = Exposure::Acl;
+        result.granteeIsGroup = true;
+        result.grantee = groupName(gid_t(writers.id));
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+// A folder a name is looked up in, or one above it, need not be private: it
+// is enough that nobody else can turn the name it leads on by. Others may
+// write a sticky folder of the account or of root without that power.
+WorkingFolder::Check checkAbove(const QStringList& folders, const QString& file, uid_t account)
+{
+    QStringList seen;
+    for (const QString& start : folders) {
+        for (QString path = start; !seen.contains(path); path = parentOf(path)) {
+            seen << path;
+            WorkingFolder::Check found = checkFolder(path, path, Place::Above, account);
+            const bool sticky = found.mode & S_ISVTX;
+            if (found.exposure == Exposure::Unreadable || found.exposure == Exposure::Owner
+                || (found.exposure != Exposure::None && !sticky)) {
+                found.file = file;
+                return found;
+            }
+        }
+    }
+    WorkingFolder::Check none;
+    none.place = Place::Above;
+    return none;
+}
+
 } // namespace
 
 WorkingFolder::Check WorkingFolder::check()
 {
-    Check result;
-    struct stat info {};
-    if (::stat(".", &info) != 0) {
-        result.exposure = Exposure::Unreadable;
-        result.error = errno;
-        return result;
+    const uid_t account = ::geteuid();
+    const QString here = QDir::currentPath();
+    Check found = checkFolder(QStringLiteral("."), here, Place::Working, account);
+    if (found.exposure == Exposure::None)
+        found = checkAbove(QStringList{here}, QString(), account);
+    // Only these two are ever opened through a link: the lock and the logs
+    // are opened as the working folder's own entries.
+    for (const char* kept : {DatabaseFile::DefaultFileName, DatabaseKey::FileName}) {
+        if (found.exposure != Exposure::None)
+            break;
+        const QString name = QLatin1String(kept);
+        QStringList way;
+        struct stat entry {};
+        if (::lstat(kept, &entry) != 0 || !S_ISLNK(entry.st_mode) || !wayTo(name, here, way))
+            continue;
+        const QString target = way.takeLast();
+        if (target != here)
+            found = checkFolder(target, target, Place::Target, account);
+        if (found.exposure == Exposure::None)
+            found = checkAbove(way << target, name, account);
+        found.file = name;
     }
-    result.mode = info.st_mode & 07777;
-    result.group = groupName(info.st_gid);
-    result.owner = info.st_uid;
-    // The folder's owner renames and removes any name in it, the sticky bit
-    // notwithstanding, and may open it to others whenever he likes.
-    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-        result.exposure = Exposure::Owner;
-        return result;
+    return found;
+}
+
+QString WorkingFolder::refusal(const Check& found)
+{
+    const QString mode = QStringLiteral("%1").arg(found.mode, 3, 8, QLatin1Char('0'));
+    const bool sticky = found.mode & S_ISVTX;
+    const bool ours = found.owner == ::geteuid();
+    const QString owner = accountName(found.owner);
+    if (found.place == Place::Working) {
+        // A folder of the account that has only to be narrowed.
+        if (found.exposure == Exposure::Everyone && ours && !sticky)
+            return tr("工作目录%1可被所有用户写入（权限%2）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们"
+                      "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。")
+                .arg(found.folder, mode);
+        if (found.exposure == Exposure::Group && ours)
+            return tr("工作目录%1可被用户组%3写入（权限%2）：该组的其他用户可以在本程序打开数据库、密钥、锁文件或日志时"
+                      "把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。")
+                .arg(found.folder, mode, found.group);
+        if (found.exposure == Exposure::Owner)
+            return tr("工作目录%1属于用户%2（权限%3）：该用户可以随时把其中的数据库、密钥、锁文件或日志换成别的文件。"
+                      "请以运行本程序的用户自己的目录作为工作目录后重新启动。")
+                .arg(found.folder, owner, mode);
+        if (found.exposure == Exposure::Unreadable)
+            return tr("工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。")
+                .arg(found.folder, QString::fromLocal8Bit(std::strerror(found.error)));
     }
-    if (info.st_mode & S_ISVTX)
-        return result;
-    if (info.st_mode & S_IWOTH)
-        result.exposure = Exposure::Everyone;
-    else if ((info.st_mode & S_IWGRP) && !privateGroup(info.st_gid, ::geteuid()))
-        result.exposure = Exposure::Group;
-    return result;
+    QString which;
+    switch (found.place) {
+    case Place::Working:
+        which = tr("工作目录%1").arg(found.folder);
+        break;
+    case Place::Target:
+        which = tr("%1所指向的文件所在的目录%2").arg(found.file, found.folder);
+        break;
+    case Place::Above:
+        which = found.file.isEmpty() ? tr("工作目录%1路径上的目录%2").arg(QDir::currentPath(), found.folder)
+                                     : tr("%1所指向的文件的路径上的目录%2").arg(found.file, found.folder);
+        break;
+    }
+    QString why;
+    switch (found.exposure) {
+    case Exposure::Everyone:
+        why = tr("可被所有用户写入（权限%1）").arg(mode);
+        break;
+    case Exposure::Group:
+        why = tr("可被用户组%2写入（权限%1）").arg(mode, found.group);
+        break;
+    case Exposure::Acl:
+        why = found.granteeIsGroup ? tr("的访问控制列表（ACL）允许用户组%2写入（权限%1）").arg(mode, found.grantee)
+                                   : tr("的访问控制列表（ACL）允许用户%2写入（权限%1）").arg(mode, found.grantee);
+        break;
+    case Exposure::Owner:
+        why = tr("属于用户%2（权限%1）").arg(mode, owner);
+        break;
+    default:
+        return tr("%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。")
+            .arg(which, QString::fromLocal8Bit(std::strerror(found.error)));
+    }
+    const QString harm = found.place == Place::Above
+        ? tr("其他用户可以把它下面的目录改名移走、换上自己的，连同SQLite会用来回滚数据库的日志文件。")
+        : tr("其他用户可以在其中放入、换掉或移走文件，包括数据库旁SQLite会用来回滚数据库的日志文件；粘滞位挡不住放入。");
+    QString fix;
+    if (found.exposure == Exposure::Acl)
+        fix = tr("请删除该项（setfacl -x %1:%2 %3）后重新启动。")
+                  .arg(found.granteeIsGroup ? QStringLiteral("g") : QStringLiteral("u"), found.grantee, found.folder);
+    else if (ours && !sticky && found.exposure == Exposure::Everyone)
+        fix = tr("请去掉其他用户的写权限（chmod o-w %1）后重新启动。").arg(found.folder);
+    else if (ours && !sticky && found.exposure == Exposure::Group)
+        fix = tr("请去掉该组的写权限（chmod g-w %1）后重新启动。").arg(found.folder);
+    else if (found.place == Place::Working)
+        fix = tr("请换用只有运行本程序的用户能写入的目录作为工作目录（例如 mkdir -m 700 ~/HMQR5800），"
+                 "把数据库和HMQR5800.ini移入其中，在那里重新启动。");
+    else if (!found.file.isEmpty())
+        fix = tr("请把%1所指向的文件移到只有运行本程序的用户能写入的目录中（例如工作目录），让%1指向那里或换成该文件，然后重新启动。")
+                  .arg(found.file);
+    else
+        fix = tr("请把工作目录移到从根目录起每一级都只有运行本程序的用户或root能改名其中各项的位置，在那里重新启动。");
+    return tr("%1%2：%3%4").arg(which, why, harm, fix);
 }
 
 bool WorkingFolder::privateGroup(gid_t gid, uid_t uid)

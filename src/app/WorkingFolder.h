@@ -1,41 +1,66 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <sys/types.h>
 
 // The working folder holds the database, its key, the lock and the logs
 // under fixed names: whoever else may write the folder can turn any of them
-// to another file while the program opens it, so the start refuses such a
-// folder. It also clears what a start killed while copying the database
-// left there.
+// to another file while the program opens it, or put a file beside the
+// database that SQLite takes for its own journal and rolls the database
+// back with, so the start refuses such a folder. It also clears what a
+// start killed while copying the database left there.
 class WorkingFolder
 {
+    Q_DECLARE_TR_FUNCTIONS(WorkingFolder)
+
 public:
     WorkingFolder() = delete;
 
     enum class Exposure
     {
         None,        // only the program's account (or its own private group) can change names there
-        Everyone,    // o+w without the sticky bit
+        Everyone,    // o+w, sticky bit or not
         Group,       // g+w for a group other than the account's own private group
+        Acl,         // an ACL entry lets another account, or a group other than that one, write
         Owner,       // another account's folder (not the administrator's)
         Unreadable,  // the folder could not be looked at: error says why
+    };
+    // Which folder a check found so.
+    enum class Place
+    {
+        Working,  // the working folder
+        Target,   // the folder that holds a kept file whose name in the working folder is a link
+        Above,    // a folder a name is looked up in on the way to one of those two
     };
     struct Check
     {
         Exposure exposure = Exposure::None;
+        Place place = Place::Working;
+        QString folder;     // the folder found so, absolute
+        QString file;       // the kept file whose way led there; empty for the working folder's
         unsigned mode = 0;  // the folder's permission bits
         QString group;      // the folder's group, by name where it has one
         uid_t owner = 0;    // the folder's owner
+        QString grantee;    // Acl: the account or group the entry names, by name where it has one
+        bool granteeIsGroup = false;
         int error = 0;
     };
 
     // Whether accounts other than the program's can add, remove or rename
-    // names in the current folder. A sticky folder lets nobody but its
-    // owner rename or remove another account's names, and is not counted as
-    // exposed unless another account owns it.
+    // names in the current folder, in the real folder of the database and
+    // of its key file where their names are links, or in a folder on the
+    // way to either (the folders above them included: SQLite names the
+    // journal by the database's whole path). The folders that hold the
+    // files are refused when anyone else may write them in any way, sticky
+    // bit or not; a folder on the way when anyone else may rename the name
+    // it leads on by (a sticky folder lets nobody do that but its owner).
+    // A folder of another account (root excepted) is refused either way.
     static Check check();
+    // What the start says of a check that found a folder exposed: why, and
+    // what to do.
+    static QString refusal(const Check& found);
     // Whether gid is the account uid's own private group: named as the
     // account, its primary group, with no other member and the primary
     // group of no other account (the usual umask 002 set-up).

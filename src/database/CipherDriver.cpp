@@ -2,6 +2,7 @@
 #include "CipherDriver.h"
 
 #include "CipherResult.h"
+#include "ForeignJournal.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -84,6 +85,10 @@ bool CipherDriver::open(const QString& db, const QString&, const QString& passwo
     const bool readOnly =
         connectOptions.split(QLatin1Char(';'), Qt::SkipEmptyParts).contains(QLatin1String(ReadOnlyOption));
     const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // Read-only too: there SQLite refuses every read beside a journal it
+    // cannot roll back, saying only that the database is read-only.
+    if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(db))
+        return fail(ForeignJournal::refusal(*journal), QSqlError::ConnectionError);
     if (sqlite3_open_v2(QFile::encodeName(db).constData(), &m_db, mode, nullptr) != SQLITE_OK) {
         const QString text = errorText(m_db);
         close();

@@ -2,6 +2,7 @@
 #include "DatabaseFile.h"
 
 #include "CipherDriver.h"
+#include "ForeignJournal.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -170,6 +171,8 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
     // Built under another name and renamed when complete, so a crash or a
     // full disk never leaves a half-made database under the real name.
     const QString building = path + QStringLiteral(".new");
+    if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(building))
+        return setError(error, ForeignJournal::refusal(*journal));
     QFile::remove(building);
     // SQLite would make the file with the umask's mode (0644 as a rule):
     // made here for the owner alone, it is taken as a new database, and
@@ -219,6 +222,13 @@ bool DatabaseFile::open(const QString& path, const QString& key, const QString& 
         *refusal = OpenRefusal::None;
     // SQLCipher takes an empty file for a new database under any key, and
     // the first write would turn it into one: an empty file is no database.
+    if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(path)) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+        if (refusal)
+            *refusal = OpenRefusal::ForeignJournal;
+        return setError(error, ForeignJournal::refusal(*journal));
+    }
     const QFileInfo file(path);
     if (file.isFile() && file.size() == 0) {
         if (QSqlDatabase::contains(name))
@@ -353,6 +363,10 @@ DatabaseFile::Soundness DatabaseFile::checkWhole(const QString& path, const QStr
     // returns error code 11") or, for the first page, at the first read
     // ("file is encrypted or is not a database"), as a wrong key does. A
     // file cut short is refused at the first read as malformed.
+    if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(path)) {
+        setError(found, ForeignJournal::refusal(*journal));
+        return Soundness::Unchecked;
+    }
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_key(db, keyBytes.constData(), keyBytes.size());

@@ -30,10 +30,13 @@ public:
         None,
         NotADatabase,  // the driver's own answer: a wrong key, or no database at all (an empty file too)
         Busy,          // another program held the file past the busy wait
+        ForeignJournal,  // beside it a journal or WAL name that is not the account's regular file: error names it
         Other,         // missing, not readable, …: error says what
     };
     // Opens path under connectionName (the default connection when empty).
-    // A missing file is not created and an empty one is refused. On failure the connection is removed
+    // A missing file is not created and an empty one is refused, and so is
+    // one beside a journal that is not the account's (ForeignJournal), which
+    // is never opened. On failure the connection is removed
     // again, error holds the driver's text and refusal its kind.
     static bool open(const QString& path, const QString& key, const QString& connectionName = QString(),
                      QString* error = nullptr, OpenRefusal* refusal = nullptr);

@@ -1710,7 +1710,14 @@ void tst_StartUpSteps::folderOthersCanWrite_data()
                          << "工作目录%1可被所有用户写入（权限777）：其他用户可以在本程序打开数据库、密钥、锁文件或日志时把它们"
                             "换成别的文件。请只允许运行本程序的用户写入该目录（chmod o-w %1）后重新启动。"
                          << false;
-    QTest::newRow("o+w with the sticky bit") << 01777 << "own" << QString() << false;
+    // Nobody else can rename the account's names there, but anyone can put a
+    // journal beside the database.
+    QTest::newRow("o+w with the sticky bit")
+        << 01777 << "own"
+        << "工作目录%1可被所有用户写入（权限1777）：其他用户可以在其中放入、换掉或移走文件，包括数据库旁SQLite会用来回滚数据库的"
+           "日志文件；粘滞位挡不住放入。请换用只有运行本程序的用户能写入的目录作为工作目录（例如 mkdir -m 700 ~/HMQR5800），"
+           "把数据库和HMQR5800.ini移入其中，在那里重新启动。"
+        << false;
     QTest::newRow("g+w for another group") << 0775 << "other"
                                            << "工作目录%1可被用户组nogroup写入（权限775）：该组的其他用户可以在本程序打开数据库、"
                                               "密钥、锁文件或日志时把它们换成别的文件。请去掉该组的写权限（chmod g-w %1）后重新启动。"
@@ -1727,7 +1734,7 @@ void tst_StartUpSteps::folderOthersCanWrite_data()
 
 // A folder others can change names in is refused before anything is made
 // in it, with its mode and the fix; the account's own private group (a
-// umask 002 set-up) and a sticky folder are not.
+// umask 002 set-up) is not.
 void tst_StartUpSteps::folderOthersCanWrite()
 {
     QFETCH(int, mode);

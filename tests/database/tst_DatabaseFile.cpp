@@ -6,11 +6,17 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(DatabaseFile::OpenRefusal)
 
@@ -43,6 +49,49 @@ QString shell(const QString& path, const QString& script)
     if (!finishUnstarved(process, 30000))
         return QStringLiteral("<sqlcipher shell hung>");
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+}
+
+
+// What another account can write beside a database: a rollback journal's
+// header that says the database had one page before a write began, and no
+// page to put back. SQLite, taking it for a write that did not end, cuts the
+// database to that page.
+QByteArray onePageJournal()
+{
+    QByteArray header = QByteArray::fromHex("d9d505f920a163d7");
+    for (const quint32 field : {0u, 0x12345678u, 1u, 512u, 4096u})  // records, checksum, pages, sector, page size
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char((field >> shift) & 0xff));
+    return header.leftJustified(8192, '\0');
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
+
+// A write of the database's account that never ended: a process of its own
+// changes every settings row inside a transaction, with a cache so small that
+// pages reach the file (their old content in the journal first), and ends
+// without a commit, as if killed.
+bool unfinishedWrite(const QString& path, const QByteArray& key)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const bool spilled = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK
+            && sqlite3_exec(db,
+                            "PRAGMA cache_size = 1; BEGIN; UPDATE SystemSet SET Data = 'half-written';"
+                            "INSERT INTO AuditLog SELECT randomblob(2000), 1, 1, 1 FROM SystemSet;",
+                            nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+        ::_exit(spilled ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -344,6 +393,125 @@ private slots:
         QCOMPARE(working, QStringLiteral("HM-773XB"));
         DatabaseFile::close();
         QFile::remove(QStringLiteral("work.db3"));
+    }
+
+    // SQLite rolls a database back with a journal found beside it, reads a
+    // WAL file there into it, and shares a WAL's index file: none of them is
+    // ever opened unless it is a regular file of the account, whatever the
+    // entry that opens the database. Nothing of it is removed or changed,
+    // and it is named, with what it is and whose. A journal of the
+    // account's own after a write that did not end still rolls back.
+    void foreignJournalNeverOpened_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("kind");   // "another's" file, "link" to a journal, "fifo", "folder", "own"
+        QTest::addColumn<QString>("entry");  // "open", "check", "read", "driver"
+        QTest::addColumn<bool>("throughLink");  // the database's name a link into a folder of its own
+        QTest::newRow("another account's journal") << "-journal" << "another's" << "open" << false;
+        QTest::newRow("a link named as the journal") << "-journal" << "link" << "open" << false;
+        QTest::newRow("a FIFO named as the journal") << "-journal" << "fifo" << "open" << false;
+        QTest::newRow("a folder named as the journal") << "-journal" << "folder" << "open" << false;
+        QTest::newRow("another account's WAL file") << "-wal" << "another's" << "open" << false;
+        QTest::newRow("a link named as the WAL index") << "-shm" << "link" << "open" << false;
+        QTest::newRow("beside the file a link leads to") << "-journal" << "link" << "open" << true;
+        QTest::newRow("whole check of a backup") << "-journal" << "link" << "check" << false;
+        QTest::newRow("name row of a backup, read-only") << "-journal" << "another's" << "read" << false;
+        QTest::newRow("a connection of the driver's own") << "-journal" << "link" << "driver" << false;
+        QTest::newRow("the account's own journal of a write that did not end") << "-journal" << "own" << "open"
+                                                                                << false;
+    }
+
+    void foreignJournalNeverOpened()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, kind);
+        QFETCH(QString, entry);
+        QFETCH(bool, throughLink);
+        if (kind == QLatin1String("another's") && ::geteuid() != 0)
+            QSKIP("giving a file to another account needs root");
+        const QString name = QStringLiteral("made.db3");
+        QDir().mkdir(QStringLiteral("real"));
+        const QString database = throughLink ? QStringLiteral("real/made.db3") : name;
+        QFile::remove(database);
+        QFile::remove(name);
+        QVERIFY(DatabaseFile::create(database, QStringLiteral("k")));
+        if (throughLink)
+            QVERIFY(QFile::link(database, name));
+        const QString planted = QDir::current().absoluteFilePath(database + suffix);
+        const QString aside = QStringLiteral("aside.journal");
+        // What a row before that failed may have left.
+        QDir().rmdir(planted);
+        QFile::remove(planted);
+        const QByteArray journal = onePageJournal();
+        if (kind == QLatin1String("own")) {
+            QVERIFY(unfinishedWrite(database, "k"));
+            QVERIFY(QFileInfo(planted).size() > 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(writeFile(aside, journal));
+            QVERIFY(QFile::link(QDir::current().absoluteFilePath(aside), planted));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(planted).constData(), 0666), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(planted));
+        } else {
+            QVERIFY(writeFile(planted, journal));
+            QCOMPARE(::chown(QFile::encodeName(planted).constData(), 12345, 12345), 0);
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &before), 0);
+        const QByteArray databaseBefore = digest(database);
+
+        QString error;
+        bool opened = false;
+        if (entry == QLatin1String("open")) {
+            DatabaseFile::OpenRefusal refusal = DatabaseFile::OpenRefusal::None;
+            opened = DatabaseFile::open(name, QStringLiteral("k"), QString(), &error, &refusal);
+            QCOMPARE(refusal, opened ? DatabaseFile::OpenRefusal::None : DatabaseFile::OpenRefusal::ForeignJournal);
+        } else if (entry == QLatin1String("check")) {
+            QCOMPARE(DatabaseFile::checkWhole(name, QStringLiteral("k"), DatabaseFile::Check::Integrity, &error),
+                     DatabaseFile::Soundness::Unchecked);
+        } else if (entry == QLatin1String("read")) {
+            QVERIFY(!DatabaseFile::readAppName(name, QStringLiteral("k"), &error).has_value());
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("SQLITECIPHER"), QStringLiteral("plain"));
+            db.setDatabaseName(name);
+            QVERIFY(!db.open(QString(), QStringLiteral("k")));
+            error = db.lastError().text();
+        }
+        if (kind == QLatin1String("own")) {
+            // Rolled back: the settings as created, the journal gone.
+            QVERIFY2(opened, qPrintable(error));
+            QString appName;
+            QVERIFY(Tool::getSystemSet(QStringLiteral("AppName"), appName));
+            QCOMPARE(appName, QStringLiteral("HM-773XB"));
+            DatabaseFile::close();
+            QVERIFY(!QFileInfo::exists(planted));
+            QCOMPARE(DatabaseFile::checkWhole(name, QStringLiteral("k"), DatabaseFile::Check::Integrity),
+                     DatabaseFile::Soundness::Whole);
+        } else {
+            QVERIFY(!opened);
+            const QString what = kind == QLatin1String("another's") ? QStringLiteral("普通文件，属于用户12345")
+                : kind == QLatin1String("link")                     ? QStringLiteral("符号链接，属于用户")
+                : kind == QLatin1String("fifo")                     ? QStringLiteral("命名管道，属于用户")
+                                                                    : QStringLiteral("目录，属于用户");
+            QVERIFY2(error.startsWith(planted + QStringLiteral("不是运行本程序的用户的普通文件（它是") + what), qPrintable(error));
+            // Neither the database nor the file beside it was touched.
+            QCOMPARE(digest(database), databaseBefore);
+            struct stat after {};
+            QCOMPARE(::lstat(QFile::encodeName(planted).constData(), &after), 0);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            if (kind == QLatin1String("link"))
+                QCOMPARE(digest(aside), QCryptographicHash::hash(journal, QCryptographicHash::Sha256));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+        QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
+        if (kind == QLatin1String("folder"))
+            QDir().rmdir(planted);
+        QFile::remove(planted);
+        QFile::remove(aside);
+        QFile::remove(database);
+        QFile::remove(name);
     }
 
     void namedConnectionBesideTheDefault()
