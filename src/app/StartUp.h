@@ -43,8 +43,10 @@ public:
     // than the program's can change names in the folder (o+w without the
     // sticky bit, or g+w for a group other than the account's own private
     // group), and when the folder is another account's (its owner renames
-    // any name in it). Once held, the private copies of the database a killed start
-    // left there are removed.
+    // any name in it). Refused next when its file system shows a new file
+    // made for the account alone open to others (fixed modes), before
+    // anything is made or copied there. Once held, the private copies of
+    // the database a killed start left there are removed.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. When its key came from the key
@@ -70,6 +72,7 @@ public:
 
 private:
     bool folderKeptToAccount();
+    bool modesKept();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
     static QString busy();
