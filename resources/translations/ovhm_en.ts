@@ -4551,6 +4551,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>数据库密钥文件HMQR5800.ini可被其他用户打开，且无法换成只允许运行本程序的用户读写的新文件（%1）。请让运行本程序的用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。</source>
         <translation>The database key file HMQR5800.ini can be opened by other users, and it cannot be replaced by a new file only the user running this program may read and write (%1). Let that user write the working folder, check the free space and the file size limit (ulimit -f), then start again.</translation>
     </message>
+    <message>
+        <source>工作目录%1所在的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件显示为%2，其他用户也可以打开。数据库、密钥、锁文件和日志在这里都无法只归运行本程序的用户，本程序不在此目录中启动。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或改用另一个目录作为工作目录后重新启动。</source>
+        <translation>The file system of the working folder %1 cannot keep the permissions of files: a new file made readable and writable by its owner alone shows there as %2, and other users can open it too. The database, its key, the lock file and the logs cannot be kept to the user running this program there, so the program does not start in this folder. Mount the disk again with options that let only that user in (for example uid=%3,umask=077), or use another folder as the working folder, and start again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件，其他用户也可以打开，因此无法把数据库复制为只允许运行本程序的用户读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或把数据库放到另一个目录后重新启动。</source>
+        <translation>The file system of the folder %2 that holds the database file %1 cannot keep the permissions of files: a new file made readable and writable by its owner alone can be opened by other users there too, so the database cannot be copied into a new file only the user running this program may read and write. Mount the disk again with options that let only that user in (for example uid=%3,umask=077), or put the database in another folder, and start again.</translation>
+    </message>
 </context>
 <context>
     <name>SystemSet</name>

@@ -1,5 +1,7 @@
 #include "InstanceLock.h"
 
+#include "PrivateMode.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDebug>
@@ -35,13 +37,28 @@ bool named(int fd, const char* name)
     return ::fstat(fd, &opened) == 0 && ::lstat(name, &there) == 0 && sameFile(opened, there);
 }
 
-// A file only the account may use, whatever the umask took away.
+// A file only the account may use, whatever the umask took away; none
+// where the file system shows it open to others all the same.
 int makePrivate(const char* name)
 {
     const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, InstanceLock::PrivateMode);
-    if (fd >= 0)
-        ::fchmod(fd, InstanceLock::PrivateMode);
+    if (fd < 0)
+        return fd;
+    struct stat info {};
+    if (PrivateMode::apply(fd, InstanceLock::PrivateMode, info) == PrivateMode::Outcome::NotKept) {
+        ::unlink(name);  // made just now, in a folder only the account can change
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     return fd;
+}
+
+// Whether only the account could ever open the file: a file system that
+// refuses chmod may show its files 0700.
+bool ownerOnly(unsigned mode)
+{
+    return (mode & 077) == 0;
 }
 
 // What a lock file says of its copy: its number, name and machine, a line
@@ -174,12 +191,12 @@ bool InstanceLock::examine(Claim& claim)
     // the program. A wider one may be held by anyone: the copy it names
     // tells, as it does for a copy seen between making its lock and
     // taking it, or one of a file system without flock().
-    if ((held && mode == PrivateMode) || ownerAlive(fd)) {
+    if ((held && ownerOnly(mode)) || ownerAlive(fd)) {
         ::close(fd);
         claim = {Outcome::Running};
         return true;
     }
-    if (mode != PrivateMode) {
+    if (!ownerOnly(mode)) {
         const bool settled = replace(there, claim);
         ::close(fd);
         return settled;

@@ -5,8 +5,8 @@
 
 // The lock that keeps a second copy of the program out of a working
 // directory: the file HMQR5800.lock, made only readable and writable by the
-// program's account (0600), and held with flock() for as long as the copy
-// runs. Whoever may open the file can hold a flock() on it, and so either
+// program's account (0600; or 0700 where a FAT disk refuses chmod and shows
+// every file so), and held with flock() for as long as the copy runs. Whoever may open the file can hold a flock() on it, and so either
 // keep every start out or make it look like a folder that takes no files:
 // a lock file other accounts could open (a wider mode, left by an earlier
 // version or made by hand) is replaced by a new one, never narrowed, since

@@ -1,6 +1,7 @@
 #include "MessageHandler.h"
 
 #include "PrivateCopy.h"
+#include "PrivateMode.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -39,15 +40,21 @@ bool copyInto(int in, int out)
     }
 }
 
+// The file system found to keep no modes (every file shows open to others
+// whatever it was made with): its log is never private, and each line would
+// otherwise try, or copy the whole day's log, again. Decided once.
+bool g_notKept = false;
+dev_t g_notKeptOn = 0;
+
 // A log others could open keeps its lines in a new file of the account
 // alone that takes over its name: narrowing it in place would take back no
 // descriptor opened before. Its descriptor, or -1 when the name could not
-// be taken over.
-int privateInstead(int folder, const QByteArray& name, int old, const struct stat& seen)
+// be taken over; notKept: no file there can be private.
+int privateInstead(int folder, const QByteArray& name, int old, const struct stat& seen, bool& notKept)
 {
     QByteArray made;
     struct stat info {};
-    const int fd = PrivateCopy::createPrivate(folder, name, made, info);
+    const int fd = PrivateCopy::createPrivate(folder, name, made, info, &notKept);
     if (fd < 0)
         return -1;
     if (copyInto(old, fd) && PrivateCopy::names(folder, name, seen)
@@ -66,18 +73,42 @@ int openLog(const QByteArray& name)
     const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return -1;
+    struct stat here {};
+    if (::fstat(folder, &here) != 0 || (g_notKept && here.st_dev == g_notKeptOn)) {
+        ::close(folder);
+        return -1;
+    }
     // Not blocking: a FIFO put under the name would stop every thread that logs.
-    int fd = ::openat(folder, name.constData(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                      S_IRUSR | S_IWUSR);
+    const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(folder, name.constData(), flags);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::openat(folder, name.constData(), flags | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+        made = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = ::openat(folder, name.constData(), flags);
+    }
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
         ::close(fd);
         fd = -1;
     }
-    if (fd >= 0 && (info.st_mode & 077)) {
-        const int replaced = privateInstead(folder, name, fd, info);
+    bool notKept = false;
+    if (made && fd >= 0 && PrivateMode::apply(fd, S_IRUSR | S_IWUSR, info) == PrivateMode::Outcome::NotKept) {
+        // Made just now and empty: it goes, rather than stay open to others.
+        if (PrivateCopy::names(folder, name, info))
+            ::unlinkat(folder, name.constData(), 0);
+        ::close(fd);
+        fd = -1;
+        notKept = true;
+    } else if (fd >= 0 && (info.st_mode & 077)) {
+        const int replaced = privateInstead(folder, name, fd, info, notKept);
         ::close(fd);
         fd = replaced;
+    }
+    if (notKept) {
+        g_notKept = true;
+        g_notKeptOn = here.st_dev;
     }
     ::close(folder);
     return fd;

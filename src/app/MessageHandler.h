@@ -8,5 +8,6 @@
 // is the program's account's alone (0600 from its creation) and is never
 // opened through a link; one that others could open is replaced by a new
 // private file holding its lines. A line that cannot go there goes to the
-// standard error output.
+// standard error output, and so does every line once the working folder's
+// file system has shown a new private file open to others (fixed modes).
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);

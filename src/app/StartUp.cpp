@@ -11,6 +11,7 @@
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "PrivateCopy.h"
+#include "PrivateMode.h"
 #include "Prompt.h"
 #include "SecretVariable.h"
 #include "SystemContext.h"
@@ -121,7 +122,7 @@ bool StartUp::claimWorkingDirectory()
     // that cannot be made, or a dead program's that cannot be removed (a
     // read-only or full disk, a folder the user may not write), is the
     // folder's fault and is named as such.
-    if (!folderKeptToAccount())
+    if (!folderKeptToAccount() || !modesKept())
         return false;
     m_instanceLock.reset(new InstanceLock);
     const InstanceLock::Claim claim = m_instanceLock->claim();
@@ -205,6 +206,35 @@ bool StartUp::folderKeptToAccount()
     const QString text = WorkingFolder::refusal(found);
     qCritical() << "工作目录或其中文件所在的目录可被其他用户改动，拒绝启动：" << text;
     Prompt::instance().warning(m_parent, tr("警告"), text);
+    ExitHook::exitProgram(kFailureExitCode);
+    return false;
+}
+
+// A file system with fixed modes (a FAT or exFAT disk mounted with
+// umask=022) shows every file open to others whatever it was made with: the
+// key, the database, the lock and the log could never be the account's
+// alone there, and each start would copy them again to no end. Said once,
+// before anything is made or copied. A folder that takes no file at all is
+// named by the lock's making.
+bool StartUp::modesKept()
+{
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return true;
+    unsigned shown = 0;
+    const PrivateMode::Outcome found = PrivateMode::probe(folder, &shown);
+    ::close(folder);
+    if (found != PrivateMode::Outcome::NotKept)
+        return true;
+    const QString path = QDir::currentPath();
+    const QString mode = QStringLiteral("%1").arg(shown, 3, 8, QLatin1Char('0'));
+    qCritical() << "工作目录所在的文件系统不能保持文件权限，拒绝启动：" << path << mode;
+    Prompt::instance().warning(
+        m_parent, tr("警告"),
+        tr("工作目录%1所在的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件显示为%2，其他用户也可以打开。"
+           "数据库、密钥、锁文件和日志在这里都无法只归运行本程序的用户，本程序不在此目录中启动。"
+           "请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或改用另一个目录作为工作目录后重新启动。")
+            .arg(path, mode, accountName(::geteuid())));
     ExitHook::exitProgram(kFailureExitCode);
     return false;
 }
@@ -482,6 +512,18 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
             break;
         case PrivateCopy::Result::Failed:
             break;
+        case PrivateCopy::Result::ModesNotKept: {
+            // A link's target on such a disk: the working folder itself was
+            // probed at the claim.
+            const QString where = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+            qCritical() << "数据库文件所在的文件系统不能保持文件权限，拒绝启动：" << path << where << was;
+            DatabaseFile::close();
+            reason = tr("数据库文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件，其他用户也可以打开，"
+                        "因此无法把数据库复制为只允许运行本程序的用户读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘"
+                        "（例如uid=%3,umask=077），或把数据库放到另一个目录后重新启动。")
+                         .arg(path, where, accountName(::geteuid()));
+            return false;
+        }
         }
     }
     qCritical() << "数据库文件可被其他用户使用，无法复制为仅所有者可读写的新文件：" << path << was << error;

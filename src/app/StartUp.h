@@ -45,8 +45,11 @@ public:
     // a group other than the account's own private group, an ACL entry for
     // another account or group), when such a folder is another account's
     // (its owner renames any name in it), and when a folder on the way to
-    // them lets others rename what it holds. Once held, the private copies
-    // of the database a killed start left there are removed.
+    // them lets others rename what it holds. Refused next when its file
+    // system shows a new file made for the account alone open to others
+    // (fixed modes), before anything is made or copied there. Once held,
+    // the private copies of the database a killed start left there are
+    // removed.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. When its key came from the key
@@ -72,6 +75,7 @@ public:
 
 private:
     bool folderKeptToAccount();
+    bool modesKept();
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
     static QString busy();

@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "PrivateMode.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -131,9 +133,22 @@ bool replaceWith(const QString& path, const QByteArray& name, const QByteArray& 
     if (fd < 0)
         return setError(error, QStringLiteral("%1: %2").arg(QFile::decodeName(temporary), systemError(errno)));
     int failure = 0;
-    // The umask can only narrow 0600; a default ACL of the folder could widen it.
-    if ((ownerOnly || keepMode) && ::fchmod(fd, ownerOnly ? S_IRUSR | S_IWUSR : old->st_mode & 07777) != 0)
-        failure = errno;
+    if (ownerOnly || keepMode) {
+        const mode_t wanted = ownerOnly ? S_IRUSR | S_IWUSR : old->st_mode & 07777;
+        struct stat shown {};
+        const PrivateMode::Outcome outcome = PrivateMode::apply(fd, wanted, shown);
+        if (outcome == PrivateMode::Outcome::NotKept) {
+            // Written there, the content would be as open as the mode shows.
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return setError(error, QStringLiteral("%1: a new file made %2 shows %3: its file system keeps no modes")
+                                       .arg(path)
+                                       .arg(wanted & 07777, 3, 8, QLatin1Char('0'))
+                                       .arg(shown.st_mode & 07777, 3, 8, QLatin1Char('0')));
+        }
+        if (outcome == PrivateMode::Outcome::Failed)
+            failure = errno;
+    }
     for (qint64 done = 0; failure == 0 && done < content.size();) {
         const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
         if (written < 0 && errno == EINTR)

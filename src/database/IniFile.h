@@ -32,8 +32,11 @@ public:
     // else gets newMode too. ownerOnly: the new file is the program's
     // account's alone (0600) before a byte goes in, whatever the old one's
     // mode, so that a descriptor another account opened on the old file
-    // reaches only that. The new content is read back from the disk's file
-    // before it takes the name. On failure the file keeps its earlier
+    // reaches only that; where its file system shows it open to others all
+    // the same (fixed modes), nothing is written. A refused chmod is no
+    // failure where the new file already shows no more than the mode asked.
+    // The new content is read back from the disk's file before it takes the
+    // name. On failure the file keeps its earlier
     // content (or stays absent), nothing is left beside it and error names
     // the file and the system's reason.
     static bool setValues(const QString& path, const QMap<QString, QString>& values, bool utf8,

@@ -3,6 +3,7 @@
 
 #include "CipherDriver.h"
 #include "DatabaseFile.h"
+#include "PrivateMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -196,11 +197,14 @@ PrivateCopy::Result PrivateCopy::replace(const QString& path, const QString& key
 
     QByteArray made;
     struct stat copy {};
-    Closing out{createPrivate(folder.fd, base, made, copy)};
+    bool notKept = false;
+    Closing out{createPrivate(folder.fd, base, made, copy, &notKept)};
     if (out.fd < 0) {
         setError(error, systemText(errno));
         letGo();
-        return Result::Failed;
+        // A copy there would be as open as the file: none is made, now or
+        // at any later start.
+        return notKept ? Result::ModesNotKept : Result::Failed;
     }
     const QByteArray madePath = QFile::encodeName(QFileInfo(where).absolutePath()) + '/' + made;
     Result result = Result::Done;
@@ -252,8 +256,11 @@ bool PrivateCopy::names(int folder, const QByteArray& name, const struct stat& f
         && sameFile(named, file);
 }
 
-int PrivateCopy::createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info)
+int PrivateCopy::createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info,
+                               bool* notKept)
 {
+    if (notKept)
+        *notKept = false;
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         made = '.' + name + '.';
@@ -265,9 +272,11 @@ int PrivateCopy::createPrivate(int folder, const QByteArray& name, QByteArray& m
                 continue;
             return -1;
         }
-        // The umask can only narrow 0600; a default ACL of the folder could widen it.
-        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fstat(fd, &info) != 0) {
+        const PrivateMode::Outcome mode = PrivateMode::apply(fd, S_IRUSR | S_IWUSR, info);
+        if (mode != PrivateMode::Outcome::Kept) {
             const int why = errno;
+            if (notKept)
+                *notKept = mode == PrivateMode::Outcome::NotKept;
             ::unlinkat(folder, made.constData(), 0);
             ::close(fd);
             errno = why;

@@ -23,6 +23,7 @@ public:
         NameChanged,  // the name led to another file than the connection's while this worked
         Busy,         // another program holds the write lock past the busy wait
         Failed,       // the copy could not be made or checked: error says why
+        ModesNotKept, // the file system of the file's folder shows a new private file open to others: nothing copied
     };
 
     // path is the name the connection (the default one when empty) was
@@ -46,6 +47,9 @@ public:
     // A new file ".<name>.XXXXXX" for the account alone (0600), made in the
     // folder held by `folder` without following anything: nobody else can
     // have it open. Its descriptor (read-write), or -1 with errno set; made
-    // and info describe it.
-    static int createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info);
+    // and info describe it. A file system that refuses chmod is no failure
+    // where the file shows private all the same; one whose file shows open
+    // to others is (notKept set, no file left).
+    static int createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info,
+                             bool* notKept = nullptr);
 };

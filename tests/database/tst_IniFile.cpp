@@ -1,9 +1,12 @@
+#include "FixedModes.h"
 #include "IniFile.h"
 #include "SmallDisk.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QtTest>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -232,6 +235,56 @@ private slots:
         QCOMPARE(contents(path), before);
         QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"BLE.ini", "filler"}));
+    }
+
+    // A disk without modes of its own: a file kept to the account is
+    // written only where it shows so (chmod refused or not), before a byte
+    // goes in; any other file keeps what the disk shows every file.
+    void diskWithoutModes_data()
+    {
+        QTest::addColumn<unsigned>("shown");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<bool>("earlier");  // a file there before
+        QTest::addColumn<bool>("written");
+        QTest::newRow("exFAT, umask=022: a new key file") << 0755u << 0 << true << false << false;
+        QTest::newRow("exFAT, umask=022: over a key file") << 0755u << 0 << true << true << false;
+        QTest::newRow("chmod refused, every file 0644: a new key file") << 0644u << int(ENOSYS) << true << false << false;
+        QTest::newRow("FAT refusing chmod, every file 0700: a new key file")
+            << 0700u << int(ENOSYS) << true << false << true;
+        QTest::newRow("exFAT, umask=022: a device list") << 0755u << 0 << false << true << true;
+        QTest::newRow("FAT refusing chmod, every file 0700: a device list")
+            << 0700u << int(ENOSYS) << false << true << true;
+    }
+
+    void diskWithoutModes()
+    {
+        QFETCH(unsigned, shown);
+        QFETCH(int, refusal);
+        QFETCH(bool, ownerOnly);
+        QFETCH(bool, earlier);
+        QFETCH(bool, written);
+        FixedModes disk(QStringLiteral("disk"), shown, refusal);
+        if (!disk.mounted())
+            QSKIP("this account may not mount a file system here");
+        const QString path = disk.path() + QStringLiteral("/HMQR5800.ini");
+        if (earlier)
+            QVERIFY(IniFile::setValues(path, {{QStringLiteral("a"), QStringLiteral("1")}}, false));
+        const QByteArray before = contents(path);
+
+        QString error;
+        const bool done = IniFile::setValues(path, {{QStringLiteral("a"), QStringLiteral("2")}}, false, &error,
+                                             ownerOnly ? 0600 : 0666, ownerOnly);
+        QCOMPARE(done, written);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 earlier || written ? QStringList{"HMQR5800.ini"} : QStringList());
+        if (written) {
+            QCOMPARE(readBack(path, false).value(QStringLiteral("a")).toString(), QStringLiteral("2"));
+            return;
+        }
+        QCOMPARE(error, QStringLiteral("%1: a new file made 600 shows %2: its file system keeps no modes")
+                            .arg(path, QString::number(shown, 8)));
+        QCOMPARE(contents(path), before);
     }
 };
 
