@@ -7087,6 +7087,10 @@ Enter the user&apos;s password:</translation>
         <source>仪器应答中途停顿后续传，已拒绝！</source>
         <translation>The instrument's reply stopped midway and then went on; refused!</translation>
     </message>
+    <message>
+        <source>仪器应答与所发命令错位，已拒绝！</source>
+        <translation>The instrument's reply was out of step with the command sent; refused!</translation>
+    </message>
 </context>
 <context>
     <name>AuditedChange</name>

@@ -11,6 +11,7 @@
 #include "ParametersTemp.h"
 #include "RunFixture.h"
 #include "ScriptedPrompt.h"
+#include "support/StrayReplyProxy.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "fluke1586a/Sim1586A.h"
@@ -426,8 +427,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
 
 void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading_data()
 {
-    QTest::addColumn<QString>("fault"); // "noise": bare integer lines while the link is silent,
-                                        // else the reading fault of one DATA:READ? answer
+    QTest::addColumn<QString>("fault"); // "noise": bare integer lines while the link is silent;
+                                        // "stray ...": an earlier reply sent again around one
+                                        // DATA:READ? answer; else the reading fault of one
     QTest::addColumn<int>("channels");
     QTest::addColumn<bool>("pty");
     // Every fault over TCP; over a serial line those whose bytes cross it
@@ -447,12 +449,26 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading_data()
     QTest::newRow("pty, 1 channel, cut, finished by a digit") << "cut digit" << 1 << true;
     QTest::newRow("pty, 2 channels, cut, finished by another scan's tail") << "cut tail" << 2 << true;
     QTest::newRow("pty, a field too many") << "more" << 2 << true;
+    // An earlier reply sent again just after the question, so that it comes
+    // before the answer, or right after the answer.
+    QTest::newRow("TCP, 1 channel, a count line 0 before the answer") << "stray count before" << 1 << false;
+    QTest::newRow("pty, 1 channel, a count line 0 before the answer") << "stray count before" << 1 << true;
+    for (const int channels : {1, 3}) {
+        QTest::addRow("TCP, %d channel(s), the scan before's line before the answer", channels)
+            << "stray scan before" << channels << false;
+        QTest::addRow("pty, %d channel(s), the scan before's line before the answer", channels)
+            << "stray scan before" << channels << true;
+    }
+    QTest::newRow("TCP, 1 channel, the scan before's line right after the answer") << "stray scan after" << 1 << false;
+    QTest::newRow("pty, 3 channels, the scan before's line right after the answer") << "stray scan after" << 3 << true;
 }
 
 // A run of 14 scans at 1 s whose link, after the third sample, brings what
 // no instrument sent for the question asked: lines of noise while it is
 // silent for four intervals, or one scan's answer cut and finished by
-// something else, or with a field too many, too few or no number. No row
+// something else, or with a field too many, too few or no number, or an
+// earlier reply sent again before or after a scan's answer (a late reply, a
+// line sent twice): then the scan of that answer is reported missing. No row
 // holds a reading the instrument did not take as it took it, every slot of
 // the run is stored or reported missing, and no row sits in a slot before
 // its scan (a read count ahead of the instrument's would put every later
@@ -469,7 +485,14 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     QVERIFY(dir.isValid());
     SimServer server(new Sim1586A);
     Sim1586A* sim = server.as<Sim1586A>();
-    QVERIFY(oneFluke(server, pty, dir, kScans, clock, channels));
+    // Stray lines come through a proxy on the run's link.
+    const bool stray = fault.startsWith(QLatin1String("stray"));
+    std::unique_ptr<SimServer> proxy;
+    if (stray) {
+        QVERIFY(server.listenTcp());
+        proxy = std::make_unique<SimServer>(new StrayReplyProxy(server.tcpPort()));
+    }
+    QVERIFY(oneFluke(stray ? *proxy : server, pty, dir, kScans, clock, channels));
 
     std::unique_ptr<ParametersOnLine> dialog(start());
     SampleLog log(dialog.get());
@@ -486,6 +509,12 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
         const qint64 silentMs = clock.monotonicMs();
         QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= silentMs + 4 * kInterval * 1000, 60000);
         sim->setLinkSilent(false);
+    } else if (stray) {
+        StrayReplyProxy* strays = proxy->as<StrayReplyProxy>();
+        const bool count = fault.contains(QLatin1String("count"));
+        strays->arm({QStringLiteral("DATA:READ?"), 0, count ? QStringLiteral("DATA:POIN?") : QString(),
+                     count ? QStringLiteral("0") : QString(), fault.endsWith(QLatin1String("after"))});
+        QTRY_COMPARE_WITH_TIMEOUT(strays->sent().size(), 1, 60000);
     } else {
         faults.readingFault = fault;
         faults.readingFaults = 1;
@@ -537,6 +566,10 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     QVERIFY2(runSlots == kScans || (sim->timerStarts() > 1 && runSlots == kScans + 1), qPrintable(all));
     if (dialog->missedSamples() > 0)
         QVERIFY2(!TestDatabase::auditLines().filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(all));
+    // The scan whose exchange was out of step was taken from the memory
+    // and is no reading: its slot is reported, not filled nor lost.
+    if (stray)
+        QVERIFY2(dialog->missedSamples() >= 1, qPrintable(all));
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|采集结束")));
 }
 

@@ -8,6 +8,7 @@ constexpr int OpenPolls = 40;        // open and close waits: 40 x 100 ms
 constexpr int OpenPollMs = 100;
 constexpr int LinePolls = 500;       // text replies: 500 x 10 ms
 constexpr int LinePollMs = 10;
+constexpr int AnswerQuietPolls = 10; // nothing after a text answer: 10 x 10 ms
 constexpr int FramePolls = 300;      // hex frames: 300 x 10 ms
 constexpr int FramePollMs = 10;
 constexpr int TcpConnectMs = 3000;   // one TCP connection attempt

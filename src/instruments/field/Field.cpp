@@ -30,7 +30,9 @@ bool Field::Close()
 
 bool Field::ReadData(QString& reply)
 {
-    return m_reader->readLine(reply);
+    // Every reply of a source is one line to one command: a line after it
+    // shows the link out of step, the reply then maybe a stray one.
+    return m_reader->readAnswer(reply);
 }
 
 bool Field::WriteData(QString command)

@@ -104,6 +104,11 @@ bool Collection1586A::GetPointCount(int& count)
 {
     if (!WriteData(QStringLiteral("DATA:POIN?\r\n")))
         return false;
+    // A line was waiting where no answer was due: the exchange before this
+    // one was out of step, and so is the link until a reconnection shows
+    // otherwise.
+    if (m_reader.foundUnread())
+        return false;
     QString reply;
     if (!ReadData(reply))
         return false;
@@ -178,6 +183,10 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
 
 bool Collection1586A::readReading(int attempts, QStringList& values)
 {
+    // Lines were waiting when the question went out: which line answers it
+    // is unknown, and the count that led to it may have been another's.
+    if (m_reader.foundUnread())
+        return scanMissed();
     QString reply;
     bool got = false;
     for (int i = 0; i < attempts && !got; ++i)
@@ -192,6 +201,17 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
         qCWarning(lcInstruments).noquote() << "reading of" << parts << "parts refused:" << reply.left(80);
         return scanMissed();
     }
+    // A stray line (a late reply, one sent twice) that came before the
+    // answer would pass for it, and the true answer would follow it. So the
+    // reading is held until the next exchange shows the link in step: a
+    // count, asked at once, whose answer comes after every line the
+    // instrument still owed, and which no reading (a number with a decimal
+    // point or an exponent, or a mark) passes for.
+    if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [](const QString& line) {
+            int count = 0;
+            return Fluke1586AProtocol::pointCount(line, count);
+        }, attempts))
+        return scanMissed();
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     return true;
 }

@@ -35,7 +35,9 @@ bool CriteriaFluke15XX::Close()
 
 bool CriteriaFluke15XX::ReadData(QString& reply)
 {
-    return m_reader->readLine(reply);
+    // Every reply of a readout is one line to one command: a line after it
+    // shows the link out of step, the reply then maybe a stray one.
+    return m_reader->readAnswer(reply);
 }
 
 bool CriteriaFluke15XX::WriteData(QString command)
@@ -123,7 +125,15 @@ bool CriteriaFluke15XX::ReadTemperature(double& value, QString& error)
         return false;
     }
     QString reply;
-    if (!ReadData(reply) && !askFallback(reply, error))
-        return false;
+    if (!ReadData(reply)) {
+        // The readout answered, out of step: it knows the query, and its
+        // line is no reading.
+        if (m_reader->lastFailure() == TextLineReader::Failure::OutOfStep) {
+            error = TextLineReader::failureText(TextLineReader::Failure::OutOfStep);
+            return false;
+        }
+        if (!askFallback(reply, error))
+            return false;
+    }
     return ParseReading(reply, value, error);
 }

@@ -147,8 +147,10 @@ bool Collection7731Scpi::convertScan(const QString& reply, QStringList& values)
 
 bool Collection7731Scpi::ReadScan(QStringList& values)
 {
+    // A line after the scan's shows the link out of step: the scan's line
+    // may be a stray one (a late reply) and the true one the line after.
     QString reply;
-    if (!query(QStringLiteral("DATA?"), reply))
+    if (!query(QStringLiteral("DATA?"), reply) || !m_reader.nothingFollows())
         return false;
     return convertScan(reply, values);
 }
@@ -164,7 +166,7 @@ bool Collection7731Scpi::FetchData(QStringList& values)
     bool got = false;
     for (int i = 0; i < Timing::ScpiFetchReads && !got; ++i)
         got = ReadData(reply);
-    if (!got)
+    if (!got || !m_reader.nothingFollows())
         return false;
     return convertScan(reply, values);
 }

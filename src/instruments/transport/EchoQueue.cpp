@@ -25,3 +25,13 @@ bool EchoQueue::isEcho(const QString& line)
     m_pending.erase(m_pending.begin(), m_pending.begin() + at + 1);
     return true;
 }
+
+bool EchoQueue::mayBeEcho(const QString& head) const
+{
+    const QString start = head.trimmed();
+    for (const QString& command : m_pending) {
+        if (command.startsWith(start))
+            return true;
+    }
+    return false;
+}

@@ -16,6 +16,9 @@ public:
     // the order of the commands, and earlier ones may have been emptied out
     // of the receive buffer by a later write.
     bool isEcho(const QString& line);
+    // True when `head` may be the start of an echo still due: a line still
+    // arriving.
+    bool mayBeEcho(const QString& head) const;
     void clear() { m_pending.clear(); }
 
 private:

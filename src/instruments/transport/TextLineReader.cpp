@@ -28,9 +28,87 @@ void TextLineReader::followLink()
 bool TextLineReader::writeCommand(const QString& command)
 {
     followLink();
+    m_foundUnread = unreadWaiting();
     m_echoes.sent(command);
     dropBuffer();
     return m_host.send(command.toLatin1());
+}
+
+bool TextLineReader::unreadWaiting()
+{
+    ToolComm* comm = m_host.comm();
+    if (comm->LostBytes() > 0)
+        return true;
+    // Whole lines are looked at as a read would take them; they are dropped
+    // all the same.
+    QByteArray unread;
+    LineCut cut;
+    while (comm->TakeLine(m_skipLeadingLf, cut)) {
+        m_skipLeadingLf = cut.endedWithBareCr;
+        if (m_dropRest) {
+            m_dropRest = false;
+            continue;
+        }
+        if (!m_echoes.isEcho(QString::fromUtf8(cut.line)))
+            unread += cut.line + '\n';
+    }
+    QByteArray rest = comm->GetData();
+    if (m_skipLeadingLf && rest.startsWith('\n'))
+        rest.remove(0, 1);
+    if (cut.tooLong || (!rest.isEmpty() && !m_echoes.mayBeEcho(QString::fromUtf8(rest))))
+        unread += rest.isEmpty() ? QByteArray("?") : rest;
+    if (unread.isEmpty())
+        return false;
+    qCWarning(lcInstruments).noquote() << "line where no answer was due dropped before a command:"
+                                       << QString::fromUtf8(ReceiveLimits::logHead(unread));
+    return true;
+}
+
+bool TextLineReader::readAnswer(QString& reply)
+{
+    return readLine(reply) && nothingFollows();
+}
+
+bool TextLineReader::nothingFollows()
+{
+    ToolComm* comm = m_host.comm();
+    Clock& clock = Clock::instance();
+    for (int poll = 0;; ++poll) {
+        if (m_skipLeadingLf && comm->GetData().startsWith('\n')) {
+            comm->TakeData(1);
+            m_skipLeadingLf = false;
+        }
+        const QByteArray after = comm->GetData();
+        if (!after.isEmpty() || comm->LostBytes() > 0) {
+            qCWarning(lcInstruments).noquote()
+                << "answer followed by more refused:" << QString::fromUtf8(ReceiveLimits::logHead(after));
+            dropBuffer();
+            return fail(Failure::OutOfStep);
+        }
+        // Nothing more comes on a link that is down.
+        if (poll == Timing::AnswerQuietPolls || !comm->IsOpen())
+            return true;
+        clock.sleepMs(Timing::LinePollMs);
+    }
+}
+
+bool TextLineReader::confirmInStep(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
+                                   int waits)
+{
+    if (!writeCommand(question))
+        return fail(Failure::LinkDown);
+    if (m_foundUnread)
+        return fail(Failure::OutOfStep);
+    QString answer;
+    for (int wait = 1; !readLine(answer); ++wait) {
+        if (m_failure != Failure::TimedOut || wait >= waits)
+            return false;
+    }
+    if (!isItsAnswer(answer)) {
+        qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
+        return fail(Failure::OutOfStep);
+    }
+    return true;
 }
 
 void TextLineReader::dropBuffer()
@@ -60,6 +138,8 @@ QString TextLineReader::failureText(Failure failure)
         return QCoreApplication::translate("TextLineReader", "仪器连接已断开！");
     case Failure::Broken:
         return QCoreApplication::translate("TextLineReader", "仪器应答中途停顿后续传，已拒绝！");
+    case Failure::OutOfStep:
+        return QCoreApplication::translate("TextLineReader", "仪器应答与所发命令错位，已拒绝！");
     case Failure::None:
     case Failure::EmptyLine:
         break;

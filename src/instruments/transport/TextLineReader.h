@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class ToolCommHost;
 
 // The text-line dialogue of a driver with its instrument: commands go out
@@ -30,6 +32,7 @@ public:
         Overflow,    // more arrived than the receive buffer holds
         LinkDown,    // the link is down and no whole line is left of it
         Broken,      // the line's bytes stopped and went on: no reply sent in one piece
+        OutOfStep,   // a line came where no answer was due: which line answers which question is unknown
     };
 
     explicit TextLineReader(ToolCommHost& host) : m_host(host) {}
@@ -46,6 +49,30 @@ public:
     // otherwise pass for a reading. A line already received is taken
     // at once; the polls only wait for one still to come.
     bool readLine(QString& reply);
+    // One line as the whole answer to the command just sent: readLine, and
+    // then nothing may follow it (see nothingFollows).
+    bool readAnswer(QString& reply);
+    // Whether the line just taken stood alone: nothing but its own line end
+    // follows it, neither at once nor within Timing::AnswerQuietPolls polls.
+    // A stray line (a late reply, one sent twice) that came before the
+    // answer is taken as the answer, and the true answer is then the line
+    // that follows. False with the failure OutOfStep, the buffer emptied.
+    bool nothingFollows();
+    // The exchange after an answer, made at once, showing that the answer
+    // was the instrument's own: `question` finds nothing unread waiting, and
+    // the first line after it is one that `isItsAnswer` takes. Instruments
+    // answer in order, so a line still owed for an earlier question (the
+    // true answer behind a stray one) arrives before this one's answer.
+    // Costs one exchange and no waiting beyond it. The answer is waited for
+    // `waits` times as readLine waits, as long as the link the answer before
+    // it came on. False with the failure OutOfStep for a line that is not
+    // its answer.
+    bool confirmInStep(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
+                       int waits = 1);
+    // Whether the last writeCommand found bytes waiting that no read had
+    // taken (an echo or the rest of a line end aside): a line where no
+    // answer was due, so the exchange before it was out of step.
+    bool foundUnread() const { return m_foundUnread; }
     // Whether the last readLine returned false for an empty line (the end an
     // instrument sends after a log file) rather than for a time-out.
     bool endedByEmptyLine() const { return m_failure == Failure::EmptyLine; }
@@ -59,12 +86,16 @@ private:
     void followLink();
     // Empties the receive buffer, noting how the bytes dropped ended.
     void dropBuffer();
+    // Whether the receive buffer holds anything a read has not taken, apart
+    // from echoes still due and the LF of a line ended in CR.
+    bool unreadWaiting();
     bool fail(Failure failure);
 
     ToolCommHost& m_host;
     EchoQueue m_echoes;
     bool m_skipLeadingLf = false;
     bool m_dropRest = false;
+    bool m_foundUnread = false;
     Failure m_failure = Failure::None;
     quint64 m_link = 0; // ToolComm::LinkCount() of the link the state above belongs to
 };

@@ -65,6 +65,7 @@ void tst_Timing::constants()
     QCOMPARE(Timing::OpenPollMs, 100);
     QCOMPARE(Timing::LinePolls, 500);
     QCOMPARE(Timing::LinePollMs, 10);
+    QCOMPARE(Timing::AnswerQuietPolls, 10);
     QCOMPARE(Timing::FramePolls, 300);
     QCOMPARE(Timing::FramePollMs, 10);
     QCOMPARE(Timing::TcpConnectMs, 3000);

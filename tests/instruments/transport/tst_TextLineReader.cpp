@@ -130,6 +130,8 @@ private slots:
     void readOnADroppedLink();
     void lineThatStopsAndGoesOn_data();
     void lineThatStopsAndGoesOn();
+    void unreadBytesAtACommand_data();
+    void unreadBytesAtACommand();
 
 private:
     FastClock m_clock{20};
@@ -423,6 +425,57 @@ void tst_TextLineReader::lineThatStopsAndGoesOn()
     QVERIFY(reader.readLine(got));
     QCOMPARE(got, QStringLiteral("22.05"));
     QVERIFY(host.closeWait());
+}
+
+void tst_TextLineReader::unreadBytesAtACommand_data()
+{
+    QTest::addColumn<QStringList>("commands"); // written in order ("<read>": a line read), each once
+                                               // what answers the one before has arrived
+    QTest::addColumn<QStringList>("script");   // "command" then the bytes it is answered with
+    QTest::addColumn<bool>("unread");          // the last command found bytes no read had taken
+    QTest::newRow("a reply nobody read") << QStringList{"A?", "B?"} << QStringList{"A?", "1\r\n"} << true;
+    QTest::newRow("a line after the reply read")
+        << QStringList{"A?", "<read>", "B?"} << QStringList{"A?", "1\r\n2\r\n"} << true;
+    QTest::newRow("part of a line") << QStringList{"A?", "B?"} << QStringList{"A?", "12."} << true;
+    QTest::newRow("the reply read, nothing after it")
+        << QStringList{"A?", "<read>", "B?"} << QStringList{"A?", "1\r\n"} << false;
+    QTest::newRow("echoes of commands without a reply")
+        << QStringList{"u=c", "lf=on", "B?"} << QStringList{"u=c", "u=c\r\n", "lf=on", "lf=on\r\n"} << false;
+    QTest::newRow("an echo still arriving") << QStringList{"u=c", "B?"} << QStringList{"u=c", "u="} << false;
+    QTest::newRow("a line after an echo") << QStringList{"u=c", "B?"} << QStringList{"u=c", "u=c\r\n7\r\n"} << true;
+}
+
+// A line found waiting where no answer was due is told at the command that
+// drops it: the exchange before that command was out of step.
+void tst_TextLineReader::unreadBytesAtACommand()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, script);
+    QFETCH(bool, unread);
+    QMap<QString, QByteArray> answers;
+    for (int i = 0; i + 1 < script.size(); i += 2)
+        answers.insert(script[i], script[i + 1].toLatin1());
+    QTemporaryDir dir;
+    SimServer sim(new ScriptedLines(answers));
+    QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(awaitingRealEvent([&] { return host.openWait("串口", sim.ptyPath(), 9600); }));
+    QByteArray waiting;
+    for (const QString& command : qAsConst(commands)) {
+        if (command == "<read>") {
+            QString got;
+            QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
+            waiting.clear();
+            continue;
+        }
+        QTRY_VERIFY(host.comm()->GetData().endsWith(waiting));
+        QVERIFY(reader.writeCommand(command + "\r\n"));
+        waiting = answers.value(command);
+    }
+    QCOMPARE(reader.foundUnread(), unread);
+    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
 }
 
 QTEST_MAIN(tst_TextLineReader)
