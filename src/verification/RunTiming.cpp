@@ -187,9 +187,11 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs)
     // The slots stay one a scan, so that a clock that runs off the PC's
     // makes no gap; the stamp follows the timer.
     // The wall time names the monotonic moment only as closely as the two
-    // clocks were read together at the start.
-    const QDateTime takenBy = m_grid.wallAt(takenByMs + kPairingMs / 2);
-    QDateTime wanted = std::max(m_grid.wallAt(m_grid.begins(m_grid.slotAt(takenByMs) + 1)), takenBy);
+    // clocks were read together at the start; the stamp is the first slot
+    // end not before that later name, on the grid, never between the two.
+    const qint64 takenByNamedMs = takenByMs + kPairingMs / 2;
+    const QDateTime takenBy = m_grid.wallAt(takenByNamedMs);
+    QDateTime wanted = m_grid.wallAt(m_grid.begins(m_grid.slotAt(takenByNamedMs - 1) + 1));
     const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
     if (m_stampedScan < 0) {
         // The first of a timer keeps the slot the grid gave it: one after

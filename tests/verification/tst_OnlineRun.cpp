@@ -876,8 +876,9 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     const QList<Tool::Struct_ParametersData> stored = rows("甲");
     QTRY_COMPARE(stamps.size(), stored.size());
     QStringList shown;
+    // In ms: a stamp off the grid is off by a few.
     for (const QDateTime& stamp : qAsConst(stamps))
-        shown << stamp.toString("hh:mm:ss");
+        shown << stamp.toString("hh:mm:ss.zzz");
     const QString all = shown.join(' ');
     int gapAt = -1;
     for (int i = 1; i < stamps.size(); ++i) {

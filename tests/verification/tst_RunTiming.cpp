@@ -25,6 +25,8 @@ private slots:
     void clockedSlotsFromTheAskedPeriod();
     void restartedTimersKeepEveryScanOfTheRun_data();
     void restartedTimersKeepEveryScanOfTheRun();
+    void restartedTimerStampsStayOnTheGrid_data();
+    void restartedTimerStampsStayOnTheGrid();
 };
 
 void tst_RunTiming::clockedSlots_data()
@@ -255,6 +257,55 @@ void tst_RunTiming::restartedTimersKeepEveryScanOfTheRun()
     QVERIFY(!timing.placeScan(stamp));
     QVERIFY(timing.grid().ended());
     QCOMPARE(timing.grid().missed(), missed);
+}
+
+void tst_RunTiming::restartedTimerStampsStayOnTheGrid_data()
+{
+    // A run of 10 s slots; two scans read, then the instrument's timer is
+    // started again. The answer that proved the start came this long before
+    // slot 6 began (10:01:00): each scan was taken by then, 5 ms for the
+    // timer's own step, plus whole intervals.
+    QTest::addColumn<int>("answeredBeforeMs");
+    QTest::addColumn<QString>("first"); // its first scan's stamp
+    QTest::newRow("100 ms before") << 100 << "10:01:00.000";
+    QTest::newRow("31 ms before") << 31 << "10:01:00.000";
+    // Named by the wall clock within 25 ms: taken by 10:01:00 at the latest
+    // only as far as the two clocks were read together.
+    QTest::newRow("30 ms before") << 30 << "10:01:00.000";
+    QTest::newRow("29 ms before") << 29 << "10:01:10.000";
+    QTest::newRow("10 ms before") << 10 << "10:01:10.000";
+    QTest::newRow("5 ms before") << 5 << "10:01:10.000";
+    QTest::newRow("50 ms after") << -50 << "10:01:10.000";
+}
+
+// Scans of a timer whose rate is known are stamped at the end of the slot
+// they were taken in at the latest, each an interval after the one before,
+// never before they were taken: on the grid, wherever in its slot the timer
+// started.
+void tst_RunTiming::restartedTimerStampsStayOnTheGrid()
+{
+    QFETCH(int, answeredBeforeMs);
+    QFETCH(QString, first);
+    RunTiming timing;
+    timing.begin(RunTiming::Moment{kOrigin, kOriginMs}, 10, 20, SampleGrid::Stamp::IntervalEnd);
+    timing.timerStarted({kOriginMs, kOriginMs});
+    QDateTime stamp;
+    QVERIFY(timing.placeScan(stamp, kOriginMs + 5));
+    QVERIFY(timing.placeScan(stamp, kOriginMs + 10005));
+    const qint64 answered = kOriginMs + 60000 - answeredBeforeMs;
+    timing.timerStarted({answered - 40, answered});
+    QStringList got;
+    for (int k = 0; k < 4; ++k) {
+        const qint64 takenBy = answered + 5 + k * 10000;
+        QVERIFY(timing.placeScan(stamp, takenBy));
+        got << stamp.toString(QStringLiteral("hh:mm:ss.zzz"));
+        QVERIFY2(stamp >= timing.grid().wallAt(takenBy), qPrintable(got.join(' ')));
+    }
+    QCOMPARE(got.first(), first);
+    for (int k = 1; k < got.size(); ++k)
+        QCOMPARE(QTime::fromString(got.at(k - 1), QStringLiteral("hh:mm:ss.zzz"))
+                     .msecsTo(QTime::fromString(got.at(k), QStringLiteral("hh:mm:ss.zzz"))),
+                 10000);
 }
 
 QTEST_MAIN(tst_RunTiming)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
@@ -437,6 +438,8 @@ QList<Fluke1586AProtocol::ReadBack> Fluke1586AProtocol::readBacks(const QStringL
     };
     QStringList on;               // channels switched on, in order
     QHash<QString, QString> function; // channel -> its function as last chosen
+    QSet<QString> scaled;         // channels whose scaling state was sent
+    bool unitSent = false;
     for (const QString& command : commands) {
         QString line = command.trimmed();
         QString channel;
@@ -450,6 +453,9 @@ QList<Fluke1586AProtocol::ReadBack> Fluke1586AProtocol::readBacks(const QStringL
         const int space = line.indexOf(QLatin1Char(' '));
         const QString head = space < 0 ? line : line.left(space);
         const QString args = space < 0 ? QString() : line.mid(space + 1).trimmed();
+        if (head == QLatin1String("CALC:SCAL:STAT"))
+            scaled.insert(channel);
+        unitSent = unitSent || head == QLatin1String("UNIT:TEMP");
         if (head == QLatin1String("ROUT:CHAN:STAT") && !channel.isEmpty()) {
             if (!on.contains(channel))
                 on << channel;
@@ -464,10 +470,23 @@ QList<Fluke1586AProtocol::ReadBack> Fluke1586AProtocol::readBacks(const QStringL
             continue; // a function chosen by its head alone
         add({head + QLatin1Char('?') + (channel.isEmpty() ? QString() : QLatin1Char(' ') + channel) + kEnd, args, false});
     }
+    bool temperature = false;
     for (const QString& channel : qAsConst(on)) {
         if (function.contains(channel))
             add({QStringLiteral("CONF? ") + channel + kEnd, function.value(channel), true});
+        temperature = temperature || function.value(channel).startsWith(QLatin1String("TEMP"));
     }
+    // What the reset before the commands left and they rely on: a channel
+    // sent without scaling reads unscaled only while its scaling stays off
+    // (its factors count for nothing then), and temperatures come in Celsius
+    // where no unit was sent. Either turned at the instrument's keys would
+    // pass its values off as the run's.
+    for (const QString& channel : qAsConst(on)) {
+        if (!scaled.contains(channel))
+            add({QStringLiteral("CALC:SCAL:STAT? ") + channel + kEnd, QStringLiteral("OFF"), false});
+    }
+    if (temperature && !unitSent)
+        add({QStringLiteral("UNIT:TEMP?") + kEnd, QStringLiteral("C"), false});
     return checks;
 }
 

@@ -83,8 +83,11 @@ public:
     // The questions that read back what the set-up commands `commands` (as
     // the driver sends them) set: each setting by its own query form, once,
     // as it was last sent (the unit is one for all channels, and a channel
-    // configured twice keeps its second settings); and the function of each
-    // channel switched on, as its sensor commands chose it.
+    // configured twice keeps its second settings); the function of each
+    // channel switched on, as its sensor commands chose it; and what the
+    // reset before them left that they rely on: scaling off on a channel
+    // sent without it, the unit Celsius where temperatures are measured and
+    // no unit was sent.
     static QList<ReadBack> readBacks(const QStringList& commands);
     // Whether `answer` shows the setting `readBack` expects: numbers by
     // value (the instrument answers in its own notation), words in short or

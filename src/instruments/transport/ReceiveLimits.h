@@ -22,6 +22,8 @@ constexpr int MaxFrameBytes = 64 * 1024;
 // following each other within milliseconds; a USB serial adapter holds them
 // up to 16 ms, a TCP segment lost once on a network is sent again within
 // 200-300 ms. 500 ms is past all of these and still far below a read's wait.
+// It is the link's pause, not the PC's: time the thread taking the bytes was
+// busy or held back does not count (see ThreadIdle).
 constexpr int MaxLineStallMs = 500;
 // How much of a refused or timed-out buffer goes to the log.
 constexpr int LoggedBytes = 128;

@@ -4,22 +4,13 @@
 #include "transport/ReceiveLimits.h"
 #include "transport/SerialTransport.h"
 #include "transport/TcpTransport.h"
+#include "transport/ThreadIdle.h"
 #include "transport/Transport.h"
 #ifdef HM_WITH_BLE
 #include "transport/BleSeam.h"
 #endif
 
 #include <QMutexLocker>
-
-#include <chrono>
-
-namespace {
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-} // namespace
 
 // Constructing a transport leaves the process-wide Bluetooth state alone:
 // every driver owns a ToolComm, and resetting that state here would break an
@@ -214,6 +205,8 @@ void ToolComm::Close_slots()
 
 void ToolComm::deliver(const QByteArray& bytes)
 {
+    // Read first: this delivery's own work is no pause of the link.
+    const qint64 idleNs = OpenLineIdleNs >= 0 ? ThreadIdle::nowNs() : -1;
     qCDebug(lcInstrumentWire).noquote() << "rx" << ReceiveLimits::logHead(bytes).toHex(' ');
     if (EmitMode.load(std::memory_order_acquire)) {
         emit Read_signals(bytes);
@@ -236,15 +229,20 @@ void ToolComm::deliver(const QByteArray& bytes)
     }
     // A line still open in the buffer whose bytes stopped for longer than
     // any link holds them up: what goes on now is no part of one reply.
-    const qint64 now = steadyMs();
-    if (ReadPos < DataBuffer.size() && LastArrivalMs >= 0 && now - LastArrivalMs > ReceiveLimits::MaxLineStallMs) {
+    // Only the time this thread stood idle counts: bytes that came while it
+    // was busy or waited for a processor came in one go with the rest.
+    if (ReadPos < DataBuffer.size() && idleNs >= 0
+        && idleNs - OpenLineIdleNs > qint64(ReceiveLimits::MaxLineStallMs) * 1000000) {
         const char last = DataBuffer.back();
         if (last != '\n' && last != '\r')
             Stalls.append(StreamEnd);
     }
-    LastArrivalMs = now;
     DataBuffer.append(bytes);
     StreamEnd += bytes.size();
+    const char end = DataBuffer.back();
+    const bool lineOpen = end != '\n' && end != '\r';
+    lock.unlock();
+    OpenLineIdleNs = lineOpen ? ThreadIdle::nowNs() : -1;
 }
 
 void ToolComm::linkState(bool up)

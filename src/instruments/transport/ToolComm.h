@@ -103,11 +103,13 @@ private:
     qint64 Lost = 0;
     char LastLost = 0;
     // Where bytes went on after stopping inside a line, as positions in the
-    // stream of bytes appended (StreamEnd counts them), and when the last
-    // chunk arrived, on a steady clock of real time: the pause is one of the
-    // wire, which the driver's clock (made fast in tests) does not measure.
+    // stream of bytes appended (StreamEnd counts them), and, while the last
+    // chunk left a line open, this thread's idle time (ThreadIdle) when it
+    // was appended, else -1: the pause is one of the wire, which neither
+    // the driver's clock (made fast in tests) nor a busy thread measures.
+    // Only this thread touches OpenLineIdleNs.
     QVector<qint64> Stalls;
     qint64 StreamEnd = 0;
-    qint64 LastArrivalMs = -1;
+    qint64 OpenLineIdleNs = -1;
     mutable QMutex DataMutex;
 };

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QObject;
 class QThread;
 class ToolComm;
@@ -27,12 +30,13 @@ public:
     ToolComm* comm() const { return m_comm; }
     bool isOpen() const;
 
-    // Asks for the open and polls the open flag 40 x 100 ms. When the
-    // transport is still closed the open is cancelled with Close_signals, so
-    // that a TCP connection which succeeds after the wait ended is dropped
-    // instead of blocking the next open.
+    // Asks for the open and polls the open flag 40 x 100 ms (after a close
+    // the transport has not taken yet, only once it has taken this open).
+    // When the transport is still closed the open is cancelled with
+    // Close_signals, so that a TCP connection which succeeds after the wait
+    // ended is dropped instead of blocking the next open.
     bool openWait(const QString& mode, const QString& address, int value);
-    // Close_signals only.
+    // Close_signals only, noting when the transport has taken it.
     void requestClose();
     // Close_signals, then polls 40 x 100 ms while open; true once closed.
     bool closeWait();
@@ -41,7 +45,12 @@ public:
     bool send(const QByteArray& bytes);
 
 private:
+    // Set once the transport's thread has taken every request posted so far.
+    std::shared_ptr<std::atomic<bool>> afterRequests() const;
+
     QObject* m_driver;
     ToolComm* m_comm;
     QThread* m_thread;
+    // Of the last close asked for; null before any.
+    std::shared_ptr<std::atomic<bool>> m_closeTaken;
 };

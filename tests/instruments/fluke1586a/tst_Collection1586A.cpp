@@ -458,54 +458,77 @@ void tst_Collection1586A::setUpReadsBackAsSet_data()
 {
     // Sent by another hand after the driver set the channels up.
     QTest::addColumn<QStringList>("changed");
-    QTest::addColumn<bool>("silent"); // the link carries nothing while the set-up is read back
-    QTest::addColumn<int>("check");   // Collection::SetUpCheck
+    QTest::addColumn<QString>("units");  // of channels 101, 102 and 103, joined by blanks
+    QTest::addColumn<bool>("silent");    // the link carries nothing while the set-up is read back
+    QTest::addColumn<int>("check");      // Collection::SetUpCheck
     const int holds = int(Collection::SetUpCheck::Holds);
     const int differs = int(Collection::SetUpCheck::Differs);
-    QTest::newRow("as set") << QStringList() << false << holds;
-    QTest::newRow("reset") << QStringList{"*RST"} << false << differs;
+    const QString sent = "℃ ℃ V";
+    QTest::newRow("as set") << QStringList() << sent << false << holds;
+    QTest::newRow("reset") << QStringList{"*RST"} << sent << false << differs;
     QTest::newRow("channel 104 in place of 101")
-        << QStringList{"ROUT:CHAN:STAT OFF,(@101)", "ROUT:CHAN:STAT ON,(@104)", "TEMP:TC:TYPE K,(@104)"} << false
-        << differs;
-    QTest::newRow("channel 110 added") << QStringList{"ROUT:CHAN:STAT ON,(@110)"} << false << differs;
-    QTest::newRow("front channel added") << QStringList{"ROUT:CHAN:STAT ON,(@001)"} << false << differs;
-    QTest::newRow("thermocouple J in place of K") << QStringList{"TEMP:TC:TYPE J,(@101)"} << false << differs;
+        << QStringList{"ROUT:CHAN:STAT OFF,(@101)", "ROUT:CHAN:STAT ON,(@104)", "TEMP:TC:TYPE K,(@104)"} << sent
+        << false << differs;
+    QTest::newRow("channel 110 added") << QStringList{"ROUT:CHAN:STAT ON,(@110)"} << sent << false << differs;
+    QTest::newRow("front channel added") << QStringList{"ROUT:CHAN:STAT ON,(@001)"} << sent << false << differs;
+    QTest::newRow("thermocouple J in place of K") << QStringList{"TEMP:TC:TYPE J,(@101)"} << sent << false << differs;
     // Its thermocouple type still reads K.
-    QTest::newRow("platinum in place of the thermocouple") << QStringList{"TEMP:FRTD:TYPE A385,(@101)"} << false
-                                                           << differs;
-    QTest::newRow("external junction in place of internal") << QStringList{"TEMP:TC:RJUN:TYPE EXT,(@101)"} << false
-                                                            << differs;
-    QTest::newRow("three wires in place of four") << QStringList{"TEMP:TRTD:TYPE A385,(@102)"} << false << differs;
-    QTest::newRow("another R0") << QStringList{"TEMP:FRTD:A385:RZER 1000,(@102)"} << false << differs;
-    QTest::newRow("℉ in place of ℃") << QStringList{"UNIT:TEMP F"} << false << differs;
-    QTest::newRow("another gain") << QStringList{"CALC:SCAL:GAIN 1,(@101)"} << false << differs;
-    QTest::newRow("scaling off") << QStringList{"CALC:SCAL:STAT OFF,(@101)"} << false << differs;
-    QTest::newRow("another voltage range") << QStringList{"VOLT:RANG 1,(@103)"} << false << differs;
-    QTest::newRow("another rate") << QStringList{"RATE FAST"} << false << differs;
-    QTest::newRow("the same sent again") << QStringList{"TEMP:TC:TYPE K,(@101)", "UNIT:TEMP C"} << false << holds;
-    QTest::newRow("link silent") << QStringList() << true << int(Collection::SetUpCheck::NoAnswer);
+    QTest::newRow("platinum in place of the thermocouple") << QStringList{"TEMP:FRTD:TYPE A385,(@101)"} << sent
+                                                           << false << differs;
+    QTest::newRow("external junction in place of internal") << QStringList{"TEMP:TC:RJUN:TYPE EXT,(@101)"} << sent
+                                                            << false << differs;
+    QTest::newRow("three wires in place of four") << QStringList{"TEMP:TRTD:TYPE A385,(@102)"} << sent << false
+                                                  << differs;
+    QTest::newRow("another R0") << QStringList{"TEMP:FRTD:A385:RZER 1000,(@102)"} << sent << false << differs;
+    QTest::newRow("℉ in place of ℃") << QStringList{"UNIT:TEMP F"} << sent << false << differs;
+    QTest::newRow("another gain") << QStringList{"CALC:SCAL:GAIN 1,(@101)"} << sent << false << differs;
+    QTest::newRow("scaling off") << QStringList{"CALC:SCAL:STAT OFF,(@101)"} << sent << false << differs;
+    QTest::newRow("another voltage range") << QStringList{"VOLT:RANG 1,(@103)"} << sent << false << differs;
+    QTest::newRow("another rate") << QStringList{"RATE FAST"} << sent << false << differs;
+    QTest::newRow("the same sent again") << QStringList{"TEMP:TC:TYPE K,(@101)", "UNIT:TEMP C"} << sent << false
+                                         << holds;
+    // What the run leaves to the reset: scaling off where it sends none,
+    // and the unit of temperatures where it sends none.
+    QTest::newRow("scaling on, gain 2, offset 5, at the platinum sent without")
+        << QStringList{"CALC:SCAL:STAT ON,(@102)", "CALC:SCAL:GAIN 2,(@102)", "CALC:SCAL:OFFS 5,(@102)"} << sent
+        << false << differs;
+    QTest::newRow("scaling on at the voltage sent without") << QStringList{"CALC:SCAL:STAT ON,(@103)"} << sent
+                                                             << false << differs;
+    // Factors are nothing while scaling stays off.
+    QTest::newRow("gain 2, offset 5, scaling left off")
+        << QStringList{"CALC:SCAL:GAIN 2,(@102)", "CALC:SCAL:OFFS 5,(@102)"} << sent << false << holds;
+    const QString unsent = "Ω Ω V";
+    QTest::newRow("as set, no unit sent") << QStringList() << unsent << false << holds;
+    QTest::newRow("℉ where no unit was sent") << QStringList{"UNIT:TEMP F"} << unsent << false << differs;
+    QTest::newRow("link silent") << QStringList() << sent << true << int(Collection::SetUpCheck::NoAnswer);
 }
 
 // A timer started again from another connection may scan other channels,
 // sensors or units with the run's interval and count; only the set-up read
 // back from the instrument tells. Every setting the driver sent is asked by
 // its own query form and read in the instrument's notation (numbers in
-// exponent form, states as 1 and 0), and a scan held shows no other
-// channel on.
+// exponent form, states as 1 and 0), and so is every setting the run leaves
+// to the reset before it; a scan held shows no other channel on.
 void tst_Collection1586A::setUpReadsBackAsSet()
 {
     QFETCH(QStringList, changed);
+    QFETCH(QString, units);
     QFETCH(bool, silent);
     QFETCH(int, check);
-    Collection::Channel tc = channel("101", TC, "K", "二线制", "℃", 0.999f, -0.05f);
+    const QStringList unit = units.split(' ');
+    Collection::Channel tc = channel("101", TC, "K", "二线制", unit.at(0), 0.999f, -0.05f);
     tc.CompensationMode = "内部补偿";
-    Collection::Channel pt = channel("102", "铂电阻", "PT385", "四线制", "℃", Collection::NoScaling);
+    Collection::Channel pt = channel("102", "铂电阻", "PT385", "四线制", unit.at(1), Collection::NoScaling);
     pt.R0_C4 = "100";
-    const Collection::Channel volts = channel("103", "直流电压", "10V", "二线制", "V", Collection::NoScaling);
+    const Collection::Channel volts = channel("103", "直流电压", "10V", "二线制", unit.at(2), Collection::NoScaling);
     const QList<Collection::Channel> channels{tc, pt, volts};
     QVERIFY(m_driver->SetChannel("中速", channels));
+    // At the instrument's own keys, once it has taken the set-up (it
+    // answers in order).
+    QString id;
+    QVERIFY(m_driver->GetIDN(id));
     for (const QString& command : changed)
-        QVERIFY(m_driver->WriteData(command + "\r\n"));
+        sim()->atPanel(command);
     // A scan in the memory shows the scan list as the instrument has it.
     QVERIFY(m_driver->SetScan(1, 0));
     QVERIFY(m_driver->Start());

@@ -61,6 +61,8 @@ private slots:
     void settingReadBack_data();
     void settingReadBack();
     void readBacksOfAChannelConfiguredTwice();
+    void readBacksOfWhatTheResetLeft_data();
+    void readBacksOfWhatTheResetLeft();
     void channelCommands_data();
     void channelCommands();
     void refusesTextsThatAreNoNumbers_data();
@@ -738,6 +740,50 @@ void tst_Fluke1586AProtocol::readBacksOfAChannelConfiguredTwice()
     QCOMPARE(asked.value("UNIT:TEMP?"), QString("F"));
     QCOMPARE(asked.value("TEMP:TC:RJUN:TYPE? (@101)"), QString("EXT"));
     QCOMPARE(asked.value("ROUT:CHAN:STAT? (@101)"), QString("ON"));
+    // The listed channel sends no scaling: the junction's stays on.
+    QCOMPARE(asked.value("CALC:SCAL:STAT? (@101)"), QString("ON"));
+}
+
+void tst_Fluke1586AProtocol::readBacksOfWhatTheResetLeft_data()
+{
+    QTest::addColumn<QList<Collection::Channel>>("channels");
+    // The scaling states and the unit asked, with the answers expected.
+    QTest::addColumn<QStringList>("asked");
+    const Collection::Channel tc = with(channel("101", "热电偶", "K", "二线制", "℃", 2.0f, 5.0f), "内部补偿");
+    Collection::Channel pt = channel("102", "铂电阻", "PT385", "四线制", "Ω", Collection::NoScaling);
+    pt.R0_C4 = "100";
+    const Collection::Channel volts = channel("103", "直流电压", "10V", "二线制", "V", Collection::NoScaling);
+    QTest::newRow("scaled, unit sent") << QList<Collection::Channel>{tc}
+                                       << QStringList{"UNIT:TEMP?=C", "CALC:SCAL:STAT? (@101)=ON"};
+    QTest::newRow("unscaled temperature, no unit sent")
+        << QList<Collection::Channel>{pt} << QStringList{"CALC:SCAL:STAT? (@102)=OFF", "UNIT:TEMP?=C"};
+    // A unit for temperatures is nothing to volts.
+    QTest::newRow("unscaled volts, no unit sent") << QList<Collection::Channel>{volts}
+                                                  << QStringList{"CALC:SCAL:STAT? (@103)=OFF"};
+    QTest::newRow("each as sent") << QList<Collection::Channel>{tc, pt, volts}
+                                  << QStringList{"UNIT:TEMP?=C", "CALC:SCAL:STAT? (@101)=ON",
+                                                 "CALC:SCAL:STAT? (@102)=OFF", "CALC:SCAL:STAT? (@103)=OFF"};
+}
+
+// A run that sends no scaling for a channel, or no unit, relies on the
+// reset before it: those settings are read back as the reset leaves them.
+void tst_Fluke1586AProtocol::readBacksOfWhatTheResetLeft()
+{
+    QFETCH(QList<Collection::Channel>, channels);
+    QFETCH(QStringList, asked);
+    QStringList commands;
+    for (const Collection::Channel& c : qAsConst(channels)) {
+        QStringList sent;
+        QVERIFY(Fluke1586AProtocol::channelCommands(c, sent));
+        commands << sent;
+    }
+    QStringList got;
+    for (const Fluke1586AProtocol::ReadBack& check : Fluke1586AProtocol::readBacks(commands)) {
+        const QString query = check.query.trimmed();
+        if (query.startsWith("CALC:SCAL:STAT?") || query.startsWith("UNIT:TEMP?"))
+            got << query + "=" + check.expected;
+    }
+    QCOMPARE(got, asked);
 }
 
 QTEST_GUILESS_MAIN(tst_Fluke1586AProtocol)

@@ -12,10 +12,14 @@
 #include "transport/ToolComm.h"
 #include "transport/ToolCommHost.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QMetaObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 namespace {
 // Takes what the driver sends line by line and answers each command line.
@@ -132,6 +136,8 @@ private slots:
     void lineThatStopsAndGoesOn();
     void unreadBytesAtACommand_data();
     void unreadBytesAtACommand();
+    void lineWhileTheLinkThreadIsBusy_data();
+    void lineWhileTheLinkThreadIsBusy();
 
 private:
     FastClock m_clock{20};
@@ -476,6 +482,61 @@ void tst_TextLineReader::unreadBytesAtACommand()
     }
     QCOMPARE(reader.foundUnread(), unread);
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+
+void tst_TextLineReader::lineWhileTheLinkThreadIsBusy_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("pty") << "pty";
+}
+
+// The instrument sends a reply in two pieces 400 ms apart, and the thread
+// that takes the link's bytes is kept busy from the first piece on, longer
+// than a stall (a crowded machine, a backlog to copy): the second piece
+// waits for it and comes in late. The link stopped less than a stall, so
+// the line is whole.
+void tst_TextLineReader::lineWhileTheLinkThreadIsBusy()
+{
+    QFETCH(QString, link);
+    const QByteArray head = "21.5";
+    const int pauseMs = 400;
+    const int busyMs = 3 * ReceiveLimits::MaxLineStallMs;
+    SystemClock real;
+    ScopedClock installed(&real);
+    const auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
+    QTemporaryDir dir;
+    SimServer sim(new PausedLine(head, "4\r\n", pauseMs));
+    Endpoint at;
+    QVERIFY(listen(sim, link, dir, at));
+    LineDriver driver;
+    ToolCommHost host(&driver);
+    TextLineReader reader(host);
+    QVERIFY(host.openWait(at.mode, at.address, at.value));
+    // The thread must be held before the second piece comes: a try in
+    // which this thread sees the first piece too late is made again.
+    std::atomic<int> heldFromTheHead{-1};
+    for (int tries = 0; tries < 10 && heldFromTheHead != 1; ++tries) {
+        heldFromTheHead = -1;
+        QVERIFY(reader.writeCommand("Q?\r\n"));
+        QTRY_VERIFY(!host.comm()->GetData().isEmpty());
+        ToolComm* comm = host.comm();
+        QMetaObject::invokeMethod(
+            comm,
+            [comm, head, busyMs, &heldFromTheHead] {
+                heldFromTheHead = comm->GetData() == head ? 1 : 0;
+                QElapsedTimer busy;
+                busy.start();
+                while (busy.elapsed() < busyMs) {
+                }
+            },
+            Qt::QueuedConnection);
+        QString got;
+        QVERIFY2(reader.readLine(got), qPrintable(TextLineReader::failureText(reader.lastFailure())));
+        QCOMPARE(got, QStringLiteral("21.54"));
+        QVERIFY(heldFromTheHead >= 0);
+    }
+    QCOMPARE(int(heldFromTheHead), 1);
+    QVERIFY(host.closeWait());
 }
 
 QTEST_MAIN(tst_TextLineReader)

@@ -48,6 +48,7 @@ private slots:
     void peerDropClearsOpenFlagAndReopenWorks();
     void lateConnectionIsDroppedAfterOpenWaitGaveUp();
     void openWaitOutlastsALateOpenWhileItIsAwaited();
+    void openAfterACloseNotYetTaken();
     void namesThatDoNotOpen_data();
     void namesThatDoNotOpen();
     void tcpPortsOutsideTheRangeDoNotOpen_data();
@@ -264,6 +265,40 @@ void tst_ToolComm::openWaitOutlastsALateOpenWhileItIsAwaited()
     QVERIFY(opened);
     const qint64 waited = m_clock.monotonicMs() - before;
     QVERIFY2(waited >= 300 && waited <= 4000 && waited % 100 == 0, qPrintable(QString::number(waited)));
+}
+
+// A close the transport's thread has not taken when its wait ran out (a
+// loaded machine, a wait on a fast clock), and the link opened again: the
+// open flag still stands for the old link, which the close then ends. The
+// open is done only once the transport has taken the close and the open
+// after it; the link is then the new one, and carries.
+void tst_ToolComm::openAfterACloseNotYetTaken()
+{
+    SimServer sim(createSimInstrument("7731B-VS"));
+    const SimLink l = openSim(sim);
+    QVERIFY(openLink(l));
+    QSemaphore release;
+    QMetaObject::invokeMethod(m_host->comm(), [&] { release.acquire(); }, Qt::QueuedConnection);
+    QVERIFY(!m_host->closeWait());
+    QVERIFY(m_host->isOpen());
+    const qint64 before = m_clock.monotonicMs();
+    std::atomic<bool> done{false};
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        while (!done && m_clock.monotonicMs() - before < 300)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
+        release.release();
+    });
+    const bool opened = openLink(l);
+    const bool closeTaken = released;
+    done = true;
+    releaser.join();
+    QVERIFY(opened);
+    QVERIFY2(closeTaken, "the open was done on the flag of the link the close ended");
+    QVERIFY(m_host->isOpen());
+    QVERIFY(m_host->send("*IDN?\r\n"));
+    QTRY_VERIFY(m_host->comm()->GetData().startsWith("OV,"));
 }
 
 void tst_ToolComm::namesThatDoNotOpen_data()

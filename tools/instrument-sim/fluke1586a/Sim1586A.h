@@ -61,7 +61,8 @@ public:
     void setCountInflated(int extra);
     // A command given at the instrument itself (its keys, another of its
     // interfaces) while the link stays as it is; nothing is answered, so
-    // only commands without an answer ("ABOR", "INIT").
+    // only commands without an answer ("ABOR", "INIT", a setting such as
+    // "CALC:SCAL:STAT ON,(@101)").
     void atPanel(const QString& command);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
