@@ -482,6 +482,7 @@ void tst_TextLineReader::unreadBytesAtACommand()
     }
     QCOMPARE(reader.foundUnread(), unread);
     QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+}
 
 void tst_TextLineReader::lineWhileTheLinkThreadIsBusy_data()
 {
