@@ -3650,6 +3650,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Deleted the rows an earlier run left: %1 (%2 rows)</translation>
     </message>
     <message>
+        <source>删除中断校准的采集数据：%1（%2行）</source>
+        <translation>Deleted the samples of the interrupted calibration: %1 (%2 rows)</translation>
+    </message>
+    <message>
+        <source>中断校准的采集数据无法删除!</source>
+        <translation>The samples of the interrupted calibration cannot be deleted!</translation>
+    </message>
+    <message>
         <source>遗留的校准数据无法删除，校准未启动!</source>
         <translation>The rows an earlier run left cannot be deleted; the calibration did not start!</translation>
     </message>

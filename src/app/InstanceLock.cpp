@@ -1,6 +1,7 @@
 #include "InstanceLock.h"
 
 #include "PrivateMode.h"
+#include "TemporaryName.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -90,11 +91,6 @@ int writeAll(int fd, const QByteArray& data)
     if (::fdatasync(fd) != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EIO))
         return errno;
     return 0;
-}
-
-QByteArray temporaryName()
-{
-    return QByteArray(InstanceLock::FileName) + '.' + QByteArray::number(qint64(::getpid()));
 }
 
 } // namespace
@@ -220,13 +216,13 @@ bool InstanceLock::examine(Claim& claim)
 bool InstanceLock::replace(const struct stat& there, Claim& claim)
 {
     const unsigned mode = there.st_mode & 07777;
-    const QByteArray temporary = temporaryName();
-    ::unlink(temporary.constData());  // one an ended process of the same number left
-    const int fresh = makePrivate(temporary.constData());
+    QByteArray temporary;
+    const int fresh = TemporaryName::create(AT_FDCWD, FileName, O_RDWR, PrivateMode, temporary);
     if (fresh < 0) {
         claim = {Outcome::NotMade, errno};
         return true;
     }
+    ::fchmod(fresh, PrivateMode);
     int failed = ::flock(fresh, LOCK_EX | LOCK_NB) == 0 ? writeAll(fresh, contents()) : errno;
     if (failed == 0 && ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, FileName, RENAME_EXCHANGE) != 0)
         failed = errno;

@@ -15,6 +15,7 @@
 #include "Prompt.h"
 #include "SecretVariable.h"
 #include "SystemContext.h"
+#include "TemporaryName.h"
 #include "Tool.h"
 #include "WorkingFolder.h"
 
@@ -127,11 +128,11 @@ bool StartUp::claimWorkingDirectory()
     m_instanceLock.reset(new InstanceLock);
     const InstanceLock::Claim claim = m_instanceLock->claim();
     if (claim.outcome == InstanceLock::Outcome::Held) {
-        // No other start of this folder runs now: a private copy of the
-        // database left here was one a killed start was making.
+        // No other start of this folder runs now: a file under one of the
+        // program's temporary names here is one a killed start left.
         const QStringList removed = WorkingFolder::removeLeftoverCopies();
         if (!removed.isEmpty())
-            qWarning() << "已删除上次启动中断时留下的数据库副本：" << removed;
+            qWarning() << "已删除上次中断时留下的临时文件：" << removed;
         return true;
     }
     m_instanceLock.reset();
@@ -377,17 +378,21 @@ bool StartUp::openOrCreate(QString& reason)
     // A new file takes the working name only once it holds the default
     // account: a first start that is killed before would otherwise leave a
     // database without a user, which no later start could log in to.
-    const QString fresh = newDatabaseFile();
-    QFile::remove(fresh);
+    // Under a name of its own, so that a file of the user's is never taken
+    // for one a start left (nor removed as such).
+    const QString fresh = QFile::decodeName(TemporaryName::make(QFile::encodeName(DatabaseBackup::workingFile())));
     QString error;
-    if (!DatabaseFile::create(fresh, key.key, &error) || !DatabaseFile::open(fresh, key.key, QString(), &error)) {
+    const bool made = DatabaseFile::create(fresh, key.key, &error);
+    if (!made || !DatabaseFile::open(fresh, key.key, QString(), &error)) {
         qCritical() << "无法创建数据库：" << fresh << error;
-        QFile::remove(fresh);
+        if (made)
+            QFile::remove(fresh);
         reason = tr("无法创建数据库文件HM-773XB.db3（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。")
                      .arg(error);
         return false;
     }
     m_databaseCreated = true;
+    m_newDatabase = fresh;
     return true;
 }
 
@@ -568,11 +573,6 @@ bool StartUp::nameChanged(const QString& path, QString& reason)
     return false;
 }
 
-QString StartUp::newDatabaseFile()
-{
-    return DatabaseBackup::workingFile() + QStringLiteral(".first");
-}
-
 // A new database holds no user; the default account gets its password from
 // the installer's environment or from the first-run dialog. Only then does
 // the new file become the working database; leaving the dialog removes it,
@@ -594,7 +594,7 @@ bool StartUp::createAdministrator()
             answer = dialog.answer();
         }
     }
-    const QString fresh = newDatabaseFile();
+    const QString fresh = m_newDatabase;
     if (password.isEmpty()) {  // the dialog was left: nothing failed, the next start asks again
         DatabaseFile::close();
         QFile::remove(fresh);

@@ -82,7 +82,6 @@ private:
     bool keptToAccount(QString& reason, QString& notNarrowed) const;
     static bool nameChanged(const QString& path, QString& reason);
     static QString foreign(const QString& path, unsigned owner);
-    static QString newDatabaseFile();
     bool createAdministrator();
     void recoverAdministrator();
 
@@ -90,5 +89,6 @@ private:
     std::unique_ptr<InstanceLock> m_instanceLock;
     QString m_adminPassword;
     bool m_databaseCreated = false;
+    QString m_newDatabase;  // where a first start makes the database before it takes the working name
     DatabaseKey::Source m_keySource = DatabaseKey::Source::File;
 };

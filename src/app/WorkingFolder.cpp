@@ -3,11 +3,11 @@
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "FolderWriters.h"
+#include "TemporaryName.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
@@ -320,18 +320,10 @@ QStringList WorkingFolder::removeLeftoverCopies()
     const Folder folder{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd < 0)
         return removed;
-    const QRegularExpression copy(QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$")
-                                      .arg(QRegularExpression::escape(QLatin1String(DatabaseFile::DefaultFileName))));
-    const QStringList names = QDir(QStringLiteral(".")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        if (!copy.match(name).hasMatch())
-            continue;
-        const QByteArray local = QFile::encodeName(name);
-        struct stat info {};
-        if (::fstatat(folder.fd, local.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != ::geteuid())
-            continue;
-        if (::unlinkat(folder.fd, local.constData(), 0) == 0)
+        if (TemporaryName::removeLeftover(folder.fd, QFile::encodeName(name)))
             removed << name;
     }
     return removed;

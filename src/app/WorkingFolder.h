@@ -9,8 +9,8 @@
 // under fixed names: whoever else may write the folder can turn any of them
 // to another file while the program opens it, or put a file beside the
 // database that SQLite takes for its own journal and rolls the database
-// back with, so the start refuses such a folder. It also clears what a
-// start killed while copying the database left there.
+// back with, so the start refuses such a folder. It also clears what the
+// program itself left there when it was ended midway.
 class WorkingFolder
 {
     Q_DECLARE_TR_FUNCTIONS(WorkingFolder)
@@ -65,9 +65,11 @@ public:
     // account, its primary group, with no other member and the primary
     // group of no other account (the usual umask 002 set-up).
     static bool privateGroup(gid_t gid, uid_t uid);
-    // Removes the private copies (".HM-773XB.db3.XXXXXX") that a start
-    // ended while copying the database left in the current folder: regular
-    // files of this account only, never through a link. Only while the
+    // Removes what the program, ended midway, left in the current folder
+    // under a TemporaryName (a private copy of the database or a log, a new
+    // key file or database): regular files of this account that nobody
+    // holds locked, never through a link. A user's file of a like
+    // name without the mark (".HM-773XB.db3.backup") stays. Only while the
     // instance lock is held, so that no start is making one. The names
     // removed.
     static QStringList removeLeftoverCopies();

@@ -236,13 +236,16 @@ bool CalibrationSession::storeRow(const Tool::Struct_CalibrationData& row)
     return Tool::addCalibrationData(prefix(), row);
 }
 
-bool CalibrationSession::discard()
+bool CalibrationSession::discard(int* rows)
 {
     const QString p = prefix();
     const QString n = m_record.Name;
     return Tool::runInTransaction([&] {
         const bool record = m_posteriori ? Tool::deletePosterioriCalibration(n) : Tool::deletePriorCalibration(n);
-        return record && Tool::deleteCalibrationData(p, n);
+        const bool data = record && Tool::deleteCalibrationData(p, n);
+        if (data && rows)
+            *rows = Tool::changedRows();
+        return data;
     });
 }
 

@@ -50,8 +50,9 @@ public:
     // A judged window, all or nothing.
     bool storeRows(const QList<Tool::Struct_CalibrationData>& rows);
     bool storeRow(const Tool::Struct_CalibrationData& row);
-    // Rows and record of this name, all or nothing.
-    bool discard();
+    // Rows and record of this name, all or nothing; `rows` receives how
+    // many sample rows went. Joins a transaction the caller holds.
+    bool discard(int* rows = nullptr);
 
     // Corrections (pre-verification) or the check against the limits per
     // set point (post-verification) from the stored after-rows; false when

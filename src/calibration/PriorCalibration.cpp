@@ -550,9 +550,30 @@ void PriorCalibration::SaveData_slots()
     m_handshake.savePending = false;
 }
 
+// A failed or stopped run leaves no record and no sample rows of its name.
+// Rows it had stored are the lab's measurements: they go only with the entry
+// that says so, in one transaction. Where that entry cannot be stored they
+// stay (the next run of the name removes them with its own entry), and the
+// refusal is shown, or logged while the program is being left.
 void PriorCalibration::DeleteData_slots()
 {
-    m_session.discard();
+    const QString name = m_session.name();
+    int rows = 0;
+    const bool removed = Tool::runInTransaction([&] {
+        return m_session.discard(&rows)
+               && (rows == 0
+                   || Tool::appendAuditLog(m_context ? m_context->CurrentUser.Name : QString(), Category(),
+                                           tr("删除中断校准的采集数据：%1（%2行）").arg(name).arg(rows)));
+    });
+    if (!removed)
+        qWarning() << "中断校准的采集数据未删除：" << name << Tool::lastError();
+    if (!removed && !m_leaving) {
+        if (rows > 0)
+            AuditedChange::refuse(this);
+        else
+            Prompt::instance().information(this, m_warning,
+                                           AuditedChange::withReason(tr("中断校准的采集数据无法删除!")));
+    }
     m_handshake.offsetsToWrite = m_session.priorOffsets();
     m_handshake.savePending = false;
 }

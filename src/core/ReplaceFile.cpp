@@ -1,11 +1,11 @@
 #include "ReplaceFile.h"
 
 #include "DescriptorDevice.h"
+#include "TemporaryName.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,9 +19,6 @@
 namespace {
 
 const QString kDescriptorFolder = QStringLiteral("/proc/self/fd");
-// The random part of the temporary name: ".<name>.XXXXXX", as mkstemp makes it.
-constexpr int kSuffixLength = 6;
-
 // The umask as the program started, for a system without /proc: taken before
 // any thread runs, since reading it means setting it for a moment.
 const mode_t kStartUmask = [] {
@@ -98,17 +95,6 @@ bool namesIn(int fd, QList<QByteArray>& names)
             names << QByteArray(entry->d_name);
     }
     ::closedir(dir);
-    return true;
-}
-
-bool isSuffix(const QByteArray& text)
-{
-    if (text.size() != kSuffixLength)
-        return false;
-    for (const char c : text) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    }
     return true;
 }
 
@@ -209,22 +195,16 @@ bool ReplaceFile::holdsOurs(const QByteArray& name) const
 
 bool ReplaceFile::createTemporary()
 {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         // Beside the target (one file system, so the rename replaces the
         // target in one step). Whatever already stands under a name, a link
         // included, makes the create fail instead of being opened.
-        QByteArray name = '.' + m_name + '.';
-        for (int i = 0; i < kSuffixLength; ++i)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd = ::openat(m_folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                0600);
+        QByteArray name;
+        const int fd = TemporaryName::create(m_folderFd, m_name, O_WRONLY, 0600, name);
         if (fd < 0) {
             error = errno;
-            if (error != EEXIST)
-                break;
-            continue;
+            break;
         }
         struct stat made {};
         if (::fstat(fd, &made) != 0) {
@@ -264,44 +244,19 @@ bool ReplaceFile::createTemporary()
     return true;
 }
 
-// A temporary file a crash left beside the target is removed when it is a
-// regular file of ours and nobody holds it locked (a lock goes with its
-// process). A folder of ours under such a name, as an older version of the
-// program left them, is removed only when empty: nothing in it is looked at.
-// Anything else (a link, someone else's file or folder) stays.
-void ReplaceFile::removeLeftover(const QByteArray& name)
-{
-    struct stat st {};
-    if (::fstatat(m_folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid())
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        ::unlinkat(m_folderFd, name.constData(), AT_REMOVEDIR);
-        return;
-    }
-    if (!S_ISREG(st.st_mode))
-        return;
-    const int fd = ::openat(m_folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && sameFile(opened, st.st_dev, st.st_ino)
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && ::fstatat(m_folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
-        && sameFile(named, opened.st_dev, opened.st_ino))
-        ::unlinkat(m_folderFd, name.constData(), 0);
-    ::close(fd);
-}
-
+// A temporary file a crash left beside the target goes when it is a regular
+// file of ours that nobody holds locked (a lock goes with its process).
+// Anything else under such a name (a link, someone else's file, a folder)
+// stays, and so does every name without the mark: a user's
+// ".<name>.backup" is his.
 void ReplaceFile::removeLeftovers()
 {
-    const QByteArray prefix = '.' + m_name + '.';
     QList<QByteArray> names;
     if (!namesIn(m_folderFd, names))
         return;
     for (const QByteArray& name : qAsConst(names)) {
-        if (name.startsWith(prefix) && isSuffix(name.mid(prefix.size())))
-            removeLeftover(name);
+        if (TemporaryName::isFor(name, m_name))
+            TemporaryName::removeLeftover(m_folderFd, name);
     }
 }
 

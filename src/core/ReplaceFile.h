@@ -26,7 +26,7 @@ class QIODevice;
 // whoever may write there can rename anything in it and put links or
 // folders of the user's in its place. So the folder is opened once and only
 // its own entries are ever named, through that descriptor: the temporary
-// file ".<name>.XXXXXX" is created there without following anything, and
+// file (a TemporaryName of the target's) is created there without following anything, and
 // renamed over the target or removed only while its name still holds the
 // file created. No folder is made, entered or removed below it, so nothing
 // a swap puts under our names is ever looked into. What someone else can
@@ -44,8 +44,8 @@ class QIODevice;
 // only narrows the umask's mode to its own). A temporary file a crash left behind is
 // removed by the next write of the same name when it is a regular file of
 // ours that nobody holds locked; anything else under such a name is left
-// alone, and a folder of ours there (an older version wrote into one) goes
-// only when it is empty.
+// alone, and so is every name without the program's mark (a user's
+// ".<name>.backup", or what an older version left).
 //
 // Writers that stream through a QIODevice use device(); writers that open a
 // file by name themselves (libxlsxwriter) get writePath(), the open file's
@@ -103,7 +103,6 @@ private:
     bool openFolder();
     bool createTemporary();
     void removeLeftovers();
-    void removeLeftover(const QByteArray& name);
     // Whether `name` in the target's folder is, unfollowed, the temporary
     // file created by open().
     bool holdsOurs(const QByteArray& name) const;
@@ -120,7 +119,7 @@ private:
     QString m_target;
     QString m_folderPath;   // for messages only
     QByteArray m_name;      // the target's file name
-    QByteArray m_tempName;  // ".<name>.XXXXXX" beside it
+    QByteArray m_tempName;  // a TemporaryName of it, beside it
     int m_folderFd = -1;    // the target's folder
     int m_fd = -1;          // the temporary file, locked while open
     dev_t m_device = 0;

@@ -3,6 +3,7 @@
 
 #include "CipherDriver.h"
 #include "ForeignJournal.h"
+#include "TemporaryName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,19 +169,28 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
     if (key.isEmpty())
         return setError(error, QStringLiteral("No database key"));
 
-    // Built under another name and renamed when complete, so a crash or a
-    // full disk never leaves a half-made database under the real name.
-    const QString building = path + QStringLiteral(".new");
-    if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(building))
-        return setError(error, ForeignJournal::refusal(*journal));
-    QFile::remove(building);
-    // SQLite would make the file with the umask's mode (0644 as a rule):
-    // made here for the owner alone, it is taken as a new database, and
-    // SQLite gives its journal the database's own mode.
-    const int made = ::open(QFile::encodeName(building).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Built under a temporary name beside it and renamed when complete, so
+    // a crash or a full disk never leaves a half-made database under the
+    // real name. SQLite would make the file with the umask's mode (0644 as
+    // a rule): made here for the owner alone, it is taken as a new
+    // database, and SQLite gives its journal the database's own mode.
+    const QFileInfo target(path);
+    const int folder = ::open(QFile::encodeName(target.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray temporary;
+    const int made = folder < 0 ? -1
+                                : TemporaryName::create(folder, QFile::encodeName(target.fileName()), O_WRONLY, 0600,
+                                                        temporary);
+    const int notMade = errno;
+    if (folder >= 0)
+        ::close(folder);
     if (made < 0)
-        return setError(error, QStringLiteral("%1: %2").arg(building, QString::fromLocal8Bit(std::strerror(errno))));
+        return setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(notMade))));
     ::close(made);
+    const QString building = target.path() + QLatin1Char('/') + QFile::decodeName(temporary);
+    if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(building)) {
+        QFile::remove(building);
+        return setError(error, ForeignJournal::refusal(*journal));
+    }
     sqlite3* db = nullptr;
     const QByteArray keyBytes = key.toUtf8();
     bool ok = sqlite3_open_v2(QFile::encodeName(building).constData(), &db,

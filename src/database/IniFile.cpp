@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "PrivateMode.h"
+#include "TemporaryName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -125,13 +126,17 @@ bool replaceWith(const QString& path, const QByteArray& name, const QByteArray& 
     const bool exists = old != nullptr;
     const bool ownerOnly = !keepMode && mode == 0600;
     const QFileInfo info(path);
-    const QByteArray temporary =
-        QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".new"));
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          keepMode ? 0600 : mode);
+    const int beside = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray local;
+    const int fd = beside < 0 ? -1
+                              : TemporaryName::create(beside, QFile::encodeName(info.fileName()), O_RDWR,
+                                                      keepMode ? 0600 : mode, local);
+    const int notMade = errno;
+    if (beside >= 0)
+        ::close(beside);
     if (fd < 0)
-        return setError(error, QStringLiteral("%1: %2").arg(QFile::decodeName(temporary), systemError(errno)));
+        return setError(error, QStringLiteral("%1: %2").arg(path, systemError(notMade)));
+    const QByteArray temporary = QFile::encodeName(info.path() + QLatin1Char('/')) + local;
     int failure = 0;
     if (ownerOnly || keepMode) {
         const mode_t wanted = ownerOnly ? S_IRUSR | S_IWUSR : old->st_mode & 07777;

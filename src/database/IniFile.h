@@ -15,9 +15,9 @@
 // stays one that QSettings reads, in the notation QSettings writes.
 //
 // The folder is the program's working directory, no one else's: the new
-// file has a fixed name there (".<name>.new"), and one left by a crash is
-// replaced by the next write. Writes within the process are taken one at a
-// time, so two threads never lose each other's entry.
+// file gets a TemporaryName there, and one left by a crash is removed by the
+// next start. Writes within the process are taken one at a time, so two
+// threads never lose each other's entry.
 class IniFile
 {
 public:

@@ -4,10 +4,10 @@
 #include "CipherDriver.h"
 #include "DatabaseFile.h"
 #include "PrivateMode.h"
+#include "TemporaryName.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSqlDatabase>
 
 #include <sqlite3.h>
@@ -261,29 +261,18 @@ int PrivateCopy::createPrivate(int folder, const QByteArray& name, QByteArray& m
 {
     if (notKept)
         *notKept = false;
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        made = '.' + name + '.';
-        for (int i = 0; i < 6; ++i)
-            made += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-        const int fd = ::openat(folder, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        const PrivateMode::Outcome mode = PrivateMode::apply(fd, S_IRUSR | S_IWUSR, info);
-        if (mode != PrivateMode::Outcome::Kept) {
-            const int why = errno;
-            if (notKept)
-                *notKept = mode == PrivateMode::Outcome::NotKept;
-            ::unlinkat(folder, made.constData(), 0);
-            ::close(fd);
-            errno = why;
-            return -1;
-        }
-        return fd;
+    const int fd = TemporaryName::create(folder, name, O_RDWR, 0600, made);
+    if (fd < 0)
+        return -1;
+    const PrivateMode::Outcome mode = PrivateMode::apply(fd, S_IRUSR | S_IWUSR, info);
+    if (mode != PrivateMode::Outcome::Kept) {
+        const int why = errno;
+        if (notKept)
+            *notKept = mode == PrivateMode::Outcome::NotKept;
+        ::unlinkat(folder, made.constData(), 0);
+        ::close(fd);
+        errno = why;
+        return -1;
     }
-    errno = EEXIST;
-    return -1;
+    return fd;
 }

@@ -44,12 +44,13 @@ public:
     // Whether `name` in the folder held by `folder` is, unfollowed, the
     // regular file `file`.
     static bool names(int folder, const QByteArray& name, const struct stat& file);
-    // A new file ".<name>.XXXXXX" for the account alone (0600), made in the
-    // folder held by `folder` without following anything: nobody else can
-    // have it open. Its descriptor (read-write), or -1 with errno set; made
-    // and info describe it. A file system that refuses chmod is no failure
-    // where the file shows private all the same; one whose file shows open
-    // to others is (notKept set, no file left).
+    // A new file under a TemporaryName of `name` for the account alone
+    // (0600), made in the folder held by `folder` without following
+    // anything: nobody else can have it open. Its descriptor (read-write),
+    // or -1 with errno set; made and info describe it. A file system that
+    // refuses chmod is no failure where the file shows private all the
+    // same; one whose file shows open to others is (notKept set, no file
+    // left).
     static int createPrivate(int folder, const QByteArray& name, QByteArray& made, struct stat& info,
                              bool* notKept = nullptr);
 };

@@ -73,9 +73,12 @@ QByteArray contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
-QString freshFile()
+// The files a first start makes its new database in before it takes the
+// working name: none is left once the start has ended, in any way.
+QStringList freshFiles()
 {
-    return DatabaseBackup::workingFile() + QStringLiteral(".first");
+    const QRegularExpression fresh(QStringLiteral("^\\.HM-773XB\\.db3\\.hmqr5800-tmp-[A-Za-z0-9]{6}(-journal)?$"));
+    return QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System).filter(fresh);
 }
 
 // Root writes a read-only file all the same: for as long as this lives, the
@@ -388,8 +391,8 @@ private slots:
     void folderOthersCanWrite_data();
     void folderOthersCanWrite();
     void swappedLinkInAWritableFolder();
-    void leftoverCopiesRemoved_data();
-    void leftoverCopiesRemoved();
+    void onlyOwnLeftoversRemoved_data();
+    void onlyOwnLeftoversRemoved();
 
 private:
     ScriptedPrompt m_prompt;
@@ -400,7 +403,8 @@ void tst_StartUpSteps::init()
 {
     DatabaseFile::close();
     QFile::remove(DatabaseBackup::workingFile());
-    QFile::remove(freshFile());
+    for (const QString& fresh : freshFiles())
+        QFile::remove(fresh);
     QFile::remove(QStringLiteral("elsewhere.db3"));  // a link's target a failed test left
     writeKeyFile(kKey);
     DatabaseKey::forget();
@@ -434,11 +438,11 @@ void tst_StartUpSteps::firstStartMakesDatabaseAndKey()
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     const QString key = QSettings(DatabaseKey::FileName, QSettings::IniFormat).value(DatabaseKey::SettingsKey).toString();
     QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(key).hasMatch(), qPrintable(key));
-    QVERIFY(QFile::exists(freshFile()));
+    QCOMPARE(freshFiles().size(), 1);
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
 
     QVERIFY(start.settleAdministrator());
-    QVERIFY(!QFile::exists(freshFile()));
+    QVERIFY(freshFiles().isEmpty());
     QVERIFY(QFile::exists(DatabaseBackup::workingFile()));
     const Tool::Struct_UesrManagement admin = TestDatabase::stored(QStringLiteral("Admin"));
     QCOMPARE(admin.Rights, QStringLiteral("管理员"));
@@ -476,7 +480,7 @@ void tst_StartUpSteps::firstStartLeftInTheDialog()
     QCOMPARE(firstRun.handled(), 1);
     QCOMPARE(m_exit.codes, QList<int>{0});
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
-    QVERIFY(!QFile::exists(freshFile()));
+    QVERIFY(freshFiles().isEmpty());
 }
 
 void tst_StartUpSteps::existingDatabaseOpens_data()
@@ -528,7 +532,7 @@ void tst_StartUpSteps::existingDatabaseOpens()
     QVERIFY(!start.databaseCreated());
     QVERIFY(!qEnvironmentVariableIsSet(kKeyVariable));
     QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyFileBefore);
-    QVERIFY(!QFile::exists(freshFile()));
+    QVERIFY(freshFiles().isEmpty());
     SystemContext context;
     StartUp::loadSettings(context);
     QCOMPARE(context.CorporateName, QStringLiteral("青岛验证"));
@@ -589,7 +593,7 @@ void tst_StartUpSteps::openingRefused()
     QVERIFY(!start.databaseCreated());
     QCOMPARE(contents(database), databaseBefore);
     QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyFileBefore);
-    QVERIFY(!QFile::exists(freshFile()));
+    QVERIFY(freshFiles().isEmpty());
 }
 
 void tst_StartUpSteps::administratorReset_data()
@@ -993,7 +997,7 @@ void tst_StartUpSteps::startNamesItsCause()
         QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
     }
     QCOMPARE(contents(database), before);
-    QVERIFY(!QFile::exists(freshFile()));
+    QVERIFY(freshFiles().isEmpty());
     if (firstStart)
         QVERIFY(!QFile::exists(DatabaseKey::FileName));
     DatabaseFile::close();
@@ -1826,23 +1830,40 @@ void tst_StartUpSteps::swappedLinkInAWritableFolder()
     QCOMPARE(refused, 50);
 }
 
-void tst_StartUpSteps::leftoverCopiesRemoved_data()
+void tst_StartUpSteps::onlyOwnLeftoversRemoved_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");  // "file" of the account, "link" to one, "another's" file
+    // "file" of the account's, "link" to one, "another's" file, "held" (a
+    // file some program holds locked), "folder" of the account's
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a copy a killed start left") << ".HM-773XB.db3.aZ09xY" << "file" << true;
-    QTest::newRow("a link by the copy's name") << ".HM-773XB.db3.aZ09xY" << "link" << false;
-    QTest::newRow("another account's file by the copy's name") << ".HM-773XB.db3.aZ09xY" << "another's" << false;
-    QTest::newRow("five letters") << ".HM-773XB.db3.aZ09x" << "file" << false;
-    QTest::newRow("seven letters") << ".HM-773XB.db3.aZ09xYz" << "file" << false;
-    QTest::newRow("not hidden") << "HM-773XB.db3.aZ09xY" << "file" << false;
-    QTest::newRow("another file's copy") << ".HMQR5800.ini.aZ09xY" << "file" << false;
+    // Copies the user made beside the database and the key, and what older
+    // versions of the program left under names without a mark of their own:
+    // nothing tells them from the user's.
+    for (const char* name : {".HM-773XB.db3.backup", ".HM-773XB.db3.before", ".HM-773XB.db3.sqlite",
+                             ".HM-773XB.db3.copy01", ".HM-773XB.db3.Q7x2Kp", ".HM-773XB.db3.bak",
+                             "HM-773XB.db3.first", "HM-773XB.db3.first.new", ".HMQR5800.ini.new",
+                             ".HM-773XB.db3.hmqr5800-tmp-aZ09x", ".HM-773XB.db3.hmqr5800-tmp-aZ09xYz",
+                             "HM-773XB.db3.hmqr5800-tmp-aZ09xY"})
+        QTest::addRow("the user's %s", name) << name << "file" << false;
+    // What a killed start or run of the program left under its mark.
+    QTest::newRow("a copy of the database left") << ".HM-773XB.db3.hmqr5800-tmp-aZ09xY" << "file" << true;
+    QTest::newRow("its journal") << ".HM-773XB.db3.hmqr5800-tmp-aZ09xY-journal" << "file" << true;
+    QTest::newRow("a new key file left") << ".HMQR5800.ini.hmqr5800-tmp-aZ09xY" << "file" << true;
+    QTest::newRow("a copy of a log left") << ".log_2026-01-01.log.hmqr5800-tmp-aZ09xY" << "file" << true;
+    // The mark alone is not enough.
+    QTest::newRow("a link by a copy's name") << ".HM-773XB.db3.hmqr5800-tmp-aZ09xY" << "link" << false;
+    QTest::newRow("another account's file by a copy's name")
+        << ".HM-773XB.db3.hmqr5800-tmp-aZ09xY" << "another's" << false;
+    QTest::newRow("a file held locked by a copy's name") << ".HM-773XB.db3.hmqr5800-tmp-aZ09xY" << "held" << false;
+    QTest::newRow("a folder by a copy's name") << ".HM-773XB.db3.hmqr5800-tmp-aZ09xY" << "folder" << false;
 }
 
-// What a start killed while copying the database left is removed once the
-// next start holds the folder; nothing else is.
-void tst_StartUpSteps::leftoverCopiesRemoved()
+// A whole first start (the lock, a new key file, a new database and its
+// account) beside a file of a like name: only what carries the program's
+// mark and is a regular file of the account that nobody holds goes; every
+// other name stays as it was, byte for byte, and nothing through a link.
+void tst_StartUpSteps::onlyOwnLeftoversRemoved()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
@@ -1850,26 +1871,60 @@ void tst_StartUpSteps::leftoverCopiesRemoved()
     if (kind == QLatin1String("another's") && ::geteuid() != 0)
         QSKIP("giving a file to another account needs root");
     const QString target = QStringLiteral("kept-target.db3");
-    QFile::remove(name);
-    QFile::remove(target);
-    QFile made(kind == QLatin1String("link") ? target : name);
-    QVERIFY(made.open(QIODevice::WriteOnly));
-    made.write(QByteArray(4096, 'd'));
-    made.close();
-    QVERIFY(made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray local = QFile::encodeName(name);
+    const QByteArray content = "the user's " + local + ": " + QByteArray(4096, 'd');
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(::mkdir(local.constData(), 0700) == 0);
+    } else {
+        QFile made(kind == QLatin1String("link") ? target : name);
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write(content);
+        made.close();
+        QVERIFY(made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
     if (kind == QLatin1String("link"))
         QVERIFY(QFile::link(target, name));
     if (kind == QLatin1String("another's"))
-        QCOMPARE(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(local.constData(), 65534, 65534), 0);
+    HeldDescriptor held;
+    if (kind == QLatin1String("held")) {
+        held.fd = ::open(local.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held.fd >= 0 && ::flock(held.fd, LOCK_EX | LOCK_NB) == 0);
+    }
+    struct stat before {};
+    QVERIFY(::lstat(local.constData(), &before) == 0);
+    QVERIFY(QFile::remove(DatabaseKey::FileName));
+    qputenv(kAdminVariable, "fromenv1");
     if (removed)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已删除上次启动中断时留下的数据库副本")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("已删除上次中断时留下的临时文件")));
     {
         StartUp start;
         QVERIFY(start.claimWorkingDirectory());
+        QVERIFY(start.openDatabase());
+        QVERIFY(start.databaseCreated());
+        QVERIFY(start.settleAdministrator());
+        QVERIFY(Tool::verifyPassword(QStringLiteral("fromenv1"), TestDatabase::stored(QStringLiteral("Admin")).Password));
     }
-    QCOMPARE(QFileInfo(name).exists() || QFileInfo(name).isSymLink(), !removed);
+    DatabaseFile::close();
+    QVERIFY(m_prompt.messages().isEmpty());
+
+    struct stat after {};
+    const bool there = ::lstat(local.constData(), &after) == 0;
+    QCOMPARE(!there, removed);
+    if (there) {
+        QVERIFY(after.st_ino == before.st_ino && after.st_mode == before.st_mode && after.st_uid == before.st_uid);
+        if (kind != QLatin1String("folder") && kind != QLatin1String("link"))
+            QCOMPARE(contents(name), content);
+    }
     if (kind == QLatin1String("link"))
-        QCOMPARE(QFileInfo(target).size(), qint64(4096));
+        QCOMPARE(contents(target), content);
+    QStringList left = freshFiles();
+    left.removeAll(name);
+    QCOMPARE(left, QStringList());
+    ::close(held.fd);
+    held.fd = -1;
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().rmdir(name));
     QFile::remove(name);
     QFile::remove(target);
 }

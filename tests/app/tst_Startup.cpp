@@ -136,7 +136,7 @@ void tst_Startup::cleanup()
 void tst_Startup::firstRunDialog()
 {
     // Left over by a first start that was killed in its dialog.
-    QFile stale(DatabaseBackup::workingFile() + QStringLiteral(".first"));
+    QFile stale(QStringLiteral(".HM-773XB.db3.hmqr5800-tmp-Kx8Pq2"));
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write("left over");
     stale.close();
@@ -221,7 +221,9 @@ void tst_Startup::firstRunLeftRemovesTheNewFile()
     // Leaving is the user's choice, not a failure.
     QCOMPARE(m_exit.codes, QList<int>{0});
     QVERIFY(!QFile::exists(DatabaseBackup::workingFile()));
-    QVERIFY(!QFile::exists(DatabaseBackup::workingFile() + QStringLiteral(".first")));
+    QCOMPARE(QDir().entryList({QStringLiteral(".HM-773XB.db3.hmqr5800-tmp-*")},
+                              QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList());
 }
 
 void tst_Startup::startRefused_data()
@@ -254,9 +256,6 @@ void tst_Startup::startRefused_data()
     QTest::newRow("zero-length database") << "empty database"
                                           << "数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，"
                                              "或把它移走后重新启动以创建新的数据库。";
-    QTest::newRow("database cannot be created") << "cannot create"
-                                                << "无法创建数据库文件HM-773XB.db3（HM-773XB.db3.first exists already）。"
-                                                   "请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。";
 }
 
 // Every refused start says which problem it met, changes neither the
@@ -273,8 +272,6 @@ void tst_Startup::startRefused()
         QFile file(database);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
-    } else if (situation == QLatin1String("cannot create")) {
-        QVERIFY(QDir().mkdir(database + QStringLiteral(".first")));
     } else {
         QVERIFY(DatabaseFile::create(database, kKey));
     }
@@ -308,12 +305,13 @@ void tst_Startup::startRefused()
     // Never a new key beside a database that exists.
     QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyBefore);
     QVERIFY(!qEnvironmentVariableIsSet(kKeyVariable));
-    QVERIFY(!QFile::exists(database + QStringLiteral(".first")) || situation == QLatin1String("cannot create"));
+    // No new database begun beside it.
+    QCOMPARE(QDir().entryList({QStringLiteral(".HM-773XB.db3.hmqr5800-tmp-*")},
+                              QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList());
     window.reset();
     if (situation == QLatin1String("unreadable"))
         QVERIFY(QDir().rmdir(DatabaseKey::FileName));
-    if (situation == QLatin1String("cannot create"))
-        QVERIFY(QDir().rmdir(database + QStringLiteral(".first")));
 }
 
 // One program per working directory: a second start there is refused before

@@ -5,10 +5,12 @@
 // database holds what it held; once there is room the same change goes in
 // with its entry.
 #include "AcquisitionDevice.h"
+#include "CalibrationFixture.h"
 #include "ChannelConfig.h"
 #include "Layout.h"
 #include "LayoutPicture.h"
 #include "NoRoomForEntry.h"
+#include "PriorCalibration.h"
 #include "ReportSettings.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
@@ -295,6 +297,37 @@ QMap<QString, tst_AuditedRecords::Change> tst_AuditedRecords::changes()
                 QStringLiteral("报告管理"), QStringLiteral("设置签名方式：电子签名"),
                 [] { return settingOf("ReportSet_AutographMode") == QStringLiteral("电子签名"); },
                 [this] { return m_reportSettings.AutographMode == QStringLiteral("电子签名"); }});
+    // A run that failed after it stored a window: its rows go with the
+    // entry that says so, or stay.
+    all.insert(QStringLiteral("interrupted calibration's rows deleted"),
+               {[] {
+                    QVERIFY(Tool::addChannelConfig(CalibrationFixture::config(QStringLiteral("CAL"),
+                                                                              {"℃", "℃", "℃", "℃"})));
+                    for (int i = 0; i < 3; ++i)
+                        QVERIFY(Tool::addCalibrationData(
+                            QStringLiteral("Prior"),
+                            {QStringLiteral("RUN"), QStringLiteral("0"), QStringLiteral("0"),
+                             QStringLiteral("校准前指标"), QStringLiteral("2026-01-01 00:00:0%1").arg(i),
+                             QStringLiteral("121.0"), QStringLiteral("121.1,121.2")}));
+                },
+                [this] {
+                    SystemContext context = m_context;
+                    CalibrationFixture::prepare(context, CalibrationFixture::config(QStringLiteral("CAL"), {}),
+                                                QStringLiteral("RUN"));
+                    context.CurrentUser = m_context.CurrentUser;
+                    context.ChannelEnable = {true, true, true, true};
+                    PriorCalibration dialog;
+                    dialog.SetSystemContext(&context);
+                    dialog.DeleteData_slots();
+                },
+                QStringLiteral("验前校准"), QStringLiteral("删除中断校准的采集数据：RUN（3行）"),
+                [] {
+                    QSqlQuery count;
+                    return count.exec(QStringLiteral("SELECT count(*) FROM PriorData")) && count.next()
+                           && count.value(0).toInt() == 0;
+                },
+                {},
+                QStringLiteral("创建验前校准：RUN")});
     return all;
 }
 

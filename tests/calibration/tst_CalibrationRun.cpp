@@ -233,8 +233,10 @@ void tst_CalibrationRun::runs_data()
         << QList<double>{121} << 4 << 1.5 << Answers{} << "record" << false << "" << refused << "开始校准：RUN";
     QTest::newRow("row store fails")
         << QList<double>{121} << 4 << 1.5 << Answers{} << "rows" << false << "" << refused << "开始校准：RUN";
+    // The window stored before the failed row goes with its own entry.
     QTest::newRow("row after the correction fails")
-        << QList<double>{121} << 4 << 1.5 << Answers{} << "after rows" << false << "" << refused << "开始校准：RUN";
+        << QList<double>{121} << 4 << 1.5 << Answers{} << "after rows" << false << "" << refused
+        << "删除中断校准的采集数据：RUN（31行）";
 }
 
 void tst_CalibrationRun::runs()
@@ -387,6 +389,8 @@ void tst_CalibrationRun::stops()
     QVERIFY(stored("Prior").Name.isEmpty());
     QCOMPARE(rows("校准前指标").size(), 0);
     QVERIFY(TestDatabase::auditLines().contains(audit));
+    // Nothing was stored yet, so nothing was deleted.
+    QCOMPARE(TestDatabase::auditLines().filter(QStringLiteral("删除")), QStringList());
     QCOMPARE(offsetRequests().size(), 4);
     QTRY_VERIFY(!m_source->as<SimSource>()->controlOn());
 }

@@ -260,8 +260,11 @@ void tst_CalibrationSession::discardRemovesRecordAndRows()
     CalibrationSession s;
     s.setUp(m_context, QDateTime::currentDateTime());
     QVERIFY(s.storeRow(s.makeRow(0, 0, 1, QDateTime::currentDateTime(), 121.0, {"121.1", "121.2"})));
+    QVERIFY(s.storeRow(s.makeRow(0, 0, 1, QDateTime::currentDateTime(), 121.0, {"121.3", "121.4"})));
     QVERIFY(s.storeRecord());
-    QVERIFY(s.discard());
+    int rows = -1;
+    QVERIFY(s.discard(&rows));
+    QCOMPARE(rows, 2);
     QCOMPARE(rowCount("PriorData", "CAL-1"), 0);
     QCOMPARE(rowCount("PriorCalibration", "CAL-1"), 0);
 }

@@ -4,6 +4,7 @@
 #include "Tool.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -117,7 +118,8 @@ private slots:
         QCOMPARE(head.size(), 16);
         QVERIFY(head != QByteArray("SQLite format 3\0", 16));
         QVERIFY(!file.readAll().contains("AcquisitionDevice"));
-        QVERIFY(!QFile::exists(QStringLiteral("made.db3.new")));
+        QCOMPARE(QDir().entryList({QStringLiteral(".made.db3.*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList());
 
         const QString listed = shell(QStringLiteral("made.db3"),
                                      "PRAGMA key = 'k''1';\n"

@@ -76,7 +76,8 @@ private slots:
         QString error;
         QVERIFY2(IniFile::setValues(QStringLiteral("t.ini"), {{key, value}}, utf8, &error), qPrintable(error));
         QCOMPARE(readBack(QStringLiteral("t.ini"), utf8), (QMap<QString, QVariant>{{key, value}}));
-        QVERIFY(!QFile::exists(QStringLiteral(".t.ini.new")));
+        QCOMPARE(QDir().entryList({QStringLiteral(".t.ini.*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+                 QStringList());
     }
 
     // A change of one entry keeps every other, whatever QSettings wrote

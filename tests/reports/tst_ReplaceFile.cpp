@@ -94,7 +94,7 @@ int modeOf(const QString& path)
 QString temporaryFileOf(const QString& target)
 {
     const QFileInfo info(target);
-    QDirIterator it(info.absolutePath(), {QStringLiteral(".") + info.fileName() + QStringLiteral(".??????")},
+    QDirIterator it(info.absolutePath(), {QStringLiteral(".") + info.fileName() + QStringLiteral(".hmqr5800-tmp-??????")},
                     QDir::Files | QDir::Hidden | QDir::System);
     return it.hasNext() ? it.next() : QString();
 }
@@ -274,6 +274,8 @@ private slots:
     void otherAccountAtEachStep();
     void leftoverOfACrash_data();
     void leftoverOfACrash();
+    void usersFilesOfLikeNamesKept_data();
+    void usersFilesOfLikeNamesKept();
     void noDescriptorNames_data();
     void noDescriptorNames();
     void targetFolderAsShown_data();
@@ -564,7 +566,7 @@ void tst_ReplaceFile::leftoverOfACrash_data()
         {"a hard link to a file of the user's", true},
         {"the user's folder holding a file of that name", false},
         {"the user's folder, 0700, holding a file of that name", false},
-        {"an empty folder of ours", true},
+        {"an empty folder of ours", false},
         {"another user's empty folder", false},
         {"a link to a folder holding files", false},
     };
@@ -576,10 +578,9 @@ void tst_ReplaceFile::leftoverOfACrash_data()
 }
 
 // A temporary file a crash left beside the report goes at the next export
-// of the same name when it is a regular file of ours that no export holds;
-// an empty folder of ours under such a name (an older version wrote into
-// one) goes too. Anything else stays exactly as it is, whatever it holds,
-// and the export is written all the same. A hard link to a file of the
+// of the same name when it is a regular file of ours that no export holds.
+// Anything else under its name stays exactly as it is, whatever it holds (a
+// folder too: no writer makes one), and the export is written all the same. A hard link to a file of the
 // user's loses only that name: the file keeps its own.
 void tst_ReplaceFile::leftoverOfACrash()
 {
@@ -594,7 +595,7 @@ void tst_ReplaceFile::leftoverOfACrash()
     const QString name = QStringLiteral("report.") + writer.kind;
     writeFile(elsewhere + QLatin1Char('/') + name, "the user's own report");
     const QString report = shared + QLatin1Char('/') + name;
-    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".Zz9Yy8");
+    const QString left = shared + QStringLiteral("/.") + name + QStringLiteral(".hmqr5800-tmp-Zz9Yy8");
     const QByteArray leftName = QFile::encodeName(left);
     int lock = -1;
     if (leftover.startsWith(QLatin1String("a file of ours"))) {
@@ -639,6 +640,59 @@ void tst_ReplaceFile::leftoverOfACrash()
     QStringList now = snapshot(shared);
     now.removeAll(name + QStringLiteral(": ") + QString::fromLatin1(contents(report).toHex()));
     QCOMPARE(now, removed ? QStringList() : leftBefore);
+}
+
+void tst_ReplaceFile::usersFilesOfLikeNamesKept_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<QString>("suffix");  // after ".Run1.<kind>."
+    QTest::addColumn<bool>("removed");
+    const QList<QPair<const char*, bool>> names{
+        {"backup", false},
+        {"signed", false},
+        {"v2copy", false},
+        {"Q7x2Kp", false},  // six letters, as a crash of an older version left them too
+        {"bak", false},
+        {"hmqr5800-tmp-Q7x2K", false},
+        {"hmqr5800-tmp-Q7x2Kpz", false},
+        {"hmqr5800-tmp-Q7x2Kp", true},  // what a crash of ours left
+    };
+    for (const char* kind : {"pdf", "xlsx"}) {
+        for (const auto& name : names)
+            QTest::addRow("%s, .Run1.%s.%s", kind, kind, name.first)
+                << Writer{QLatin1String(kind)} << QString::fromLatin1(name.first) << name.second;
+    }
+}
+
+// A user keeps his own copies beside a report under names of his choosing,
+// hidden ones too: writing the report leaves every one of them as it was,
+// byte for byte. Only what carries the writers' own mark goes.
+void tst_ReplaceFile::usersFilesOfLikeNamesKept()
+{
+    QFETCH(Writer, writer);
+    QFETCH(QString, suffix);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("Run1.") + writer.kind;
+    const QString report = dir.filePath(name);
+    const QString mine = dir.filePath(QStringLiteral(".") + name + QLatin1Char('.') + suffix);
+    writeFile(report, kEarlier);
+    writeFile(mine, "the user's own copy of " + suffix.toUtf8());
+    QVERIFY(::chmod(QFile::encodeName(mine).constData(), 0600) == 0);
+    const QStringList before = snapshot(dir.path());
+
+    QVERIFY(writer.write(report, [] {}, [] {}));
+    QCOMPARE(contents(report).isEmpty(), false);
+    QCOMPARE(QFileInfo::exists(mine), !removed);
+    QStringList now = snapshot(dir.path());
+    now.removeAll(name + QStringLiteral(": ") + QString::fromLatin1(contents(report).toHex()));
+    QStringList kept = before;
+    kept.removeAll(name + QStringLiteral(": ") + QString::fromLatin1(kEarlier.toHex()));
+    if (removed)
+        kept.clear();
+    QCOMPARE(now, kept);
+    if (!removed)
+        QCOMPARE(modeOf(mine), 0600);
 }
 
 void tst_ReplaceFile::noDescriptorNames_data()
@@ -707,7 +761,7 @@ void tst_ReplaceFile::targetFolderAsShown()
     const QString name = QStringLiteral("report.") + writer.kind;
     const QString report = shared + QLatin1Char('/') + name;
     writeFile(report, kEarlier);
-    writeFile(shared + QStringLiteral("/.") + name + QStringLiteral(".Ab12Cd"), "half a report");
+    writeFile(shared + QStringLiteral("/.") + name + QStringLiteral(".hmqr5800-tmp-Ab12Cd"), "half a report");
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), mode_t(mode)) == 0);
     if (someoneElses && !giveAway(shared))
         QSKIP("giving a folder to another user takes the superuser");
@@ -871,7 +925,7 @@ void tst_ReplaceFile::lengthOnTheDiskIsWhatWasWritten()
         const QString reason = QStringLiteral("磁盘上的文件有%1字节，写入的是%2字节")
                                    .arg(content.size())
                                    .arg(content.size() + declared);
-        QVERIFY2(QRegularExpression(QStringLiteral("^写入临时文件%1\\w{6}失败：%2$")
+        QVERIFY2(QRegularExpression(QStringLiteral("^写入临时文件%1hmqr5800-tmp-\\w{6}失败：%2$")
                                         .arg(QRegularExpression::escape(dir.filePath(QStringLiteral(".report.bin."))),
                                              QRegularExpression::escape(reason)))
                      .match(file.errorString())

@@ -1010,7 +1010,7 @@ void tst_VerificationReport::otherAccountDuringExport()
     const QString path = shared + QLatin1Char('/') + name;
     QString mine = shared + QStringLiteral("/mine");
     if (step < 0)
-        mine = shared + QStringLiteral("/.") + name + QStringLiteral(".Zz9Yy8");
+        mine = shared + QStringLiteral("/.") + name + QStringLiteral(".hmqr5800-tmp-Zz9Yy8");
     QVERIFY(QDir().mkdir(mine));
     for (const QString& file : {name, QStringLiteral("notes")}) {
         QFile kept(mine + QLatin1Char('/') + file);
@@ -1026,7 +1026,7 @@ void tst_VerificationReport::otherAccountDuringExport()
     ReplaceFile::setStepHook([&](ReplaceFile::Step reached) {
         if (int(reached) != step)
             return;
-        const QStringList found = QDir(shared).entryList({QLatin1Char('.') + name + QStringLiteral(".??????")},
+        const QStringList found = QDir(shared).entryList({QLatin1Char('.') + name + QStringLiteral(".hmqr5800-tmp-??????")},
                                                          QDir::Files | QDir::Hidden);
         if (found.size() != 1)
             return;

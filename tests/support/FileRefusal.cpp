@@ -152,7 +152,7 @@ QString FileRefusal::reason(bool ownWordsOptional) const
         // A workbook writer meets the size limit first in the system's
         // temporary folder, where the library keeps its data.
         const QString own = QRegularExpression::escape(QStringLiteral("写入临时文件%1/.%2.").arg(m_folder, m_name))
-                            + QStringLiteral("\\w{6}失败：");
+                            + QStringLiteral("hmqr5800-tmp-\\w{6}失败：");
         const QString library = QStringLiteral("|临时文件夹[^：]+：");
         return (ownWordsOptional ? QStringLiteral("(%1%2)?").arg(own, m_kind == kFullDisk ? library : QString())
                                  : own)
