@@ -1,6 +1,6 @@
 #include "PrivateMode.h"
 
-#include <QRandomGenerator>
+#include "TemporaryName.h"
 
 #include <cerrno>
 
@@ -29,33 +29,19 @@ PrivateMode::Outcome PrivateMode::apply(int fd, mode_t wanted, struct stat& info
 
 PrivateMode::Outcome PrivateMode::probe(int folder, unsigned* shown)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = probeName();
-        const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return Outcome::Failed;
-        }
-        struct stat info {};
-        const Outcome outcome = apply(fd, S_IRUSR | S_IWUSR, info);
-        const int why = errno;
-        if (shown)
-            *shown = info.st_mode & 07777;
-        ::unlinkat(folder, name.constData(), 0);
-        ::close(fd);
-        errno = why;
-        return outcome;
-    }
-    errno = EEXIST;
-    return Outcome::Failed;
-}
-
-QByteArray PrivateMode::probeName()
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name(".HMQR5800.probe.");
-    for (int i = 0; i < 6; ++i)
-        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-    return name;
+    // A marked name: a probe ended before its removal leaves a file the
+    // next start clears as its own.
+    QByteArray name;
+    const int fd = TemporaryName::create(folder, QByteArrayLiteral("HMQR5800.probe"), O_RDWR, 0600, name);
+    if (fd < 0)
+        return Outcome::Failed;
+    struct stat info {};
+    const Outcome outcome = apply(fd, S_IRUSR | S_IWUSR, info);
+    const int why = errno;
+    if (shown)
+        *shown = info.st_mode & 07777;
+    ::unlinkat(folder, name.constData(), 0);
+    ::close(fd);
+    errno = why;
+    return outcome;
 }

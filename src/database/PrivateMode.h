@@ -33,7 +33,4 @@ public:
     // (errno set) where no file can be made there: whatever makes a file
     // there next meets the same reason and names it.
     static Outcome probe(int folder, unsigned* shown = nullptr);
-
-    // The probe's name: hidden, the program's, with six random letters.
-    static QByteArray probeName();
 };
