@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 Collection1586A::Collection1586A()
     : m_reader(host())
 {
@@ -210,7 +212,7 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [](const QString& line) {
             int count = 0;
             return Fluke1586AProtocol::pointCount(line, count);
-        }, attempts))
+        }, std::min(attempts, ConfirmReplyAttempts)))
         return scanMissed();
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     return true;
