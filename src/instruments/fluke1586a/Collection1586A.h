@@ -70,6 +70,8 @@ private:
     bool scanMissed();
 
     TextLineReader m_reader;
+    // The count that confirms a reading went unanswered.
+    bool m_unanswered = false;
     bool ReferenceEnabled = false;
     bool ExternalJunction = false;
     QString ReferenceData;

@@ -100,6 +100,7 @@ bool TextLineReader::confirmInStep(const QString& question, const std::function<
         return fail(Failure::OutOfStep);
     if (!sent) {
         qCWarning(lcInstruments).noquote() << "link closed after an answer, before" << question.trimmed();
+        m_failure = Failure::LinkDown;
         return true;
     }
     QString answer;
@@ -115,11 +116,11 @@ bool TextLineReader::confirmInStep(const QString& question, const std::function<
         // link as it is.
         if ((m_failure == Failure::TimedOut && !partCame) || m_failure == Failure::LinkDown) {
             qCWarning(lcInstruments).noquote() << "no answer to" << question.trimmed() << "after an answer";
-            m_failure = Failure::None;
             return true;
         }
         return false;
     }
+    m_failure = Failure::None;
     if (!isItsAnswer(answer)) {
         qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
         return fail(Failure::OutOfStep);

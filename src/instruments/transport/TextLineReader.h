@@ -67,8 +67,9 @@ public:
     // `waits` times as readLine waits, as long as the answer before it.
     // False for a line that is not its answer (the failure OutOfStep) and
     // for one that breaks; true when nothing comes at all (a link that went
-    // or fell silent right after the answer): nothing then shows the answer
-    // out of step, and the next exchange finds the link as it is.
+    // or fell silent right after the answer), for nothing then shows the
+    // answer out of step, but with lastFailure() telling that the question
+    // went unanswered.
     bool confirmInStep(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
                        int waits = 1);
     // Whether the last writeCommand found bytes waiting that no read had
