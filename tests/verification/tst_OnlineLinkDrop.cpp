@@ -75,7 +75,8 @@ private:
     // One Fluke 1586A (`channels` of them from 101 on) over TCP or a pty for
     // project 甲, counting `scans` (0: until stopped) from two seconds on.
     bool oneFluke(SimServer& sim, bool pty, const QTemporaryDir& dir, int scans, const Clock& clock, int channels = 1);
-    ParametersOnLine* start();
+    // `atConfirm` runs as the set-up readings are shown, before the start.
+    ParametersOnLine* start(const std::function<void()>& atConfirm = {});
     QPushButton* button(ParametersOnLine* dialog);
     QList<Tool::Struct_ParametersData> rows();
     // Waits for `done`, resuming the run whenever it asks the user to.
@@ -101,9 +102,13 @@ void tst_OnlineLinkDrop::cleanup()
     Clock::setInstance(nullptr);
 }
 
-ParametersOnLine* tst_OnlineLinkDrop::start()
+ParametersOnLine* tst_OnlineLinkDrop::start(const std::function<void()>& atConfirm)
 {
-    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([](ParametersTemp* dialog) { dialog->pt_OK_clicked(); });
+    m_confirm = std::make_unique<ModalDriver<ParametersTemp>>([atConfirm](ParametersTemp* dialog) {
+        if (atConfirm)
+            atConfirm();
+        dialog->pt_OK_clicked();
+    });
     auto* dialog = new ParametersOnLine;
     dialog->SetSystemContext(&m_context);
     dialog->show();
@@ -782,10 +787,11 @@ void tst_OnlineLinkDrop::silentRightAfterTheStart()
     SimServer sim(new Sim1586A);
     QVERIFY(oneFluke(sim, pty, dir, 60, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
-    // The first count asked follows the start at once: the instrument took
-    // the start, and nothing it answers after it comes back.
-    fluke->cutLinkAt({QStringLiteral("DATA:POIN?"), QString(), false, true, {}});
-    std::unique_ptr<ParametersOnLine> dialog(start());
+    // The first count asked after the set-up readings follows the start at
+    // once: the instrument took the start, and nothing it answers after it
+    // comes back.
+    std::unique_ptr<ParametersOnLine> dialog(
+        start([fluke] { fluke->cutLinkAt({QStringLiteral("DATA:POIN?"), QString(), false, true, {}}); }));
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("结束"), 60000);
     QTRY_VERIFY(!dialog->isWorking());
     QCoreApplication::sendPostedEvents(dialog.get(), QEvent::MetaCall);

@@ -332,12 +332,15 @@ void tst_OnlineResume::resumesAfterAFreshRestart()
     m_context.SaveStart = true;
     setPeriod(m_context, soon(), 0); // until stopped
     // What the instrument received up to the confirmation: the run's set-up
-    // and then the confirmation scan.
+    // and then the confirmation scan (the Fluke's followed by the count
+    // that shows it was the scan's answer).
     QStringList setUp;
     std::unique_ptr<ParametersOnLine> dialog(start([&] { setUp = sim->requests(); }));
     QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 2, 30000);
-    QVERIFY(setUp.size() >= 2);
+    QVERIFY(setUp.size() >= 3);
     setUp.removeLast();
+    if (model == kFluke)
+        setUp.removeLast();
 
     sim.reset();
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);

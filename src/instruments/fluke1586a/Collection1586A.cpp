@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 Collection1586A::Collection1586A()
     : m_reader(host())
 {
@@ -42,6 +44,7 @@ bool Collection1586A::CheckChannel(QList<Collection::Channel> channels, QString&
 
 bool Collection1586A::Open(QString mode, QString address, QString parameter)
 {
+    m_unanswered = false;
     return host().openWait(mode, address, parameter.toInt(nullptr, 10));
 }
 
@@ -102,6 +105,12 @@ bool Collection1586A::SetScan(int interval, int count)
 
 bool Collection1586A::GetPointCount(int& count)
 {
+    // A question just went unanswered on this link: the count fails as the
+    // one after an unanswered read always did, and a reconnection decides.
+    if (m_unanswered) {
+        m_unanswered = false;
+        return false;
+    }
     if (!WriteData(QStringLiteral("DATA:POIN?\r\n")))
         return false;
     // A line was waiting where no answer was due: the exchange before this
@@ -210,8 +219,10 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [](const QString& line) {
             int count = 0;
             return Fluke1586AProtocol::pointCount(line, count);
-        }, attempts))
+        }, std::min(attempts, ConfirmReplyAttempts)))
         return scanMissed();
+    // The count went unanswered: the reading stands, the link does not.
+    m_unanswered = m_reader.lastFailure() != TextLineReader::Failure::None;
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     return true;
 }

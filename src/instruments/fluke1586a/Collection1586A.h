@@ -58,6 +58,10 @@ public:
 
     // A slow scan may take longer than one reply wait.
     static constexpr int ScanReplyAttempts = 40;
+    // The count that shows a reading in step is answered at once; these
+    // waits cover a link slower than one wait without holding a scan long
+    // on one that fell silent.
+    static constexpr int ConfirmReplyAttempts = 3;
 
 private:
     bool writeAll(const QStringList& commands);
@@ -66,6 +70,8 @@ private:
     bool scanMissed();
 
     TextLineReader m_reader;
+    // The count that confirms a reading went unanswered.
+    bool m_unanswered = false;
     bool ReferenceEnabled = false;
     bool ExternalJunction = false;
     QString ReferenceData;

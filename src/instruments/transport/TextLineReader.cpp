@@ -95,15 +95,32 @@ bool TextLineReader::nothingFollows()
 bool TextLineReader::confirmInStep(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
                                    int waits)
 {
-    if (!writeCommand(question))
-        return fail(Failure::LinkDown);
+    const bool sent = writeCommand(question);
     if (m_foundUnread)
         return fail(Failure::OutOfStep);
-    QString answer;
-    for (int wait = 1; !readLine(answer); ++wait) {
-        if (m_failure != Failure::TimedOut || wait >= waits)
-            return false;
+    if (!sent) {
+        qCWarning(lcInstruments).noquote() << "link closed after an answer, before" << question.trimmed();
+        m_failure = Failure::LinkDown;
+        return true;
     }
+    QString answer;
+    const bool cutBefore = m_dropRest;
+    for (int wait = 1; !readLine(answer); ++wait) {
+        // Part of a line came and was dropped at the time-out: something
+        // followed the answer.
+        const bool partCame = m_dropRest && !cutBefore;
+        if (m_failure == Failure::TimedOut && !partCame && wait < waits)
+            continue;
+        // Nothing came after the answer before the link went or fell
+        // silent: nothing shows it out of step. The next exchange finds the
+        // link as it is.
+        if ((m_failure == Failure::TimedOut && !partCame) || m_failure == Failure::LinkDown) {
+            qCWarning(lcInstruments).noquote() << "no answer to" << question.trimmed() << "after an answer";
+            return true;
+        }
+        return false;
+    }
+    m_failure = Failure::None;
     if (!isItsAnswer(answer)) {
         qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
         return fail(Failure::OutOfStep);

@@ -64,9 +64,12 @@ public:
     // answer in order, so a line still owed for an earlier question (the
     // true answer behind a stray one) arrives before this one's answer.
     // Costs one exchange and no waiting beyond it. The answer is waited for
-    // `waits` times as readLine waits, as long as the link the answer before
-    // it came on. False with the failure OutOfStep for a line that is not
-    // its answer.
+    // `waits` times as readLine waits, as long as the answer before it.
+    // False for a line that is not its answer (the failure OutOfStep) and
+    // for one that breaks; true when nothing comes at all (a link that went
+    // or fell silent right after the answer), for nothing then shows the
+    // answer out of step, but with lastFailure() telling that the question
+    // went unanswered.
     bool confirmInStep(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
                        int waits = 1);
     // Whether the last writeCommand found bytes waiting that no read had
