@@ -871,7 +871,7 @@ void ParametersOnLine::AcquireByTrigger()
     RunTiming::TimerStart timers{started.ms, started.ms};
     // A start whose answer never came may have reached the instrument: its
     // timer may run, and only the user can stop it there.
-    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers) && !m_stop)
+    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers, interval) && !m_stop)
         error = tr("开始扫描失败!") + tr("仪器可能正在扫描，请在仪器上停止扫描。");
     m_progress.restart(timers, count, m_deviceCount, interval);
     if (!error.isEmpty())
@@ -910,7 +910,7 @@ void ParametersOnLine::AcquireByTrigger()
         }
         if (m_stop)
             break;
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy()))
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
             break;
         emit DataHandle_signals(stamp, row);
     }
@@ -920,19 +920,23 @@ void ParametersOnLine::AcquireByTrigger()
         // timers took by then are read where the link carries, and what
         // cannot be read is a gap. A whole row read before the stop was
         // seen was in the memories before it came: it is the run's.
-        if (carries && have == m_deviceCount && m_timing.placeScan(stamp, m_progress.rowTakenBy())) {
+        if (carries && have == m_deviceCount
+            && m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm())) {
             emit DataHandle_signals(stamp, row);
             row.clear();
             have = 0;
         }
-        // Taken by the stop: as the timers' sightings tell, whatever their
-        // clocks' drift.
-        qint64 takenByStop = -1;
+        // Stored by the stop: as the timers' sightings tell, whatever their
+        // clocks' drift. One still being measured then is not the run's, as
+        // one taken later.
+        qint64 storedByStop = -1;
         for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
-            if (track.started())
-                takenByStop = takenByStop < 0 ? track.fewestBy(m_stopMs) : std::min(takenByStop, track.fewestBy(m_stopMs));
+            if (track.started()) {
+                const qint64 stored = track.fewestShownBy(m_stopMs);
+                storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
+            }
         }
-        m_timing.stopScansAt(m_stopMs, takenByStop);
+        m_timing.stopScansAt(m_stopMs, storedByStop);
         if (carries)
             readHeldScans(row, have);
         m_timing.giveUpScans();
@@ -968,7 +972,7 @@ void ParametersOnLine::readHeldScans(QStringList row, int have)
                 ++m_progress.read[have];
             row << part;
         }
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy()))
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
             return;
         emit DataHandle_signals(stamp, row);
         row.clear();

@@ -47,9 +47,11 @@ void RunInstrumentSetUp::Progress::restart(const RunTiming::TimerStart& timers, 
     read.fill(0, instruments);
     unsure.fill(false, instruments);
     counts.fill(ScanCountBound(sentMs, timerMs), instruments);
-    tracks.fill(TimerTrack(), intervalSeconds > 0 ? instruments : 0);
-    for (TimerTrack& track : tracks)
-        track.start(sentMs, timerMs, intervalSeconds, told);
+    startCounts = timers.counts;
+    startCounts.resize(instruments);
+    tracks.clear();
+    for (int i = 0; intervalSeconds > 0 && i < instruments; ++i)
+        tracks << track(i, intervalSeconds);
     ++starts;
 }
 
@@ -59,6 +61,10 @@ TimerTrack RunInstrumentSetUp::Progress::track(int device, int intervalSeconds) 
         return tracks.at(device);
     TimerTrack fresh;
     fresh.start(sentMs, timerMs, intervalSeconds, told);
+    // A count the instrument cannot have given (noise, a cut reply) teaches
+    // it nothing.
+    for (const RunTiming::Count& count : startCounts.value(device))
+        fresh.sight(count.sentMs, count.answeredMs, count.held);
     return fresh;
 }
 
@@ -67,9 +73,18 @@ qint64 RunInstrumentSetUp::Progress::rowTakenBy() const
     qint64 latest = RunTiming::kTakenUnknown;
     for (int i = 0; i < tracks.size() && i < read.size(); ++i) {
         if (tracks.at(i).started() && read.at(i) > 0)
-            latest = std::max(latest, tracks.at(i).latest(read.at(i) - 1));
+            latest = std::max(latest, tracks.at(i).latestTaken(read.at(i) - 1));
     }
     return latest;
+}
+
+qint64 RunInstrumentSetUp::Progress::rowDriftPpm() const
+{
+    for (const TimerTrack& track : tracks) {
+        if (track.started() && !track.proven())
+            return TimerTrack::kFollowedDriftPpm;
+    }
+    return TimerTrack::kMaxDriftPpm;
 }
 
 bool RunInstrumentSetUp::Progress::believeCount(int device, int intervalSeconds, int held, qint64 sentMs,
@@ -155,12 +170,13 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     // scans, a few lost and the rest taken later than the run would date
     // them. Nor does a count alone: a start a fraction of an interval later
     // gives the same count for most of each interval. What tells them apart
-    // is when the timer takes its scans. The run has followed its timer
-    // (its track): each count fits it or not, and the run waits for the
-    // instrument's next scan, sees between which two answers of its
-    // memory's count it came, and reads on only when that moment fits the
-    // timer. Every count is dated by its own question, asked last: the
-    // settings questions before it take their time.
+    // is when its scans show in the memory, a measuring time after the
+    // timer takes them. The run has followed that (its track): each count
+    // fits it or not, and the run waits for the instrument's next scan,
+    // sees between which two answers of its memory's count it came, and
+    // reads on only when that moment fits the timer. Every count is dated
+    // by its own question, asked last: the settings questions before it
+    // take their time.
     // The moments that fit are as wide as the track leaves them (the drift
     // since its latest sightings) and the sighting's own width. A timer
     // started again less than that whole width off the run's phase, a full
@@ -171,12 +187,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
     constexpr int kCountPollMs = 10;
     constexpr int kSightings = 3;
     const qint64 intervalMs = qint64(interval()) * 1000;
-    struct Count
-    {
-        qint64 sentMs = 0;
-        qint64 answeredMs = 0;
-        int held = 0;
-    };
+    using Count = RunTiming::Count;
     Clock& clock = Clock::instance();
     const auto ask = [&](Count& count) {
         count.sentMs = clock.monotonicMs();
@@ -236,7 +247,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             return false;
         const qint64 last = progress.told - 1;
         if (seen) {
-            const qint64 done = atEnd()->track.latest(last);
+            const qint64 done = atEnd()->track.latestShown(last);
             for (qint64 now = clock.monotonicMs(); now <= done; now = clock.monotonicMs()) {
                 if (stop) {
                     result = Scans::NoAnswer;
@@ -255,7 +266,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             }
         }
         const Reckoning reckoning = *atEnd();
-        if (progress.read.at(device) == 0 || count.sentMs < reckoning.track.latest(last)) {
+        if (progress.read.at(device) == 0 || count.sentMs < reckoning.track.latestShown(last)) {
             result = Scans::NotTheRuns;
             return true;
         }
@@ -286,6 +297,10 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             result = again.held == count.held ? keep(reckoning) : Scans::NotTheRuns;
         return true;
     };
+    // A timer whose clock the counts showed past the allowance cannot be
+    // proven below, which rests on it: it is set up again.
+    if (!reckonings.first().track.proven())
+        return Scans::NotTheRuns;
     Count before;
     if (!ask(before))
         return Scans::NoAnswer;
@@ -312,8 +327,8 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         qint64 watchFrom = std::numeric_limits<qint64>::max();
         for (Reckoning& reckoning : reckonings) {
             const qint64 scan = reckoning.consumed + before.held;
-            reckoning.due = reckoning.track.latest(scan) - reckoning.track.earliest(scan);
-            watchFrom = std::min(watchFrom, reckoning.track.earliest(scan) - intervalMs / 4);
+            reckoning.due = reckoning.track.latestShown(scan) - reckoning.track.earliestShown(scan);
+            watchFrom = std::min(watchFrom, reckoning.track.earliestShown(scan) - intervalMs / 4);
         }
         Count after;
         for (;;) {
@@ -415,7 +430,7 @@ bool RunInstrumentSetUp::reopen(const QVector<Collection*>& drivers, const std::
     if (!scansOnTimer())
         return true;
     RunTiming::TimerStart started;
-    if (!RunTiming::startTimers(drivers, stop, grid, &started))
+    if (!RunTiming::startTimers(drivers, stop, grid, &started, interval()))
         return false;
     if (restarted)
         *restarted = started;

@@ -59,15 +59,20 @@ public:
         // Where each one's timer takes its scans, as the run has seen it
         // (the acquisition's counts and the reconnections' add to it).
         QVector<TimerTrack> tracks;
+        // What each one's counts showed right after the start.
+        QVector<QVector<RunTiming::Count>> startCounts;
 
         // Without an interval the tracks start afresh from the start alone
-        // whenever one is asked for.
+        // (and the counts that proved it) whenever one is asked for.
         void restart(const RunTiming::TimerStart& timers, int scans, int instruments, int intervalSeconds = 0);
         // The track of instrument `device`.
         TimerTrack track(int device, int intervalSeconds) const;
         // The latest moment the scans last read of every instrument can have
         // been taken (RunTiming::kTakenUnknown without tracks).
         qint64 rowTakenBy() const;
+        // How far their clocks may run off the PC's as the tracks follow
+        // them.
+        qint64 rowDriftPpm() const;
         // The counts of each instrument's memory the run believed.
         QVector<ScanCountBound> counts;
 

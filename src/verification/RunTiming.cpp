@@ -1,8 +1,9 @@
 #include "RunTiming.h"
 
 #include "collection/Collection.h"
-#include "TimerTrack.h"
 #include "common/Clock.h"
+
+#include <QDebug>
 
 #include <algorithm>
 
@@ -107,7 +108,7 @@ bool RunTiming::placeRead(qint64 deliveredMs, QDateTime& stamp)
 }
 
 bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                            const SampleGrid* grid, TimerStart* started)
+                            const SampleGrid* grid, TimerStart* started, int intervalSeconds)
 {
     Clock& clock = Clock::instance();
     if (grid) {
@@ -133,14 +134,54 @@ bool RunTiming::startTimers(const QVector<Collection*>& drivers, const std::atom
     // A busy instrument gets to its start late, up to the moment it
     // answers; a busy machine reads an answer late. Scans dated from the
     // answer are never dated before they were taken, only later.
-    for (Collection* driver : drivers) {
-        int count = 0;
-        if (stop || !driver->GetPointCount(count))
+    QVector<QVector<Count>> counts(drivers.size());
+    for (int i = 0; i < drivers.size(); ++i) {
+        Count count{clock.monotonicMs(), 0, 0};
+        if (stop || !drivers.at(i)->GetPointCount(count.held))
             return false;
+        count.answeredMs = clock.monotonicMs();
+        counts[i] << count;
     }
+    const qint64 answered = clock.monotonicMs();
+    if (intervalSeconds > 0)
+        watchFirstScans(drivers, stop, answered + qint64(intervalSeconds) * 1000, counts);
     if (started)
-        *started = TimerStart{sent, clock.monotonicMs()};
+        *started = TimerStart{sent, answered, counts};
     return true;
+}
+
+void RunTiming::watchFirstScans(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, qint64 untilMs,
+                                 QVector<QVector<Count>>& counts)
+{
+    // A scan shows in the memory once measured, some time after its timer
+    // took it; the 500 ms between the acquisition's counts would leave that
+    // moment uncertain by as much for many scans. Each first scan is seen
+    // closely instead: taken by the answer that proved the start, shown at
+    // most an interval later (a second more for slow answers).
+    constexpr int kWatchPollMs = 10;
+    constexpr qint64 kSlowAnswersMs = 1000;
+    Clock& clock = Clock::instance();
+    QVector<bool> seen(drivers.size());
+    for (int i = 0; i < drivers.size(); ++i)
+        seen[i] = counts.at(i).last().held > 0;
+    while (seen.contains(false) && !stop && clock.monotonicMs() <= untilMs + kSlowAnswersMs) {
+        clock.sleepMs(kWatchPollMs);
+        for (int i = 0; i < drivers.size(); ++i) {
+            if (seen.at(i))
+                continue;
+            Count count{clock.monotonicMs(), 0, 0};
+            if (stop || !drivers.at(i)->GetPointCount(count.held))
+                return;
+            count.answeredMs = clock.monotonicMs();
+            seen[i] = count.held > 0;
+            // The answer that proved the start, the last count without the
+            // scan, the first with it.
+            if (seen.at(i) || counts.at(i).size() == 1)
+                counts[i] << count;
+            else
+                counts[i].last() = count;
+        }
+    }
 }
 
 RunTiming::Moment RunTiming::beginScans(const Moment& started, const TimerStart& timers, int intervalSeconds,
@@ -165,7 +206,7 @@ void RunTiming::timerStarted(const TimerStart& timers)
     m_scansLeft = std::max<qint64>(0, m_runSlots - std::max<qint64>(0, m_grid.slotAt(timers.sentMs)));
 }
 
-bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs)
+bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
 {
     if (m_scansLeft <= 0)
         return m_grid.place(m_grid.count(), stamp);
@@ -205,7 +246,7 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs)
         // clocks part by a whole interval), the stamps move by one, within
         // the drift, until they meet the slots again.
         const qint64 span = (scan - m_stampedScan) * intervalMs;
-        const qint64 drift = (span * TimerTrack::kMaxDriftPpm + 999999) / 1000000;
+        const qint64 drift = (span * std::max<qint64>(0, driftPpm) + 999999) / 1000000;
         wanted = std::min(std::max(wanted, m_stamped.addMSecs(span - drift)), m_stamped.addMSecs(span + drift));
     }
     // Never before it was taken.
@@ -223,13 +264,13 @@ void RunTiming::scanLost()
     --m_scansLeft;
 }
 
-void RunTiming::stopScansAt(qint64 stopMs, qint64 takenByStop)
+void RunTiming::stopScansAt(qint64 stopMs, qint64 storedByStop)
 {
     // Without sightings: the k-th scan since the timers' start was taken k
     // intervals after it, at the latest k intervals after the answer that
     // proved it.
     const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
-    const qint64 taken = takenByStop >= 0 ? takenByStop
+    const qint64 taken = storedByStop >= 0 ? storedByStop
                          : stopMs < m_timerMs ? 0
                                               : (stopMs - m_timerMs) / intervalMs + 1;
     m_scansLeft = std::max<qint64>(0, std::min(m_scansLeft, taken - m_scans));
@@ -271,16 +312,23 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
         if (fits && !fits(count, sentMs, answeredMs))
             return Scan::ReadFailed;
         if (track && track->started()) {
-            // Fewer than the run's timer has surely stored: a scan is stored
-            // once measured, at most an interval after the timer took it, and
-            // the track puts every scan it counts here at least that long
-            // before the question. A timer stopped, or started again later,
-            // from outside: its scans would be stamped before they were taken.
-            if (consumed + count < track->fewestBy(sentMs - qint64(std::max(1, intervalSeconds)) * 1000))
+            // Fewer than the run's timer has surely stored an interval before
+            // the question, or a count no timer running on gives: a timer
+            // stopped, or started again later, from outside. Its scans would
+            // be stamped before they were taken.
+            if (consumed + count < track->fewestShownBy(sentMs - qint64(std::max(1, intervalSeconds)) * 1000))
                 return Scan::ReadFailed;
-            // Otherwise a count that fits no timer the track allows teaches it
-            // nothing.
-            track->sight(sentMs, answeredMs, consumed + count);
+            switch (track->follow(sentMs, answeredMs, consumed + count)) {
+            case TimerTrack::Sighting::Explained:
+                break;
+            case TimerTrack::Sighting::PastAllowance:
+                qWarning().noquote() << "an instrument's clock runs further off the PC's than" << TimerTrack::kMaxDriftPpm
+                                     << "ppm: its scans are stamped no earlier than the counts that showed them, and a "
+                                        "reconnection sets it up again";
+                break;
+            case TimerTrack::Sighting::Unexplained:
+                return Scan::ReadFailed;
+            }
         }
         if (count > 0) {
             if (stop)

@@ -2,6 +2,7 @@
 
 #include "ClockStepWatch.h"
 #include "SampleGrid.h"
+#include "TimerTrack.h"
 
 #include <QDateTime>
 #include <QVector>
@@ -11,7 +12,6 @@
 #include <limits>
 
 class Collection;
-class TimerTrack;
 
 // The time of an online run: the wait for its start, when each read is due,
 // which slot of the grid a sample takes, and from when instruments that scan
@@ -72,6 +72,14 @@ public:
     // False past the last slot.
     bool placeRead(qint64 deliveredMs, QDateTime& stamp);
 
+    // A count of the scans an instrument's memory holds: asked at `sentMs`,
+    // answered at `answeredMs` (monotonic).
+    struct Count
+    {
+        qint64 sentMs = 0;
+        qint64 answeredMs = 0;
+        int held = 0;
+    };
     // When the timers of instruments that scan on their own were started,
     // on the monotonic clock: each started after the first start went out
     // (`sentMs`) and had by the time the last answer after the starts came
@@ -80,12 +88,21 @@ public:
     {
         qint64 sentMs = 0;
         qint64 answeredMs = 0;
+        // What each instrument's counts showed of its first scan: the answer
+        // that proved the start, the last count without the scan and the
+        // first with it.
+        QVector<QVector<Count>> counts = {};
     };
     // Starts those timers, no earlier than the first free slot of `grid`
     // (when given), and tells when. True once every instrument has answered
-    // after its start, so its timer is known to run.
+    // after its start, so its timer is known to run. With their interval,
+    // each one's first scan is then watched as it comes (its memory's count
+    // asked every 10 ms, at most until an interval after it must have been
+    // taken): its measuring time, unknown to the run, is about the same for
+    // every scan, so that moment tells when every later scan shows. A count
+    // that fails, or a stop, ends the watch, not the start.
     static bool startTimers(const QVector<Collection*>& drivers, const std::atomic<bool>& stop,
-                            const SampleGrid* grid, TimerStart* started);
+                            const SampleGrid* grid, TimerStart* started, int intervalSeconds = 0);
     // Starts the grid of a run of timed scans, `slotCount` of them, whose
     // timers the run set out to start at `started` and started as `timers`
     // tells. Where they were known to run only after an interval had passed
@@ -110,7 +127,9 @@ public:
     // stamp then follows the timers: the end of the slot in which it was
     // taken at the latest, never before that moment, and one interval
     // after the one before within the drift.
-    bool placeScan(QDateTime& stamp, qint64 takenByMs = kTakenUnknown);
+    // `driftPpm`: how far their clocks may run off the PC's, as the tracks
+    // allow them.
+    bool placeScan(QDateTime& stamp, qint64 takenByMs = kTakenUnknown, qint64 driftPpm = TimerTrack::kMaxDriftPpm);
     static constexpr qint64 kTakenUnknown = std::numeric_limits<qint64>::min();
     // The next scan of the running timers was lost (a read whose answer
     // never came took it from the memory): its slot stays a gap.
@@ -120,9 +139,10 @@ public:
     // A stop at `stopMs` (monotonic) ends the run there: its scans are
     // those the timers had taken by then at the latest. One they may have
     // taken a little later is not the run's, as one past its end.
-    // `takenByStop`: how many the timers had surely taken by then, as their
-    // sightings tell (-1: reckoned from their start alone).
-    void stopScansAt(qint64 stopMs, qint64 takenByStop = -1);
+    // `storedByStop`: how many the timers had surely stored by then, as
+    // their sightings tell (-1: reckoned from their start alone); one still
+    // being measured at the stop is not the run's either.
+    void stopScansAt(qint64 stopMs, qint64 storedByStop = -1);
     // The run's scans not placed become a gap, in the slots they would
     // have taken.
     void giveUpScans();
@@ -137,8 +157,9 @@ public:
     // So may an answer the instrument cannot have sent (a count `fits`
     // refuses, noise or a cut reply taken for one): which of its answers
     // went where is then unknown, and that too is ReadFailed. So is a count
-    // short of the scans the track says its timer has surely stored: that
-    // timer is not the one the track follows.
+    // short of the scans the track says its timer has surely stored, or one
+    // that no timer running on at a steady rate gives: that timer is not the
+    // one the track follows.
     enum class Scan { Read, Stopped, CountFailed, ReadNotSent, ReadFailed, Overdue };
     // Whether a count of the scans held, asked at `sentMs` and answered at
     // `answeredMs` (monotonic), can be the instrument's.
@@ -157,6 +178,9 @@ public:
     const SampleGrid& grid() const { return m_grid; }
 
 private:
+    static void watchFirstScans(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, qint64 untilMs,
+                                QVector<QVector<Count>>& counts);
+
     SampleGrid m_grid;
     ClockStepWatch m_steps;
     qint64 m_runSlots = 0;

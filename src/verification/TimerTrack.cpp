@@ -6,90 +6,184 @@ namespace {
 constexpr double kPpm = 1e-6;
 // Far beyond any run: the searches below stop there.
 constexpr qint64 kManyScans = qint64(1) << 40;
+// Counts kept to learn anew from: half a minute of the acquisition's, more
+// than the two scans before the latest that a new beat must explain.
+constexpr std::size_t kLatestCounts = 64;
+constexpr std::size_t kGrowthKept = 64;
+
+BeatPolygon allowing(qint64 reference, double phaseLow, double phaseHigh, double intervalMs, qint64 ppm)
+{
+    // Either way of counting the drift (the instrument's time over the
+    // PC's, or the other way round) lies within these.
+    return BeatPolygon(reference, phaseLow, phaseHigh, intervalMs * (1.0 - ppm * kPpm), intervalMs / (1.0 - ppm * kPpm));
 }
+} // namespace
 
 void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qint64 count)
 {
     m_started = true;
     m_count = std::max<qint64>(0, count);
     m_intervalMs = std::max(1, intervalSeconds) * 1000.0;
-    // Either way of counting the drift (the instrument's time over the
-    // PC's, or the other way round) lies within these.
-    m_periodLow = m_intervalMs * (1.0 - kMaxDriftPpm * kPpm);
-    m_periodHigh = m_intervalMs / (1.0 - kMaxDriftPpm * kPpm);
     m_startLow = double(std::min(sentMs, answeredMs) - kJitterMs);
     m_startHigh = double(answeredMs + kJitterMs);
-    m_lowScan = 0;
-    m_low = m_startLow;
-    m_highScan = 0;
-    m_high = m_startHigh;
+    // The first scan is taken between the two and shows at most an
+    // interval later.
+    m_allowed = allowing(0, m_startLow, m_startHigh + m_intervalMs, m_intervalMs, kMaxDriftPpm);
+    m_followed = allowing(0, m_startLow, m_startHigh + m_intervalMs, m_intervalMs, kFollowedDriftPpm);
+    m_latest.clear();
+    m_growth.clear();
 }
 
-qint64 TimerTrack::earliest(qint64 index) const
+bool TimerTrack::valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const
 {
-    const qint64 steps = index - m_lowScan;
-    return qint64(std::floor(m_low + steps * (steps >= 0 ? m_periodLow : m_periodHigh)));
+    return m_started && shown >= 0 && (m_count == 0 || shown <= m_count) && answeredMs >= sentMs;
 }
 
-qint64 TimerTrack::latest(qint64 index) const
+bool TimerTrack::learn(BeatPolygon& beat, const Count& count) const
 {
-    const qint64 steps = index - m_highScan;
-    return qint64(std::ceil(m_high + steps * (steps >= 0 ? m_periodHigh : m_periodLow)));
+    const double spread = spreadMs();
+    // The last scan held had shown by the time the answer came back.
+    if (count.shown >= 1 && !beat.notAfter(count.shown - 1, count.answeredMs + spread))
+        return false;
+    // The next one had not when the question went out; a counted timer
+    // that took all of its scans takes no next one.
+    if ((m_count == 0 || count.shown < m_count) && !beat.notBefore(count.shown, count.sentMs - spread))
+        return false;
+    return true;
 }
 
-void TimerTrack::apply(qint64 sentMs, qint64 answeredMs, qint64 taken)
+void TimerTrack::note(const Count& count)
 {
-    sentMs -= kJitterMs;
-    answeredMs += kJitterMs;
-    // The last scan held was taken by the time the answer came back.
-    if (taken >= 1) {
-        const qint64 scan = taken - 1;
-        if (scan > 0)
-            m_periodHigh = std::min(m_periodHigh, (answeredMs - m_startLow) / double(scan));
-        const qint64 to = std::max(m_highScan, scan);
-        const double carried = m_high + (to - m_highScan) * m_periodHigh;
-        m_high = std::min(carried, answeredMs + (to - scan) * m_periodHigh);
-        m_highScan = to;
-    }
-    // The next one was not taken when the question went out; a counted
-    // timer that took all of its scans takes no next one.
-    if (m_count == 0 || taken < m_count) {
-        if (taken > 0)
-            m_periodLow = std::max(m_periodLow, (sentMs - m_startHigh) / double(taken));
-        const qint64 to = std::max(m_lowScan, taken);
-        const double carried = m_low + (to - m_lowScan) * m_periodLow;
-        m_low = std::max(carried, sentMs + (to - taken) * m_periodLow);
-        m_lowScan = to;
+    m_latest.push_back(count);
+    if (m_latest.size() > kLatestCounts)
+        m_latest.pop_front();
+    if (count.shown > 0 && (m_growth.empty() || count.shown > m_growth.back().first)) {
+        m_growth.emplace_back(count.shown, count.answeredMs);
+        if (m_growth.size() > kGrowthKept)
+            m_growth.pop_front();
     }
 }
 
-bool TimerTrack::consistent() const
-{
-    if (m_periodLow > m_periodHigh)
-        return false;
-    // Both bounds of the newest scan seen either way must leave it a moment.
-    const qint64 scan = std::max(m_lowScan, m_highScan);
-    const double low = m_low + (scan - m_lowScan) * m_periodLow;
-    const double high = m_high + (scan - m_highScan) * m_periodHigh;
-    return low <= high;
-}
-
-bool TimerTrack::fits(qint64 sentMs, qint64 answeredMs, qint64 taken) const
+bool TimerTrack::fits(qint64 sentMs, qint64 answeredMs, qint64 shown) const
 {
     TimerTrack tried = *this;
-    return tried.sight(sentMs, answeredMs, taken);
+    return tried.sight(sentMs, answeredMs, shown);
 }
 
-bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 taken)
+bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
 {
-    if (!m_started || taken < 0 || (m_count > 0 && taken > m_count) || answeredMs < sentMs)
+    if (!valid(sentMs, answeredMs, shown))
         return false;
+    const Count count{sentMs, answeredMs, shown};
     TimerTrack tried = *this;
-    tried.apply(sentMs, answeredMs, taken);
-    if (!tried.consistent())
+    if (proven()) {
+        if (!learn(tried.m_allowed, count))
+            return false;
+        // Within the allowance, within the wider bound too.
+        learn(tried.m_followed, count);
+    } else if (!learn(tried.m_followed, count)) {
         return false;
+    }
+    tried.note(count);
     *this = tried;
     return true;
+}
+
+TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64 shown)
+{
+    if (!valid(sentMs, answeredMs, shown))
+        return Sighting::Unexplained;
+    const Count count{sentMs, answeredMs, shown};
+    TimerTrack tried = *this;
+    const bool wasProven = proven();
+    if (wasProven)
+        learn(tried.m_allowed, count);
+    tried.note(count);
+    if (!learn(tried.m_followed, count) && !tried.relearn())
+        return Sighting::Unexplained;
+    *this = tried;
+    return wasProven && !proven() ? Sighting::PastAllowance : Sighting::Explained;
+}
+
+bool TimerTrack::relearn()
+{
+    // A clock running off steadily explains any two scans in a row: the
+    // new beat must explain the counts from the one before the latest
+    // scan but one showed on. A timer that stopped, or started again at
+    // another phase, fits none with the two.
+    const int newest = int(m_latest.size()) - 1;
+    int required = newest;
+    int first = newest;
+    while (first > 0 && m_latest[first - 1].shown == m_latest[newest].shown)
+        --first;
+    if (first > 0) {
+        int before = first - 1;
+        while (before > 0 && m_latest[before - 1].shown == m_latest[first - 1].shown)
+            --before;
+        required = std::max(0, before - 1);
+    } else if (m_latest.size() >= kLatestCounts) {
+        // Half a minute of counts and not one grew: no timer runs.
+        return false;
+    }
+    // The counts bound the beat; it starts from bounds of its newest scan
+    // shown that hold for any timer started since the run's.
+    const Count& latest = m_latest[newest];
+    const qint64 reference = std::max<qint64>(0, latest.shown - 1);
+    const double spread = spreadMs();
+    const double from = std::min(double(m_latest.front().sentMs), m_startLow) - 2 * m_intervalMs - spread;
+    const double to = latest.shown > 0 ? latest.answeredMs + spread
+                                       : std::max(double(latest.answeredMs), m_startHigh) + 2 * m_intervalMs;
+    BeatPolygon beat = allowing(reference, from, to, m_intervalMs, kFollowedDriftPpm);
+    for (int i = newest; i >= 0; --i) {
+        BeatPolygon tried = beat;
+        if (!learn(tried, m_latest[i])) {
+            if (i >= required)
+                return false;
+            break;
+        }
+        beat = tried;
+    }
+    m_followed = beat;
+    m_allowed = BeatPolygon();
+    return true;
+}
+
+qint64 TimerTrack::firstShown(qint64 index) const
+{
+    for (const auto& growth : m_growth) {
+        if (growth.first > index)
+            return growth.second;
+    }
+    return -1;
+}
+
+qint64 TimerTrack::earliestShown(qint64 index) const
+{
+    return qint64(std::floor(beat().earliest(index) - spreadMs()));
+}
+
+qint64 TimerTrack::latestShown(qint64 index) const
+{
+    return qint64(std::ceil(beat().latest(index) + spreadMs()));
+}
+
+qint64 TimerTrack::latestTaken(qint64 index) const
+{
+    if (!proven()) {
+        const qint64 shown = latestShown(index);
+        // Past the allowance the beat is a guess from the latest counts:
+        // the scan was surely taken by the answer that first showed it.
+        const qint64 answer = firstShown(index);
+        return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
+    }
+    // Taken no later than it shows, and no later than its place after the
+    // start at the longest period the counts allow. Both within the wider
+    // bound: a clock past the allowance shows only once the counts have
+    // seen it drift further than they can place a scan, and its scans must
+    // not be stamped early until then.
+    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
+    const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
+    return std::min(shown, qint64(std::ceil(carried)));
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const
@@ -106,12 +200,12 @@ qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const
     return limit(low);
 }
 
-qint64 TimerTrack::fewestBy(qint64 ms) const
+qint64 TimerTrack::fewestShownBy(qint64 ms) const
 {
-    return scansBy(ms, &TimerTrack::latest);
+    return scansBy(ms, &TimerTrack::latestShown);
 }
 
-qint64 TimerTrack::mostBy(qint64 ms) const
+qint64 TimerTrack::mostShownBy(qint64 ms) const
 {
-    return scansBy(ms, &TimerTrack::earliest);
+    return scansBy(ms, &TimerTrack::earliestShown);
 }

@@ -1,27 +1,47 @@
 #pragma once
 
+#include "BeatPolygon.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
+#include <deque>
 
-// Where an instrument's own timer takes its scans, on the PC's monotonic
-// clock, as far as the run has seen it: scan k (from 0, since the timer's
-// start) is taken at phase + k x period. Neither is known exactly. The
-// start lies between the moment it went out and the answer that proved it,
-// and the instrument's clock runs off the PC's by up to kMaxDriftPpm either
-// way. Every count of its memory the run asks narrows both: the scans it
-// held were taken by the time its answer came back, the next one was not
-// taken yet when the question went out. So where a scan far ahead falls is
-// known within the drift since the latest sightings, not since the start,
-// and the rate is known the better the longer the timer has been watched.
+// Where an instrument's own timer takes its scans, and when they show in
+// its memory, on the PC's monotonic clock, as far as the run has seen it.
+// Scan k (from 0, since the timer's start) is taken at phase + k x period
+// and shows in the memory once measured, a measuring time later: unknown,
+// the same for every scan but for a little spread, and never more than the
+// interval (else the instrument could not keep up). The counts the run asks
+// see only the showing: the scans a count holds had shown by the time its
+// answer came back, the next one had not when its question went out. So
+// the track follows the showing (a beat of its own, learnt from every
+// count), and bounds the taking by the start (which lies between the
+// moment it went out and the answer that proved it) and by the showing (a
+// scan is taken no later than it shows).
+// The instrument's clock runs off the PC's by up to kMaxDriftPpm either
+// way: the proof of a timer after a reconnection rests on that. A count
+// that no timer within it can have given shows a clock past it (or a timer
+// that is not the run's), and the track is no longer proven: a
+// reconnection sets it up again, and no scan is dated before the answer
+// that first showed it. Until such a count comes, a clock a little past
+// the allowance looks like one within it; so the latest taking, which
+// dates the scans, allows for any clock within kFollowedDriftPpm. Past
+// that too, the track learns the beat again from its latest counts.
 class TimerTrack
 {
 public:
     // The most an instrument's clock may run off the PC's, fast or slow.
     static constexpr qint64 kMaxDriftPpm = 500;
+    // How far off a clock past that may be for the run to follow it from
+    // its latest sightings.
+    static constexpr qint64 kFollowedDriftPpm = 5000;
     // How far a scan may stray from the even beat: clocks read in whole
     // milliseconds, a timer that ticks in steps of its own.
     static constexpr qint64 kJitterMs = 5;
+    // And how much its measuring time may vary from scan to scan, in
+    // thousandths of the interval.
+    static constexpr qint64 kSpreadPerMille = 5;
 
     // A timer started after `sentMs` and known to run by `answeredMs`, one
     // scan each `intervalSeconds` by its own clock, `count` of them (0: until
@@ -29,43 +49,77 @@ public:
     void start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qint64 count = 0);
     bool started() const { return m_started; }
 
-    // A count asked at `sentMs` and answered at `answeredMs`: the timer had
-    // taken `taken` scans (those the run took from its memory and those it
-    // held). Learnt from, and true, only where some timer the track allows
-    // can have given it; otherwise false, and nothing is learnt.
-    bool sight(qint64 sentMs, qint64 answeredMs, qint64 taken);
+    // A count asked at `sentMs` and answered at `answeredMs`: `shown` scans
+    // of the timer had shown in its memory (those the run took from it and
+    // those it held). Learnt from, and true, only where the track can
+    // explain it as it stands; otherwise false, and nothing is learnt.
+    bool sight(qint64 sentMs, qint64 answeredMs, qint64 shown);
     // Whether sight() would take it.
-    bool fits(qint64 sentMs, qint64 answeredMs, qint64 taken) const;
+    bool fits(qint64 sentMs, qint64 answeredMs, qint64 shown) const;
 
-    // The earliest and the latest moment scan `index` is taken at.
-    qint64 earliest(qint64 index) const;
-    qint64 latest(qint64 index) const;
-    // The fewest scans the timer has surely taken by `ms`, and the most it
-    // can have taken by then.
-    qint64 fewestBy(qint64 ms) const;
-    qint64 mostBy(qint64 ms) const;
+    // What follow() made of a count.
+    enum class Sighting {
+        Explained,     // learnt from
+        PastAllowance, // only a clock past the allowance gives it: learnt anew from
+                       // the latest sightings, the track no longer proven
+        Unexplained,   // no timer that runs on gives it: nothing learnt
+    };
+    // As sight(), but a count the track cannot explain is learnt from anew
+    // where a clock running further off can give it: the acquisition's
+    // counts, which it reads on with.
+    Sighting follow(qint64 sentMs, qint64 answeredMs, qint64 shown);
+    // Whether every count since the start fits a clock within the allowance.
+    bool proven() const { return m_started && !m_allowed.empty(); }
+
+    // The earliest and the latest moment scan `index` shows in the memory.
+    qint64 earliestShown(qint64 index) const;
+    qint64 latestShown(qint64 index) const;
+    // The latest moment scan `index` is taken at: no earlier than it was
+    // taken (for a clock within kFollowedDriftPpm, or once the counts
+    // showed it past the allowance), and once proven, no later than the
+    // showing.
+    qint64 latestTaken(qint64 index) const;
+    // The fewest scans that have surely shown by `ms`, and the most that
+    // can have shown by then.
+    qint64 fewestShownBy(qint64 ms) const;
+    qint64 mostShownBy(qint64 ms) const;
 
 private:
-    void apply(qint64 sentMs, qint64 answeredMs, qint64 taken);
-    bool consistent() const;
+    struct Count
+    {
+        qint64 sentMs;
+        qint64 answeredMs;
+        qint64 shown;
+    };
+    // The beat the track follows: within the allowance while proven.
+    const BeatPolygon& beat() const { return proven() ? m_allowed : m_followed; }
+    bool valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const;
+    bool learn(BeatPolygon& beat, const Count& count) const;
+    void note(const Count& count);
+    // Learns the followed beat again from the latest sightings; false when
+    // even those fit no timer within kFollowedDriftPpm.
+    bool relearn();
+    // The answer that first showed scan `index`, or -1.
+    qint64 firstShown(qint64 index) const;
     // The n whose scans 0 .. n-1 all have their `moment` by `ms` (the moment
     // rises with the scan), at most the count the timer takes.
     qint64 scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const;
     qint64 limit(qint64 scans) const { return m_count > 0 ? std::min(scans, m_count) : scans; }
+    double spreadMs() const { return kJitterMs + m_intervalMs * kSpreadPerMille / 1000.0; }
 
     bool m_started = false;
     qint64 m_count = 0;
     double m_intervalMs = 1000;
-    // Bounds of the period, in ms of the PC's clock.
-    double m_periodLow = 1000;
-    double m_periodHigh = 1000;
-    // Scan m_lowScan was taken at m_low or later, scan m_highScan at m_high
-    // or earlier: the latest sightings, each carried forward to the newest.
-    qint64 m_lowScan = 0;
-    double m_low = 0;
-    qint64 m_highScan = 0;
-    double m_high = 0;
-    // The start's bounds, from which the period is measured.
+    // When the timer's start went out and the answer that proved it.
     double m_startLow = 0;
     double m_startHigh = 0;
+    // The beat of the showing: every count since the start within the
+    // allowance; and, within kFollowedDriftPpm, every count since it was
+    // last learnt anew.
+    BeatPolygon m_allowed;
+    BeatPolygon m_followed;
+    // The latest counts, to learn anew from, and the answers at which the
+    // count grew (the count, the answer).
+    std::deque<Count> m_latest;
+    std::deque<std::pair<qint64, qint64>> m_growth;
 };

@@ -1,12 +1,14 @@
 // Runs of timed scans on a Fluke 1586A whose own clock runs slow or fast
-// against the PC's, over loopback TCP to its simulator: the stamps follow
-// the instrument's timer for tens of thousands of scans (on a fast clock,
-// and on one whose time passes while threads wait), and a reconnection
-// after a day (answered in real time) proves the timer as well as
-// one after minutes.
+// against the PC's, and which takes its time to measure each scan, over
+// loopback TCP to its simulator: the stamps follow the instrument's timer
+// for hours of scans (on a fast clock, and on one whose time passes while
+// threads wait), a reconnection after hours (answered in real time) proves
+// the timer as well as one after minutes, and a clock past what the run
+// allows is never stamped early.
 #include "UnstarvedWaits.h"
 #include <QtTest>
 
+#include "MeasuringFluke.h"
 #include "PacedClock.h"
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
@@ -20,6 +22,7 @@
 #include "fluke1586a/Sim1586A.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <chrono>
@@ -73,11 +76,12 @@ int scanOf(const QStringList& values)
 }
 
 // A run of timed scans as the acquisition makes it, without its dialog:
-// the instrument set up, its timer started, each scan awaited, read and
-// placed, every count a sighting of its timer.
+// the instrument set up, its timer started and its first scan watched,
+// each scan awaited, read and placed, every count a sighting of its timer.
 struct TimedRun
 {
-    TimedRun(int ppm, int interval) : setUp(untilStopped(kFluke, 0, interval)), interval(interval)
+    TimedRun(int ppm, int interval, int measureMs = MeasuringFluke::kMeasureMsPerChannel)
+        : server(MeasuringFluke::make(measureMs)), setUp(untilStopped(kFluke, 0, interval)), interval(interval)
     {
         server.as<Sim1586A>()->setClockPpm(ppm);
     }
@@ -100,7 +104,7 @@ struct TimedRun
         const RunTiming::Moment started = RunTiming::now();
         Clock::instance().sleepMs(heldMs);
         RunTiming::TimerStart timers;
-        if (!RunTiming::startTimers({&driver}, stop, nullptr, &timers))
+        if (!RunTiming::startTimers({&driver}, stop, nullptr, &timers, interval))
             return false;
         timing.beginScans(started, timers, interval, 2147483647);
         progress.restart(timers, 0, 1, interval);
@@ -114,14 +118,36 @@ struct TimedRun
             return false;
         ++progress.read[0];
         QDateTime stamp;
-        if (!timing.placeScan(stamp, progress.rowTakenBy()))
+        if (!timing.placeScan(stamp, progress.rowTakenBy(), progress.rowDriftPpm()))
             return false;
         scans << scanOf(values);
+        timers << progress.starts;
         stamps << stamp;
         return true;
     }
+    // The link drops for `seconds` and the run reconnects: true once it
+    // reads on, or has set the instrument up again and its timer runs.
+    bool dropLink(int seconds, FastThenPaced* fastThenPaced)
+    {
+        {
+            // Closed as fast as it really closes: on the fast clock the wait
+            // for it would run out before the link's thread got to it.
+            AwaitRealEvent realClose(fastThenPaced ? fastThenPaced->fast() : Clock::instance());
+            driver.Close();
+        }
+        Clock::instance().sleepMs(seconds * 1000);
+        if (fastThenPaced)
+            fastThenPaced->pace();
+        const int starts = progress.starts;
+        RunTiming::TimerStart restarted;
+        if (!setUp.reopen({&driver}, stop, &timing.grid(), &restarted, &progress))
+            return false;
+        if (progress.starts != starts)
+            timing.timerStarted(restarted);
+        return true;
+    }
 
-    SimServer server{new Sim1586A};
+    SimServer server;
     Collection1586A driver;
     RunInstrumentSetUp setUp;
     int interval;
@@ -129,6 +155,7 @@ struct TimedRun
     RunTiming timing;
     RunInstrumentSetUp::Progress progress;
     QList<int> scans;
+    QList<int> timers; // the timer each scan was read of: counts its starts
     QList<QDateTime> stamps;
 };
 
@@ -140,13 +167,18 @@ struct StampCheck
     qint64 earlyMs = 0; // by how much at most
     qint64 worstStepMs = 0; // the step between stamps furthest from an interval
     qint64 latestMs = 0;    // the longest from a scan's taking to its stamp
+    // The same for scans taken within the first 1, 2, 4 and 8 hours.
+    QVector<qint64> latestWithinMs = QVector<qint64>(4, -1);
     int skipped = 0;        // scans of the timer never read
 
     StampCheck(const TimedRun& run, Sim1586A* sim)
     {
         const qint64 intervalMs = run.interval * 1000;
+        QDateTime first;
         for (int i = 0; i < run.scans.size(); ++i) {
-            const QDateTime taken = sim->takenAt(run.scans.at(i));
+            const QDateTime taken = sim->takenAt(run.scans.at(i), run.timers.at(i));
+            if (!first.isValid())
+                first = taken;
             const qint64 after = taken.msecsTo(run.stamps.at(i));
             if (after < 0) {
                 ++early;
@@ -155,7 +187,11 @@ struct StampCheck
                     firstEarly = run.scans.at(i);
             }
             latestMs = std::max(latestMs, after);
-            if (i > 0) {
+            for (int h = 0; h < latestWithinMs.size(); ++h) {
+                if (first.msecsTo(taken) < (qint64(1) << h) * 3600000)
+                    latestWithinMs[h] = std::max(latestWithinMs.at(h), after);
+            }
+            if (i > 0 && run.timers.at(i) == run.timers.at(i - 1)) {
                 const int apart = run.scans.at(i) - run.scans.at(i - 1);
                 skipped += apart - 1;
                 const qint64 step = run.stamps.at(i - 1).msecsTo(run.stamps.at(i)) - apart * intervalMs;
@@ -166,14 +202,20 @@ struct StampCheck
     }
     QString text() const
     {
-        return QStringLiteral("early %1 by up to %6 ms (first: scan %2), worst step %3 ms off the interval, stamped up to %4 ms "
-                              "after the taking, skipped %5")
+        QStringList within;
+        for (int h = 0; h < latestWithinMs.size(); ++h) {
+            if (latestWithinMs.at(h) >= 0)
+                within << QStringLiteral("%1 h: %2 ms").arg(1 << h).arg(latestWithinMs.at(h));
+        }
+        return QStringLiteral("early %1 by up to %6 ms (first: scan %2), worst step %3 ms off the interval, "
+                              "stamped up to %4 ms after the taking (%7), skipped %5")
             .arg(early)
             .arg(firstEarly)
             .arg(worstStepMs)
             .arg(latestMs)
             .arg(skipped)
-            .arg(earlyMs);
+            .arg(earlyMs)
+            .arg(within.join(QStringLiteral(", ")));
     }
 };
 } // namespace
@@ -187,38 +229,93 @@ private slots:
     void cleanup() { Clock::setInstance(nullptr); }
     void stampsFollowTheInstrumentsClock_data();
     void stampsFollowTheInstrumentsClock();
+    void stampsFollowForHours_data();
+    void stampsFollowForHours();
+    void clockPastTheAllowanceIsNeverEarly_data();
+    void clockPastTheAllowanceIsNeverEarly();
     void inflatedCountSetsUpAgainPromptly();
     void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
+
+private:
+    void followTheClock();
 };
+
+namespace {
+// The columns of a run that follows the instrument's clock.
+void followColumns()
+{
+    QTest::addColumn<int>("ppm"); // the instrument's clock: fast above 0, slow below
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs"); // each scan shows in the memory this long after its timer took it
+    QTest::addColumn<int>("intoSlotMs"); // the timer starts this long into its slot
+    QTest::addColumn<int>("scans");      // read before the end or the outage
+    QTest::addColumn<bool>("paced"); // time passes while threads wait; else a clock moved by sleeps
+    QTest::addColumn<int>("outage"); // then the link drops this many intervals and the run reconnects (0: not)
+}
+} // namespace
 
 void tst_DriftingTimer::stampsFollowTheInstrumentsClock_data()
 {
-    QTest::addColumn<int>("ppm");   // the instrument's clock: fast above 0, slow below
-    QTest::addColumn<int>("scans"); // read before the end or the outage
-    QTest::addColumn<bool>("paced"); // time passes while threads wait; else a clock moved by sleeps
-    QTest::addColumn<int>("outageSeconds"); // then the link drops this long and the run reconnects (0: not)
-    QTest::newRow("50 ppm slow, 6000 scans") << -50 << 6000 << false << 0;
-    QTest::newRow("50 ppm fast, 6000 scans") << 50 << 6000 << false << 0;
-    QTest::newRow("300 ppm slow, 6000 scans") << -300 << 6000 << false << 0;
-    QTest::newRow("300 ppm fast, 12000 scans") << 300 << 12000 << false << 0;
-    QTest::newRow("300 ppm slow, 450 scans, time passing while threads wait") << -300 << 450 << true << 0;
-    QTest::newRow("300 ppm fast, 450 scans, time passing while threads wait") << 300 << 450 << true << 0;
-    QTest::newRow("300 ppm slow, a day, then 5 s out") << -300 << 86400 << false << 5;
+    followColumns();
+    QTest::newRow("50 ppm slow, 6000 scans") << -50 << 1 << 50 << 900 << 6000 << false << 0;
+    QTest::newRow("50 ppm fast, 6000 scans, not measured") << 50 << 1 << 0 << 900 << 6000 << false << 0;
+    QTest::newRow("300 ppm slow, 6000 scans") << -300 << 1 << 50 << 900 << 6000 << false << 0;
+    QTest::newRow("300 ppm fast, 12000 scans") << 300 << 1 << 50 << 900 << 12000 << false << 0;
+    QTest::newRow("300 ppm slow, 450 scans, measured in 300 ms, time passing while threads wait")
+        << -300 << 1 << 300 << 900 << 450 << true << 4;
+    QTest::newRow("300 ppm fast, 450 scans, time passing while threads wait")
+        << 300 << 1 << 50 << 900 << 450 << true << 4;
+    QTest::newRow("300 ppm slow, a day, then 5 s out") << -300 << 1 << 50 << 900 << 86400 << false << 5;
+    // A link that drops right after the start: the run has watched the
+    // first scan show, and its few sightings since carry it.
+    QTest::newRow("measured in 300 ms, 3 scans, then 4 s out") << 0 << 1 << 300 << 0 << 3 << false << 4;
+    QTest::newRow("measured in 300 ms, 3 scans, then 4 s out, time passing while threads wait")
+        << 0 << 1 << 300 << 900 << 3 << true << 4;
 }
 
-// One scan a second; the timer starts 0.9 s into its slot. No scan is
-// stamped before the instrument took it, nor more than about an interval
-// after the end of the interval it took it in; stamps lie an interval
-// apart within the drift the run allows, and no slot is reported missing.
-// After a day of reading, a link dropped for some seconds is found with
-// the run's timer: the run reads on with nothing lost.
 void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
 {
+    followTheClock();
+}
+
+void tst_DriftingTimer::stampsFollowForHours_data()
+{
+    followColumns();
+    // Eight hours of scans: every measuring time where it fits in the
+    // interval, the timer at either end of its slot, the clock on time or
+    // 300 ppm off either way, each at least once.
+    QTest::newRow("1 s, measured in 300 ms, 900 ms into its slot, on time, 8 h, then 4 s out")
+        << 0 << 1 << 300 << 900 << 28800 << false << 4;
+    QTest::newRow("1 s, measured in 300 ms, at its slot's start, 300 ppm fast, 8 h, then 4 s out")
+        << 300 << 1 << 300 << 0 << 28800 << false << 4;
+    QTest::newRow("1 s, not measured, at its slot's start, 300 ppm slow, 8 h, then 4 s out")
+        << -300 << 1 << 0 << 0 << 28800 << false << 4;
+    QTest::newRow("10 s, measured in 50 ms, 900 ms into its slot, 300 ppm fast, 8 h, then 40 s out")
+        << 300 << 10 << 50 << 900 << 2880 << false << 4;
+    QTest::newRow("10 s, measured in 2 s, at its slot's start, 300 ppm slow, 8 h, then 40 s out")
+        << -300 << 10 << 2000 << 0 << 2880 << false << 4;
+}
+
+void tst_DriftingTimer::stampsFollowForHours()
+{
+    followTheClock();
+}
+
+// No scan is stamped before the instrument took it, nor later than its
+// measuring time and an interval (and a quarter) after it however long
+// the run; stamps lie an interval apart within the drift the run follows,
+// and no slot is reported missing. A link dropped for some intervals is
+// found with the run's timer: the run reads on with nothing lost.
+void tst_DriftingTimer::followTheClock()
+{
     QFETCH(int, ppm);
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, intoSlotMs);
     QFETCH(int, scans);
     QFETCH(bool, paced);
-    QFETCH(int, outageSeconds);
+    QFETCH(int, outage);
     std::unique_ptr<Clock> clock;
     FastThenPaced* fastThenPaced = nullptr;
     if (paced) {
@@ -231,25 +328,22 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
         clock = std::move(fast);
     }
     ScopedClock installed(clock.get());
-    const int interval = 1;
-    TimedRun run(ppm, interval);
+    TimedRun run(ppm, interval, measureMs);
     QVERIFY(run.listen());
     Sim1586A* sim = run.server.as<Sim1586A>();
-    QVERIFY(run.start(900, fastThenPaced ? &fastThenPaced->fast() : nullptr));
+    QVERIFY(run.start(intoSlotMs, fastThenPaced ? &fastThenPaced->fast() : nullptr));
     for (int i = 0; i < scans; ++i)
         QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
-    int starts = run.progress.starts;
-    if (outageSeconds > 0) {
-        run.driver.Close();
-        clock->sleepMs(outageSeconds * 1000);
-        if (fastThenPaced)
-            fastThenPaced->pace();
-        RunTiming::TimerStart restarted;
-        QVERIFY(run.setUp.reopen({&run.driver}, run.stop, &run.timing.grid(), &restarted, &run.progress));
+    const StampCheck before(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << before.text();
+    if (outage > 0) {
+        QVERIFY(run.dropLink(outage * interval, fastThenPaced));
+        qInfo().noquote() << "after" << outage << "intervals out:"
+                          << (run.progress.starts == 1 ? "read on" : "set up again");
         QCOMPARE(sim->timerStarts(), 1);
-        QCOMPARE(run.progress.starts, starts);
+        QCOMPARE(run.progress.starts, 1);
         // The outage's scans and a few more.
-        for (int i = 0; i < outageSeconds + 5; ++i)
+        for (int i = 0; i < outage + 5; ++i)
             QVERIFY2(run.readOne(), qPrintable(QStringLiteral("after the outage, scan %1").arg(i)));
     }
     const StampCheck check(run, sim);
@@ -257,12 +351,75 @@ void tst_DriftingTimer::stampsFollowTheInstrumentsClock()
     QVERIFY2(check.early == 0, qPrintable(check.text()));
     QVERIFY2(check.skipped == 0 && run.scans.first() == 0, qPrintable(check.text()));
     QCOMPARE(run.timing.grid().missed(), 0);
+    // Until the counts have narrowed the rate, a scan is dated as late as
+    // any clock the run follows can have taken it (and the clocks are read
+    // in whole milliseconds).
     const qint64 intervalMs = interval * 1000;
-    const qint64 drift = (intervalMs * TimerTrack::kMaxDriftPpm + 999999) / 1000000;
+    const qint64 drift = (intervalMs * TimerTrack::kFollowedDriftPpm + 999999) / 1000000 + 1;
     QVERIFY2(std::llabs(check.worstStepMs) <= drift, qPrintable(check.text()));
-    // At the end of the interval it was taken in, or the one after while
-    // the stamps catch up with a clock that ran a whole interval ahead.
-    QVERIFY2(check.latestMs <= 2 * intervalMs + intervalMs / 4, qPrintable(check.text()));
+    // At the end of the interval it was taken in, or of the one its
+    // measuring reached into.
+    QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 4, qPrintable(check.text()));
+}
+
+void tst_DriftingTimer::clockPastTheAllowanceIsNeverEarly_data()
+{
+    QTest::addColumn<int>("ppm");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("intoSlotMs");
+    QTest::addColumn<int>("scans");
+    QTest::newRow("550 ppm slow, 1 s, 2 h") << -550 << 1 << 0 << 900 << 7200;
+    QTest::newRow("600 ppm slow, 1 s, 2 h") << -600 << 1 << 0 << 900 << 7200;
+    QTest::newRow("1000 ppm slow, 1 s, 2 h") << -1000 << 1 << 0 << 900 << 7200;
+    QTest::newRow("1000 ppm slow, 5 s, measured in 2 s, 2 h") << -1000 << 5 << 2000 << 0 << 1440;
+    QTest::newRow("1000 ppm fast, 1 s, measured in 300 ms, 2 h") << 1000 << 1 << 300 << 0 << 7200;
+    QTest::newRow("1000 ppm fast, 10 s, 2 h") << 1000 << 10 << 0 << 900 << 720;
+}
+
+// A clock past the drift the run allows, for two hours: the run says so
+// in its log and reads on; no scan is stamped before it was taken, nor
+// later than its measuring time, an interval and a half and a count's
+// half second after it. A link dropped for four intervals is no longer
+// read on: the run sets the instrument up again, and stamps the new
+// timer's scans no earlier either.
+void tst_DriftingTimer::clockPastTheAllowanceIsNeverEarly()
+{
+    QFETCH(int, ppm);
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, intoSlotMs);
+    QFETCH(int, scans);
+    FastThenPaced clock(10000, 1);
+    clock.fast().setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    TimedRun run(ppm, interval, measureMs);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    QVERIFY(run.start(intoSlotMs, &clock.fast()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("clock runs further off the PC's")));
+    for (int i = 0; i < scans; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
+    const StampCheck before(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << before.text();
+    QVERIFY(!run.progress.tracks.first().proven());
+    QVERIFY(run.dropLink(4 * interval, &clock));
+    qInfo().noquote() << "after 4 intervals out:" << (run.progress.starts == 1 ? "read on" : "set up again");
+    QCOMPARE(run.progress.starts, 2);
+    QCOMPARE(sim->timerStarts(), 2);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("after the set-up, scan %1").arg(i)));
+    const StampCheck check(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << check.text() << ", missed" << run.timing.grid().missed();
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(check.skipped == 0, qPrintable(check.text()));
+    // A slow clock leaves the outage's slots empty, reported; a fast one
+    // took more scans than slots passed (a slot a scan), and the new timer
+    // starts with the first free one.
+    if (ppm < 0)
+        QVERIFY(run.timing.grid().missed() >= 4);
+    const qint64 intervalMs = interval * 1000;
+    QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 2 + 500, qPrintable(check.text()));
 }
 
 // After an outage, the instrument's count answers fifteen scans more than
@@ -281,7 +438,10 @@ void tst_DriftingTimer::inflatedCountSetsUpAgainPromptly()
     QVERIFY(run.start(0, &clock));
     for (int i = 0; i < 3; ++i)
         QVERIFY(run.readOne());
-    run.driver.Close();
+    {
+        AwaitRealEvent realClose(clock);
+        run.driver.Close();
+    }
     clock.sleepMs(3 * interval * 1000);
     sim->setCountInflated(15);
     RunTiming::TimerStart restarted;

@@ -9,6 +9,7 @@
 #include "PacedClock.h"
 #include "ParametersOnLine.h"
 #include "ParametersTemp.h"
+#include "MeasuringFluke.h"
 #include "RunFixture.h"
 #include "ScriptedPrompt.h"
 #include "support/StrayReplyProxy.h"
@@ -227,7 +228,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     std::vector<std::unique_ptr<SimServer>> sims;
     QList<RunChannel> channels;
     for (int i = 0; i < instruments; ++i) {
-        sims.push_back(std::make_unique<SimServer>(new Sim1586A));
+        sims.push_back(std::make_unique<SimServer>(MeasuringFluke::make()));
         const QString name = QStringLiteral("cfg%1").arg(i);
         m_context.ConfigList << config(name, kFluke, {QStringLiteral("℃")});
         Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, kInterval);
@@ -488,7 +489,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SimServer server(new Sim1586A);
+    SimServer server(MeasuringFluke::make());
     Sim1586A* sim = server.as<Sim1586A>();
     // Stray lines come through a proxy on the run's link.
     const bool stray = fault.startsWith(QLatin1String("stray"));
@@ -652,7 +653,7 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SimServer sim(new Sim1586A);
+    SimServer sim(MeasuringFluke::make());
     QVERIFY(oneFluke(sim, pty, dir, 0, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
     std::unique_ptr<ParametersOnLine> dialog(start());
@@ -784,7 +785,7 @@ void tst_OnlineLinkDrop::silentRightAfterTheStart()
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SimServer sim(new Sim1586A);
+    SimServer sim(MeasuringFluke::make());
     QVERIFY(oneFluke(sim, pty, dir, 60, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
     // The first count asked after the set-up readings follows the start at

@@ -11,6 +11,7 @@
 #include "ParametersOnLine.h"
 #include "ParametersStatistics.h"
 #include "ParametersTemp.h"
+#include "MeasuringFluke.h"
 #include "RunFixture.h"
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
@@ -421,7 +422,7 @@ void tst_OnlineRun::offsetsOf7732BOnDisplayOnly()
 void tst_OnlineRun::triggerDrivenFluke()
 {
     Instrument f;
-    f.sim = std::make_unique<SimServer>(new Sim1586A);
+    f.sim = std::make_unique<SimServer>(MeasuringFluke::make());
     f.link = openSimLink(*f.sim, "pty", m_dir);
     QVERIFY(!f.link.mode.isEmpty());
     m_context.DeviceList = {deviceAt(1, "Fluke 1586A", "cfgF", f.link)};
@@ -825,7 +826,7 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     QFETCH(int, setByMs);
     const int interval = 10;
     Instrument f;
-    f.sim = std::make_unique<SimServer>(new Sim1586A);
+    f.sim = std::make_unique<SimServer>(MeasuringFluke::make());
     f.link = openSimLink(*f.sim, "tcp", m_dir);
     QVERIFY(!f.link.mode.isEmpty());
     const quint16 port = f.sim->tcpPort();
@@ -856,7 +857,7 @@ void tst_OnlineRun::triggeredStampsAfterARestart()
     QTRY_VERIFY_WITH_TIMEOUT(m_clock.monotonicMs() >= pausedMs + 40000, 60000);
     // Switched on again, fresh: the run sets it up and starts its scan anew
     // once the user resumes, so its memory holds no scan from before.
-    SimServer again(new Sim1586A);
+    SimServer again(MeasuringFluke::make());
     QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
     QTRY_VERIFY_WITH_TIMEOUT(m_clock.monotonicMs() >= pausedMs + 50000, 60000);
     const int before = rows("甲").size();
@@ -965,7 +966,7 @@ void tst_OnlineRun::wallClockStepsMoveNoSlot()
         instrument = vs({{1, 121.0}});
         oneChannel(instrument.link);
     } else {
-        instrument.sim = std::make_unique<SimServer>(new Sim1586A);
+        instrument.sim = std::make_unique<SimServer>(MeasuringFluke::make());
         instrument.link = openSimLink(*instrument.sim, "tcp", m_dir);
         m_context.DeviceList = {deviceAt(1, model, "cfgF", instrument.link, interval)};
         m_context.ConfigList = {numbered("cfgF", model, {"101"})};
@@ -1766,7 +1767,7 @@ void tst_OnlineRun::leavingAsTheLastSampleGoesOutCompletesTheRun()
     const int interval = 2;
     Instrument a;
     if (fluke) {
-        a.sim = std::make_unique<SimServer>(new Sim1586A);
+        a.sim = std::make_unique<SimServer>(MeasuringFluke::make());
         a.link = openSimLink(*a.sim, "tcp", m_dir);
     } else {
         a = vs({{1, 121.0}});

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "PacedClock.h"
+#include "MeasuringFluke.h"
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
 #include "RunTiming.h"
@@ -40,7 +41,7 @@ bool startScans(Collection1586A& driver, std::atomic<bool>& stop, RunTiming& tim
 {
     const RunTiming::Moment started = RunTiming::now();
     RunTiming::TimerStart timers;
-    if (!RunTiming::startTimers({&driver}, stop, nullptr, &timers))
+    if (!RunTiming::startTimers({&driver}, stop, nullptr, &timers, kInterval))
         return false;
     timing.beginScans(started, timers, kInterval, 2147483647);
     progress.restart(timers, 0, 1);
@@ -140,7 +141,7 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     QFETCH(bool, full);
     PacedClock clock(1);
     ScopedClock installed(&clock);
-    SimServer server(new Sim1586A);
+    SimServer server(MeasuringFluke::make());
     QVERIFY(server.listenTcp());
     Sim1586A* sim = server.as<Sim1586A>();
     NotedFluke driver;
@@ -311,7 +312,7 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn()
     QFETCH(int, holdStartMs);
     PacedClock clock(1);
     ScopedClock installed(&clock);
-    SimServer server(new Sim1586A);
+    SimServer server(MeasuringFluke::make());
     QVERIFY(server.listenTcp());
     Sim1586A* sim = server.as<Sim1586A>();
     Collection1586A driver;

@@ -3,6 +3,7 @@
 #include "UnstarvedWaits.h"
 #include <QtTest>
 
+#include "MeasuringFluke.h"
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
 #include "RunTiming.h"
@@ -58,7 +59,7 @@ public:
 
 struct Fluke
 {
-    Fluke() : sim(new Sim1586A) {}
+    Fluke() : sim(MeasuringFluke::make()) {}
     SimServer sim;
     HookedFluke driver;
 };
@@ -446,40 +447,61 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::addColumn<int>("told");     // scans the run told; 0 until stopped
     QTest::addColumn<QString>("what"); // befell the last instrument during the outage
     QTest::addColumn<bool>("kept");
-    QTest::newRow("link dropped, scans on") << 1 << 0 << "link dropped" << true;
+    QTest::addColumn<int>("measureMs"); // each scan shows in the memory this long after its timer took it
+    QTest::addColumn<bool>("watched");  // the run saw its first scan show
+    QTest::newRow("link dropped, scans on") << 1 << 0 << "link dropped" << true << 50 << true;
     // Its last scan held, the whole count, as a memory that stopped storing
     // when full would hold it: nothing it answers tells the two apart.
-    QTest::newRow("counted, finished while the link was down, its last scan held") << 1 << 3 << "finished" << false;
-    QTest::newRow("counted, finished, every scan read before the link dropped") << 1 << 2 << "finished" << true;
-    QTest::newRow("two, the second's link dropped") << 2 << 0 << "link dropped" << true;
-    QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false;
-    QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false;
-    QTest::newRow("two, the second stopped") << 2 << 0 << "stopped" << false;
+    QTest::newRow("counted, finished while the link was down, its last scan held")
+        << 1 << 3 << "finished" << false << 50 << true;
+    QTest::newRow("counted, finished, every scan read before the link dropped")
+        << 1 << 2 << "finished" << true << 50 << true;
+    QTest::newRow("two, the second's link dropped") << 2 << 0 << "link dropped" << true << 50 << true;
+    QTest::newRow("switched off and on") << 1 << 0 << "switched off and on" << false << 50 << true;
+    QTest::newRow("two, the second switched off and on") << 2 << 0 << "switched off and on" << false << 50 << true;
+    QTest::newRow("two, the second stopped") << 2 << 0 << "stopped" << false << 50 << true;
     // A read whose answer never came: the counts tell whether it took the
     // scan, and either way the run reads on, that one scan at most lost.
-    QTest::newRow("two, a read of the second unanswered, no scan taken") << 2 << 0 << "answer lost" << true;
-    QTest::newRow("two, a read of the second unanswered, its scan taken") << 2 << 0 << "scan lost" << true;
-    QTest::newRow("given another interval") << 1 << 0 << "another interval" << false;
-    QTest::newRow("given another count") << 1 << 0 << "another count" << false;
-    QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false;
-    QTest::newRow("a read unanswered, no scan taken") << 1 << 0 << "answer lost" << true;
-    QTest::newRow("a read unanswered, its scan taken") << 1 << 0 << "scan lost" << true;
-    QTest::newRow("counted, a read unanswered, its scan taken") << 1 << 12 << "scan lost" << true;
+    QTest::newRow("two, a read of the second unanswered, no scan taken")
+        << 2 << 0 << "answer lost" << true << 50 << true;
+    QTest::newRow("two, a read of the second unanswered, its scan taken")
+        << 2 << 0 << "scan lost" << true << 50 << true;
+    QTest::newRow("given another interval") << 1 << 0 << "another interval" << false << 50 << true;
+    QTest::newRow("given another count") << 1 << 0 << "another count" << false << 50 << true;
+    QTest::newRow("stopped some intervals ago") << 1 << 0 << "stopped" << false << 50 << true;
+    QTest::newRow("a read unanswered, no scan taken") << 1 << 0 << "answer lost" << true << 50 << true;
+    QTest::newRow("a read unanswered, its scan taken") << 1 << 0 << "scan lost" << true << 50 << true;
+    QTest::newRow("a read unanswered, its scan taken, shown as it is taken")
+        << 1 << 0 << "scan lost" << true << 0 << true;
+    QTest::newRow("link dropped, scans on, shown as they are taken") << 1 << 0 << "link dropped" << true << 0 << true;
+    // A measuring time of nearly the interval shows each scan about when
+    // the next is taken. Where the run has not seen when its scans show (a
+    // count that failed right after the start), a scan not lost then shows
+    // where one lost could too: the run sets it up again, the outage a
+    // reported gap. Seen once, it tells them apart.
+    QTest::newRow("a read unanswered, no scan taken, measured in 995 ms")
+        << 1 << 0 << "answer lost" << true << 995 << true;
+    QTest::newRow("a read unanswered, no scan taken, measured in 995 ms, its first scan not seen")
+        << 1 << 0 << "answer lost" << false << 995 << false;
+    QTest::newRow("counted, a read unanswered, its scan taken") << 1 << 12 << "scan lost" << true << 50 << true;
     // Its memory cleared and one scan taken anew: with the two read, the
     // whole count the run told, as if the timer had finished.
-    QTest::newRow("counted, started again just before the link came back") << 1 << 3 << "started again" << false;
+    QTest::newRow("counted, started again just before the link came back")
+        << 1 << 3 << "started again" << false << 50 << true;
     // Its memory stops storing once it holds the one scan the run has still
     // to read, and the count stays while the other timer runs on.
-    QTest::newRow("counted, memory full, a timer started again runs on") << 1 << 3 << "started again, full" << false;
+    QTest::newRow("counted, memory full, a timer started again runs on")
+        << 1 << 3 << "started again, full" << false << 50 << true;
     // Its timer the run's own, its set-up another hand's.
-    QTest::newRow("channel 102 in place of 101") << 1 << 0 << "channel 102" << false;
-    QTest::newRow("two, the second on thermocouple J") << 2 << 0 << "thermocouple J" << false;
-    QTest::newRow("platinum in place of the thermocouple") << 1 << 0 << "platinum" << false;
-    QTest::newRow("℉ in place of ℃") << 1 << 0 << "fahrenheit" << false;
+    QTest::newRow("channel 102 in place of 101") << 1 << 0 << "channel 102" << false << 50 << true;
+    QTest::newRow("two, the second on thermocouple J") << 2 << 0 << "thermocouple J" << false << 50 << true;
+    QTest::newRow("platinum in place of the thermocouple") << 1 << 0 << "platinum" << false << 50 << true;
+    QTest::newRow("℉ in place of ℃") << 1 << 0 << "fahrenheit" << false << 50 << true;
     // Answers so slow that each scan is seen too coarsely to tell, the last
     // of the count among them: nothing comes after it to watch. Its whole
     // count then held, it is set up again, and the reconnection ends by itself.
-    QTest::newRow("counted, its last scans seen through slow answers") << 1 << 10 << "slow answers" << false;
+    QTest::newRow("counted, its last scans seen through slow answers")
+        << 1 << 10 << "slow answers" << false << 50 << true;
 }
 
 // An instrument whose link alone dropped still scans on the run's timer and
@@ -494,6 +516,8 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     QFETCH(int, told);
     QFETCH(QString, what);
     QFETCH(bool, kept);
+    QFETCH(int, measureMs);
+    QFETCH(bool, watched);
     PacedClock clock(1);
     ScopedClock installed(&clock);
     const int interval = 1;
@@ -502,6 +526,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     QVector<Collection*> drivers;
     for (int i = 0; i < instruments; ++i) {
         flukes.push_back(std::make_unique<Fluke>());
+        flukes.back()->sim.as<Sim1586A>()->setMeasureMs(measureMs);
         QVERIFY(flukes.back()->sim.listenTcp());
         list << flukes.back().get();
         drivers << &flukes.back()->driver;
@@ -513,7 +538,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     for (Collection* driver : drivers)
         QVERIFY(driver->SetAutoLog(false) && driver->SetScan(interval, told));
     RunTiming::TimerStart timers;
-    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
+    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers, watched ? interval : 0));
     RunInstrumentSetUp::Progress progress;
     progress.restart(timers, told, instruments);
     const int starts = progress.starts;
@@ -772,7 +797,7 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
     for (Collection* driver : drivers)
         QVERIFY(driver->SetAutoLog(false) && driver->SetScan(interval, 0));
     RunTiming::TimerStart timers;
-    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers));
+    QVERIFY(RunTiming::startTimers(drivers, stop, nullptr, &timers, interval));
     RunInstrumentSetUp::Progress progress;
     progress.restart(timers, 0, instruments);
     if (firstUnsure)

@@ -1,6 +1,7 @@
 // Following an instrument's timer from the counts the run asks: a timer
-// modelled here on its own (a phase and a rate), sighted as the run sights
-// it, questions going out and answers coming back some milliseconds later.
+// modelled here on its own (a phase, a rate and a measuring time after
+// which each scan shows in its memory), sighted as the run sights it,
+// questions going out and answers coming back some milliseconds later.
 #include <QtTest>
 
 #include "TimerTrack.h"
@@ -8,24 +9,65 @@
 #include <cmath>
 
 namespace {
-// A timer that takes scan k at phaseMs + k x periodMs, counted `count` scans
-// (0: until stopped).
+// A timer that takes scan k at phaseMs + k x periodMs and stores it
+// measureMs later (and up to 2 ms more), counted `count` scans (0:
+// until stopped). From `pausedAtMs` on it takes no scan for `pauseMs`, and
+// then takes them again at the same rate from where it stopped.
 struct Timer
 {
     double phaseMs;
     double periodMs;
+    double measureMs = 0;
     qint64 count = 0;
+    double pausedAtMs = HUGE_VAL;
+    double pauseMs = 0;
 
-    qint64 takenBy(double ms) const
+    double at(qint64 scan) const
     {
-        if (ms < phaseMs)
-            return 0;
-        const qint64 taken = qint64(std::floor((ms - phaseMs) / periodMs)) + 1;
-        return count > 0 ? std::min(taken, count) : taken;
+        const double due = phaseMs + scan * periodMs;
+        return due < pausedAtMs ? due : due + pauseMs;
     }
-    double at(qint64 scan) const { return phaseMs + scan * periodMs; }
+    double shows(qint64 scan) const { return at(scan) + measureMs + (scan * 7) % 3; }
+    qint64 shownBy(double ms) const
+    {
+        qint64 low = 0;
+        qint64 high = count > 0 ? count : qint64(1) << 40;
+        while (low < high) {
+            const qint64 mid = low + (high - low) / 2;
+            if (shows(mid) <= ms)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    }
 };
-}
+
+// Counts asked as the acquisition asks them: about every half second, at
+// no fixed phase to the timer, answered 1 to 40 ms later.
+struct Asking
+{
+    qint64 ms;
+    int step = 0;
+
+    struct Count
+    {
+        qint64 sentMs;
+        qint64 answeredMs;
+        qint64 shown;
+    };
+    Count next(const Timer& timer)
+    {
+        ms += 500 + (step * 37) % 61;
+        const qint64 answered = ms + 1 + (step * 13) % 40;
+        const double countedAt = ms + (answered - ms) * ((step % 3) / 2.0);
+        ++step;
+        const Count count{ms, answered, timer.shownBy(countedAt)};
+        ms = answered;
+        return count;
+    }
+};
+} // namespace
 
 class tst_TimerTrack : public QObject
 {
@@ -34,6 +76,10 @@ class tst_TimerTrack : public QObject
 private slots:
     void followsTheTimer_data();
     void followsTheTimer();
+    void clockPastTheAllowance_data();
+    void clockPastTheAllowance();
+    void timerThatStopsOrJumpsIsNotExplained_data();
+    void timerThatStopsOrJumpsIsNotExplained();
     void countedTimerThatFinished();
 };
 
@@ -42,74 +88,185 @@ void tst_TimerTrack::followsTheTimer_data()
     QTest::addColumn<int>("ppm"); // the instrument's clock: fast above 0
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("startedLateMs"); // the timer started this long after the start went out
-    QTest::newRow("500 ppm slow, 1 s") << -500 << 1 << 30;
-    QTest::newRow("300 ppm slow, 1 s") << -300 << 1 << 5;
-    QTest::newRow("50 ppm slow, 1 s") << -50 << 1 << 0;
-    QTest::newRow("on time, 1 s") << 0 << 1 << 12;
-    QTest::newRow("50 ppm fast, 1 s") << 50 << 1 << 40;
-    QTest::newRow("300 ppm fast, 2 s") << 300 << 2 << 3;
-    QTest::newRow("500 ppm fast, 10 s") << 500 << 10 << 20;
+    QTest::addColumn<int>("measureMs");     // each scan shows this long after it was taken
+    QTest::newRow("500 ppm slow, 1 s") << -500 << 1 << 30 << 0;
+    QTest::newRow("300 ppm slow, 1 s") << -300 << 1 << 5 << 0;
+    QTest::newRow("50 ppm slow, 1 s, measured in 50 ms") << -50 << 1 << 0 << 50;
+    QTest::newRow("on time, 1 s, measured in 300 ms") << 0 << 1 << 12 << 300;
+    QTest::newRow("50 ppm fast, 1 s, measured in 900 ms") << 50 << 1 << 40 << 900;
+    QTest::newRow("300 ppm fast, 2 s, measured in 300 ms") << 300 << 2 << 3 << 300;
+    QTest::newRow("300 ppm slow, 5 s, measured in 2 s") << -300 << 5 << 3 << 2000;
+    QTest::newRow("500 ppm fast, 10 s") << 500 << 10 << 20 << 0;
+    QTest::newRow("500 ppm fast, 10 s, measured in 2 s") << 500 << 10 << 20 << 2000;
 }
 
-// A day of scans, a count asked about every half second and answered 1 to
-// 40 ms later: every count fits, the scans' bounds hold the moments they
-// are taken, a count one off fits no more, and after the day the scan half
-// a minute ahead is known within a small part of an interval.
+// A day of scans, a count asked about every half second: every count is
+// explained, the bounds of each scan's showing hold the moment it shows,
+// its latest taking is never before it was taken nor, however long the
+// run, more than its measuring time and half an interval after it, a count
+// one off fits no more, and after the day the scan half a minute ahead is
+// known within a small part of an interval.
 void tst_TimerTrack::followsTheTimer()
 {
     QFETCH(int, ppm);
     QFETCH(int, interval);
     QFETCH(int, startedLateMs);
+    QFETCH(int, measureMs);
     const double intervalMs = interval * 1000.0;
     const qint64 sentMs = 100000;
     const qint64 answeredMs = sentMs + 45;
-    const Timer timer{double(sentMs + startedLateMs), intervalMs / (1.0 + ppm * 1e-6)};
+    const Timer timer{double(sentMs + startedLateMs), intervalMs / (1.0 + ppm * 1e-6), double(measureMs)};
     TimerTrack track;
     track.start(sentMs, answeredMs, interval);
-    const qint64 day = 86400000;
-    qint64 ms = answeredMs;
-    int step = 0;
-    while (ms < sentMs + day) {
-        // Questions at no fixed phase to the timer: half a second and some.
-        ms += 500 + (step * 37) % 61;
-        const qint64 answered = ms + 1 + (step * 13) % 40;
-        const double answeredAt = ms + (answered - ms) * ((step % 3) / 2.0);
-        const qint64 taken = timer.takenBy(answeredAt);
-        QVERIFY2(track.sight(ms, answered, taken),
-                 qPrintable(QStringLiteral("count %1 asked at %2 ms").arg(taken).arg(ms)));
-        QVERIFY2(track.earliest(taken) <= timer.at(taken) && timer.at(taken) <= track.latest(taken),
-                 qPrintable(QStringLiteral("scan %1 at %2 outside %3..%4")
-                                .arg(taken)
-                                .arg(timer.at(taken), 0, 'f', 1)
-                                .arg(track.earliest(taken))
-                                .arg(track.latest(taken))));
-        QVERIFY(track.fewestBy(ms) <= taken && taken <= track.mostBy(answered));
-        ms = answered;
-        ++step;
+    Asking asking{answeredMs};
+    qint64 latestAfter = 0;
+    while (asking.ms < sentMs + 86400000) {
+        const Asking::Count count = asking.next(timer);
+        QVERIFY2(track.follow(count.sentMs, count.answeredMs, count.shown) == TimerTrack::Sighting::Explained,
+                 qPrintable(QStringLiteral("count %1 asked at %2 ms").arg(count.shown).arg(count.sentMs)));
+        const qint64 next = count.shown;
+        QVERIFY2(track.earliestShown(next) <= timer.shows(next) && timer.shows(next) <= track.latestShown(next),
+                 qPrintable(QStringLiteral("scan %1 shows at %2, outside %3..%4")
+                                .arg(next)
+                                .arg(timer.shows(next), 0, 'f', 1)
+                                .arg(track.earliestShown(next))
+                                .arg(track.latestShown(next))));
+        if (next > 0) {
+            const qint64 last = next - 1;
+            const qint64 after = track.latestTaken(last) - qint64(std::ceil(timer.at(last)));
+            QVERIFY2(after >= 0,
+                     qPrintable(QStringLiteral("scan %1 taken %2 ms after its latest").arg(last).arg(-after)));
+            latestAfter = std::max(latestAfter, after);
+        }
+        QVERIFY(track.fewestShownBy(count.sentMs) <= count.shown && count.shown <= track.mostShownBy(count.answeredMs));
     }
-    // Midway between two scans: exactly this many taken, not one more or less.
-    const qint64 next = timer.takenBy(ms);
-    const qint64 mid = qint64(timer.at(next) - timer.periodMs / 2);
-    const qint64 ahead = timer.takenBy(mid + 30 * timer.periodMs);
-    QVERIFY(track.fits(mid, mid + 20, timer.takenBy(mid)));
-    QVERIFY(!track.fits(mid, mid + 20, timer.takenBy(mid) + 1));
-    QVERIFY(!track.fits(mid, mid + 20, timer.takenBy(mid) - 1));
-    const qint64 width = track.latest(ahead) - track.earliest(ahead);
+    qInfo().noquote() << QTest::currentDataTag() << ": latest taking up to" << latestAfter << "ms after the scan's";
+    QVERIFY2(latestAfter <= measureMs + intervalMs / 2, qPrintable(QString::number(latestAfter)));
+    QVERIFY(track.proven());
+    // Midway between two showings: exactly this many shown, not one more or less.
+    const qint64 next = timer.shownBy(asking.ms);
+    const qint64 mid = qint64(timer.shows(next) - timer.periodMs / 2);
+    const qint64 ahead = timer.shownBy(mid + 30 * timer.periodMs);
+    QVERIFY(track.fits(mid, mid + 20, timer.shownBy(mid)));
+    QVERIFY(!track.fits(mid, mid + 20, timer.shownBy(mid) + 1));
+    QVERIFY(!track.fits(mid, mid + 20, timer.shownBy(mid) - 1));
+    const qint64 width = track.latestShown(ahead) - track.earliestShown(ahead);
     QVERIFY2(width * 8 < intervalMs, qPrintable(QStringLiteral("%1 ms").arg(width)));
+}
+
+void tst_TimerTrack::clockPastTheAllowance_data()
+{
+    QTest::addColumn<int>("ppm");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::newRow("550 ppm slow, 1 s") << -550 << 1 << 0;
+    QTest::newRow("600 ppm slow, 1 s, measured in 300 ms") << -600 << 1 << 300;
+    QTest::newRow("1000 ppm slow, 1 s") << -1000 << 1 << 0;
+    QTest::newRow("1000 ppm slow, 5 s, measured in 2 s") << -1000 << 5 << 2000;
+    QTest::newRow("1000 ppm fast, 1 s") << 1000 << 1 << 0;
+    QTest::newRow("1000 ppm fast, 10 s, measured in 300 ms") << 1000 << 10 << 300;
+    QTest::newRow("4000 ppm slow, 1 s") << -4000 << 1 << 0;
+    QTest::newRow("4000 ppm fast, 10 s") << 4000 << 10 << 0;
+}
+
+// A clock further off than the run allows. Eight hours of counts: some
+// count once shows it, the track says so once and is no longer proven; no
+// count is refused as no timer's (no read fails), and at no moment does a
+// scan's latest taking fall before it was taken, nor further after it than
+// its measuring time and an interval however long the run.
+void tst_TimerTrack::clockPastTheAllowance()
+{
+    QFETCH(int, ppm);
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    const double intervalMs = interval * 1000.0;
+    const qint64 sentMs = 100000;
+    const Timer timer{double(sentMs + 2), intervalMs / (1.0 + ppm * 1e-6), double(measureMs)};
+    TimerTrack track;
+    track.start(sentMs, sentMs + 4, interval);
+    Asking asking{sentMs + 4};
+    int pastAllowance = 0;
+    qint64 latestAfter = 0;
+    while (asking.ms < sentMs + 8 * 3600000) {
+        const Asking::Count count = asking.next(timer);
+        QVERIFY2(count.shown >= track.fewestShownBy(count.sentMs - qint64(intervalMs)),
+                 qPrintable(QStringLiteral("count %1 at %2 ms short of the track's")
+                                .arg(count.shown)
+                                .arg(count.sentMs)));
+        const TimerTrack::Sighting sighting = track.follow(count.sentMs, count.answeredMs, count.shown);
+        QVERIFY2(sighting != TimerTrack::Sighting::Unexplained,
+                 qPrintable(QStringLiteral("count %1 at %2 ms").arg(count.shown).arg(count.sentMs)));
+        if (sighting == TimerTrack::Sighting::PastAllowance)
+            ++pastAllowance;
+        if (count.shown > 0) {
+            const qint64 last = count.shown - 1;
+            const qint64 after = track.latestTaken(last) - qint64(std::ceil(timer.at(last)));
+            QVERIFY2(after >= 0,
+                     qPrintable(QStringLiteral("scan %1 taken %2 ms after its latest").arg(last).arg(-after)));
+            latestAfter = std::max(latestAfter, after);
+        }
+    }
+    qInfo().noquote() << QTest::currentDataTag() << ": latest taking up to" << latestAfter << "ms after the scan's";
+    QCOMPARE(pastAllowance, 1);
+    QVERIFY(!track.proven());
+    QVERIFY2(latestAfter <= measureMs + intervalMs, qPrintable(QString::number(latestAfter)));
+}
+
+void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained_data()
+{
+    QTest::addColumn<double>("pause"); // intervals the timer stops for, from about a minute in
+    QTest::addColumn<int>("measureMs");
+    QTest::newRow("stopped for good") << 1e9 << 0;
+    QTest::newRow("stopped for 3 intervals") << 3.0 << 300;
+    QTest::newRow("stopped for 1.5 intervals") << 1.5 << 50;
+}
+
+// A timer stopped, or started again at another phase, from outside: none
+// that runs on at a steady rate gives its counts. The track says so before
+// the first scan of the other phase could be stamped, and never by taking
+// the clock for one past the allowance: until then it stays proven and no
+// latest taking falls before its scan's.
+void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained()
+{
+    QFETCH(double, pause);
+    QFETCH(int, measureMs);
+    const qint64 sentMs = 100000;
+    Timer timer{double(sentMs + 2), 1000.0, double(measureMs)};
+    timer.pausedAtMs = sentMs + 60500;
+    timer.pauseMs = pause * timer.periodMs;
+    TimerTrack track;
+    track.start(sentMs, sentMs + 4, 1);
+    Asking asking{sentMs + 4};
+    for (;;) {
+        const Asking::Count count = asking.next(timer);
+        QVERIFY2(asking.ms < timer.pausedAtMs + 10000, "not told in ten intervals");
+        const bool shortOfTrack = count.shown < track.fewestShownBy(count.sentMs - 1000);
+        const TimerTrack::Sighting sighting = track.follow(count.sentMs, count.answeredMs, count.shown);
+        QVERIFY(sighting != TimerTrack::Sighting::PastAllowance);
+        if (shortOfTrack || sighting == TimerTrack::Sighting::Unexplained)
+            break;
+        QVERIFY(track.proven());
+        if (count.shown > 0) {
+            // The first scan after the pause is not read before this is told.
+            QVERIFY2(timer.at(count.shown - 1) < timer.pausedAtMs, qPrintable(QString::number(count.shown)));
+            QVERIFY(track.latestTaken(count.shown - 1) >= timer.at(count.shown - 1));
+        }
+    }
 }
 
 // A counted timer takes no scan after its last: a count that stays at its
 // end says nothing of where a next one would have fallen.
 void tst_TimerTrack::countedTimerThatFinished()
 {
-    const Timer timer{1010.0, 1000.0 / (1.0 - 300e-6), 20};
+    Timer timer{1010.0, 1000.0 / (1.0 - 300e-6), 30.0, 20};
     TimerTrack track;
     track.start(1000, 1030, 1, 20);
     for (qint64 ms = 1100; ms < 60000; ms += 480) {
-        QVERIFY2(track.sight(ms, ms + 15, timer.takenBy(ms + 7)), qPrintable(QString::number(ms)));
+        QVERIFY2(track.follow(ms, ms + 15, timer.shownBy(ms + 7)) == TimerTrack::Sighting::Explained,
+                 qPrintable(QString::number(ms)));
     }
     QVERIFY(!track.fits(60000, 60010, 21));
-    QCOMPARE(track.fewestBy(60000), qint64(20));
+    QCOMPARE(track.fewestShownBy(60000), qint64(20));
 }
 
 QTEST_APPLESS_MAIN(tst_TimerTrack)

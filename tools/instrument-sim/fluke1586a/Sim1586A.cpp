@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 Sim1586A::Sim1586A()
@@ -97,6 +98,12 @@ void Sim1586A::setClockPpm(int ppm)
 {
     QMutexLocker lock(&mutex());
     m_clockPpm = ppm;
+}
+
+void Sim1586A::setMeasureMs(int perChannelMs)
+{
+    QMutexLocker lock(&mutex());
+    m_measureMs = qMax(0, perChannelMs);
 }
 
 void Sim1586A::setCountInflated(int extra)
@@ -191,11 +198,25 @@ qint64 Sim1586A::dueMs(qint64 k) const
     return m_initMs + qint64(std::floor(k * intervalMs * 1e6 / (1e6 + m_clockPpm)));
 }
 
+qint64 Sim1586A::storedMs(qint64 k) const
+{
+    if (m_measureMs == 0 || m_channels.isEmpty())
+        return dueMs(k);
+    // Each channel takes its time; the scan varies a little from one to the
+    // next (by up to half a percent and a millisecond either way), and the
+    // instrument keeps up with its timer.
+    const double base = double(m_measureMs) * m_channels.size();
+    const quint32 hash = quint32(k * 2654435761u) ^ quint32(m_timerStarts * 40503u);
+    const double spread = (double(hash % 2001) / 1000.0 - 1.0) * (base / 200.0 + 1.0);
+    const double measured = std::clamp(base + spread, 0.0, qMax(1, m_triggerSeconds) * 1000.0);
+    return dueMs(k) + qint64(std::llround(measured));
+}
+
 void Sim1586A::catchUp(qint64 now)
 {
     if (!m_running)
         return;
-    while ((m_triggerCount <= 0 || m_timedScans < m_triggerCount) && dueMs(m_timedScans) <= now) {
+    while ((m_triggerCount <= 0 || m_timedScans < m_triggerCount) && storedMs(m_timedScans) <= now) {
         const Scan scan{m_scanCounter++, dueMs(m_timedScans)};
         if (m_memoryLimit == 0 || m_memory.size() < m_memoryLimit)
             m_memory.append(scan);

@@ -36,16 +36,16 @@ public:
     QList<int> scanList() const;
     int memoryCount();
     // When the timed scan with reading index `scan` was taken, by the
-    // installed clock (invalid for a scan it did not take on its timer, or
-    // one of long ago).
+    // installed clock (invalid for a scan it did not take on its timer, one
+    // it has not stored yet, or one of long ago).
     QDateTime takenAt(int scan) const;
     // The same for the timer of the `timer`-th start ("INIT", from 1): after
     // a reset the scans of a new timer take the indexes of the old one's.
     QDateTime takenAt(int scan, int timer) const;
     // How often the timer was started.
     int timerStarts() const;
-    // Takes the scans due first: a counted scan that took its last one has
-    // stopped, asked or not.
+    // Stores the scans due first: a counted scan that stored its last one
+    // has stopped, asked or not.
     bool running();
     QStringList logNames() const;
     QStringList logLines(const QString& name) const;
@@ -56,6 +56,11 @@ public:
     // Its clock runs `ppm` millionths fast (slow when negative) against the
     // process clock: its timer's scans come that much sooner (later).
     void setClockPpm(int ppm);
+    // Each timed scan shows in its memory once measured: `perChannelMs` for
+    // each channel of its scan list after its timer took it, a little more
+    // or less from scan to scan, and never more than the interval (0: at
+    // once). The scan keeps the moment its timer took it.
+    void setMeasureMs(int perChannelMs);
     // Its memory's count ("DATA:POIN?") answers `extra` scans more than it
     // holds (a count garbled into another number).
     void setCountInflated(int extra);
@@ -89,6 +94,8 @@ private:
     void catchUp(qint64 now);
     // When the running timer takes scan `k`, on the process clock.
     qint64 dueMs(qint64 k) const;
+    // When it has measured scan `k` and stores it.
+    qint64 storedMs(qint64 k) const;
     QString scanText(int index, qint64 atMs) const;
     QDateTime instrumentTime(qint64 atMs) const;
     void startLog();
@@ -116,6 +123,7 @@ private:
     int m_timedScans = 0;
     QList<Scan> m_memory;
     int m_memoryLimit = 0;
+    int m_measureMs = 0;
     int m_clockPpm = 0;
     int m_countInflated = 0;
     bool m_autoLog = false;
