@@ -926,13 +926,14 @@ void ParametersOnLine::AcquireByTrigger()
             row.clear();
             have = 0;
         }
-        // Stored by the stop: as the timers' sightings tell, whatever their
-        // clocks' drift. One still being measured then is not the run's, as
-        // one taken later.
+        // Taken by the stop: as the timers' sightings tell, whatever their
+        // clocks' drift. One taken before it and still being measured is
+        // the run's: read once shown where the link carries, else a gap its
+        // slot reports, never a slot left empty unreported.
         qint64 storedByStop = -1;
         for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
             if (track.started()) {
-                const qint64 stored = track.fewestShownBy(m_stopMs);
+                const qint64 stored = track.fewestTakenBy(m_stopMs);
                 storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
             }
         }

@@ -77,10 +77,10 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     const Count count{sentMs, answeredMs, shown};
     TimerTrack tried = *this;
     if (proven()) {
-        if (!learn(tried.m_allowed, count))
+        // Within the allowance, within the wider bound too; a beat left
+        // empty would place no scan at all.
+        if (!learn(tried.m_allowed, count) || !learn(tried.m_followed, count))
             return false;
-        // Within the allowance, within the wider bound too.
-        learn(tried.m_followed, count);
     } else if (!learn(tried.m_followed, count)) {
         return false;
     }
@@ -181,7 +181,15 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     // bound: a clock past the allowance shows only once the counts have
     // seen it drift further than they can place a scan, and its scans must
     // not be stamped early until then.
-    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
+    // A timer that moved its phase by less than the counts can yet tell
+    // (started again from outside, its count kept) would leave the start's
+    // bound early: a scan that first showed later than the beat allows it
+    // to show moves that bound by as much, for the answer that showed it
+    // holds whatever the timer did.
+    double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
+    const qint64 answer = firstShown(index);
+    if (answer >= 0)
+        carried += std::max<qint64>(0, answer + kJitterMs - earliestShown(index));
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
     return std::min(shown, qint64(std::ceil(carried)));
 }
@@ -198,6 +206,11 @@ qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const
             high = mid;
     }
     return limit(low);
+}
+
+qint64 TimerTrack::fewestTakenBy(qint64 ms) const
+{
+    return scansBy(ms, &TimerTrack::latestTaken);
 }
 
 qint64 TimerTrack::fewestShownBy(qint64 ms) const

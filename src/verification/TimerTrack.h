@@ -82,6 +82,8 @@ public:
     // The fewest scans that have surely shown by `ms`, and the most that
     // can have shown by then.
     qint64 fewestShownBy(qint64 ms) const;
+    // The fewest scans surely taken by `ms`: shown by then or not.
+    qint64 fewestTakenBy(qint64 ms) const;
     qint64 mostShownBy(qint64 ms) const;
 
 private:
