@@ -181,15 +181,7 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     // bound: a clock past the allowance shows only once the counts have
     // seen it drift further than they can place a scan, and its scans must
     // not be stamped early until then.
-    // A timer that moved its phase by less than the counts can yet tell
-    // (started again from outside, its count kept) would leave the start's
-    // bound early: a scan that first showed later than the beat allows it
-    // to show moves that bound by as much, for the answer that showed it
-    // holds whatever the timer did.
-    double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
-    const qint64 answer = firstShown(index);
-    if (answer >= 0)
-        carried += std::max<qint64>(0, answer + kJitterMs - earliestShown(index));
+    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
     return std::min(shown, qint64(std::ceil(carried)));
 }
