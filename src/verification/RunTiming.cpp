@@ -297,15 +297,17 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
                                      qint64 consumed, const CountFits& fits)
 {
     Clock& clock = Clock::instance();
-    const int limit = intervalSeconds * 2 + 120;
-    for (int polls = 0;; ++polls) {
+    const qint64 overdueMs = clock.monotonicMs() + (qint64(std::max(0, intervalSeconds)) + 60) * 1000;
+    qint64 askedMs = -1;
+    for (;;) {
         if (stop)
             return Scan::Stopped;
-        clock.sleepMs(500);
+        clock.sleepMs(int(nextCountIn(track, consumed, clock.monotonicMs(), askedMs)));
         if (afterSleep)
             afterSleep();
         int count = 0;
         const qint64 sentMs = clock.monotonicMs();
+        askedMs = sentMs;
         if (!driver->GetPointCount(count))
             return Scan::CountFailed;
         const qint64 answeredMs = clock.monotonicMs();
@@ -322,9 +324,11 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
             case TimerTrack::Sighting::Explained:
                 break;
             case TimerTrack::Sighting::PastAllowance:
-                qWarning().noquote() << "an instrument's clock runs further off the PC's than" << TimerTrack::kMaxDriftPpm
-                                     << "ppm: its scans are stamped no earlier than the counts that showed them, and a "
-                                        "reconnection sets it up again";
+                qWarning().noquote() << "an instrument's timer no longer keeps to its start: its clock runs further "
+                                        "off the PC's than"
+                                     << TimerTrack::kMaxDriftPpm
+                                     << "ppm, or its timer was held up at the instrument; its scans are stamped no "
+                                        "earlier than the counts that showed them, and a reconnection sets it up again";
                 break;
             case TimerTrack::Sighting::Unexplained:
                 return Scan::ReadFailed;
@@ -341,9 +345,37 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
             values.clear();
             return driver->ReadMemory(values) ? Scan::Read : Scan::ReadFailed;
         }
-        if (polls + 1 >= limit)
+        if (clock.monotonicMs() >= overdueMs)
             return Scan::Overdue;
     }
+}
+
+qint64 RunTiming::nextCountIn(const TimerTrack* track, qint64 next, qint64 nowMs, qint64 askedMs)
+{
+    // Counts every 500 ms see a scan show only to within as much, and may
+    // never ask inside the moments where a scan is late: a timer held up
+    // at the instrument, its count kept, would go on being dated from its
+    // old phase, early. So counts also go out where the track is unsure
+    // whether the next scan has shown: halfway through that window while
+    // it is wide, which narrows the beat (and the latest taking with it),
+    // and just after its end, by when the scan must have shown.
+    constexpr qint64 kPollMs = 500;
+    constexpr qint64 kNarrowEnoughMs = 20;
+    constexpr qint64 kApartMs = 10;
+    if (!track || !track->started())
+        return kPollMs;
+    const qint64 earliest = track->earliestShown(next);
+    const qint64 latest = track->latestShown(next) + 1;
+    const qint64 notBefore = askedMs < 0 ? nowMs : std::max(nowMs, askedMs + kApartMs);
+    qint64 at = nowMs + kPollMs;
+    if (latest - earliest > kNarrowEnoughMs) {
+        const qint64 half = earliest + (latest - earliest) / 2;
+        if (half > askedMs)
+            at = std::min(at, std::max(half, notBefore));
+    }
+    if (latest > askedMs)
+        at = std::min(at, std::max(latest, notBefore));
+    return std::max<qint64>(0, at - nowMs);
 }
 
 qint64 RunTiming::clockStep()

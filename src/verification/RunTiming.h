@@ -167,7 +167,9 @@ public:
     // Asks the instrument every 500 ms whether it holds a scan and reads the
     // oldest one; one that stores none for the interval plus 60 s is overdue.
     // With `track`: each count is a sighting of the instrument's timer, of
-    // which the run took `consumed` scans from its memory so far.
+    // which the run took `consumed` scans from its memory so far; counts
+    // also go out where the track is unsure whether the next scan has
+    // shown, and just after it must have.
     static Scan awaitScan(Collection* driver, int intervalSeconds, const std::atomic<bool>& stop,
                           const AfterSleep& afterSleep, QStringList& values, TimerTrack* track = nullptr,
                           qint64 consumed = 0, const CountFits& fits = {});
@@ -178,6 +180,9 @@ public:
     const SampleGrid& grid() const { return m_grid; }
 
 private:
+    // How long to wait before the next count of a wait for scan `next`
+    // (`askedMs`: when the last count of the wait went out, or -1).
+    static qint64 nextCountIn(const TimerTrack* track, qint64 next, qint64 nowMs, qint64 askedMs);
     static void watchFirstScans(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, qint64 untilMs,
                                 QVector<QVector<Count>>& counts);
 

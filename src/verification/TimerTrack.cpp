@@ -9,7 +9,9 @@ constexpr qint64 kManyScans = qint64(1) << 40;
 // Counts kept to learn anew from: half a minute of the acquisition's, more
 // than the two scans before the latest that a new beat must explain.
 constexpr std::size_t kLatestCounts = 64;
-constexpr std::size_t kGrowthKept = 64;
+// Growths kept to date scans by past the allowance: a backlog the run reads
+// after the PC or the link held it up for some minutes.
+constexpr std::size_t kGrowthKept = 1024;
 
 BeatPolygon allowing(qint64 reference, double phaseLow, double phaseHigh, double intervalMs, qint64 ppm)
 {
@@ -150,11 +152,12 @@ bool TimerTrack::relearn()
 
 qint64 TimerTrack::firstShown(qint64 index) const
 {
-    for (const auto& growth : m_growth) {
-        if (growth.first > index)
-            return growth.second;
-    }
-    return -1;
+    // The counts grow along the deque.
+    const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
+                                        [](qint64 scan, const std::pair<qint64, qint64>& growth) {
+                                            return scan < growth.first;
+                                        });
+    return first == m_growth.end() ? -1 : first->second;
 }
 
 qint64 TimerTrack::earliestShown(qint64 index) const
@@ -183,7 +186,13 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     // not be stamped early until then.
     const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
-    return std::min(shown, qint64(std::ceil(carried)));
+    const qint64 bound = std::min(shown, qint64(std::ceil(carried)));
+    // And no later than the answer that first showed it, whatever the
+    // clock: right after a start, while the counts allow a wide range of
+    // rates, the two bounds above grow by as much each scan, and would
+    // carry a timer late in its slot into the next.
+    const qint64 answer = firstShown(index);
+    return answer >= 0 ? std::min(bound, answer + kJitterMs) : bound;
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const

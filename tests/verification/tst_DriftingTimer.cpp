@@ -236,6 +236,8 @@ private slots:
     void inflatedCountSetsUpAgainPromptly();
     void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
+    void timerHeldAtTheInstrumentIsNeverEarly_data();
+    void timerHeldAtTheInstrumentIsNeverEarly();
 
 private:
     void followTheClock();
@@ -500,6 +502,94 @@ void tst_DriftingTimer::timerStartedAgainAtTheInstrumentIsNotReadOn()
     qInfo().noquote() << QTest::currentDataTag() << ":" << check.text();
     QVERIFY2(check.early == 0, qPrintable(check.text()));
     QVERIFY2(failed, qPrintable(QStringLiteral("read on after the timer started again: ") + check.text()));
+}
+
+void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("intoSlotMs"); // the timer starts this long into its slot
+    QTest::addColumn<int>("heldMs");     // then is held up at the instrument, its count kept
+    QTest::addColumn<int>("scans");      // read before the hold-up
+    QTest::addColumn<bool>("paced"); // time passes while threads wait; else a clock moved by sleeps
+    // Each hold-up moves the scans past the end of the slot they were
+    // taken in before.
+    QTest::newRow("1 s, 955 ms into its slot, held 60 ms") << 1 << 50 << 955 << 60 << 600 << false;
+    QTest::newRow("1 s, 930 ms into its slot, held 245 ms") << 1 << 50 << 930 << 245 << 600 << false;
+    QTest::newRow("1 s, measured in 300 ms, 930 ms into its slot, held 120 ms")
+        << 1 << 300 << 930 << 120 << 600 << false;
+    QTest::newRow("1 s, 930 ms into its slot, held 245 ms, time passing while threads wait")
+        << 1 << 50 << 930 << 245 << 120 << true;
+    QTest::newRow("10 s, 9.9 s into its slot, held 600 ms") << 10 << 50 << 9900 << 600 << 100 << false;
+    QTest::newRow("10 s, measured in 2 s, 9.8 s into its slot, held 3 s") << 10 << 2000 << 9800 << 3000 << 100 << false;
+}
+
+// Minutes into a run, the instrument's timer is held up by a fraction of
+// an interval (its count and memory kept): every later scan is taken that
+// much later than the timer's start would say, and shows as much later as
+// a longer measuring time would. No scan is stamped before it was taken,
+// none is lost and no slot reported missing; a hold-up longer than the
+// beat can place makes a reconnection set the instrument up again.
+void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, intoSlotMs);
+    QFETCH(int, heldMs);
+    QFETCH(int, scans);
+    QFETCH(bool, paced);
+    std::unique_ptr<Clock> clock;
+    FastClock* fast = nullptr;
+    if (paced) {
+        clock = std::make_unique<PacedClock>(20);
+    } else {
+        auto fastClock = std::make_unique<FastClock>(10000);
+        fastClock->setRealEventPolls(Timing::LinePollMs);
+        fast = fastClock.get();
+        clock = std::move(fastClock);
+    }
+    ScopedClock installed(clock.get());
+    TimedRun run(0, interval, measureMs);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    QVERIFY(run.start(intoSlotMs, fast));
+    for (int i = 0; i < scans; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
+    sim->holdTimer(heldMs);
+    // Read on, or refused: a hold-up no clock the run follows explains is
+    // a timer started anew at another phase, and its scan a failed read.
+    int readOn = 0;
+    while (readOn < 30 && run.readOne())
+        ++readOn;
+    const StampCheck check(run, sim);
+    const bool proven = run.progress.tracks.first().proven();
+    qInfo().noquote() << QTest::currentDataTag() << ":" << check.text() << ", missed" << run.timing.grid().missed()
+                      << (readOn == 30 ? (proven ? ", read on, still proven" : ", read on, no longer proven")
+                                       : QStringLiteral(", refused after %1 scans").arg(readOn));
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(check.skipped == 0 && run.scans.first() == 0, qPrintable(check.text()));
+    QCOMPARE(run.timing.grid().missed(), 0);
+    const qint64 intervalMs = interval * 1000;
+    QVERIFY2(check.latestMs <= measureMs + heldMs + intervalMs + intervalMs / 2 + 500, qPrintable(check.text()));
+    // Held up by well more than the spread a scan's measuring may have
+    // either way, the timer is no longer the run's: read on after an
+    // outage, its scans would be dated from a start they no longer keep to.
+    if (heldMs > 8 * (TimerTrack::kJitterMs + intervalMs * TimerTrack::kSpreadPerMille / 1000)) {
+        QVERIFY(readOn < 30 || !proven);
+        {
+            AwaitRealEvent realClose(Clock::instance());
+            run.driver.Close();
+        }
+        Clock::instance().sleepMs(4 * interval * 1000);
+        const int starts = run.progress.starts;
+        RunTiming::TimerStart restarted;
+        {
+            AwaitRealEvent realLinks(Clock::instance());
+            QVERIFY(run.setUp.reopen({&run.driver}, run.stop, &run.timing.grid(), &restarted, &run.progress));
+        }
+        QCOMPARE(run.progress.starts, starts + 1);
+        QCOMPARE(sim->timerStarts(), 2);
+    }
 }
 
 QTEST_MAIN(tst_DriftingTimer)

@@ -1044,12 +1044,14 @@ void tst_OnlineRun::wallClockStepsMoveNoSlot()
 void tst_OnlineRun::fullDiskToldOnceAndCounted()
 {
     Instrument a = vs({{1, 121.0}});
-    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, 2)};
+    // Slots long enough that a loaded machine reads each in time: a missed
+    // sample is not what this counts.
+    m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, 5)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0")};
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
-    setPeriod(m_context, soon(), 40);  // 21 samples, 2 s apart
+    setPeriod(m_context, soon(), 100);  // 21 samples, 5 s apart
     std::unique_ptr<ParametersOnLine> dialog(start());
     QTRY_VERIFY_WITH_TIMEOUT(rows("甲").size() >= 3, 30000);
     // The disk fills up: every further insert fails as a full disk's would.
@@ -1671,14 +1673,16 @@ void tst_OnlineRun::leavingTakesInWhatTheWorkerQueued()
 {
     QFETCH(bool, toTheEnd);
     QFETCH(bool, diskFull);
-    const int interval = 1;
+    // Slots long enough that a loaded machine reads each in time: a missed
+    // sample is not what this is about.
+    const int interval = 5;
     Instrument a = vs({{1, 121.0}});
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link, interval)};
     m_context.ConfigList = {numbered("cfg", "7731B-VS", {"1"})};
     m_context.ChannelList = {runChannel(0, 0, "1", "0")};
     m_context.ProjectList = {project("甲", "V-1")};
     m_context.CalibrationSource = QStringList{"空"};
-    setPeriod(m_context, soon(), toTheEnd ? 10 : 0);  // ten seconds, or until stopped
+    setPeriod(m_context, soon(), toTheEnd ? 10 * interval : 0);  // eleven samples, or until stopped
     SentLog log;  // outlives the dialog and its worker
     std::unique_ptr<ParametersOnLine> dialog(start());
     log.watch(dialog.get());

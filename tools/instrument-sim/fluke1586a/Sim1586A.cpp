@@ -106,6 +106,19 @@ void Sim1586A::setMeasureMs(int perChannelMs)
     m_measureMs = qMax(0, perChannelMs);
 }
 
+void Sim1586A::holdTimer(int ms)
+{
+    QMutexLocker lock(&mutex());
+    const qint64 now = nowMs();
+    catchUp(now);
+    if (!m_running || ms <= 0)
+        return;
+    qint64 next = m_timedScans;
+    while (dueMs(next) <= now)
+        ++next;
+    m_holds.append({next, ms});
+}
+
 void Sim1586A::setCountInflated(int extra)
 {
     QMutexLocker lock(&mutex());
@@ -195,7 +208,12 @@ QString Sim1586A::scanText(int index, qint64 atMs) const
 qint64 Sim1586A::dueMs(qint64 k) const
 {
     const double intervalMs = qMax(1, m_triggerSeconds) * 1000.0;
-    return m_initMs + qint64(std::floor(k * intervalMs * 1e6 / (1e6 + m_clockPpm)));
+    qint64 held = 0;
+    for (const auto& hold : m_holds) {
+        if (k >= hold.first)
+            held += hold.second;
+    }
+    return m_initMs + held + qint64(std::floor(k * intervalMs * 1e6 / (1e6 + m_clockPpm)));
 }
 
 qint64 Sim1586A::storedMs(qint64 k) const
@@ -399,6 +417,7 @@ void Sim1586A::command(const QString& line)
         m_running = true;
         ++m_timerStarts;
         m_initMs = at;
+        m_holds.clear();
         // Both clocks read together: a thread that sleeps meanwhile moves a
         // test's clock.
         for (int tries = 0; tries < 10; ++tries) {

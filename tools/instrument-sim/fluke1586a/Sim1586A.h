@@ -61,6 +61,10 @@ public:
     // or less from scan to scan, and never more than the interval (0: at
     // once). The scan keeps the moment its timer took it.
     void setMeasureMs(int perChannelMs);
+    // Its timer is held up `ms` at the instrument (a menu opened at its
+    // keys, a busy moment of its own): every scan not yet due comes that
+    // much later, its count and memory kept.
+    void holdTimer(int ms);
     // Its memory's count ("DATA:POIN?") answers `extra` scans more than it
     // holds (a count garbled into another number).
     void setCountInflated(int extra);
@@ -124,6 +128,8 @@ private:
     QList<Scan> m_memory;
     int m_memoryLimit = 0;
     int m_measureMs = 0;
+    // Hold-ups of the running timer: from which scan on, and by how much.
+    QList<QPair<qint64, qint64>> m_holds;
     int m_clockPpm = 0;
     int m_countInflated = 0;
     bool m_autoLog = false;
