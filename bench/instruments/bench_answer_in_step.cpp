@@ -13,6 +13,7 @@
 #include "common/Timing.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
+#include "support/LineDriver.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolCommHost.h"
 
@@ -28,16 +29,6 @@
 #include <vector>
 
 namespace {
-// Stands in for a driver: the host connects these signals to the transport.
-class LineDriver : public QObject
-{
-    Q_OBJECT
-signals:
-    void Open_signals(QString mode, QString address, int value);
-    void Write_signals(QByteArray data);
-    void Close_signals();
-};
-
 struct Figures
 {
     double medianMs = 0;
@@ -133,5 +124,3 @@ int main(int argc, char** argv)
     std::printf("quiet wait: %d polls of %d ms\n", Timing::AnswerQuietPolls, Timing::LinePollMs);
     return 0;
 }
-
-#include "bench_answer_in_step.moc"

@@ -14,6 +14,7 @@
 #include "PrivateMode.h"
 #include "Prompt.h"
 #include "SecretVariable.h"
+#include "SystemAccounts.h"
 #include "SystemContext.h"
 #include "TemporaryName.h"
 #include "Tool.h"
@@ -32,7 +33,6 @@
 #include <string.h>  // explicit_bzero
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,17 +95,6 @@ struct NameState
             && targetFolder == other.targetFolder;
     }
 };
-
-// The account's name, which chown takes, or its number where it has none.
-QString accountName(unsigned uid)
-{
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
 } // namespace
 
 StartUp::StartUp(QWidget* parent)
@@ -152,7 +141,7 @@ bool StartUp::claimWorkingDirectory()
                                        .arg(folder, why));
         break;
     case InstanceLock::Outcome::ForeignOwner: {
-        const QString owner = accountName(claim.owner);
+        const QString owner = SystemAccounts::userName(claim.owner);
         qCritical() << "锁文件属于另一个用户：" << folder << kInstanceLockFile << owner;
         Prompt::instance().warning(m_parent, tr("警告"),
                                    tr("工作目录%1中的锁文件HMQR5800.lock属于另一个用户（%2），本程序不使用它：该用户可以借它让本程序"
@@ -235,7 +224,7 @@ bool StartUp::modesKept()
         tr("工作目录%1所在的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件显示为%2，其他用户也可以打开。"
            "数据库、密钥、锁文件和日志在这里都无法只归运行本程序的用户，本程序不在此目录中启动。"
            "请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或改用另一个目录作为工作目录后重新启动。")
-            .arg(path, mode, accountName(::geteuid())));
+            .arg(path, mode, SystemAccounts::userName(::geteuid())));
     ExitHook::exitProgram(kFailureExitCode);
     return false;
 }
@@ -356,7 +345,8 @@ bool StartUp::openOrCreate(QString& reason)
             && ::stat(QFile::encodeName(file).constData(), &seen) == 0 && seen.st_uid != ::geteuid()) {
             // Another account's file that this one may not open: it has to
             // be handed over, as one it may read has.
-            qCritical() << "数据库文件属于另一个用户，无法打开：" << path << accountName(seen.st_uid) << error;
+            qCritical() << "数据库文件属于另一个用户，无法打开：" << path << SystemAccounts::userName(seen.st_uid)
+                        << error;
             reason = foreign(path, seen.st_uid);
             return false;
         }
@@ -475,7 +465,8 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
     if (shared) {
         unsigned mode = 0;
         if (DatabaseFile::ownedByAnother(fd, &owner))
-            qWarning() << "数据库文件属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变：" << file << accountName(owner);
+            qWarning() << "数据库文件属于另一个用户，密钥来自环境变量HMQR5800_DB_KEY，保持不变：" << file
+                       << SystemAccounts::userName(owner);
         else if (DatabaseFile::othersMayUse(fd, &mode))
             qWarning() << "数据库文件可被其他用户使用，密钥来自环境变量HMQR5800_DB_KEY，权限保持不变：" << file
                        << QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
@@ -495,7 +486,7 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
     if (!proven && error.isEmpty())
         return nameChanged(path, reason);
     if (DatabaseFile::ownedByAnother(fd, &owner)) {
-        qCritical() << "数据库文件属于另一个用户：" << path << accountName(owner);
+        qCritical() << "数据库文件属于另一个用户：" << path << SystemAccounts::userName(owner);
         DatabaseFile::close();
         reason = foreign(path, owner);
         return false;
@@ -526,7 +517,7 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
             reason = tr("数据库文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件，其他用户也可以打开，"
                         "因此无法把数据库复制为只允许运行本程序的用户读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘"
                         "（例如uid=%3,umask=077），或把数据库放到另一个目录后重新启动。")
-                         .arg(path, where, accountName(::geteuid()));
+                         .arg(path, where, SystemAccounts::userName(::geteuid()));
             return false;
         }
         }
@@ -554,13 +545,13 @@ bool StartUp::keptToAccount(QString& reason, QString& notNarrowed) const
 
 QString StartUp::foreign(const QString& path, unsigned owner)
 {
-    const QString program = accountName(::geteuid());
+    const QString program = SystemAccounts::userName(::geteuid());
     // A new file of ours, not the same one given to us: a program of his
     // that has it open would go on reading and writing it.
     return tr("数据库文件%1属于另一个用户（%2），该用户可以锁住、替换或删除它。"
               "只改变它的属主（chown）后，该用户已打开它的程序仍可读写它。请关闭该用户的程序，以root把它复制为运行本程序的用户%3的新文件并换上"
               "（(umask 077; cp HM-773XB.db3 HM-773XB.db3.new && chown %3 HM-773XB.db3.new && mv HM-773XB.db3.new HM-773XB.db3)）后重新启动。")
-        .arg(path, accountName(owner), program);
+        .arg(path, SystemAccounts::userName(owner), program);
 }
 
 // The name led to another file than the connection's while the start worked

@@ -3,6 +3,7 @@
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "FolderWriters.h"
+#include "SystemAccounts.h"
 #include "TemporaryName.h"
 
 #include <QByteArray>
@@ -36,26 +37,6 @@ struct Folder
             ::close(fd);
     }
 };
-
-QString groupName(gid_t gid)
-{
-    struct group entry {};
-    struct group* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->gr_name);
-    return QString::number(gid);
-}
-
-QString accountName(uid_t uid)
-{
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
 
 // The folder path is in, or path itself for the root.
 QString parentOf(const QString& path)
@@ -127,7 +108,7 @@ WorkingFolder::Check checkFolder(const QString& path, const QString& shown, Plac
         return result;
     }
     result.mode = writers.mode;
-    result.group = groupName(writers.group);
+    result.group = SystemAccounts::groupName(writers.group);
     result.owner = writers.owner;
     // The folder's owner renames and removes any name in it, the sticky bit
     // notwithstanding, and may open it to others whenever he likes.
@@ -144,12 +125,12 @@ WorkingFolder::Check checkFolder(const QString& path, const QString& shown, Plac
         break;
     case FolderWriters::Writer::AclUser:
         result.exposure = Exposure::Acl;
-        result.grantee = accountName(writers.id);
+        result.grantee = SystemAccounts::userName(writers.id);
         break;
     case FolderWriters::Writer::AclGroup:
         result.exposure = Exposure::Acl;
         result.granteeIsGroup = true;
-        result.grantee = groupName(gid_t(writers.id));
+        result.grantee = SystemAccounts::groupName(gid_t(writers.id));
         break;
     default:
         break;
@@ -214,7 +195,7 @@ QString WorkingFolder::refusal(const Check& found)
     const QString mode = QStringLiteral("%1").arg(found.mode, 3, 8, QLatin1Char('0'));
     const bool sticky = found.mode & S_ISVTX;
     const bool ours = found.owner == ::geteuid();
-    const QString owner = accountName(found.owner);
+    const QString owner = SystemAccounts::userName(found.owner);
     if (found.place == Place::Working) {
         // A folder of the account that has only to be narrowed.
         if (found.exposure == Exposure::Everyone && ours && !sticky)

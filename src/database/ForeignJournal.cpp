@@ -1,27 +1,12 @@
 #include "ForeignJournal.h"
 
+#include "SystemAccounts.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <vector>
-
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString accountName(uid_t uid)
-{
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
-} // namespace
 
 std::optional<ForeignJournal::Found> ForeignJournal::beside(const QString& databasePath)
 {
@@ -61,5 +46,5 @@ QString ForeignJournal::refusal(const Found& found)
     return tr("%1不是运行本程序的用户的普通文件（它是%2，属于用户%3），可能是其他用户放在数据库旁的：SQLite会把它当作"
               "数据库未完成的写入，用它回滚或改写数据库。本程序没有打开数据库，也没有打开或删除该文件。请查看该文件，"
               "确认没有程序正在写入该数据库后把它移出该目录，并确保只有运行本程序的用户能写入该目录，然后重新启动。")
-        .arg(found.path, found.kind, accountName(found.owner));
+        .arg(found.path, found.kind, SystemAccounts::userName(found.owner));
 }

@@ -131,7 +131,15 @@ private:
     // fixture's statements (one a line), then closed.
     static QString makeCandidate(const QString& path, const QString& key, const QString& statements);
     static QString relaidOut(const QString& table, const QString& from, const QString& to);
+    // A backup whose company is "乙公司" while the working database's is
+    // "甲公司": the company the working file holds afterwards tells which of
+    // the two it is. Empty where either could not be made.
+    QString companyBackup();
     [[noreturn]] void restoreInChild(const QString& candidate);
+    // Restores candidate in a forked child that ends with status 7 once the
+    // restore reaches step, on a disk without hard links where hardLinks is
+    // false. The working database is closed for the child, and stays closed.
+    void restoreStoppedAt(const QString& candidate, DatabaseBackup::Step step, bool hardLinks);
 
     ScriptedPrompt m_prompt;
     FakeExitHook m_exit;
@@ -880,11 +888,8 @@ void tst_SystemSet::restoreThroughALink_data()
 void tst_SystemSet::restoreThroughALink()
 {
     QFETCH(bool, hardLinks);
-    const QString candidate =
-        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
-                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    const QString candidate = companyBackup();
     QVERIFY(!candidate.isEmpty());
-    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
     const QString working = DatabaseBackup::workingFile();
     QTemporaryDir elsewhere;
     QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -1211,29 +1216,12 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
     QFETCH(int, step);
     QFETCH(QString, company);
     QFETCH(bool, hardLinks);
-    const QString candidate =
-        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
-                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    const QString candidate = companyBackup();
     QVERIFY(!candidate.isEmpty());
-    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
     const QString working = DatabaseBackup::workingFile();
-    DatabaseFile::close();
-    const pid_t restoring = fork();
-    QVERIFY(restoring >= 0);
-    if (restoring == 0) {
-        DatabaseFile::open(working, TestDatabase::key());
-        if (!hardLinks)
-            DatabaseBackup::setLinkStep(&refuseLink);
-        DatabaseBackup::setStepHook([step](DatabaseBackup::Step reached) {
-            if (int(reached) == step)
-                _exit(7);
-        });
-        restoreInChild(candidate);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(restoring, &status, 0), restoring);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 7);
+    restoreStoppedAt(candidate, DatabaseBackup::Step(step), hardLinks);
+    if (QTest::currentTestFailed())
+        return;
 
     QVERIFY(QFileInfo(working).isFile());
     QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
@@ -1270,11 +1258,8 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
 {
     QFETCH(QString, leftover);
     QFETCH(bool, removed);
-    const QString candidate =
-        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
-                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    const QString candidate = companyBackup();
     QVERIFY(!candidate.isEmpty());
-    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
     const QString working = DatabaseBackup::workingFile();
     const QString part = marked(QStringLiteral("HM-773XB.db3.before-restore-20260102030405"), "x1Y2z3");
     const QString precious = m_dir.filePath(QStringLiteral("precious"));
@@ -1282,22 +1267,9 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
     const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList lefts;
     if (leftover == QLatin1String("stopped")) {
-        DatabaseFile::close();
-        const pid_t restoring = fork();
-        QVERIFY(restoring >= 0);
-        if (restoring == 0) {
-            DatabaseFile::open(working, TestDatabase::key());
-            DatabaseBackup::setLinkStep(&refuseLink);
-            DatabaseBackup::setStepHook([](DatabaseBackup::Step reached) {
-                if (reached == DatabaseBackup::Step::CopyFlushed)
-                    _exit(7);
-            });
-            restoreInChild(candidate);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(restoring, &status, 0), restoring);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 7);
+        restoreStoppedAt(candidate, DatabaseBackup::Step::CopyFlushed, false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
         QStringList made = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : entries)
@@ -1343,6 +1315,38 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
     QCOMPARE(company, QStringLiteral("乙公司"));
     for (const QString& name : lefts)
         QFile::remove(name);
+}
+
+QString tst_SystemSet::companyBackup()
+{
+    const QString candidate =
+        makeCandidate(m_dir.filePath(QStringLiteral("chosen.db3")), TestDatabase::key(),
+                      QStringLiteral("update SystemSet set Data = '乙公司' where Name = 'CorporateName'"));
+    if (candidate.isEmpty() || !Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")))
+        return QString();
+    return candidate;
+}
+
+void tst_SystemSet::restoreStoppedAt(const QString& candidate, DatabaseBackup::Step step, bool hardLinks)
+{
+    const QString working = DatabaseBackup::workingFile();
+    DatabaseFile::close();
+    const pid_t restoring = fork();
+    QVERIFY(restoring >= 0);
+    if (restoring == 0) {
+        DatabaseFile::open(working, TestDatabase::key());
+        if (!hardLinks)
+            DatabaseBackup::setLinkStep(&refuseLink);
+        DatabaseBackup::setStepHook([step](DatabaseBackup::Step reached) {
+            if (reached == step)
+                _exit(7);
+        });
+        restoreInChild(candidate);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(restoring, &status, 0), restoring);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 7);
 }
 
 // In a forked child: chooses the backup and lets the restore run until a

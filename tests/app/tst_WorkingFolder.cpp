@@ -1,7 +1,9 @@
+#include "AsAccount.h"
 #include "DatabaseBackup.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "Fakes.h"
+#include "OnePageJournal.h"
 #include "ScriptedPrompt.h"
 #include "StartUp.h"
 #include "Tool.h"
@@ -10,13 +12,10 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -27,19 +26,6 @@ const QString kKey = QStringLiteral("the-right-key");
 // needs to exist on the machine.
 constexpr uid_t kProgram = 12346;
 constexpr uid_t kOther = 12345;
-
-// What another account writes beside the database: a rollback journal's
-// header saying the database had one page of 4096 bytes before a write
-// began, with no page to put back. SQLite, taking it for a write that did
-// not end, cuts the database to that page.
-QByteArray onePageJournal()
-{
-    QByteArray header = QByteArray::fromHex("d9d505f920a163d7");
-    for (const quint32 field : {0u, 0x12345678u, 1u, 512u, 4096u})  // records, checksum, pages, sector, page size
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.append(char((field >> shift) & 0xff));
-    return header.leftJustified(8192, '\0');
-}
 
 bool writeFile(const QString& path, const QByteArray& content, uid_t owner, mode_t mode)
 {
@@ -86,22 +72,6 @@ bool setAccessList(const QString& path, const QList<std::pair<quint16, quint32>>
     return ::setxattr(QFile::encodeName(path).constData(), "system.posix_acl_access", value.constData(),
                       size_t(value.size()), 0)
         == 0;
-}
-
-// Runs work in a thread that has become the account uid (its ids and
-// groups, none of root's powers), as that account's start would run; the
-// raw calls change that thread's ids alone.
-bool asAccount(uid_t uid, const std::function<void()>& work)
-{
-    bool became = false;
-    std::thread account([&] {
-        became = ::syscall(SYS_setgroups, 0, nullptr) == 0 && ::syscall(SYS_setresgid, uid, uid, uid) == 0
-            && ::syscall(SYS_setresuid, uid, uid, uid) == 0;
-        if (became)
-            work();
-    });
-    account.join();
-    return became;
 }
 
 QString groupName(gid_t gid)

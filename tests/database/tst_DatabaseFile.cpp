@@ -1,6 +1,7 @@
 #include "UnstarvedWaits.h"
 #include "DatabaseFile.h"
 #include "DatabaseFixture.h"
+#include "OnePageJournal.h"
 #include "Tool.h"
 
 #include <QCryptographicHash>
@@ -50,20 +51,6 @@ QString shell(const QString& path, const QString& script)
     if (!finishUnstarved(process, 30000))
         return QStringLiteral("<sqlcipher shell hung>");
     return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
-}
-
-
-// What another account can write beside a database: a rollback journal's
-// header that says the database had one page before a write began, and no
-// page to put back. SQLite, taking it for a write that did not end, cuts the
-// database to that page.
-QByteArray onePageJournal()
-{
-    QByteArray header = QByteArray::fromHex("d9d505f920a163d7");
-    for (const quint32 field : {0u, 0x12345678u, 1u, 512u, 4096u})  // records, checksum, pages, sector, page size
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.append(char((field >> shift) & 0xff));
-    return header.leftJustified(8192, '\0');
 }
 
 bool writeFile(const QString& path, const QByteArray& content)

@@ -3,6 +3,7 @@
 // the reply when echoes, line ends and a buffer emptied mid-line get in the
 // way.
 #include "UnstarvedWaits.h"
+#include "support/LineDriver.h"
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimServer.h"
@@ -82,17 +83,16 @@ private:
     QByteArray m_tail;
     int m_pauseMs;
 };
-} // namespace
 
-// Stands in for a driver: the host connects these signals to the transport.
-class LineDriver : public QObject
+// The bytes each command line is answered with, from a script of
+// "command", then its bytes, pair after pair.
+QMap<QString, QByteArray> answersOf(const QStringList& script)
 {
-    Q_OBJECT
-signals:
-    void Open_signals(QString mode, QString address, int value);
-    void Write_signals(QByteArray data);
-    void Close_signals();
-};
+    QMap<QString, QByteArray> answers;
+    for (int i = 0; i + 1 < script.size(); i += 2)
+        answers.insert(script[i], script[i + 1].toLatin1());
+    return answers;
+}
 
 // Where the host finds the simulator, over "tcp" or a pty.
 struct Endpoint
@@ -102,21 +102,41 @@ struct Endpoint
     int value = 0;
 };
 
-static bool listen(SimServer& sim, const QString& link, const QTemporaryDir& dir, Endpoint& at)
+// A reader on a host whose link leads to a simulated instrument, as every
+// test here talks to one.
+struct Wire
 {
-    if (link == "tcp") {
-        at = {"网络", "127.0.0.1", 0};
-        if (!sim.listenTcp())
+    explicit Wire(SimInstrument* instrument)
+        : sim(instrument)
+    {
+    }
+    // The simulator's end of a "tcp" or "pty" link.
+    bool listen(const QString& link)
+    {
+        if (link == "tcp") {
+            at = {"网络", "127.0.0.1", 0};
+            if (!sim.listenTcp())
+                return false;
+            at.value = sim.tcpPort();
+            return true;
+        }
+        at = {"串口", QString(), 9600};
+        if (!sim.openPty(dir.filePath("ttyLINE")))
             return false;
-        at.value = sim.tcpPort();
+        at.address = sim.ptyPath();
         return true;
     }
-    at = {"串口", QString(), 9600};
-    if (!sim.openPty(dir.filePath("ttyLINE")))
-        return false;
-    at.address = sim.ptyPath();
-    return true;
-}
+    // The host's end, as the driver opens it.
+    bool open() { return host.openWait(at.mode, at.address, at.value); }
+
+    QTemporaryDir dir;
+    SimServer sim;
+    Endpoint at;
+    LineDriver driver;
+    ToolCommHost host{&driver};
+    TextLineReader reader{host};
+};
+} // namespace
 
 class tst_TextLineReader : public QObject
 {
@@ -165,37 +185,32 @@ void tst_TextLineReader::reply()
     QFETCH(QStringList, commands);
     QFETCH(QStringList, script);
     QFETCH(QString, reply);
-    QMap<QString, QByteArray> answers;
-    for (int i = 0; i + 1 < script.size(); i += 2)
-        answers.insert(script[i], script[i + 1].toLatin1());
-    QTemporaryDir dir;
-    SimServer sim(new ScriptedLines(answers));
-    QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    QVERIFY(awaitingRealEvent([&] { return host.openWait("串口", sim.ptyPath(), 9600); }));
+    const QMap<QString, QByteArray> answers = answersOf(script);
+    Wire wire(new ScriptedLines(answers));
+    QVERIFY(wire.listen("pty"));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
 
     QString got;
     for (int i = 0; i < commands.size(); ++i) {
         if (commands[i] == "<read>") {
-            QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
+            QVERIFY(awaitingRealEvent([&] { return wire.reader.readLine(got); }));
             continue;
         }
-        QVERIFY(reader.writeCommand(commands[i] + "\r\n"));
+        QVERIFY(wire.reader.writeCommand(commands[i] + "\r\n"));
         // What a command answers before the next one goes out is in the
         // buffer when that is written.
         const QByteArray early = answers.value(commands[i]);
         if (i + 1 < commands.size() && commands[i + 1] != "<read>" && !early.isEmpty())
-            QTRY_COMPARE(host.comm()->GetData(), early);
+            QTRY_COMPARE(wire.host.comm()->GetData(), early);
     }
     commands.removeAll("<read>");
-    QTRY_COMPARE(sim.requests(), commands);
+    QTRY_COMPARE(wire.sim.requests(), commands);
     got.clear();
-    const bool ok = reply.isEmpty() ? reader.readLine(got) : awaitingRealEvent([&] { return reader.readLine(got); });
+    const bool ok =
+        reply.isEmpty() ? wire.reader.readLine(got) : awaitingRealEvent([&] { return wire.reader.readLine(got); });
     QCOMPARE(ok, !reply.isEmpty());
     QCOMPARE(got, reply);
-    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 
 void tst_TextLineReader::lineAfterAnOverflow_data()
@@ -225,34 +240,30 @@ void tst_TextLineReader::lineAfterAnOverflow()
     const QByteArray row = QByteArray(1022, '7') + "\r\n";
     const int limit = ReceiveLimits::MaxBufferBytes;
     QVERIFY(limit % row.size() == 0);
-    QTemporaryDir dir;
-    SimServer sim(new ScriptedLines({{"FILL", row.repeated(limit / row.size())}, {"LOST", lost}, {"AFTER", after}}));
+    Wire wire(new ScriptedLines({{"FILL", row.repeated(limit / row.size())}, {"LOST", lost}, {"AFTER", after}}));
     // Over TCP: 16 MiB pass a pseudo-terminal slowly.
-    QVERIFY(sim.listenTcp());
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    QVERIFY(awaitingRealEvent([&] { return host.openWait("网络", "127.0.0.1", sim.tcpPort()); }));
+    QVERIFY(wire.listen("tcp"));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
 
-    QVERIFY(host.send("FILL\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(host.comm()->GetData().size(), limit, 30000);
+    QVERIFY(wire.host.send("FILL\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(wire.host.comm()->GetData().size(), limit, 30000);
     // Straight to the transport: the host's send empties the buffer first.
-    emit driver.Write_signals("LOST\r\n");
-    QTRY_COMPARE(host.comm()->LostBytes(), qint64(lost.size()));
+    emit wire.driver.Write_signals("LOST\r\n");
+    QTRY_COMPARE(wire.host.comm()->LostBytes(), qint64(lost.size()));
     // The whole lines before the loss are read, then the loss fails the read.
     QString got;
     int lines = 0;
-    while (reader.readLine(got) && got.size() == 1022)
+    while (wire.reader.readLine(got) && got.size() == 1022)
         ++lines;
     QCOMPARE(lines, limit / row.size());
-    QCOMPARE(reader.lastFailure(), TextLineReader::Failure::Overflow);
-    QCOMPARE(host.comm()->GetData(), QByteArray());
+    QCOMPARE(wire.reader.lastFailure(), TextLineReader::Failure::Overflow);
+    QCOMPARE(wire.host.comm()->GetData(), QByteArray());
 
-    QVERIFY(host.send("AFTER\r\n"));
-    QTRY_COMPARE(sim.requests(), (QStringList{"FILL", "LOST", "AFTER"}));
-    QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
+    QVERIFY(wire.host.send("AFTER\r\n"));
+    QTRY_COMPARE(wire.sim.requests(), (QStringList{"FILL", "LOST", "AFTER"}));
+    QVERIFY(awaitingRealEvent([&] { return wire.reader.readLine(got); }));
     QCOMPARE(got, reply);
-    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 
 void tst_TextLineReader::firstReplyAfterAReopen_data()
@@ -286,38 +297,33 @@ void tst_TextLineReader::firstReplyAfterAReopen()
     QFETCH(QByteArray, late);
     QFETCH(QByteArray, answer);
     QFETCH(QString, reply);
-    QTemporaryDir dir;
-    SimServer sim(new ScriptedLines({{"Q?", cut}, {"MORE", late}, {"R?", answer}}));
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    Endpoint at;
-    QVERIFY(listen(sim, link, dir, at));
-    QVERIFY(awaitingRealEvent([&] { return host.openWait(at.mode, at.address, at.value); }));
+    Wire wire(new ScriptedLines({{"Q?", cut}, {"MORE", late}, {"R?", answer}}));
+    QVERIFY(wire.listen(link));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
 
-    QVERIFY(reader.writeCommand("Q?\r\n"));
-    QTRY_COMPARE(sim.requests(), QStringList{"Q?"});
-    QTRY_COMPARE(host.comm()->GetData(), cut);
+    QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+    QTRY_COMPARE(wire.sim.requests(), QStringList{"Q?"});
+    QTRY_COMPARE(wire.host.comm()->GetData(), cut);
     QString got;
     const bool whole = cut.endsWith('\r');
-    QCOMPARE(reader.readLine(got), whole);
-    QCOMPARE(reader.lastFailure(), whole ? TextLineReader::Failure::None : TextLineReader::Failure::TimedOut);
+    QCOMPARE(wire.reader.readLine(got), whole);
+    QCOMPARE(wire.reader.lastFailure(), whole ? TextLineReader::Failure::None : TextLineReader::Failure::TimedOut);
     if (!late.isEmpty()) {
         // Straight to the transport, as bytes the old link still delivered.
-        emit driver.Write_signals("MORE\r\n");
-        QTRY_COMPARE(host.comm()->GetData(), late);
+        emit wire.driver.Write_signals("MORE\r\n");
+        QTRY_COMPARE(wire.host.comm()->GetData(), late);
     }
-    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 
-    QVERIFY(awaitingRealEvent([&] { return host.openWait(at.mode, at.address, at.value); }));
-    QVERIFY(reader.writeCommand("R?\r\n"));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
+    QVERIFY(wire.reader.writeCommand("R?\r\n"));
     got.clear();
-    const bool ok = awaitingRealEvent([&] { return reader.readLine(got); });
-    QCOMPARE(sim.requests().last(), QString("R?"));
+    const bool ok = awaitingRealEvent([&] { return wire.reader.readLine(got); });
+    QCOMPARE(wire.sim.requests().last(), QString("R?"));
     QCOMPARE(got, reply);
     QCOMPARE(ok, !reply.isEmpty());
-    QCOMPARE(reader.endedByEmptyLine(), reply.isEmpty());
-    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+    QCOMPARE(wire.reader.endedByEmptyLine(), reply.isEmpty());
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 
 void tst_TextLineReader::readOnADroppedLink_data()
@@ -346,38 +352,34 @@ void tst_TextLineReader::readOnADroppedLink()
     QFETCH(bool, dropped);
     QFETCH(QByteArray, came);
     QFETCH(QString, reply);
-    QTemporaryDir dir;
-    SimServer sim(new ScriptedLines({{"Q?", came}}));
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    Endpoint at;
-    QVERIFY(listen(sim, link, dir, at));
-    QVERIFY(awaitingRealEvent([&] { return host.openWait(at.mode, at.address, at.value); }));
-    QVERIFY(reader.writeCommand("Q?\r\n"));
-    QTRY_COMPARE(sim.requests(), QStringList{"Q?"});
-    QTRY_COMPARE(host.comm()->GetData(), came);
+    Wire wire(new ScriptedLines({{"Q?", came}}));
+    QVERIFY(wire.listen(link));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
+    QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+    QTRY_COMPARE(wire.sim.requests(), QStringList{"Q?"});
+    QTRY_COMPARE(wire.host.comm()->GetData(), came);
     if (dropped) {
-        sim.setLinkDown(true);
-        QTRY_VERIFY(!host.isOpen());
+        wire.sim.setLinkDown(true);
+        QTRY_VERIFY(!wire.host.isOpen());
     }
     const qint64 whole = qint64(Timing::LinePolls) * Timing::LinePollMs;
     QString got;
     if (!reply.isEmpty()) {
         const qint64 before = m_clock.monotonicMs();
-        QVERIFY(reader.readLine(got));
+        QVERIFY(wire.reader.readLine(got));
         QCOMPARE(got, reply);
         QCOMPARE(m_clock.monotonicMs() - before, qint64(0));
     }
     const qint64 before = m_clock.monotonicMs();
-    QVERIFY(!reader.readLine(got));
+    QVERIFY(!wire.reader.readLine(got));
     const qint64 waited = m_clock.monotonicMs() - before;
-    QCOMPARE(reader.lastFailure(), dropped ? TextLineReader::Failure::LinkDown : TextLineReader::Failure::TimedOut);
+    QCOMPARE(wire.reader.lastFailure(),
+             dropped ? TextLineReader::Failure::LinkDown : TextLineReader::Failure::TimedOut);
     if (dropped)
         QVERIFY2(waited < whole, qPrintable(QString::number(waited)));
     else
         QVERIFY2(waited >= whole, qPrintable(QString::number(waited)));
-    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 
 void tst_TextLineReader::lineThatStopsAndGoesOn_data()
@@ -414,23 +416,19 @@ void tst_TextLineReader::lineThatStopsAndGoesOn()
     SystemClock real;
     ScopedClock installed(&real);
     const auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
-    QTemporaryDir dir;
-    SimServer sim(new PausedLine(head, tail, pauseMs));
-    Endpoint at;
-    QVERIFY(listen(sim, link, dir, at));
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    QVERIFY(host.openWait(at.mode, at.address, at.value));
-    QVERIFY(reader.writeCommand("Q?\r\n"));
+    Wire wire(new PausedLine(head, tail, pauseMs));
+    QVERIFY(wire.listen(link));
+    QVERIFY(wire.open());
+    QVERIFY(wire.reader.writeCommand("Q?\r\n"));
     QString got;
-    QCOMPARE(reader.readLine(got), !reply.isEmpty());
+    QCOMPARE(wire.reader.readLine(got), !reply.isEmpty());
     QCOMPARE(got, reply);
-    QCOMPARE(reader.lastFailure(), reply.isEmpty() ? TextLineReader::Failure::Broken : TextLineReader::Failure::None);
-    QVERIFY(reader.writeCommand("R?\r\n"));
-    QVERIFY(reader.readLine(got));
+    QCOMPARE(wire.reader.lastFailure(),
+             reply.isEmpty() ? TextLineReader::Failure::Broken : TextLineReader::Failure::None);
+    QVERIFY(wire.reader.writeCommand("R?\r\n"));
+    QVERIFY(wire.reader.readLine(got));
     QCOMPARE(got, QStringLiteral("22.05"));
-    QVERIFY(host.closeWait());
+    QVERIFY(wire.host.closeWait());
 }
 
 void tst_TextLineReader::unreadBytesAtACommand_data()
@@ -458,30 +456,24 @@ void tst_TextLineReader::unreadBytesAtACommand()
     QFETCH(QStringList, commands);
     QFETCH(QStringList, script);
     QFETCH(bool, unread);
-    QMap<QString, QByteArray> answers;
-    for (int i = 0; i + 1 < script.size(); i += 2)
-        answers.insert(script[i], script[i + 1].toLatin1());
-    QTemporaryDir dir;
-    SimServer sim(new ScriptedLines(answers));
-    QVERIFY(sim.openPty(dir.filePath("ttyLINE")));
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    QVERIFY(awaitingRealEvent([&] { return host.openWait("串口", sim.ptyPath(), 9600); }));
+    const QMap<QString, QByteArray> answers = answersOf(script);
+    Wire wire(new ScriptedLines(answers));
+    QVERIFY(wire.listen("pty"));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
     QByteArray waiting;
     for (const QString& command : qAsConst(commands)) {
         if (command == "<read>") {
             QString got;
-            QVERIFY(awaitingRealEvent([&] { return reader.readLine(got); }));
+            QVERIFY(awaitingRealEvent([&] { return wire.reader.readLine(got); }));
             waiting.clear();
             continue;
         }
-        QTRY_VERIFY(host.comm()->GetData().endsWith(waiting));
-        QVERIFY(reader.writeCommand(command + "\r\n"));
+        QTRY_VERIFY(wire.host.comm()->GetData().endsWith(waiting));
+        QVERIFY(wire.reader.writeCommand(command + "\r\n"));
         waiting = answers.value(command);
     }
-    QCOMPARE(reader.foundUnread(), unread);
-    QVERIFY(awaitingRealEvent([&] { return host.closeWait(); }));
+    QCOMPARE(wire.reader.foundUnread(), unread);
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 
 void tst_TextLineReader::lineWhileTheLinkThreadIsBusy_data()
@@ -505,22 +497,17 @@ void tst_TextLineReader::lineWhileTheLinkThreadIsBusy()
     SystemClock real;
     ScopedClock installed(&real);
     const auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
-    QTemporaryDir dir;
-    SimServer sim(new PausedLine(head, "4\r\n", pauseMs));
-    Endpoint at;
-    QVERIFY(listen(sim, link, dir, at));
-    LineDriver driver;
-    ToolCommHost host(&driver);
-    TextLineReader reader(host);
-    QVERIFY(host.openWait(at.mode, at.address, at.value));
+    Wire wire(new PausedLine(head, "4\r\n", pauseMs));
+    QVERIFY(wire.listen(link));
+    QVERIFY(wire.open());
     // The thread must be held before the second piece comes: a try in
     // which this thread sees the first piece too late is made again.
     std::atomic<int> heldFromTheHead{-1};
     for (int tries = 0; tries < 10 && heldFromTheHead != 1; ++tries) {
         heldFromTheHead = -1;
-        QVERIFY(reader.writeCommand("Q?\r\n"));
-        QTRY_VERIFY(!host.comm()->GetData().isEmpty());
-        ToolComm* comm = host.comm();
+        QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+        QTRY_VERIFY(!wire.host.comm()->GetData().isEmpty());
+        ToolComm* comm = wire.host.comm();
         QMetaObject::invokeMethod(
             comm,
             [comm, head, busyMs, &heldFromTheHead] {
@@ -532,12 +519,12 @@ void tst_TextLineReader::lineWhileTheLinkThreadIsBusy()
             },
             Qt::QueuedConnection);
         QString got;
-        QVERIFY2(reader.readLine(got), qPrintable(TextLineReader::failureText(reader.lastFailure())));
+        QVERIFY2(wire.reader.readLine(got), qPrintable(TextLineReader::failureText(wire.reader.lastFailure())));
         QCOMPARE(got, QStringLiteral("21.54"));
         QVERIFY(heldFromTheHead >= 0);
     }
     QCOMPARE(int(heldFromTheHead), 1);
-    QVERIFY(host.closeWait());
+    QVERIFY(wire.host.closeWait());
 }
 
 QTEST_MAIN(tst_TextLineReader)
