@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QMetaObject>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,8 +141,10 @@ class tst_TextLineReader : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { Clock::setInstance(&m_clock); }
-    void cleanupTestCase() { Clock::setInstance(nullptr); }
+    // Each function on the fast clock: those that run on the real one
+    // install it for their own scope.
+    void init() { Clock::setInstance(&m_clock); }
+    void cleanup() { Clock::setInstance(nullptr); }
     void reply_data();
     void reply();
     void lineAfterAnOverflow_data();
@@ -415,7 +416,6 @@ void tst_TextLineReader::lineThatStopsAndGoesOn()
     QFETCH(QString, reply);
     SystemClock real;
     ScopedClock installed(&real);
-    const auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
     Wire wire(new PausedLine(head, tail, pauseMs));
     QVERIFY(wire.listen(link));
     QVERIFY(wire.open());
@@ -496,7 +496,6 @@ void tst_TextLineReader::lineWhileTheLinkThreadIsBusy()
     const int busyMs = 3 * ReceiveLimits::MaxLineStallMs;
     SystemClock real;
     ScopedClock installed(&real);
-    const auto restore = qScopeGuard([this] { Clock::setInstance(&m_clock); });
     Wire wire(new PausedLine(head, "4\r\n", pauseMs));
     QVERIFY(wire.listen(link));
     QVERIFY(wire.open());
