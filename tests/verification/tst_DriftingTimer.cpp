@@ -238,6 +238,8 @@ private slots:
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
     void timerHeldAtTheInstrumentIsNeverEarly_data();
     void timerHeldAtTheInstrumentIsNeverEarly();
+    void measuringTimeThatVariesIsReadOn_data();
+    void measuringTimeThatVariesIsReadOn();
 
 private:
     void followTheClock();
@@ -590,6 +592,51 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly()
         QCOMPARE(run.progress.starts, starts + 1);
         QCOMPARE(sim->timerStarts(), 2);
     }
+}
+
+void tst_DriftingTimer::measuringTimeThatVariesIsReadOn_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("spreadMs"); // the measuring time varies by up to this either way
+    QTest::addColumn<int>("ppm");
+    QTest::newRow("1 s, measured in 50 ms, 25 ms either way") << 1 << 50 << 25 << 0;
+    QTest::newRow("1 s, measured in 300 ms, 25 ms either way, 300 ppm slow") << 1 << 300 << 25 << -300;
+    QTest::newRow("10 s, measured in 2 s, 100 ms either way, 300 ppm fast") << 10 << 2000 << 100 << 300;
+}
+
+// An instrument whose measuring time varies from scan to scan by more than
+// a clock's whole milliseconds (as one that answers a question while it
+// stores a scan may): every count that looks just after a scan must have
+// shown still finds it, the run reads on for an hour without a gap and
+// nothing early, and a link dropped for some intervals reads on.
+void tst_DriftingTimer::measuringTimeThatVariesIsReadOn()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, spreadMs);
+    QFETCH(int, ppm);
+    FastThenPaced clock(10000, 1);
+    clock.fast().setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    TimedRun run(ppm, interval, measureMs);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    sim->setMeasureSpreadMs(spreadMs);
+    QVERIFY(run.start(0, &clock.fast()));
+    const int scans = 3600 / interval;
+    for (int i = 0; i < scans; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
+    QVERIFY(run.progress.tracks.first().proven());
+    QVERIFY(run.dropLink(4 * interval, &clock));
+    QCOMPARE(run.progress.starts, 1);
+    for (int i = 0; i < 9; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("after the outage, scan %1").arg(i)));
+    const StampCheck check(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << check.text() << ", missed" << run.timing.grid().missed();
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(check.skipped == 0, qPrintable(check.text()));
+    QCOMPARE(run.timing.grid().missed(), 0);
 }
 
 QTEST_MAIN(tst_DriftingTimer)

@@ -671,9 +671,17 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + kOutage * kInterval * 1000, 60000);
 
     if (during != QLatin1String("outage")) {
-        if (during == QLatin1String("reconnection"))
+        if (during == QLatin1String("reconnection")) {
             // Back for the reconnection's first questions only.
             fluke->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true, {}});
+        } else {
+            // It takes its time to answer, as a real one does: the run reads
+            // the scans it kept a few a second, and the stop comes while
+            // some are left.
+            SimFaults slow = fluke->faults();
+            slow.delayMs = 100;
+            fluke->setFaults(slow);
+        }
         fluke->setLinkDown(false);
         fluke->setLinkSilent(false);
         m_prompt.choices.enqueue(QStringLiteral("继续"));

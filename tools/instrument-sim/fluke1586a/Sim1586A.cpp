@@ -119,6 +119,12 @@ void Sim1586A::holdTimer(int ms)
     m_holds.append({next, ms});
 }
 
+void Sim1586A::setMeasureSpreadMs(int ms)
+{
+    QMutexLocker lock(&mutex());
+    m_measureSpreadMs = ms;
+}
+
 void Sim1586A::setCountInflated(int extra)
 {
     QMutexLocker lock(&mutex());
@@ -225,7 +231,8 @@ qint64 Sim1586A::storedMs(qint64 k) const
     // instrument keeps up with its timer.
     const double base = double(m_measureMs) * m_channels.size();
     const quint32 hash = quint32(k * 2654435761u) ^ quint32(m_timerStarts * 40503u);
-    const double spread = (double(hash % 2001) / 1000.0 - 1.0) * (base / 200.0 + 1.0);
+    const double most = m_measureSpreadMs >= 0 ? m_measureSpreadMs : base / 200.0 + 1.0;
+    const double spread = (double(hash % 2001) / 1000.0 - 1.0) * most;
     const double measured = std::clamp(base + spread, 0.0, qMax(1, m_triggerSeconds) * 1000.0);
     return dueMs(k) + qint64(std::llround(measured));
 }

@@ -61,6 +61,9 @@ public:
     // or less from scan to scan, and never more than the interval (0: at
     // once). The scan keeps the moment its timer took it.
     void setMeasureMs(int perChannelMs);
+    // Its measuring time varies from scan to scan by up to `ms` either way
+    // instead (-1: by half a percent and a millisecond).
+    void setMeasureSpreadMs(int ms);
     // Its timer is held up `ms` at the instrument (a menu opened at its
     // keys, a busy moment of its own): every scan not yet due comes that
     // much later, its count and memory kept.
@@ -128,6 +131,7 @@ private:
     QList<Scan> m_memory;
     int m_memoryLimit = 0;
     int m_measureMs = 0;
+    int m_measureSpreadMs = -1;
     // Hold-ups of the running timer: from which scan on, and by how much.
     QList<QPair<qint64, qint64>> m_holds;
     int m_clockPpm = 0;
