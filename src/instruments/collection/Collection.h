@@ -108,8 +108,9 @@ public:
     // channels on, and no other where the instrument can show it), each
     // channel's function, sensor and scaling settings, the unit and the
     // rate. `held`: the scans its memory holds, as just asked (the first
-    // shows the scan list). NoAnswer when a question went unanswered; also
-    // from an instrument that cannot tell.
+    // shows the scan list). NoAnswer when a question went unanswered or the
+    // answers came out of step (a line where no answer was due), for then
+    // the instrument told nothing; also from an instrument that cannot tell.
     enum class SetUpCheck { Holds, Differs, NoAnswer };
     virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held);
 

@@ -169,25 +169,59 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
         commands << sent;
         scanned.insert(channel.Number);
     }
+    // An answer out of step (a stray line taken for it, the true one then
+    // taken for the next question) would make a changed setting read back
+    // as set, or a kept one as changed: such a read-back tells nothing, as
+    // an unanswered one tells nothing, and the reconnection fails to be
+    // tried again. Setting up on its word would clear the scans the
+    // instrument held through the outage.
+    bool holds = true;
     for (const Fluke1586AProtocol::ReadBack& check : Fluke1586AProtocol::readBacks(commands)) {
         QString reply;
-        if (!WriteData(check.query) || !ReadData(reply))
+        if (!askBack(check.query, reply))
             return SetUpCheck::NoAnswer;
-        if (!Fluke1586AProtocol::answerShows(check, reply))
-            return SetUpCheck::Differs;
+        if (!Fluke1586AProtocol::answerShows(check, reply)) {
+            holds = false;
+            break;
+        }
     }
     // A channel added to the scan list adds its reading to every scan: the
     // first one the memory holds shows it, in one question where asking
     // every channel the instrument has would take one each. An empty memory
     // holds none of another set-up's scans, and a later scan with a part
     // too many is refused when it is read.
-    if (held <= 0)
-        return SetUpCheck::Holds;
-    QString scan;
-    if (!WriteData(QStringLiteral("DATA?\r\n")) || !ReadData(scan))
+    if (holds && held > 0) {
+        QString scan;
+        if (!askBack(QStringLiteral("DATA?\r\n"), scan))
+            return SetUpCheck::NoAnswer;
+        const int parts = scanned.size() + (ReferenceEnabled ? 1 : 0);
+        holds = scan.split(QLatin1Char(',')).size() == parts;
+    }
+    if (!readBackInStep())
         return SetUpCheck::NoAnswer;
-    const int parts = scanned.size() + (ReferenceEnabled ? 1 : 0);
-    return scan.split(QLatin1Char(',')).size() == parts ? SetUpCheck::Holds : SetUpCheck::Differs;
+    return holds ? SetUpCheck::Holds : SetUpCheck::Differs;
+}
+
+bool Collection1586A::askBack(const QString& query, QString& reply)
+{
+    if (!WriteData(query))
+        return false;
+    // A line was waiting: an answer before this one was another line's.
+    if (m_reader.foundUnread())
+        return false;
+    return ReadData(reply);
+}
+
+bool Collection1586A::readBackInStep()
+{
+    // The last answer may have been a stray line with the true one still
+    // to come, which then comes before the answer to a question asked at
+    // once. Its answer must be one no read-back answer passes for: the
+    // count would not do, for a state reads back as "0" or "1".
+    if (!m_reader.confirmInStep(QStringLiteral("*IDN?\r\n"), &Fluke1586AProtocol::isIdentity, ConfirmReplyAttempts))
+        return false;
+    // Unanswered: the link went or fell silent, and the set-up is unknown.
+    return m_reader.lastFailure() == TextLineReader::Failure::None;
 }
 
 bool Collection1586A::readReading(int attempts, QStringList& values)

@@ -67,6 +67,12 @@ private:
     bool writeAll(const QStringList& commands);
     bool ConfigureChannel(const Collection::Channel& channel);
     bool readReading(int attempts, QStringList& values);
+    // One question of the set-up read-back and its answer; false also when
+    // a line was found waiting as it went out.
+    bool askBack(const QString& query, QString& reply);
+    // Whether the read-back's last answer was the instrument's own, shown
+    // by the answer to a question asked right after it.
+    bool readBackInStep();
     bool scanMissed();
 
     TextLineReader m_reader;

@@ -2,7 +2,9 @@
 // the instrument's again (a late reply, a line sent twice), just before or
 // right after the reading's answer, over TCP and a pty: the reading fails,
 // so no line the instrument did not send for that question becomes a value,
-// and the link opened anew reads the instrument's own again.
+// and the link opened anew reads the instrument's own again. The same for
+// the Fluke 1586A's read-back of its set-up after a reconnection: a stray
+// line never lets it say the set-up holds.
 #include "UnstarvedWaits.h"
 #include "support/StrayReplyProxy.h"
 #include "collection/Collection.h"
@@ -14,10 +16,12 @@
 #include "criteria/Criteria.h"
 #include "field/CreateFieldDevice.h"
 #include "field/Field.h"
+#include "fluke1586a/Sim1586A.h"
 #include "support/Channels.h"
 #include "support/SimLink.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +126,8 @@ private slots:
     void cleanup() { Clock::setInstance(nullptr); }
     void strayLineFailsTheReading_data();
     void strayLineFailsTheReading();
+    void strayLineNeverHoldsTheSetUp_data();
+    void strayLineNeverHoldsTheSetUp();
 
 private:
     FastClock m_clock{10};
@@ -213,6 +219,120 @@ void tst_StrayReplies::strayLineFailsTheReading()
     QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
     QVERIFY(awaitingRealEvent([&] { return reader->read(value); }));
     QVERIFY(awaitingRealEvent([&] { return reader->read(value); }));
+}
+
+void tst_StrayReplies::strayLineNeverHoldsTheSetUp_data()
+{
+    QTest::addColumn<QString>("link");            // "tcp" or "pty"
+    QTest::addColumn<bool>("scanHeld");           // a scan in the memory, read back as the scan list
+    QTest::addColumn<QStringList>("changed");     // at the instrument's keys, after a read-back that holds
+    QTest::addColumn<QString>("at");              // the question the stray line comes at (empty: none)
+    QTest::addColumn<QString>("earlierTo");       // it is the latest answer to this question
+    QTest::addColumn<bool>("after");              // right after the answer, else just before it
+    QTest::addColumn<int>("check");               // Collection::SetUpCheck
+    const int holds = int(Collection::SetUpCheck::Holds);
+    const int differs = int(Collection::SetUpCheck::Differs);
+    const int noAnswer = int(Collection::SetUpCheck::NoAnswer);
+    // The thermocouple is sent without scaling: its state reading back "0"
+    // is the read-back's last settings answer.
+    const QString state = "CALC:SCAL:STAT?";
+    const QStringList scalingOn{"CALC:SCAL:STAT ON,(@101)"};
+    struct Row
+    {
+        const char* name;
+        bool scanHeld;
+        QStringList changed;
+        QString at;
+        QString earlierTo;
+        bool after;
+        int check;
+    };
+    const Row rows[] = {
+        {"as set", false, {}, {}, {}, false, holds},
+        {"as set, a scan held", true, {}, {}, {}, false, holds},
+        {"scaling on", false, scalingOn, {}, {}, false, differs},
+        {"channel 102 added, a scan held", true, {"ROUT:CHAN:STAT ON,(@102)"}, {}, {}, false, differs},
+        // The stray "0" answers the state, the true "1" is never read.
+        {"scaling on, an earlier 0 before the state's answer", false, scalingOn, state, state, false, noAnswer},
+        {"scaling on, an earlier 0 before the state's answer, a scan held", true, scalingOn, state, state, false,
+         noAnswer},
+        {"as set, an earlier 0 before the state's answer", false, {}, state, state, false, noAnswer},
+        {"as set, the type sent again after its answer", false, {}, "TEMP:TC:TYPE?", {}, true, noAnswer},
+        {"as set, an earlier 0 after the state's answer", false, {}, state, state, true, noAnswer},
+        {"as set, an earlier scan before the scan's answer", true, {}, "DATA?", {}, false, noAnswer},
+        {"as set, an earlier scan after the scan's answer", true, {}, "DATA?", {}, true, noAnswer},
+    };
+    for (const char* link : {"tcp", "pty"}) {
+        for (const Row& r : rows)
+            QTest::addRow("%s, %s", link, r.name)
+                << link << r.scanHeld << r.changed << r.at << r.earlierTo << r.after << r.check;
+    }
+}
+
+// A stray line taken for a read-back's answer shifts every later answer by
+// one: one that happens to match what was set would let a changed set-up
+// read back as the run's. The read-back made first, clean, holds and leaves
+// the answers the proxy sends again; once the link is opened anew, the
+// set-up reads back as it is.
+void tst_StrayReplies::strayLineNeverHoldsTheSetUp()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, scanHeld);
+    QFETCH(QStringList, changed);
+    QFETCH(QString, at);
+    QFETCH(QString, earlierTo);
+    QFETCH(bool, after);
+    QFETCH(int, check);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SimServer sim(new Sim1586A);
+    QVERIFY(sim.listenTcp());
+    SimServer proxy(new StrayReplyProxy(sim.tcpPort()));
+    StrayReplyProxy* strays = proxy.as<StrayReplyProxy>();
+    const SimLink path = openSimLink(proxy, link, dir);
+    QVERIFY(!path.mode.isEmpty());
+    std::unique_ptr<Collection> driver(CreateCollectionDevice(QStringLiteral("Fluke 1586A")));
+    const auto closing = qScopeGuard([&] { driver->Close(); });
+    Collection::Channel tc = channel(QStringLiteral("101"), QStringLiteral("热电偶"), QStringLiteral("K"),
+                                     QStringLiteral("二线制"), QStringLiteral("℃"), Collection::NoScaling);
+    tc.CompensationMode = QStringLiteral("内部补偿");
+    const QString speed = QStringLiteral("中速");
+    const auto open = [&] { return driver->Open(path.mode, path.address, path.parameter); };
+    QVERIFY(awaitingRealEvent(open));
+    QVERIFY(awaitingRealEvent([&] { return driver->SetChannel(speed, {tc}); }));
+    int held = 0;
+    if (scanHeld) {
+        QVERIFY(driver->SetScan(1, 0));
+        QVERIFY(driver->Start());
+        QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), awaitingRealEvent([&] { return driver->GetPointCount(held); })
+                                  && held >= 1), 10000);
+    }
+    const auto readBack = [&] { return int(awaitingRealEvent([&] { return driver->CheckSetUp(speed, {tc}, held); })); };
+    QCOMPARE(readBack(), int(Collection::SetUpCheck::Holds));
+
+    for (const QString& command : changed)
+        sim.as<Sim1586A>()->atPanel(command);
+    if (!at.isEmpty())
+        strays->arm({at, 0, earlierTo, QString(), after});
+    QCOMPARE(readBack(), check);
+    QCOMPARE(strays->sent().size(), at.isEmpty() ? 0 : 1);
+
+    // A reconnection asks again, as a run's does: the scan state, then the
+    // set-up. An answer still owed on the old link may come on the new one
+    // (a pty keeps what came while it was closed) and fail a try, as it
+    // fails a run's reconnection, which is then tried again; a try that
+    // decides tells the set-up as it is.
+    QVERIFY(awaitingRealEvent([&] { return driver->Close(); }));
+    QVERIFY(awaitingRealEvent(open));
+    int again = int(Collection::SetUpCheck::NoAnswer);
+    for (int i = 0; i < 3 && again == int(Collection::SetUpCheck::NoAnswer); ++i) {
+        Collection::ScanState state;
+        if (awaitingRealEvent([&] { return driver->GetScanState(state); })) {
+            held = state.held;
+            again = readBack();
+        }
+    }
+    QCOMPARE(again, int(changed.isEmpty() ? Collection::SetUpCheck::Holds : Collection::SetUpCheck::Differs));
 }
 
 QTEST_GUILESS_MAIN(tst_StrayReplies)
