@@ -186,13 +186,10 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     // not be stamped early until then.
     const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
-    const qint64 bound = std::min(shown, qint64(std::ceil(carried)));
-    // And no later than the answer that first showed it, whatever the
-    // clock: right after a start, while the counts allow a wide range of
-    // rates, the two bounds above grow by as much each scan, and would
-    // carry a timer late in its slot into the next.
-    const qint64 answer = firstShown(index);
-    return answer >= 0 ? std::min(bound, answer + kJitterMs) : bound;
+    // Not capped by the answer that first showed it: that moment jumps
+    // from scan to scan with the counts, and the stamps that follow the
+    // bound would leave the interval's step by as much.
+    return std::min(shown, qint64(std::ceil(carried)));
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const

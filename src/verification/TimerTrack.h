@@ -77,7 +77,7 @@ public:
     // The latest moment scan `index` is taken at: no earlier than it was
     // taken (for a clock within kFollowedDriftPpm, or once the counts
     // showed it past the allowance), and once proven, no later than the
-    // showing, nor than the answer that first showed it.
+    // showing.
     qint64 latestTaken(qint64 index) const;
     // The fewest scans that have surely shown by `ms`, and the most that
     // can have shown by then.
