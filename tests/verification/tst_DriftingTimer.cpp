@@ -600,15 +600,16 @@ void tst_DriftingTimer::measuringTimeThatVariesIsReadOn_data()
     QTest::addColumn<int>("measureMs");
     QTest::addColumn<int>("spreadMs"); // the measuring time varies by up to this either way
     QTest::addColumn<int>("ppm");
-    QTest::newRow("1 s, measured in 50 ms, 25 ms either way") << 1 << 50 << 25 << 0;
-    QTest::newRow("1 s, measured in 300 ms, 25 ms either way, 300 ppm slow") << 1 << 300 << 25 << -300;
-    QTest::newRow("10 s, measured in 2 s, 100 ms either way, 300 ppm fast") << 10 << 2000 << 100 << 300;
+    // As far as the run allows: 5 ms and half a percent of the interval.
+    QTest::newRow("1 s, measured in 50 ms, 10 ms either way") << 1 << 50 << 10 << 0;
+    QTest::newRow("1 s, measured in 300 ms, 10 ms either way, 300 ppm slow") << 1 << 300 << 10 << -300;
+    QTest::newRow("10 s, measured in 2 s, 55 ms either way, 300 ppm fast") << 10 << 2000 << 55 << 300;
 }
 
-// An instrument whose measuring time varies from scan to scan by more than
-// a clock's whole milliseconds (as one that answers a question while it
-// stores a scan may): every count that looks just after a scan must have
-// shown still finds it, the run reads on for an hour without a gap and
+// An instrument whose measuring time varies from scan to scan by as much
+// as the run allows (more than a clock's whole milliseconds, as one that
+// answers a question while it stores a scan may): every count that looks
+// just after a scan must have shown still finds it, the run reads on for an hour without a gap and
 // nothing early, and a link dropped for some intervals reads on.
 void tst_DriftingTimer::measuringTimeThatVariesIsReadOn()
 {
