@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "PriorCalibration.h"
 #include "PriorCalibrationReport.h"
+#include "RunClock.h"
 #include "CalibrationSampleModel.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
@@ -33,21 +34,6 @@ using namespace CalibrationFixture;
 using Answers = QStringList;
 
 namespace {
-// Instrument time runs a hundred times faster than real time, except for
-// the drivers' waits for a reply or an opening (10 and 100 ms polls): those
-// wait for something that really happens in other threads. Each further
-// poll of such a wait takes twice as long, up to its full length, so a
-// reply held up on a loaded machine gets nearly the real time the driver
-// gives it in the field instead of a fixed fraction of it.
-class RunClock : public FastClock
-{
-public:
-    RunClock() : FastClock(100)
-    {
-        setRealEventPolls(Timing::LinePollMs, Timing::OpenPollMs);
-    }
-};
-
 // Probe biases of the simulated 7731B-VS, channels 1 to 4.
 const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
 const double kReferenceNoise = 0.004;
@@ -116,6 +102,7 @@ void tst_CalibrationRun::init()
 
 void tst_CalibrationRun::cleanup()
 {
+    m_clock.watch({});
     m_acquisition.reset();
     m_reference.reset();
     m_source.reset();
@@ -147,6 +134,7 @@ void tst_CalibrationRun::startInstruments()
     m_context.CriteriaDevice.COM = m_reference->ptyPath();
     m_context.CalibrationDevice.IP_COM = QStringLiteral("127.0.0.1");
     m_context.CalibrationDevice.Port_BaudRate = QString::number(m_acquisition->tcpPort());
+    m_clock.watch({m_source.get(), m_reference.get(), m_acquisition.get()});
 }
 
 std::unique_ptr<PriorCalibration> tst_CalibrationRun::startRun()
