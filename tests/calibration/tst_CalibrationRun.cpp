@@ -6,6 +6,7 @@
 #include "Fonts.h"
 #include "PriorCalibration.h"
 #include "PriorCalibrationReport.h"
+#include "RunClock.h"
 #include "CalibrationSampleModel.h"
 #include "ScriptedPrompt.h"
 #include "TestDatabase.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace CalibrationFixture;
@@ -33,21 +35,6 @@ using namespace CalibrationFixture;
 using Answers = QStringList;
 
 namespace {
-// Instrument time runs a hundred times faster than real time, except for
-// the drivers' waits for a reply or an opening (10 and 100 ms polls): those
-// wait for something that really happens in other threads. Each further
-// poll of such a wait takes twice as long, up to its full length, so a
-// reply held up on a loaded machine gets nearly the real time the driver
-// gives it in the field instead of a fixed fraction of it.
-class RunClock : public FastClock
-{
-public:
-    RunClock() : FastClock(100)
-    {
-        setRealEventPolls(Timing::LinePollMs, Timing::OpenPollMs);
-    }
-};
-
 // Probe biases of the simulated 7731B-VS, channels 1 to 4.
 const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
 const double kReferenceNoise = 0.004;
@@ -79,7 +66,9 @@ private slots:
 
 private:
     void startInstruments();
-    std::unique_ptr<PriorCalibration> startRun();
+    // `wire` connects to the dialog before its run starts.
+    std::unique_ptr<PriorCalibration> startRun(const std::function<void(PriorCalibration&)>& wire = {});
+    std::shared_ptr<bool> actAt(PriorCalibration& d, const QString& stage, const std::function<void()>& act);
     bool finished(PriorCalibration& d) const;
     QList<Tool::Struct_CalibrationData> rows(const QString& state) const;
     QStringList offsetRequests() const;
@@ -116,6 +105,7 @@ void tst_CalibrationRun::init()
 
 void tst_CalibrationRun::cleanup()
 {
+    m_clock.watch({});
     m_acquisition.reset();
     m_reference.reset();
     m_source.reset();
@@ -147,15 +137,51 @@ void tst_CalibrationRun::startInstruments()
     m_context.CriteriaDevice.COM = m_reference->ptyPath();
     m_context.CalibrationDevice.IP_COM = QStringLiteral("127.0.0.1");
     m_context.CalibrationDevice.Port_BaudRate = QString::number(m_acquisition->tcpPort());
+    m_clock.watch({m_source.get(), m_reference.get(), m_acquisition.get()});
 }
 
-std::unique_ptr<PriorCalibration> tst_CalibrationRun::startRun()
+std::unique_ptr<PriorCalibration> tst_CalibrationRun::startRun(const std::function<void(PriorCalibration&)>& wire)
 {
     auto d = std::make_unique<PriorCalibration>();
     d->SetSystemContext(&m_context);
     d->show();
+    if (wire)
+        wire(*d);
     d->findChild<QPushButton*>("pushButton_StartUp")->click();
     return d;
+}
+
+// Runs `act` once, as the dialog takes in the run's reaching `stage`
+// ("sampling": the first window's third row; otherwise a progress text):
+// on the event, while the run is still there. A wait that looked for the
+// stage would act after its next look, and a run passes the stability wait
+// in a few tenths of a second. True once it ran.
+std::shared_ptr<bool> tst_CalibrationRun::actAt(PriorCalibration& d, const QString& stage,
+                                                const std::function<void()>& act)
+{
+    auto done = std::make_shared<bool>(false);
+    const auto once = [done, act] {
+        if (*done)
+            return;
+        *done = true;
+        act();
+    };
+    // Queued: taken after the dialog's own handling of the event, never in
+    // the middle of it.
+    if (stage == QLatin1String("sampling")) {
+        const CalibrationSampleModel* model = d.sampleModel();
+        connect(model, &QAbstractItemModel::rowsInserted, &d, [model, once] {
+            if (model->rowCount() >= 3)
+                once();
+        }, Qt::QueuedConnection);
+    } else {
+        connect(d.findChild<QLineEdit*>("lineEdit_Information"), &QLineEdit::textChanged, &d,
+                [stage, once](const QString& text) {
+                    if (text == stage)
+                        once();
+                }, Qt::QueuedConnection);
+    }
+    return done;
 }
 
 bool tst_CalibrationRun::finished(PriorCalibration& d) const
@@ -275,14 +301,19 @@ void tst_CalibrationRun::runs()
         QTest::ignoreMessage(QtDebugMsg, "验后采集数据保存失败； \"refused\"");
     }
 
-    auto d = startRun();
+    int asked = 0;
+    std::shared_ptr<bool> madeLate;
+    auto d = startRun([&](PriorCalibration& dialog) {
+        if (fault == "late")
+            madeLate = actAt(dialog, QStringLiteral("验后数据采集中..."), [&] {
+                asked = m_reference->requests().size();
+                SimFaults late;
+                late.delayMs = 800;
+                m_reference->setFaults(late);
+            });
+    });
     if (fault == "late") {
-        auto* info = d->findChild<QLineEdit*>("lineEdit_Information");
-        QTRY_COMPARE_WITH_TIMEOUT(info->text(), QStringLiteral("验后数据采集中..."), 120000);
-        const int asked = m_reference->requests().size();
-        SimFaults late;
-        late.delayMs = 800;
-        m_reference->setFaults(late);
+        QTRY_VERIFY_WITH_TIMEOUT(*madeLate, 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_reference->requests().size() >= asked + 2 || finished(*d), 60000);
         m_reference->setFaults(SimFaults());
     }
@@ -368,21 +399,30 @@ void tst_CalibrationRun::stops()
     QFETCH(QString, when);
     QFETCH(bool, leaving);
     QFETCH(QString, audit);
-    auto d = startRun();
-    auto* info = d->findChild<QLineEdit*>("lineEdit_Information");
-    if (when == "sampling")
-        QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 3, 60000);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(info->text(), when, 60000);
-    QVERIFY(m_source->as<SimSource>()->controlOn());
+    std::unique_ptr<FakeExitHook> exit;
+    if (leaving)
+        exit = std::make_unique<FakeExitHook>();
+    bool controlOn = false;
+    bool finishedAtExit = false;
+    std::shared_ptr<bool> stopped;
+    auto d = startRun([&](PriorCalibration& dialog) {
+        stopped = actAt(dialog, when, [&, run = &dialog] {
+            controlOn = m_source->as<SimSource>()->controlOn();
+            if (leaving) {
+                ExitHook::exitProgram(0);
+                finishedAtExit = finished(*run);
+            } else {
+                run->findChild<QPushButton*>("pushButton_StartUp")->click();
+            }
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(*stopped, 60000);
+    QVERIFY(controlOn);
     if (leaving) {
-        FakeExitHook exit;
-        ExitHook::exitProgram(0);
-        QCOMPARE(exit.codes, QList<int>{0});
+        QCOMPARE(exit->codes, QList<int>{0});
         // Stopped before the program would have ended, without an event loop.
-        QVERIFY(finished(*d));
+        QVERIFY(finishedAtExit);
     } else {
-        d->findChild<QPushButton*>("pushButton_StartUp")->click();
         QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 60000);
     }
     QCOMPARE(m_prompt.messages(), QStringList());
@@ -576,12 +616,11 @@ void tst_CalibrationRun::clockStepAudited()
 {
     QFETCH(QString, when);
     QFETCH(int, setByMs);
-    auto d = startRun();
-    if (when == "sampling")
-        QTRY_VERIFY_WITH_TIMEOUT(d->sampleModel()->rowCount() >= 3, 60000);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(d->findChild<QLineEdit*>("lineEdit_Information")->text(), when, 60000);
-    m_clock.stepWall(setByMs);
+    std::shared_ptr<bool> stepped;
+    auto d = startRun([&](PriorCalibration& dialog) {
+        stepped = actAt(dialog, when, [&] { m_clock.stepWall(setByMs); });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(*stepped, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
     QCOMPARE(m_prompt.messages(), QStringList());
 

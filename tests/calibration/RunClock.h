@@ -1,0 +1,137 @@
+#pragma once
+
+#include "common/FastClock.h"
+#include "common/Timing.h"
+#include "core/SimInstrument.h"
+#include "core/SimServer.h"
+
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QVector>
+
+#include <atomic>
+
+// The clock of whole calibration runs against simulators. Instrument time
+// runs a hundred times faster than real time, except where a driver waits
+// for something that really happens in other threads (an opening, a reply):
+// there each further poll takes twice as long, up to its full length, so an
+// event held up on a loaded machine gets nearly the real time the driver
+// gives it in the field.
+//
+// A run makes thousands of the drivers' 10-ms polls, and most of them await
+// nothing: after each answer the driver listens ten polls for a line that
+// would show the link out of step, and a silent instrument is waited for
+// until its wait runs out. Paced as waits for a reply, those two would take
+// nearly all of a run's real time. What the simulators do tells them apart:
+//  - the polls right after a simulator sent something are the listening
+//    after an answer, and run at the fast pace (an answer still on its way
+//    once they are spent is awaited as a reply);
+//  - while the newest request went to a simulator set silent, nothing is
+//    coming, and each poll takes a tenth of a millisecond of time the
+//    test's threads could run, so a request on its way to another simulator
+//    is not cut short on a crowded machine either;
+//  - every other 10-ms poll awaits a reply, paced from the first poll after
+//    a fast one.
+class RunClock : public FastClock
+{
+public:
+    RunClock() : FastClock(100)
+    {
+        setRealEventPolls(0, Timing::OpenPollMs);
+        setRealEventWhen([] { return t_awaitingReply; });
+    }
+
+    // The simulators the run talks to, watched from now on; none: stops
+    // watching (before they go).
+    void watch(const QList<SimServer*>& sims)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sims = sims;
+        m_requests = QVector<int>(sims.size(), 0);
+        m_newest = -1;
+        m_quietLeft = 0;
+        m_paced = false;
+        for (SimServer* sim : sims)
+            QObject::connect(sim->instrument(), &SimInstrument::output,
+                             [this](const QByteArray&) { m_sent.fetch_add(1, std::memory_order_release); });
+    }
+
+    void sleepMs(int ms) override
+    {
+        if (ms != Timing::LinePollMs) {
+            FastClock::sleepMs(ms);
+            return;
+        }
+        switch (nextPoll()) {
+        case Poll::Quiet:
+            FastClock::sleepMs(ms);
+            break;
+        case Poll::First: {
+            // Starts the doubling afresh.
+            AwaitRealEvent fresh(*this);
+            FastClock::sleepMs(ms);
+            break;
+        }
+        case Poll::Paced:
+            t_awaitingReply = true;
+            FastClock::sleepMs(ms);
+            t_awaitingReply = false;
+            break;
+        }
+    }
+
+private:
+    enum class Poll { Quiet, First, Paced };
+
+    Poll nextPoll()
+    {
+        QMutexLocker lock(&m_mutex);
+        const quint64 sent = m_sent.load(std::memory_order_acquire);
+        if (sent != m_sentSeen) {
+            m_sentSeen = sent;
+            m_quietLeft = Timing::AnswerQuietPolls;
+        }
+        if (m_quietLeft > 0) {
+            --m_quietLeft;
+            m_paced = false;
+            return Poll::Quiet;
+        }
+        if (newestToSilent()) {
+            // Each at the first step: a tenth of a millisecond, unstarved.
+            m_paced = false;
+            return Poll::First;
+        }
+        if (m_paced)
+            return Poll::Paced;
+        m_paced = true;
+        return Poll::First;
+    }
+
+    // Requests cross to the simulators one at a time (each driver call waits
+    // for its reply), so the simulator whose count grew last got the newest;
+    // two that grew between looks leave it open, and the poll is paced.
+    bool newestToSilent()
+    {
+        int grown = 0;
+        for (int i = 0; i < m_sims.size(); ++i) {
+            const int count = m_sims[i]->requests().size();
+            if (count != m_requests[i]) {
+                m_requests[i] = count;
+                m_newest = grown++ == 0 ? i : -1;
+            }
+        }
+        return m_newest >= 0 && m_sims[m_newest]->instrument()->faults().silent;
+    }
+
+    static inline thread_local bool t_awaitingReply = false;
+
+    QMutex m_mutex;
+    QList<SimServer*> m_sims;
+    QVector<int> m_requests;
+    int m_newest = -1;
+    std::atomic<quint64> m_sent{0};
+    quint64 m_sentSeen = 0;
+    int m_quietLeft = 0;
+    bool m_paced = false;
+};
