@@ -1,8 +1,9 @@
 // A Fluke 1586A that gets to its start late (busy, its process held just
 // after the start was written): its timer runs from then, and the run can
 // only tell that it ran by the time the instrument answered a later
-// question. Against the simulator over loopback TCP, in real time, with the
-// simulator's own record of when it took each scan.
+// question. Against the simulator over loopback TCP, on a clock that runs on
+// while threads wait, with the simulator's own record of when it took each
+// scan.
 #include "UnstarvedWaits.h"
 #include <QtTest>
 
@@ -29,6 +30,10 @@ using namespace RunFixture;
 namespace {
 const QString kFluke = QStringLiteral("Fluke 1586A");
 const QString kTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+// Twice as fast as real time: a thread held up on a loaded machine still
+// costs a run a small part of an interval, and the instrument's hold, on the
+// installed clock, keeps its length in the run's time.
+constexpr int kPace = 2;
 
 // The reading index of the simulator's scan that gave `values`.
 int scanOf(const QStringList& values)
@@ -103,7 +108,7 @@ private slots:
     void restartStampsNoScanEarly();
 
 private:
-    PacedClock m_clock{1};
+    PacedClock m_clock{kPace};
     ScriptedPrompt m_prompt;
     SystemContext m_context;
     std::unique_ptr<ModalDriver<ParametersTemp>> m_confirm;

@@ -1,7 +1,8 @@
 // Online runs of Fluke 1586A instruments whose link drops mid-run (a cable
 // pulled, a switch restarted) while the instruments go on scanning: every
 // scan they took meanwhile is read into its slot once the link is back.
-// Real time, passing also while a thread waits or is held up.
+// Time passes as on the machine's own clock, also while a thread waits or
+// is held up.
 #include "UnstarvedWaits.h"
 #include <QtTest>
 
@@ -30,6 +31,9 @@ namespace {
 const QString kTime = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kFluke = QStringLiteral("Fluke 1586A");
 constexpr int kInterval = 1;
+// Outages and broken replies run twice as fast as real time: a thread held
+// up on a loaded machine still costs a run a small part of an interval.
+constexpr int kPace = 2;
 
 // The timed scan of the simulator a stored reading of channel 101 came from.
 int scanOf(const QString& value)
@@ -221,7 +225,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
-    PacedClock clock(1);
+    PacedClock clock(kPace);
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -485,7 +489,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     QFETCH(int, channels);
     QFETCH(bool, pty);
     constexpr int kScans = 14;
-    PacedClock clock(1);
+    PacedClock clock(kPace);
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -506,7 +510,8 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     SimFaults faults;
     if (fault == QLatin1String("noise")) {
         faults.noiseWhileSilent = QStringList{QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("3")};
-        faults.noiseEveryMs = 300;
+        // One every 300 ms of the run's time (the simulator's is real).
+        faults.noiseEveryMs = 300 / kPace;
         server.setFaults(faults);
         // Silent as the instrument answers a count, the run's next question
         // being one that noise can answer.
@@ -522,6 +527,10 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
                      count ? QStringLiteral("0") : QString(), fault.endsWith(QLatin1String("after"))});
         QTRY_COMPARE_WITH_TIMEOUT(strays->sent().size(), 1, 60000);
     } else {
+        // A cut answer goes on 1.5 s later in real time, the time the reader
+        // measures a stall in: past the 0.5 s a line may stop for, and at
+        // this pace still within the read's wait (5 s of the run's time,
+        // 2.5 s real).
         faults.readingFault = fault;
         faults.readingFaults = 1;
         server.setFaults(faults);

@@ -1,7 +1,8 @@
 // A reconnection during a run of timed scans finds the instrument with the
 // run's settings, but its timer is not the run's own: someone stopped and
 // started it again (its memory cleared), or its memory stopped storing when
-// full. Against the Fluke 1586A simulator over loopback TCP, in real time.
+// full. Against the Fluke 1586A simulator over loopback TCP, on a clock that
+// runs on while threads wait.
 #include "UnstarvedWaits.h"
 #include <QtTest>
 
@@ -28,6 +29,9 @@ namespace {
 const QString kFluke = QStringLiteral("Fluke 1586A");
 constexpr int kInterval = 2;
 constexpr qint64 kIntervalMs = kInterval * 1000;
+// Twice as fast as real time: a thread held up on a loaded machine still
+// costs a run a small part of an interval.
+constexpr int kPace = 2;
 
 int scanOf(const QStringList& values)
 {
@@ -139,7 +143,7 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     QFETCH(double, restartedAt);
     QFETCH(int, lateMs);
     QFETCH(bool, full);
-    PacedClock clock(1);
+    PacedClock clock(kPace);
     ScopedClock installed(&clock);
     SimServer server(MeasuringFluke::make());
     QVERIFY(server.listenTcp());
@@ -192,7 +196,7 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     }
     clock.holdUntil(reconnectMs);
     SimFaults faults;
-    faults.delayMs = lateMs;
+    faults.delayMs = lateMs / kPace; // the simulator waits in real time
     server.setFaults(faults);
     RunTiming::TimerStart restarted{-1, -1};
     QVERIFY(setUp.reopen({&driver}, stop, &grid, &restarted, &progress));
@@ -310,7 +314,7 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn()
     QFETCH(QStringList, channels);
     QFETCH(int, phaseMs);
     QFETCH(int, holdStartMs);
-    PacedClock clock(1);
+    PacedClock clock(kPace);
     ScopedClock installed(&clock);
     SimServer server(MeasuringFluke::make());
     QVERIFY(server.listenTcp());
