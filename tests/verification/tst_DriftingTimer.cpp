@@ -609,8 +609,9 @@ void tst_DriftingTimer::measuringTimeThatVariesIsReadOn_data()
 // An instrument whose measuring time varies from scan to scan by as much
 // as the run allows (more than a clock's whole milliseconds, as one that
 // answers a question while it stores a scan may): every count that looks
-// just after a scan must have shown still finds it, the run reads on for an hour without a gap and
-// nothing early, and a link dropped for some intervals reads on.
+// just after a scan must have shown still finds it, the run reads on for
+// an hour without a gap and nothing early, and a link dropped for some
+// intervals reads on.
 void tst_DriftingTimer::measuringTimeThatVariesIsReadOn()
 {
     QFETCH(int, interval);
