@@ -4567,6 +4567,22 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <source>数据库文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件，其他用户也可以打开，因此无法把数据库复制为只允许运行本程序的用户读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或把数据库放到另一个目录后重新启动。</source>
         <translation>The file system of the folder %2 that holds the database file %1 cannot keep the permissions of files: a new file made readable and writable by its owner alone can be opened by other users there too, so the database cannot be copied into a new file only the user running this program may read and write. Mount the disk again with options that let only that user in (for example uid=%3,umask=077), or put the database in another folder, and start again.</translation>
     </message>
+    <message>
+        <source>数据库密钥文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件，其他用户也可以打开，因此无法把密钥复制为只允许运行本程序的用户读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或把密钥文件放到另一个目录后重新启动。</source>
+        <translation>The file system of the folder %2 that holds the database key file %1 cannot keep the permissions of files: a new file made readable and writable by its owner alone can be opened by other users there too, so the key cannot be copied into a new file only the user running this program may read and write. Mount the disk again with options that let only that user in (for example uid=%3,umask=077), or put the key file in another folder, and start again.</translation>
+    </message>
+    <message>
+        <source>新建的数据库无法放到%1（%2）。请确认那里没有别的文件、运行本程序的用户可以写入该目录后重新启动。</source>
+        <translation>The new database could not be put at %1 (%2). Make sure no other file stands there and the user running this program may write in that folder, and start again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1在启动时被指向了别处，新建的数据库没有换上。请确认只有运行本程序的用户可以写入工作目录后重新启动。</source>
+        <translation>The database file %1 was pointed elsewhere during the start, and the new database did not take its place. Make sure only the user running this program can write in the working folder, and start again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件显示为%4，其他用户也可以打开，因此无法在那里新建只允许运行本程序的用户读写的数据库。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%3,umask=077），或让该链接指向另一个目录后重新启动。</source>
+        <translation>The file system of the folder %2 that the database file %1 leads to cannot keep the permissions of files: a new file made readable and writable by its owner alone shows there as %4, and other users can open it too, so no database only the user running this program may read and write can be made there. Mount the disk again with options that let only that user in (for example uid=%3,umask=077), or point the link at another folder, and start again.</translation>
+    </message>
 </context>
 <context>
     <name>SystemSet</name>
@@ -7212,6 +7228,10 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>%1%2：%3%4</source>
         <translation>%1%2: %3 %4</translation>
+    </message>
+    <message>
+        <source>%1所经过的链接%2属于用户%3：该用户可以随时删掉它，换上指向别处的链接，让本程序在那里打开或新建数据库和密钥，其他用户就能读取或换掉它们。请让%1直接指向文件本身、不经过其他用户的链接（或把该文件移入工作目录），然后重新启动。</source>
+        <translation>The way of %1 passes through the link %2, which belongs to the user %3: that user can remove it at any time and put in its place a link that leads elsewhere, so that the program opens or makes the database and the key there, where other users can read or replace them. Point %1 at the file itself, past no link of another user (or move the file into the working folder), and start again.</translation>
     </message>
 </context>
 <context>

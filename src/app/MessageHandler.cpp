@@ -46,6 +46,13 @@ bool copyInto(int in, int out)
 bool g_notKept = false;
 dev_t g_notKeptOn = 0;
 
+// The working folder the start refused (others may change names there):
+// the log is neither made nor written there.
+QMutex g_logging;  // every line, and the folder's refusal
+bool g_refused = false;
+dev_t g_refusedDevice = 0;
+ino_t g_refusedInode = 0;
+
 // A log others could open keeps its lines in a new file of the account
 // alone that takes over its name: narrowing it in place would take back no
 // descriptor opened before. Its descriptor, or -1 when the name could not
@@ -74,7 +81,8 @@ int openLog(const QByteArray& name)
     if (folder < 0)
         return -1;
     struct stat here {};
-    if (::fstat(folder, &here) != 0 || (g_notKept && here.st_dev == g_notKeptOn)) {
+    if (::fstat(folder, &here) != 0 || (g_notKept && here.st_dev == g_notKeptOn)
+        || (g_refused && here.st_dev == g_refusedDevice && here.st_ino == g_refusedInode)) {
         ::close(folder);
         return -1;
     }
@@ -118,8 +126,7 @@ int openLog(const QByteArray& name)
 
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    static QMutex mutex;
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&g_logging);
 
     QString level;
     switch (type) {
@@ -160,7 +167,8 @@ void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         return;
     }
-    for (qint64 done = 0; done < text.size();) {
+    qint64 done = 0;
+    while (done < text.size()) {
         const ssize_t put = ::write(fd, text.constData() + done, size_t(text.size() - done));
         if (put < 0 && errno == EINTR)
             continue;
@@ -169,4 +177,20 @@ void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         done += put;
     }
     ::close(fd);
+    // A line the log did not take whole (a full disk, a file-size limit, a
+    // disk that refuses the write) is never lost: it goes whole where the
+    // start's refusals go too.
+    if (done < text.size())
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+}
+
+void MessageHandlerRefuseFolder()
+{
+    struct stat here {};
+    if (::stat(".", &here) != 0)
+        return;
+    QMutexLocker lock(&g_logging);
+    g_refusedDevice = here.st_dev;
+    g_refusedInode = here.st_ino;
+    g_refused = true;
 }

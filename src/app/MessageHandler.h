@@ -11,3 +11,7 @@
 // standard error output, and so does every line once the working folder's
 // file system has shown a new private file open to others (fixed modes).
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+// The working folder the start refuses: from now on no log is made or
+// written in it, every line goes to the standard error output.
+void MessageHandlerRefuseFolder();

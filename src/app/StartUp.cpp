@@ -8,6 +8,8 @@
 #include "ExitHook.h"
 #include "FirstRun.h"
 #include "InstanceLock.h"
+#include "MessageHandler.h"
+#include "NameWay.h"
 #include "PasswordCheck.h"
 #include "PasswordRule.h"
 #include "PrivateCopy.h"
@@ -29,6 +31,7 @@
 #include <QSqlDatabase>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 #include <string.h>  // explicit_bzero
 
@@ -194,6 +197,9 @@ bool StartUp::folderKeptToAccount()
     if (found.exposure == WorkingFolder::Exposure::None)
         return true;
     const QString text = WorkingFolder::refusal(found);
+    // Nothing is made there, the log neither: its lines go to the standard
+    // error output.
+    MessageHandlerRefuseFolder();
     qCritical() << "工作目录或其中文件所在的目录可被其他用户改动，拒绝启动：" << text;
     Prompt::instance().warning(m_parent, tr("警告"), text);
     ExitHook::exitProgram(kFailureExitCode);
@@ -286,6 +292,16 @@ bool StartUp::openOrCreate(QString& reason)
                     "或把它移走后重新启动以创建新的数据库。");
         return false;
     }
+    // Where the working name is a link to a file not made yet, a new
+    // database is made in the folder the link leads to (held to the working
+    // folder's rule at the claim) and takes its name there by a rename:
+    // nothing is ever copied into what a link leads to. Such a folder on a
+    // disk that keeps no modes is refused before a key is made.
+    NameWay::Way way;
+    const QString place = NameWay::follow(file, QDir::currentPath(), way) ? way.end : info.absoluteFilePath();
+    const QString where = QFileInfo(place).absolutePath();
+    if (!info.exists() && where != QDir::currentPath() && !modesKeptAt(where, reason))
+        return false;
     const DatabaseKey::Loaded key = DatabaseKey::load(!info.exists());
     switch (key.problem) {
     case DatabaseKey::Problem::None:
@@ -313,6 +329,18 @@ bool StartUp::openOrCreate(QString& reason)
                     "请让运行本程序的用户可以写入工作目录，并检查剩余空间和文件大小限制（ulimit -f）后重新启动。")
                      .arg(key.detail);
         return false;
+    case DatabaseKey::Problem::FileModesNotKept: {
+        // A link's end on such a disk: the working folder itself was probed
+        // at the claim. The key is the database's secret, refused as the
+        // database linked there is.
+        const QString path = QFileInfo(QLatin1String(DatabaseKey::FileName)).absoluteFilePath();
+        qCritical() << "数据库密钥文件所在的文件系统不能保持文件权限，拒绝启动：" << path << key.detail;
+        reason = tr("数据库密钥文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件，其他用户也可以打开，"
+                    "因此无法把密钥复制为只允许运行本程序的用户读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘"
+                    "（例如uid=%3,umask=077），或把密钥文件放到另一个目录后重新启动。")
+                     .arg(path, key.detail, SystemAccounts::userName(::geteuid()));
+        return false;
+    }
     case DatabaseKey::Problem::FileNotWritten:
         qCritical() << "数据库密钥无法保存：" << key.detail;
         reason = tr("无法保存新的数据库密钥（%1）。请检查工作目录的写权限、剩余空间和文件大小限制（ulimit -f）。").arg(key.detail);
@@ -370,7 +398,8 @@ bool StartUp::openOrCreate(QString& reason)
     // database without a user, which no later start could log in to.
     // Under a name of its own, so that a file of the user's is never taken
     // for one a start left (nor removed as such).
-    const QString fresh = QFile::decodeName(TemporaryName::make(QFile::encodeName(DatabaseBackup::workingFile())));
+    const QString fresh = where + QLatin1Char('/')
+        + QFile::decodeName(TemporaryName::make(QFile::encodeName(QFileInfo(place).fileName())));
     QString error;
     const bool made = DatabaseFile::create(fresh, key.key, &error);
     if (!made || !DatabaseFile::open(fresh, key.key, QString(), &error)) {
@@ -383,6 +412,7 @@ bool StartUp::openOrCreate(QString& reason)
     }
     m_databaseCreated = true;
     m_newDatabase = fresh;
+    m_newPlace = place;
     return true;
 }
 
@@ -564,6 +594,28 @@ bool StartUp::nameChanged(const QString& path, QString& reason)
     return false;
 }
 
+// A link's end on a disk with fixed modes (the working folder itself was
+// probed at the claim): a database made there would be open to others.
+bool StartUp::modesKeptAt(const QString& folder, QString& reason)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;  // what the making then meets, it names
+    unsigned shown = 0;
+    const PrivateMode::Outcome found = PrivateMode::probe(fd, &shown);
+    ::close(fd);
+    if (found != PrivateMode::Outcome::NotKept)
+        return true;
+    const QString path = QFileInfo(DatabaseBackup::workingFile()).absoluteFilePath();
+    qCritical() << "数据库文件所在的文件系统不能保持文件权限，拒绝启动：" << path << folder
+                << QStringLiteral("%1").arg(shown, 3, 8, QLatin1Char('0'));
+    reason = tr("数据库文件%1所在目录%2的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件显示为%4，其他用户也可以打开，"
+                "因此无法在那里新建只允许运行本程序的用户读写的数据库。请以只允许该用户访问的选项重新挂载该磁盘"
+                "（例如uid=%3,umask=077），或让该链接指向另一个目录后重新启动。")
+                 .arg(path, folder, SystemAccounts::userName(::geteuid()), QStringLiteral("%1").arg(shown, 3, 8, QLatin1Char('0')));
+    return false;
+}
+
 // A new database holds no user; the default account gets its password from
 // the installer's environment or from the first-run dialog. Only then does
 // the new file become the working database; leaving the dialog removes it,
@@ -607,14 +659,53 @@ bool StartUp::createAdministrator()
     }
     DatabaseFile::close();
     const QString file = DatabaseBackup::workingFile();
-    if (!QFile::rename(fresh, file) || !DatabaseFile::open(file, DatabaseKey::value())) {
-        qCritical() << "新建的数据库无法改名或打开：" << file;
+    QString why;
+    if (!namePlaced(why) || !DatabaseFile::open(file, DatabaseKey::value())) {
+        qCritical() << "新建的数据库无法改名或打开：" << file << m_newPlace << why;
         QFile::remove(fresh);
-        Prompt::instance().warning(m_parent, tr("警告"), tr("打开数据库失败！"));
+        Prompt::instance().warning(m_parent, tr("警告"),
+                                   why.isEmpty() ? tr("打开数据库失败！") : tr("打开数据库失败！") + QLatin1Char('\n') + why);
         ExitHook::exitProgram(kFailureExitCode);
         return false;
     }
     return true;
+}
+
+// The new database takes its name in its own folder, only where nothing
+// stands under it yet, and the working name has to lead to it then; what
+// it took is given back otherwise. False with why set.
+bool StartUp::namePlaced(QString& why) const
+{
+    const QFileInfo place(m_newPlace);
+    struct Folder
+    {
+        const int fd;
+        ~Folder()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } const folder{::open(QFile::encodeName(place.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const QByteArray name = QFile::encodeName(place.fileName());
+    if (folder.fd < 0
+        || !TemporaryName::giveName(folder.fd, QFile::encodeName(QFileInfo(m_newDatabase).fileName()), name)) {
+        why = tr("新建的数据库无法放到%1（%2）。请确认那里没有别的文件、运行本程序的用户可以写入该目录后重新启动。")
+                  .arg(m_newPlace, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::fsync(folder.fd);
+    struct stat made {};
+    struct stat reached {};
+    if (::fstatat(folder.fd, name.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0
+        && ::stat(QFile::encodeName(DatabaseBackup::workingFile()).constData(), &reached) == 0
+        && made.st_dev == reached.st_dev && made.st_ino == reached.st_ino)
+        return true;
+    // Back under its marked name, so that it is removed as one.
+    ::renameat2(folder.fd, name.constData(), folder.fd, QFile::encodeName(QFileInfo(m_newDatabase).fileName()).constData(),
+                RENAME_NOREPLACE);
+    why = tr("数据库文件%1在启动时被指向了别处，新建的数据库没有换上。请确认只有运行本程序的用户可以写入工作目录后重新启动。")
+              .arg(QFileInfo(DatabaseBackup::workingFile()).absoluteFilePath());
+    return false;
 }
 
 // Whoever holds the database key can always get back in: a start with

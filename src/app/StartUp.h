@@ -76,6 +76,7 @@ public:
 private:
     bool folderKeptToAccount();
     bool modesKept();
+    static bool modesKeptAt(const QString& folder, QString& reason);
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
     static QString busy();
@@ -83,6 +84,7 @@ private:
     static bool nameChanged(const QString& path, QString& reason);
     static QString foreign(const QString& path, unsigned owner);
     bool createAdministrator();
+    bool namePlaced(QString& why) const;
     void recoverAdministrator();
 
     QWidget* m_parent;
@@ -90,5 +92,6 @@ private:
     QString m_adminPassword;
     bool m_databaseCreated = false;
     QString m_newDatabase;  // where a first start makes the database before it takes the working name
+    QString m_newPlace;     // the name it then takes: the working name's, or the end of the link standing there
     DatabaseKey::Source m_keySource = DatabaseKey::Source::File;
 };

@@ -3,6 +3,7 @@
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "FolderWriters.h"
+#include "NameWay.h"
 #include "SystemAccounts.h"
 #include "TemporaryName.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -43,55 +45,6 @@ QString parentOf(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// The folders the system looks names up in as it resolves name from the
-// folder here, following every link as it does: each absolute and free of
-// links, in the order first reached, the folder that holds the file itself
-// last. False where the name leads nowhere (a missing file, a loop).
-bool wayTo(const QString& name, const QString& here, QStringList& way)
-{
-    QStringList pending = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString folder = name.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : here;
-    int links = 0;
-    while (!pending.isEmpty()) {
-        const QString part = pending.takeFirst();
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            folder = parentOf(folder);
-            continue;
-        }
-        if (!way.contains(folder))
-            way << folder;
-        const QString next = folder == QLatin1String("/") ? folder + part : folder + QLatin1Char('/') + part;
-        const QByteArray local = QFile::encodeName(next);
-        struct stat info {};
-        if (::lstat(local.constData(), &info) != 0)
-            return false;
-        if (S_ISLNK(info.st_mode)) {
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t length = ::readlink(local.constData(), target.data(), size_t(target.size()));
-            if (length <= 0 || length >= target.size() || ++links > 40)
-                return false;
-            target.truncate(int(length));
-            const QString text = QFile::decodeName(target);
-            pending = text.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
-            if (text.startsWith(QLatin1Char('/')))
-                folder = QStringLiteral("/");
-            continue;
-        }
-        if (pending.isEmpty()) {
-            // The file's own folder comes last, also where it was passed before.
-            way.removeAll(folder);
-            way << folder;
-            return true;
-        }
-        if (!S_ISDIR(info.st_mode))
-            return false;
-        folder = next;
-    }
-    return false;
 }
 
 // The full rule: the folder holding a kept file takes no name from anyone
@@ -171,20 +124,41 @@ WorkingFolder::Check WorkingFolder::check()
     if (found.exposure == Exposure::None)
         found = checkAbove(QStringList{here}, QString(), account);
     // Only these two are ever opened through a link: the lock and the logs
-    // are opened as the working folder's own entries.
+    // are opened as the working folder's own entries. A link is held to the
+    // rule where it leads whether the file is there yet or not: the start
+    // makes it there.
     for (const char* kept : {DatabaseFile::DefaultFileName, DatabaseKey::FileName}) {
         if (found.exposure != Exposure::None)
             break;
         const QString name = QLatin1String(kept);
-        QStringList way;
         struct stat entry {};
-        if (::lstat(kept, &entry) != 0 || !S_ISLNK(entry.st_mode) || !wayTo(name, here, way))
+        if (::lstat(kept, &entry) != 0 || !S_ISLNK(entry.st_mode))
             continue;
-        const QString target = way.takeLast();
-        if (target != here)
-            found = checkFolder(target, target, Place::Target, account);
-        if (found.exposure == Exposure::None)
-            found = checkAbove(way << target, name, account);
+        NameWay::Way way;
+        if (!NameWay::follow(name, here, way)) {
+            found.exposure = Exposure::Unreadable;
+            found.place = Place::Target;
+            found.folder = parentOf(way.brokenAt);
+            found.error = way.error;
+            found.file = name;
+            break;
+        }
+        for (const NameWay::Link& link : way.links) {
+            if (link.owner != account && link.owner != 0) {
+                found.exposure = Exposure::Owner;
+                found.place = Place::Link;
+                found.folder = link.path;
+                found.owner = link.owner;
+                break;
+            }
+        }
+        if (found.exposure == Exposure::None) {
+            const QString target = way.folders.takeLast();
+            if (target != here)
+                found = checkFolder(target, target, Place::Target, account);
+            if (found.exposure == Exposure::None)
+                found = checkAbove(way.folders << target, name, account);
+        }
         found.file = name;
     }
     return found;
@@ -214,12 +188,17 @@ QString WorkingFolder::refusal(const Check& found)
             return tr("工作目录%1无法查看（%2）。请让运行本程序的用户可以进入该目录后重新启动。")
                 .arg(found.folder, QString::fromLocal8Bit(std::strerror(found.error)));
     }
+    if (found.place == Place::Link)
+        return tr("%1所经过的链接%2属于用户%3：该用户可以随时删掉它，换上指向别处的链接，让本程序在那里打开或新建数据库和密钥，"
+                  "其他用户就能读取或换掉它们。请让%1直接指向文件本身、不经过其他用户的链接（或把该文件移入工作目录），然后重新启动。")
+            .arg(found.file, found.folder, owner);
     QString which;
     switch (found.place) {
     case Place::Working:
         which = tr("工作目录%1").arg(found.folder);
         break;
     case Place::Target:
+    case Place::Link:
         which = tr("%1所指向的文件所在的目录%2").arg(found.file, found.folder);
         break;
     case Place::Above:
@@ -270,29 +249,50 @@ QString WorkingFolder::refusal(const Check& found)
 
 bool WorkingFolder::privateGroup(gid_t gid, uid_t uid)
 {
-    std::vector<char> buffer(16384);
-    struct passwd account {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &account, buffer.data(), buffer.size(), &found) != 0 || !found || account.pw_gid != gid)
-        return false;
-    const QByteArray name(account.pw_name);
-    std::vector<char> groupBuffer(65536);
-    struct group entry {};
-    struct group* group = nullptr;
-    if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &group) != 0 || !group
-        || name != group->gr_name)
-        return false;
-    for (char** member = group->gr_mem; member && *member; ++member)
-        if (name != *member)
-            return false;
-    // Another account whose primary group it is writes there as a member.
+    QVector<Account> accounts;
     ::setpwent();
-    bool alone = true;
-    while (struct passwd* other = ::getpwent())
-        if (other->pw_gid == gid && other->pw_uid != uid)
-            alone = false;
+    while (const struct passwd* entry = ::getpwent())
+        accounts.append({entry->pw_uid, entry->pw_gid, QByteArray(entry->pw_name)});
     ::endpwent();
-    return alone;
+    QVector<Group> groups;
+    ::setgrent();
+    while (const struct group* entry = ::getgrent()) {
+        Group group{entry->gr_gid, QByteArray(entry->gr_name), {}};
+        for (char** member = entry->gr_mem; member && *member; ++member)
+            group.members.append(QByteArray(*member));
+        groups.append(group);
+    }
+    ::endgrent();
+    return privateGroup(gid, uid, accounts, groups);
+}
+
+bool WorkingFolder::privateGroup(gid_t gid, uid_t uid, const QVector<Account>& accounts, const QVector<Group>& groups)
+{
+    // The system knows a group by its number alone: a second entry under
+    // another name with the same number (groupadd -o) gives its members the
+    // group as much as the first does.
+    const auto account = std::find_if(accounts.cbegin(), accounts.cend(), [uid](const Account& a) { return a.uid == uid; });
+    if (account == accounts.cend() || account->group != gid)
+        return false;
+    const auto sameAccount = [&](const QByteArray& name) {
+        return std::any_of(accounts.cbegin(), accounts.cend(),
+                           [&](const Account& a) { return a.name == name && a.uid == uid; })
+            && std::none_of(accounts.cbegin(), accounts.cend(),
+                            [&](const Account& a) { return a.name == name && a.uid != uid; });
+    };
+    bool named = false;
+    for (const Group& group : groups) {
+        if (group.gid != gid)
+            continue;
+        named = named || group.name == account->name;
+        for (const QByteArray& member : group.members)
+            if (!sameAccount(member))
+                return false;
+    }
+    // Another account whose primary group it is writes there as a member.
+    return named
+        && std::none_of(accounts.cbegin(), accounts.cend(),
+                        [&](const Account& a) { return a.group == gid && a.uid != uid; });
 }
 
 QStringList WorkingFolder::removeLeftoverCopies()

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QVector>
 
 #include <sys/types.h>
 
@@ -33,6 +36,7 @@ public:
         Working,  // the working folder
         Target,   // the folder that holds a kept file whose name in the working folder is a link
         Above,    // a folder a name is looked up in on the way to one of those two
+        Link,     // a link on the way to a kept file (folder: the link; owner: its owner)
     };
     struct Check
     {
@@ -56,15 +60,35 @@ public:
     // files are refused when anyone else may write them in any way, sticky
     // bit or not; a folder on the way when anyone else may rename the name
     // it leads on by (a sticky folder lets nobody do that but its owner).
-    // A folder of another account (root excepted) is refused either way.
+    // A folder of another account (root excepted) is refused either way,
+    // and so is a link of another account on the way. A link is followed
+    // to where the file is or will be made, whether it is there yet or not;
+    // one that leads nowhere a file could be is refused as Unreadable.
     static Check check();
     // What the start says of a check that found a folder exposed: why, and
     // what to do.
     static QString refusal(const Check& found);
-    // Whether gid is the account uid's own private group: named as the
-    // account, its primary group, with no other member and the primary
-    // group of no other account (the usual umask 002 set-up).
+    // Whether gid is the account uid's own private group: its primary
+    // group, named as the account, and by its number no other account's:
+    // every group entry with that number lists no member but the account,
+    // and it is the primary group of no other account (the usual umask 002
+    // set-up). Judged on the system's accounts and groups.
     static bool privateGroup(gid_t gid, uid_t uid);
+    struct Account
+    {
+        uid_t uid;
+        gid_t group;  // primary
+        QByteArray name;
+    };
+    struct Group
+    {
+        gid_t gid;
+        QByteArray name;
+        QList<QByteArray> members;
+    };
+    // The same judged on the accounts and group entries given, in the order
+    // the system lists them.
+    static bool privateGroup(gid_t gid, uid_t uid, const QVector<Account>& accounts, const QVector<Group>& groups);
     // Removes what the program, ended midway, left in the current folder
     // under a TemporaryName (a private copy of the database or a log, a new
     // key file or database): regular files of this account that nobody

@@ -164,7 +164,10 @@ QStringList DatabaseFile::schema()
 
 bool DatabaseFile::create(const QString& path, const QString& key, QString* error)
 {
-    if (QFileInfo::exists(path))
+    // A link leading nowhere yet stands there too: what it leads to is not
+    // made through it.
+    struct stat there {};
+    if (::lstat(QFile::encodeName(path).constData(), &there) == 0)
         return setError(error, QStringLiteral("%1 exists already").arg(path));
     if (key.isEmpty())
         return setError(error, QStringLiteral("No database key"));
@@ -181,14 +184,16 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
                                 : TemporaryName::create(folder, QFile::encodeName(target.fileName()), O_WRONLY, 0600,
                                                         temporary);
     const int notMade = errno;
-    if (folder >= 0)
-        ::close(folder);
-    if (made < 0)
+    if (made < 0) {
+        if (folder >= 0)
+            ::close(folder);
         return setError(error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(notMade))));
+    }
     ::close(made);
     const QString building = target.path() + QLatin1Char('/') + QFile::decodeName(temporary);
     if (const std::optional<ForeignJournal::Found> journal = ForeignJournal::beside(building)) {
-        QFile::remove(building);
+        ::unlinkat(folder, temporary.constData(), 0);
+        ::close(folder);
         return setError(error, ForeignJournal::refusal(*journal));
     }
     sqlite3* db = nullptr;
@@ -212,10 +217,14 @@ bool DatabaseFile::create(const QString& path, const QString& key, QString* erro
         setError(error, CipherDriver::errorText(db));
     }
     ok = sqlite3_close(db) == SQLITE_OK && ok;
-    if (ok && !QFile::rename(building, path)) {
+    // Within the folder, and only where nothing stands under the name yet:
+    // never copied into what a link there leads to.
+    if (ok && !TemporaryName::giveName(folder, temporary, QFile::encodeName(target.fileName()))) {
         ok = false;
-        setError(error, QStringLiteral("%1 could not be renamed to %2").arg(building, path));
+        setError(error, QStringLiteral("%1 could not be renamed to %2: %3")
+                            .arg(building, path, QString::fromLocal8Bit(std::strerror(errno))));
     }
+    ::close(folder);
     if (!ok) {
         QFile::remove(building);
         QFile::remove(building + QStringLiteral("-journal"));

@@ -1,10 +1,13 @@
 #include "DatabaseKey.h"
 
 #include "IniFile.h"
+#include "NameWay.h"
 #include "SecretVariable.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <sodium.h>
@@ -58,9 +61,11 @@ DatabaseKey::Loaded replaceExposed(const QString& path, int fd, const struct sta
     const QString before =
         QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString();
     QString error;
-    if (!IniFile::replacePrivate(path, content, &error))
-        return failed(DatabaseKey::Problem::FileNotPrivate,
-                      QStringLiteral("mode %1; %2").arg(mode, 3, 8, QLatin1Char('0')).arg(error));
+    bool notKept = false;
+    if (!IniFile::replacePrivate(path, content, &error, &notKept))
+        return notKept ? failed(DatabaseKey::Problem::FileModesNotKept, QFileInfo(path).absolutePath())
+                       : failed(DatabaseKey::Problem::FileNotPrivate,
+                                QStringLiteral("mode %1; %2").arg(mode, 3, 8, QLatin1Char('0')).arg(error));
     if (QSettings(path, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString() != before)
         return failed(DatabaseKey::Problem::FileNotWritten,
                       QStringLiteral("%1 does not hold the key written into it").arg(path));
@@ -70,9 +75,9 @@ DatabaseKey::Loaded replaceExposed(const QString& path, int fd, const struct sta
 }
 
 // Checks the file at path is a regular file this process can read, and that
-// nobody but its owner can: a file of ours is replaced by a private one,
-// another's refused.
-DatabaseKey::Loaded checkFile(const QString& path)
+// nobody but its owner can: a file of ours is replaced by a private one at
+// place (where path leads), another's refused.
+DatabaseKey::Loaded checkFile(const QString& path, const QString& place)
 {
     const QByteArray name = QFile::encodeName(path);
     // Not blocking: a FIFO under the name would hold the start for as long
@@ -94,7 +99,7 @@ DatabaseKey::Loaded checkFile(const QString& path)
                             .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0'))
                             .arg(info.st_uid));
     else
-        result = replaceExposed(path, fd, info);
+        result = replaceExposed(place, fd, info);
     ::close(fd);
     return result;
 }
@@ -118,8 +123,11 @@ DatabaseKey::Loaded makeKey(const QString& path)
     // byte, and the key must read back from it as written before anyone
     // makes a database with it.
     QString error;
-    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600, true))
-        return failed(DatabaseKey::Problem::FileNotWritten, error);
+    bool notKept = false;
+    if (!IniFile::setValues(path, {{QLatin1String(DatabaseKey::SettingsKey), loaded.key}}, false, &error, 0600, true,
+                            &notKept))
+        return notKept ? failed(DatabaseKey::Problem::FileModesNotKept, QFileInfo(path).absolutePath())
+                       : failed(DatabaseKey::Problem::FileNotWritten, error);
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.value(QLatin1String(DatabaseKey::SettingsKey)).toString() != loaded.key)
         return failed(DatabaseKey::Problem::FileNotWritten,
@@ -144,18 +152,22 @@ DatabaseKey::Loaded DatabaseKey::load(bool mayCreate)
     }
 
     const QString path = QLatin1String(FileName);
+    // Where the name is a link, what is made or replaced is made where it
+    // leads, whether a file is there yet or not.
+    NameWay::Way way;
+    const QString place = NameWay::follow(path, QDir::currentPath(), way) && !way.links.isEmpty() ? way.end : path;
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         if (errno != ENOENT)
             return failed(Problem::FileUnreadable, systemError(errno));
         if (!mayCreate)
             return failed(Problem::FileMissing, QStringLiteral("%1 does not exist").arg(path));
-        Loaded made = makeKey(path);
+        Loaded made = makeKey(place);
         inUse = made.key;
         return made;
     }
 
-    Loaded checked = checkFile(path);
+    Loaded checked = checkFile(path, place);
     if (checked.problem != Problem::None)
         return checked;
     QSettings settings(path, QSettings::IniFormat);
@@ -165,7 +177,7 @@ DatabaseKey::Loaded DatabaseKey::load(bool mayCreate)
     if (stored.isEmpty()) {
         if (!mayCreate)
             return failed(Problem::FileUnreadable, QStringLiteral("%1 holds no %2").arg(path, QLatin1String(SettingsKey)));
-        Loaded made = makeKey(path);
+        Loaded made = makeKey(place);
         inUse = made.key;
         return made;
     }

@@ -28,6 +28,7 @@ public:
         FileExposed,     // readable by others and not ours to replace
         FileNotPrivate,  // ours, others may open it, and no private copy of it could take its name
         FileNotWritten,  // a new key could not be stored
+        FileModesNotKept,  // the key's folder (a link's end) shows a new private file open to others: detail names it
     };
 
     struct Loaded
@@ -45,7 +46,10 @@ public:
     // A key file that group or others may open is, when this process owns
     // it, replaced by a new file holding the same key that only this
     // account can open (one log line), never narrowed in place; one owned by
-    // someone else is refused.
+    // someone else is refused. Where the key file's name is a link, the new
+    // file is made where the link leads (the key stays where the lab put
+    // it, and no copy of it is left there), by a rename in that folder; a
+    // folder whose file system keeps no modes gets none (FileModesNotKept).
     static Loaded load(bool mayCreate);
 
     // The key in use; the first call loads it, making the file if needed.

@@ -121,8 +121,10 @@ QByteArray escapedText(QString text, bool utf8)
 // is made with mode, and made 0600 whatever the umask or a default ACL of
 // the folder would give when mode is 0600.
 bool replaceWith(const QString& path, const QByteArray& name, const QByteArray& content, const struct stat* old,
-                 bool keepMode, unsigned mode, QString* error)
+                 bool keepMode, unsigned mode, QString* error, bool* modesNotKept)
 {
+    if (modesNotKept)
+        *modesNotKept = false;
     const bool exists = old != nullptr;
     const bool ownerOnly = !keepMode && mode == 0600;
     const QFileInfo info(path);
@@ -144,6 +146,8 @@ bool replaceWith(const QString& path, const QByteArray& name, const QByteArray& 
         const PrivateMode::Outcome outcome = PrivateMode::apply(fd, wanted, shown);
         if (outcome == PrivateMode::Outcome::NotKept) {
             // Written there, the content would be as open as the mode shows.
+            if (modesNotKept)
+                *modesNotKept = true;
             ::close(fd);
             ::unlink(temporary.constData());
             return setError(error, QStringLiteral("%1: a new file made %2 shows %3: its file system keeps no modes")
@@ -255,7 +259,7 @@ QByteArray IniFile::format(const QMap<QString, QVariant>& entries, bool utf8, QS
     return content;
 }
 
-bool IniFile::replacePrivate(const QString& path, const QByteArray& content, QString* error)
+bool IniFile::replacePrivate(const QString& path, const QByteArray& content, QString* error, bool* modesNotKept)
 {
     QMutexLocker lock(&writing);
     const QByteArray name = QFile::encodeName(path);
@@ -263,11 +267,11 @@ bool IniFile::replacePrivate(const QString& path, const QByteArray& content, QSt
     const bool exists = ::lstat(name.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
         return setError(error, QStringLiteral("%1: %2").arg(path, systemError(errno)));
-    return replaceWith(path, name, content, exists ? &old : nullptr, false, 0600, error);
+    return replaceWith(path, name, content, exists ? &old : nullptr, false, 0600, error, modesNotKept);
 }
 
 bool IniFile::setValues(const QString& path, const QMap<QString, QString>& values, bool utf8, QString* error,
-                        unsigned newMode, bool ownerOnly)
+                        unsigned newMode, bool ownerOnly, bool* modesNotKept)
 {
     QMutexLocker lock(&writing);
     const QByteArray name = QFile::encodeName(path);
@@ -301,5 +305,6 @@ bool IniFile::setValues(const QString& path, const QMap<QString, QString>& value
     if (!unknown.isEmpty())
         return setError(error, QStringLiteral("%1 holds %2, which is no text").arg(path, unknown));
 
-    return replaceWith(path, name, content, exists ? &old : nullptr, keepMode, ownerOnly ? 0600 : newMode, error);
+    return replaceWith(path, name, content, exists ? &old : nullptr, keepMode, ownerOnly ? 0600 : newMode, error,
+                       modesNotKept);
 }

@@ -33,20 +33,24 @@ public:
     // account's alone (0600) before a byte goes in, whatever the old one's
     // mode, so that a descriptor another account opened on the old file
     // reaches only that; where its file system shows it open to others all
-    // the same (fixed modes), nothing is written. A refused chmod is no
+    // the same (fixed modes), nothing is written and modesNotKept is set. A refused chmod is no
     // failure where the new file already shows no more than the mode asked.
     // The new content is read back from the disk's file before it takes the
     // name. On failure the file keeps its earlier
     // content (or stays absent), nothing is left beside it and error names
     // the file and the system's reason.
     static bool setValues(const QString& path, const QMap<QString, QString>& values, bool utf8,
-                          QString* error = nullptr, unsigned newMode = 0666, bool ownerOnly = false);
+                          QString* error = nullptr, unsigned newMode = 0666, bool ownerOnly = false,
+                          bool* modesNotKept = nullptr);
 
     // Puts content, byte for byte, under path in a new file that only the
     // program's account can open (0600 before a byte goes in), written,
     // flushed and read back as setValues does, and renamed over the name:
     // what a descriptor opened on the old file reaches is that file alone.
-    static bool replacePrivate(const QString& path, const QByteArray& content, QString* error = nullptr);
+    // Nothing is written where the new file shows open to others all the
+    // same (modesNotKept set).
+    static bool replacePrivate(const QString& path, const QByteArray& content, QString* error = nullptr,
+                               bool* modesNotKept = nullptr);
 
     // The content QSettings writes for these entries: texts, lists of texts
     // and empty entries. Empty when an entry holds anything else, which this

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstring>
 
 #include <fcntl.h>
@@ -81,6 +82,22 @@ int TemporaryName::create(int folder, const QByteArray& name, int flags, mode_t 
     }
     errno = EEXIST;
     return -1;
+}
+
+bool TemporaryName::giveName(int folder, const QByteArray& made, const QByteArray& name)
+{
+    if (::renameat2(folder, made.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat there {};
+    if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(folder, made.constData(), folder, name.constData()) == 0;
 }
 
 bool TemporaryName::removeLeftover(int folder, const QByteArray& entry)

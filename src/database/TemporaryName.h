@@ -41,6 +41,14 @@ public:
     // descriptor with `made` set, or -1 with errno set.
     static int create(int folder, const QByteArray& name, int flags, mode_t mode, QByteArray& made);
 
+    // Gives the file under `made` in the folder held by `folder` the name
+    // `name` in the same folder, unless anything stands under that name (a
+    // link too, which is never followed): never a copy into what a name
+    // leads to. A file system without an atomic way to say so (renameat2's
+    // RENAME_NOREPLACE) gets a look and the rename. False with errno set
+    // (EEXIST where the name was taken).
+    static bool giveName(int folder, const QByteArray& made, const QByteArray& name);
+
     // Removes `entry` from the folder held by `folder` when it is a marked
     // name (isMarked) standing for a regular file of the program's account
     // that nobody holds locked (flock: a writer holds its file so while it

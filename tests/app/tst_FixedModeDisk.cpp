@@ -6,6 +6,7 @@
 #include "FixedModes.h"
 #include "MessageHandler.h"
 #include "ScriptedPrompt.h"
+#include "SmallDisk.h"
 #include "StartUp.h"
 
 #include <QDate>
@@ -16,7 +17,10 @@
 
 #include <cerrno>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +104,8 @@ private slots:
     void startOnTheDisk();
     void dayLogOnTheDisk_data();
     void dayLogOnTheDisk();
+    void linesTheLogCannotTake_data();
+    void linesTheLogCannotTake();
 
 private:
     ScriptedPrompt m_prompt;
@@ -120,6 +126,7 @@ void tst_FixedModeDisk::cleanup()
     DatabaseFile::close();
     qunsetenv(kAdminVariable);
     for (const QString& name : {DatabaseBackup::workingFile(), QString::fromLatin1(DatabaseKey::FileName),
+                                QStringLiteral("stderr.txt"),
                                 QStringLiteral("HMQR5800.lock")})
         QFile::remove(name);
 }
@@ -129,8 +136,10 @@ void tst_FixedModeDisk::startOnTheDisk_data()
     QTest::addColumn<unsigned>("shown");   // every file's mode on the disk
     QTest::addColumn<int>("refusal");      // chmod's answer there: 0 yes (and nothing changes)
     QTest::addColumn<QString>("there");    // "nothing", "database" (and its key), "killed run" (its lock too),
-                                           // "linked" (the working folder elsewhere, its database a link onto the disk)
-    QTest::addColumn<QString>("message");  // %folder, %user, %database; empty: the start goes ahead
+                                           // "linked" (the working folder elsewhere, its database a link onto the disk),
+                                           // "dangling" (the same, no database made yet),
+                                           // "key linked" (the same, its key a link onto the disk)
+    QTest::addColumn<QString>("message");  // %folder, %user, %database, %key; empty: the start goes ahead
     const QString notKept = QStringLiteral(
         "工作目录%folder所在的文件系统不能保持文件的权限：在那里新建的只允许所有者读写的文件显示为%1，其他用户也可以打开。"
         "数据库、密钥、锁文件和日志在这里都无法只归运行本程序的用户，本程序不在此目录中启动。"
@@ -145,6 +154,20 @@ void tst_FixedModeDisk::startOnTheDisk_data()
                           "在那里新建的只允许所有者读写的文件，其他用户也可以打开，因此无法把数据库复制为只允许运行本程序的用户"
                           "读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%user,umask=077），"
                           "或把数据库放到另一个目录后重新启动。");
+    QTest::newRow("first start, the database a link to a file not made yet on an exFAT umask=022 disk")
+        << 0755u << 0 << "dangling"
+        << QStringLiteral("打开数据库失败！\n数据库文件%database所在目录%folder的文件系统不能保持文件的权限："
+                          "在那里新建的只允许所有者读写的文件显示为755，其他用户也可以打开，因此无法在那里新建只允许运行本程序的用户"
+                          "读写的数据库。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%user,umask=077），"
+                          "或让该链接指向另一个目录后重新启动。");
+    // The key is the database's secret: a private copy beside the link
+    // would leave it on the disk for others to read.
+    QTest::newRow("a link to a key on an exFAT umask=022 disk")
+        << 0755u << 0 << "key linked"
+        << QStringLiteral("打开数据库失败！\n数据库密钥文件%key所在目录%folder的文件系统不能保持文件的权限："
+                          "在那里新建的只允许所有者读写的文件，其他用户也可以打开，因此无法把密钥复制为只允许运行本程序的用户"
+                          "读写的新文件。请以只允许该用户访问的选项重新挂载该磁盘（例如uid=%user,umask=077），"
+                          "或把密钥文件放到另一个目录后重新启动。");
     QTest::newRow("exFAT, umask=077") << 0700u << 0 << "database" << QString();
     QTest::newRow("FAT refusing chmod, every file 0700: first start") << 0700u << int(ENOSYS) << "nothing" << QString();
     QTest::newRow("FAT refusing chmod, every file 0700: a database and its key")
@@ -163,21 +186,29 @@ void tst_FixedModeDisk::startOnTheDisk()
     QFETCH(int, refusal);
     QFETCH(QString, there);
     QFETCH(QString, message);
-    const bool linked = there == QLatin1String("linked");
+    const bool dangling = there == QLatin1String("dangling");
+    const bool linked = there == QLatin1String("linked") || dangling;
+    const bool keyLinked = there == QLatin1String("key linked");
     FixedModes disk(QStringLiteral("disk"), shown, refusal);
     if (!disk.mounted())
         QSKIP("this account may not mount a file system here");
     const QString database = DatabaseBackup::workingFile();
     const QString onDisk = disk.path() + QStringLiteral("/HM-773XB.db3");
     const QString file = linked ? onDisk : database;
-    InFolder folder(linked ? QDir::currentPath() : disk.path());
+    const QString keyOnDisk = disk.path() + QStringLiteral("/HMQR5800.ini");
+    InFolder folder(linked || keyLinked ? QDir::currentPath() : disk.path());
     QVERIFY(folder.ok);
-    if (there != QLatin1String("nothing")) {
+    if (there != QLatin1String("nothing") && !dangling) {
         QVERIFY(DatabaseFile::create(file, kKey));
         writeKeyFile();
     }
     if (linked)
         QVERIFY(QFile::link(onDisk, database));
+    if (keyLinked) {
+        QVERIFY(QFile::rename(QLatin1String(DatabaseKey::FileName), keyOnDisk));
+        QVERIFY(QFile::link(keyOnDisk, QLatin1String(DatabaseKey::FileName)));
+    }
+    const QByteArray keyBefore = contents(QLatin1String(DatabaseKey::FileName));
     if (there == QLatin1String("killed run"))
         QVERIFY(leaveKilledRunsLock());
     const QByteArray databaseBefore = contents(file);
@@ -189,7 +220,7 @@ void tst_FixedModeDisk::startOnTheDisk()
     for (int start = 0; start < 2; ++start) {
         const ino_t key = inode(QLatin1String(DatabaseKey::FileName));
         const ino_t data = inode(file);
-        if (there == QLatin1String("nothing"))
+        if (there == QLatin1String("nothing") || dangling)
             qputenv(kAdminVariable, "fromenv1");
         bool started = false;
         {
@@ -219,15 +250,19 @@ void tst_FixedModeDisk::startOnTheDisk()
     }
     message.replace(QLatin1String("%folder"), QFileInfo(disk.path()).canonicalFilePath())
         .replace(QLatin1String("%user"), account())
-        .replace(QLatin1String("%database"), QDir::current().absoluteFilePath(database));
+        .replace(QLatin1String("%database"), QDir::current().absoluteFilePath(database))
+        .replace(QLatin1String("%key"), QDir::current().absoluteFilePath(QLatin1String(DatabaseKey::FileName)));
     QCOMPARE(m_prompt.messages(), (QStringList{message, message}));
     QCOMPARE(m_exit.codes, (QList<int>{1, 1}));
     QCOMPARE(contents(file), databaseBefore);
+    QCOMPARE(contents(QLatin1String(DatabaseKey::FileName)), keyBefore);
     // No key, database, lock or probe made, none copied.
     QCOMPARE(entries(), entriesBefore);
-    if (linked)
+    if (linked || keyLinked)
         QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"HM-773XB.db3"});
+                 dangling ? QStringList() : QStringList{linked ? "HM-773XB.db3" : "HMQR5800.ini"});
+    if (keyLinked)
+        QVERIFY(QFileInfo(QLatin1String(DatabaseKey::FileName)).isSymLink());
 }
 
 void tst_FixedModeDisk::dayLogOnTheDisk_data()
@@ -314,6 +349,73 @@ void tst_FixedModeDisk::dayLogOnTheDisk()
     QCOMPARE(toErrors.count('\n'), kLines);
     QVERIFY(toErrors.contains("line 4"));
     QFile::remove(log);
+}
+
+void tst_FixedModeDisk::linesTheLogCannotTake_data()
+{
+    QTest::addColumn<int>("earlier");  // bytes of the day's log there before; -1: none
+    QTest::addColumn<QString>("limit"); // "full" (no page left on the disk) or "size" (a file-size limit at the log's size)
+    QTest::newRow("a full disk, no log yet") << -1 << "full";
+    // The page the log ends in has 20 bytes free: the first line goes in
+    // part, and the write says so with a short count.
+    QTest::newRow("a full disk, room for part of a line") << 4096 - 20 << "full";
+    QTest::newRow("a file-size limit at the log's size") << 4096 << "size";
+}
+
+// A line the log cannot take (a full disk, a file-size limit, a write that
+// lands in part) goes whole to the standard error output: none is lost. A
+// process of its own, which may be given a file-size limit.
+void tst_FixedModeDisk::linesTheLogCannotTake()
+{
+    QFETCH(int, earlier);
+    QFETCH(QString, limit);
+    SmallDisk disk(QStringLiteral("disk"));
+    if (!disk.mounted())
+        QSKIP("this account may not mount a file system here");
+    const QString errors = QDir::current().absoluteFilePath(QStringLiteral("stderr.txt"));
+    InFolder folder(disk.path());
+    QVERIFY(folder.ok);
+    const QString log = QStringLiteral("log_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".log");
+    if (earlier >= 0) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(earlier, 'e')), qint64(earlier));
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    if (limit == QLatin1String("full"))
+        QVERIFY(disk.fill());
+    constexpr int kLines = 3;
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || ::dup2(out, STDERR_FILENO) < 0)
+            ::_exit(100);
+        if (limit == QLatin1String("size")) {
+            const struct rlimit size = {rlim_t(earlier), rlim_t(earlier)};
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &size) != 0)
+                ::_exit(101);
+        }
+        for (int line = 0; line < kLines; ++line)
+            MessageHandler(QtCriticalMsg, QMessageLogContext(),
+                           QStringLiteral("line %1 %2").arg(line).arg(QString(60, QLatin1Char('x'))));
+        ::_exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    const QByteArray toErrors = contents(errors);
+    QFile::remove(errors);
+    const QByteArray inLog = contents(log).mid(qMax(earlier, 0));
+    qInfo("%d lines: %lld bytes of them in the log, %d lines to the standard error output", kLines,
+          qint64(inLog.size()), int(toErrors.count('\n')));
+    for (int line = 0; line < kLines; ++line) {
+        const QByteArray whole = QStringLiteral("line %1 %2\n").arg(line).arg(QString(60, QLatin1Char('x'))).toUtf8();
+        QVERIFY2(toErrors.contains(whole), toErrors.constData());
+    }
 }
 
 QTEST_MAIN(tst_FixedModeDisk)

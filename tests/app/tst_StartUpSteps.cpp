@@ -8,6 +8,7 @@
 #include "FileSizeSignal.h"
 #include "FirstRun.h"
 #include "ModalDriver.h"
+#include "MessageHandler.h"
 #include "ScriptedPrompt.h"
 #include "SmallDisk.h"
 #include "StartUp.h"
@@ -1743,8 +1744,11 @@ void tst_StartUpSteps::folderOthersCanWrite()
         FolderMode folder(mode_t(mode), group == QLatin1String("own") ? own : nogroup->gr_gid,
                           othersFolder ? nobody->pw_uid : uid_t(-1));
         QVERIFY(folder.ok);
+        // The start's own lines too: no log is made in a folder refused.
+        const QtMessageHandler before = qInstallMessageHandler(MessageHandler);
         StartUp start;
         claimed = start.claimWorkingDirectory();
+        qInstallMessageHandler(before);
     }
     if (message.isEmpty()) {
         QVERIFY(claimed);
@@ -1755,7 +1759,7 @@ void tst_StartUpSteps::folderOthersCanWrite()
     QVERIFY(!claimed);
     QCOMPARE(m_prompt.messages(), QStringList{message.replace(QLatin1String("%1"), QDir::currentPath())});
     QCOMPARE(m_exit.codes, QList<int>{1});
-    // Not even the lock file was made.
+    // Not even the lock file or a log was made.
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
 }
 

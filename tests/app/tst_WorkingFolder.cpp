@@ -7,7 +7,9 @@
 #include "ScriptedPrompt.h"
 #include "StartUp.h"
 #include "Tool.h"
+#include "WorkingFolder.h"
 
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QtTest>
 
@@ -87,10 +89,16 @@ const QString kRenamed =
     QStringLiteral("其他用户可以把它下面的目录改名移走、换上自己的，连同SQLite会用来回滚数据库的日志文件。");
 const QString kOwnFolder = QStringLiteral("请换用只有运行本程序的用户能写入的目录作为工作目录（例如 mkdir -m 700 ~/HMQR5800），"
                                           "把数据库和HMQR5800.ini移入其中，在那里重新启动。");
+// The fix for a linked file's folder: %F the file's name.
+const QString kMoveLinked = QStringLiteral("请把%F所指向的文件移到只有运行本程序的用户能写入的目录中（例如工作目录），"
+                                           "让%F指向那里或换成该文件，然后重新启动。");
 const QString kMoveTarget = QStringLiteral("请把HM-773XB.db3所指向的文件移到只有运行本程序的用户能写入的目录中（例如工作目录），"
                                            "让HM-773XB.db3指向那里或换成该文件，然后重新启动。");
 
 } // namespace
+
+Q_DECLARE_METATYPE(QVector<WorkingFolder::Account>)
+Q_DECLARE_METATYPE(QVector<WorkingFolder::Group>)
 
 // The start refuses a working folder, a folder that holds the database or
 // its key through a link, and a folder on the way to either, when another
@@ -107,6 +115,10 @@ private slots:
     void plantedJournal();
     void foldersOthersMayChange_data();
     void foldersOthersMayChange();
+    void linkToAFileNotMadeYet_data();
+    void linkToAFileNotMadeYet();
+    void privateGroupByNumber_data();
+    void privateGroupByNumber();
 
 private:
     // A folder of the row's own under the test's folder, made the working
@@ -385,6 +397,189 @@ void tst_WorkingFolder::foldersOthersMayChange()
                                                   .replace(QLatin1String("%G"), groupName(other))});
     // Not even the lock file was made.
     QCOMPARE(after, before);
+}
+
+void tst_WorkingFolder::linkToAFileNotMadeYet_data()
+{
+    QTest::addColumn<QString>("kept");   // the name that is a link: "database" or "key"
+    QTest::addColumn<QString>("setUp");
+    // %F the linked name, %D the folder its link leads to, %L the link on
+    // the way; empty: the start goes on and makes the file there.
+    QTest::addColumn<QString>("message");
+    for (const char* kept : {"database", "key"}) {
+        const QString name = QLatin1String(kept);
+        const auto row = [&](const char* what) -> QTestData& {
+            return QTest::newRow(qPrintable(name + QStringLiteral(": ") + what));
+        };
+        row("dangling into root's folder open to all, sticky")
+            << name << "shared 1777" << "%F所指向的文件所在的目录%D可被所有用户写入（权限1777）：" + kPutIn + kMoveLinked;
+        row("dangling into another account's folder open to all")
+            << name << "other's 777" << "%F所指向的文件所在的目录%D属于用户12345（权限777）：" + kPutIn + kMoveLinked;
+        row("dangling into another account's folder")
+            << name << "other's 755" << "%F所指向的文件所在的目录%D属于用户12345（权限755）：" + kPutIn + kMoveLinked;
+        row("dangling into a folder of the user's own") << name << "own" << QString();
+        // The link on the way stands in a sticky folder: its owner alone
+        // may remove it and put another in its place.
+        row("through another account's link")
+            << name << "other's link"
+            << QStringLiteral("%F所经过的链接%L属于用户12345：该用户可以随时删掉它，换上指向别处的链接，"
+                              "让本程序在那里打开或新建数据库和密钥，其他用户就能读取或换掉它们。"
+                              "请让%F直接指向文件本身、不经过其他用户的链接（或把该文件移入工作目录），然后重新启动。");
+        row("through root's link") << name << "root's link" << QString();
+        row("through the user's own link") << name << "own link" << QString();
+    }
+}
+
+// A first start where the database's or the key's name is a link to a file
+// that is not there yet: the place the file will be is held to the rule an
+// existing file's is, and a start that goes on makes the file there for
+// the account alone, by a rename within that folder (never by copying
+// into what the link leads to). Each row prints what the start did, and
+// where the file went with which mode.
+void tst_WorkingFolder::linkToAFileNotMadeYet()
+{
+    QFETCH(QString, kept);
+    QFETCH(QString, setUp);
+    QFETCH(QString, message);
+    if (::geteuid() != 0)
+        QSKIP("folders and links of other accounts need root");
+    const QString row = rowFolder();
+    const QString working = row + QStringLiteral("/work");
+    const QString own = row + QStringLiteral("/own");
+    const QString sticky = row + QStringLiteral("/tmp");
+    QVERIFY(folder(working, kProgram, 0700));
+    QVERIFY(folder(own, kProgram, 0700));
+    QVERIFY(folder(sticky, 0, 01777));
+    const QString name = kept == QLatin1String("database") ? QString::fromLatin1(DatabaseFile::DefaultFileName)
+                                                            : QString::fromLatin1(DatabaseKey::FileName);
+    QString target = own;
+    QString link;
+    if (setUp == QLatin1String("shared 1777")) {
+        target = row + QStringLiteral("/shared");
+        QVERIFY(folder(target, 0, 01777));
+    } else if (setUp.startsWith(QLatin1String("other's 7"))) {
+        target = row + QStringLiteral("/other");
+        QVERIFY(folder(target, kOther, setUp == QLatin1String("other's 777") ? 0777 : 0755));
+    } else if (setUp.endsWith(QLatin1String("link"))) {
+        link = sticky + QStringLiteral("/way");
+        QVERIFY(QFile::link(own, link));
+        const uid_t owner = setUp == QLatin1String("other's link") ? kOther : setUp == QLatin1String("root's link") ? 0 : kProgram;
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), owner, owner), 0);
+    }
+    const QString linked = working + QLatin1Char('/') + name;
+    QVERIFY(QFile::link((link.isEmpty() ? target : link) + QLatin1Char('/') + name, linked));
+    QCOMPARE(::lchown(QFile::encodeName(linked).constData(), kProgram, kProgram), 0);
+    if (kept == QLatin1String("database"))
+        QVERIFY(writeFile(working + QStringLiteral("/HMQR5800.ini"), "[Database]\nKey=" + kKey.toUtf8() + '\n', kProgram, 0600));
+    const auto listed = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const QStringList workBefore = listed(working);
+
+    qputenv("HMQR5800_ADMIN_PASSWORD", "fromenv1");
+    QVERIFY(QDir::setCurrent(working));
+    bool started = false;
+    QVERIFY(asAccount(kProgram, [&] {
+        StartUp start;
+        started = start.claimWorkingDirectory() && start.openDatabase() && start.settleAdministrator();
+        DatabaseFile::close();
+    }));
+    QDir::setCurrent(m_home);
+    qunsetenv("HMQR5800_ADMIN_PASSWORD");
+
+    const QString made = target + QLatin1Char('/') + name;
+    struct stat there {};
+    const bool madeThere = ::lstat(QFile::encodeName(made).constData(), &there) == 0;
+    struct stat entry {};
+    const bool stillLink = ::lstat(QFile::encodeName(linked).constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    const QString said = m_prompt.messages().join(QStringLiteral(" | ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    qInfo("%s: start %s; %s %s; the name %s; said: %s", QTest::currentDataTag(), started ? "went on" : "refused",
+          qPrintable(made),
+          madeThere ? qPrintable(QStringLiteral("made, mode %1, owner %2, %3")
+                                     .arg(there.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                                     .arg(there.st_uid)
+                                     .arg(S_ISREG(there.st_mode) ? "a regular file" : "not a regular file"))
+                    : "not made",
+          stillLink ? "still a link" : "no link any more", qPrintable(said));
+
+    // Nothing the program marks as its own left anywhere.
+    for (const QString& folderPath : {working, target})
+        for (const QString& entryName : listed(folderPath))
+            QVERIFY2(!entryName.contains(QLatin1String(".hmqr5800-tmp-")), qPrintable(folderPath + QLatin1Char('/') + entryName));
+    QVERIFY(stillLink);
+    if (!message.isEmpty()) {
+        QVERIFY(!started);
+        QCOMPARE(m_exit.codes, QList<int>{1});
+        QCOMPARE(m_prompt.messages(), QStringList{QString(message)
+                                                      .replace(QLatin1String("%F"), name)
+                                                      .replace(QLatin1String("%D"), target)
+                                                      .replace(QLatin1String("%L"), link)});
+        QVERIFY(!madeThere);
+        // Not even the lock file was made.
+        QCOMPARE(listed(working), workBefore);
+        return;
+    }
+    QVERIFY2(started, qPrintable(said));
+    QVERIFY(m_exit.codes.isEmpty());
+    QVERIFY(madeThere);
+    QVERIFY(S_ISREG(there.st_mode));
+    QCOMPARE(there.st_uid, kProgram);
+    QCOMPARE(there.st_mode & 07777, mode_t(0600));
+    if (kept == QLatin1String("database")) {
+        QCOMPARE(DatabaseFile::checkWhole(made, kKey, DatabaseFile::Check::Integrity), DatabaseFile::Soundness::Whole);
+    } else {
+        // The key made there opens the database made beside the link.
+        const QString key = QSettings(made, QSettings::IniFormat).value(QLatin1String(DatabaseKey::SettingsKey)).toString();
+        QCOMPARE(key.size(), 64);
+        QCOMPARE(DatabaseFile::checkWhole(working + QStringLiteral("/HM-773XB.db3"), key, DatabaseFile::Check::Integrity),
+                 DatabaseFile::Soundness::Whole);
+    }
+}
+
+void tst_WorkingFolder::privateGroupByNumber_data()
+{
+    using Account = WorkingFolder::Account;
+    using Group = WorkingFolder::Group;
+    QTest::addColumn<QVector<Account>>("accounts");
+    QTest::addColumn<QVector<Group>>("groups");
+    QTest::addColumn<bool>("own");  // whether group 1000 is account 1000's own private group
+    const QVector<Account> two{{1000, 1000, "user"}, {1001, 1001, "other"}};
+    const Group user{1000, "user", {}};
+    const Group other{1001, "other", {}};
+    QTest::newRow("the umask 002 set-up: a group named as the account, no member") << two << QVector<Group>{user, other}
+                                                                                   << true;
+    QTest::newRow("the account listed as a member of its own group")
+        << two << QVector<Group>{{1000, "user", {"user"}}, other} << true;
+    // groupadd -o -g 1000 dup; usermod -aG dup other
+    QTest::newRow("a second entry with the number, another account a member of it")
+        << two << QVector<Group>{user, other, {1000, "dup", {"other"}}} << false;
+    QTest::newRow("a second entry with the number listed first, another account a member of it")
+        << two << QVector<Group>{{1000, "dup", {"other"}}, user, other} << false;
+    QTest::newRow("a second entry with the number and no member") << two << QVector<Group>{user, other, {1000, "dup", {}}}
+                                                                  << true;
+    QTest::newRow("another account's primary group by its number")
+        << QVector<Account>{{1000, 1000, "user"}, {1001, 1000, "other"}} << QVector<Group>{user} << false;
+    QTest::newRow("a member no account is named as") << two << QVector<Group>{{1000, "user", {"gone"}}, other} << false;
+    QTest::newRow("a member named as an account of another number")
+        << QVector<Account>{{1000, 1000, "user"}, {0, 0, "user"}} << QVector<Group>{{1000, "user", {"user"}}} << false;
+    QTest::newRow("the only entry with the number named otherwise")
+        << two << QVector<Group>{{1000, "staff", {}}, other} << false;
+    QTest::newRow("not the account's primary group")
+        << QVector<Account>{{1000, 100, "user"}, {1001, 1001, "other"}} << QVector<Group>{user, other} << false;
+    QTest::newRow("an account the system does not know") << QVector<Account>{{1001, 1001, "other"}}
+                                                          << QVector<Group>{user, other} << false;
+}
+
+// The system gives a group by its number: every group entry with that
+// number counts, and every account whose primary or supplementary group it
+// is. Judged on the lists given (a second entry with one number takes root
+// to make in the system's own files).
+void tst_WorkingFolder::privateGroupByNumber()
+{
+    QFETCH(QVector<WorkingFolder::Account>, accounts);
+    QFETCH(QVector<WorkingFolder::Group>, groups);
+    QFETCH(bool, own);
+    QCOMPARE(WorkingFolder::privateGroup(1000, 1000, accounts, groups), own);
 }
 
 QTEST_MAIN(tst_WorkingFolder)
