@@ -138,7 +138,7 @@ WorkingFolder::Check WorkingFolder::check()
         if (!NameWay::follow(name, here, way)) {
             found.exposure = Exposure::Unreadable;
             found.place = Place::Target;
-            found.folder = parentOf(way.brokenAt);
+            found.folder = way.brokenAt;
             found.error = way.error;
             found.file = name;
             break;

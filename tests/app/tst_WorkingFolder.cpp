@@ -418,6 +418,8 @@ void tst_WorkingFolder::linkToAFileNotMadeYet_data()
         row("dangling into another account's folder")
             << name << "other's 755" << "%F所指向的文件所在的目录%D属于用户12345（权限755）：" + kPutIn + kMoveLinked;
         row("dangling into a folder of the user's own") << name << "own" << QString();
+        row("dangling into a folder that is not there")
+            << name << "missing" << "%F所指向的文件所在的目录%D无法查看（No such file or directory）。请让运行本程序的用户可以进入该目录后重新启动。";
         // The link on the way stands in a sticky folder: its owner alone
         // may remove it and put another in its place.
         row("through another account's link")
@@ -460,6 +462,8 @@ void tst_WorkingFolder::linkToAFileNotMadeYet()
     } else if (setUp.startsWith(QLatin1String("other's 7"))) {
         target = row + QStringLiteral("/other");
         QVERIFY(folder(target, kOther, setUp == QLatin1String("other's 777") ? 0777 : 0755));
+    } else if (setUp == QLatin1String("missing")) {
+        target = row + QStringLiteral("/missing");
     } else if (setUp.endsWith(QLatin1String("link"))) {
         link = sticky + QStringLiteral("/way");
         QVERIFY(QFile::link(own, link));
@@ -503,7 +507,7 @@ void tst_WorkingFolder::linkToAFileNotMadeYet()
           stillLink ? "still a link" : "no link any more", qPrintable(said));
 
     // Nothing the program marks as its own left anywhere.
-    for (const QString& folderPath : {working, target})
+    for (const QString& folderPath : {working, target, own})
         for (const QString& entryName : listed(folderPath))
             QVERIFY2(!entryName.contains(QLatin1String(".hmqr5800-tmp-")), qPrintable(folderPath + QLatin1Char('/') + entryName));
     QVERIFY(stillLink);
