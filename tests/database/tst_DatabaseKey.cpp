@@ -109,6 +109,10 @@ private slots:
         QTest::newRow("missing file is not made") << "missing" << int(P::FileMissing) << "" << -1 << 0;
         QTest::newRow("readable by others, ours: replaced by a private copy") << "exposed" << int(P::None) << "stored-key" << 0600 << 1;
         QTest::newRow("group readable, ours: replaced by a private copy") << "group" << int(P::None) << "stored-key" << 0600 << 1;
+        // Replaced where the link leads: no copy of the key stays there open
+        // to others, and the link still leads to it.
+        QTest::newRow("a link to a file readable by others, ours: replaced where it leads")
+            << "linked exposed" << int(P::None) << "stored-key" << 0600 << 1;
         QTest::newRow("readable by others, not ours: refused") << "foreign" << int(P::FileExposed) << "" << 0644 << 0;
         QTest::newRow("file without a key") << "empty" << int(P::FileUnreadable) << "" << 0600 << 0;
         QTest::newRow("a folder") << "folder" << int(P::FileUnreadable) << "" << -1 << 0;
@@ -128,14 +132,19 @@ private slots:
         } else if (situation == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(path.constData(), 0600), 0);
         } else if (situation != QLatin1String("missing")) {
-            QFile file(DatabaseKey::FileName);
+            const bool linked = situation == QLatin1String("linked exposed");
+            if (linked) {
+                QVERIFY(QDir().mkpath(QStringLiteral("keys")));
+                QVERIFY(QFile::link(QStringLiteral("keys/HMQR5800.ini"), DatabaseKey::FileName));
+            }
+            QFile file(linked ? QStringLiteral("keys/HMQR5800.ini") : QString::fromLatin1(DatabaseKey::FileName));
             QVERIFY(file.open(QIODevice::WriteOnly));
             if (situation != QLatin1String("empty"))
                 file.write("[Database]\nKey=stored-key\n");
             else
                 file.write("[Other]\nValue=1\n");
             file.close();
-            const int mode = situation == QLatin1String("exposed") || situation == QLatin1String("foreign") ? 0644
+            const int mode = situation.endsWith(QLatin1String("exposed")) || situation == QLatin1String("foreign") ? 0644
                              : situation == QLatin1String("group")                                       ? 0640
                                                                                                           : 0600;
             QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
@@ -169,6 +178,13 @@ private slots:
             QVERIFY(QDir().rmdir(DatabaseKey::FileName));
         if (situation == QLatin1String("fifo"))
             QVERIFY(QFile::remove(DatabaseKey::FileName));
+        if (situation == QLatin1String("linked exposed")) {
+            QVERIFY(QFileInfo(QLatin1String(DatabaseKey::FileName)).isSymLink());
+            QCOMPARE(QDir(QStringLiteral("keys")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{"HMQR5800.ini"});
+            QVERIFY(QFile::remove(DatabaseKey::FileName));
+            QVERIFY(QDir(QStringLiteral("keys")).removeRecursively());
+        }
     }
 
     void unwritableFileIsReported()
