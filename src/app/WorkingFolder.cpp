@@ -306,5 +306,28 @@ QStringList WorkingFolder::removeLeftoverCopies()
         if (TemporaryName::removeLeftover(folder.fd, QFile::encodeName(name)))
             removed << name;
     }
+    // A first start makes the database where a link leads, under a marked
+    // name beside it: there only the names marked for that very file go,
+    // since the folder may hold other files of the user's.
+    const QString here = QDir::currentPath();
+    for (const char* kept : {DatabaseFile::DefaultFileName, DatabaseKey::FileName}) {
+        NameWay::Way way;
+        if (!NameWay::follow(QLatin1String(kept), here, way) || way.links.isEmpty())
+            continue;
+        const QString there = parentOf(way.end);
+        const QByteArray base = QFile::encodeName(way.end.mid(there.size() + (there == QLatin1String("/") ? 0 : 1)));
+        const Folder linked{::open(QFile::encodeName(there).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (linked.fd < 0 || there == here)
+            continue;
+        const QStringList entries = QDir(there).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : entries) {
+            QByteArray entry = QFile::encodeName(name);
+            const QByteArray whole = entry;
+            if (entry.endsWith("-journal"))
+                entry.chop(8);
+            if (TemporaryName::isFor(entry, base) && TemporaryName::removeLeftover(linked.fd, whole))
+                removed << there + QLatin1Char('/') + name;
+        }
+    }
     return removed;
 }

@@ -93,7 +93,9 @@ public:
     // under a TemporaryName (a private copy of the database or a log, a new
     // key file or database): regular files of this account that nobody
     // holds locked, never through a link. A user's file of a like
-    // name without the mark (".HM-773XB.db3.backup") stays. Only while the
+    // name without the mark (".HM-773XB.db3.backup") stays. Where the
+    // database's or the key's name is a link, the same in the folder it
+    // leads to, for names marked for that file alone. Only while the
     // instance lock is held, so that no start is making one. The names
     // removed.
     static QStringList removeLeftoverCopies();

@@ -119,6 +119,7 @@ private slots:
     void linkToAFileNotMadeYet();
     void privateGroupByNumber_data();
     void privateGroupByNumber();
+    void leftoversWhereTheLinkLeads();
 
 private:
     // A folder of the row's own under the test's folder, made the working
@@ -584,6 +585,37 @@ void tst_WorkingFolder::privateGroupByNumber()
     QFETCH(QVector<WorkingFolder::Group>, groups);
     QFETCH(bool, own);
     QCOMPARE(WorkingFolder::privateGroup(1000, 1000, accounts, groups), own);
+}
+
+// A first start killed before the new database took its name leaves it,
+// marked, where the link leads: the next claim removes it and its journal
+// there, and nothing else of that folder (which may hold the user's other
+// files, marked ones of another name among them).
+void tst_WorkingFolder::leftoversWhereTheLinkLeads()
+{
+    const QString row = rowFolder();
+    const QString working = row + QStringLiteral("/work");
+    const QString own = row + QStringLiteral("/own");
+    QVERIFY(QDir().mkpath(working));
+    QVERIFY(QDir().mkpath(own));
+    QCOMPARE(::chmod(QFile::encodeName(working).constData(), 0700), 0);
+    QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+    QVERIFY(QFile::link(QStringLiteral("../own/HM-773XB.db3"), working + QStringLiteral("/HM-773XB.db3")));
+    const QStringList left{".HM-773XB.db3.hmqr5800-tmp-aZ09xY", ".HM-773XB.db3.hmqr5800-tmp-aZ09xY-journal"};
+    const QStringList kept{".Other.db3.hmqr5800-tmp-Qw12Er", ".HM-773XB.db3.backup", "HM-773XB.db3.hmqr5800-tmp-aZ09xY"};
+    for (const QString& name : left + kept)
+        QVERIFY(writeFile(own + QLatin1Char('/') + name, "x", ::geteuid(), 0600));
+    QVERIFY(QDir::setCurrent(working));
+    bool claimed = false;
+    {
+        StartUp start;
+        claimed = start.claimWorkingDirectory();
+    }
+    QDir::setCurrent(m_home);
+    QVERIFY2(claimed, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))));
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
 
 QTEST_MAIN(tst_WorkingFolder)
