@@ -571,7 +571,7 @@ void tst_SystemSet::backupOfTheDatabaseInUse()
     const QString aside = QStringLiteral("aside.db3");
     const QString theirs = others.filePath(QStringLiteral("HM-773XB.db3"));
     if (turn == QLatin1String("link"))
-        QVERIFY(writeFile(theirs, "another account's 33 bytes here.")); // 33 bytes
+        QVERIFY(writeFile(theirs, "another account's 33 bytes, here.")); // 33 bytes
     else
         QVERIFY(!makeCandidate(theirs, TestDatabase::key(), QString()).isEmpty());
     // More than one block of the copy, so that the name can turn between two.
@@ -631,7 +631,7 @@ void tst_SystemSet::backupOfTheDatabaseInUse()
     QCOMPARE(timeAfter, timeBefore);
     QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
     if (turn == QLatin1String("link"))
-        QCOMPARE(contents(theirs), QByteArray("another account's 33 bytes here."));
+        QCOMPARE(contents(theirs), QByteArray("another account's 33 bytes, here."));
 }
 
 void tst_SystemSet::backupLeftovers_data()
