@@ -459,6 +459,8 @@ void tst_SystemSet::backupAmongOthers_data()
     QTest::addColumn<bool>("made");
     QTest::newRow("a file of his beside the backup's name") << "beside" << true;
     QTest::newRow("the copy swapped for a file of his") << "swap" << false;
+    // What the copy holds is read back: bytes of his in it are no backup.
+    QTest::newRow("his bytes written into the copy") << "scribble" << false;
     QTest::newRow("another program writes the database") << "write" << true;
 }
 
@@ -511,6 +513,11 @@ void tst_SystemSet::backupAmongOthers()
             hisNames << folder.filePath(names.first());
             QFile::rename(hisNames.first(), folder.filePath(QStringLiteral("moved")));
             plant(hisNames.first());
+        } else if (other == QLatin1String("scribble")) {
+            const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            QFile copy(folder.filePath(names.value(0)));
+            if (names.size() == 1 && copy.open(QIODevice::ReadWrite))
+                copy.write(his);
         } else if (other == QLatin1String("write")) {
             if (DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key(), QStringLiteral("writer"))) {
                 QSqlQuery write(QSqlDatabase::database(QStringLiteral("writer")));
@@ -538,6 +545,9 @@ void tst_SystemSet::backupAmongOthers()
         QCOMPARE(left, QStringList{QFileInfo(name).fileName()});
         const QByteArray backup = content(name);
         QVERIFY2(backup == before || backup == after, "the backup is the database as no moment held it");
+    } else if (other == QLatin1String("scribble")) {
+        QCOMPARE(why, QStringLiteral("备份文件%1读回的内容与数据库不同。").arg(name));
+        QCOMPARE(left, QStringList());
     } else {
         QVERIFY2(why.startsWith(QStringLiteral("临时文件") + hisNames.first()), qPrintable(why));
         QCOMPARE(left, QStringList());
