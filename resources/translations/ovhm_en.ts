@@ -1468,6 +1468,34 @@
 <context>
     <name>DatabaseBackup</name>
     <message>
+        <source>数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。</source>
+        <translation>The database file %1 now leads to %2, which is not the database the program has open; nothing was backed up.</translation>
+    </message>
+    <message>
+        <source>无法确认%1是程序正在使用的数据库：%2</source>
+        <translation>Cannot tell whether %1 is the database the program has open: %2</translation>
+    </message>
+    <message>
+        <source>备份文件%1读回的内容与数据库不同。</source>
+        <translation>What was read back from the backup file %1 differs from the database.</translation>
+    </message>
+    <message>
+        <source>备份文件%1无法读回：%2</source>
+        <translation>The backup file %1 cannot be read back: %2</translation>
+    </message>
+    <message>
+        <source>数据库文件%1现在指向%2，不是程序正在使用的数据库。</source>
+        <translation>The database file %1 now leads to %2, which is not the database the program has open.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复已撤销：%3仍是恢复前的数据库。</source>
+        <translation>The database file %1 was pointed at %2 during the restore: the next start would not open the restored database. The restore was undone: %3 is still the database as it was before.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复的数据库在%3，恢复前的数据库保存为%4。</source>
+        <translation>The database file %1 was pointed at %2 during the restore: the next start would not open the restored database. The restored database is %3; the database as it was before is kept as %4.</translation>
+    </message>
+    <message>
         <source>临时文件%1在写入期间被替换，未保存。</source>
         <translation>The temporary file %1 was replaced while it was being written; nothing was saved.</translation>
     </message>
@@ -4586,6 +4614,26 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 </context>
 <context>
     <name>SystemSet</name>
+    <message>
+        <source>触发器%1（表%2）</source>
+        <translation>trigger %1 (table %2)</translation>
+    </message>
+    <message>
+        <source>视图%1</source>
+        <translation>view %1</translation>
+    </message>
+    <message>
+        <source>索引%1（表%2）</source>
+        <translation>index %1 (table %2)</translation>
+    </message>
+    <message>
+        <source>本程序不会建立的对象：%1</source>
+        <translation>Objects this program never makes: %1</translation>
+    </message>
+    <message>
+        <source>备份文件%1是空的（0字节），不是数据库，未恢复。</source>
+        <translation>The backup file %1 is empty (0 bytes): it is no database. Nothing was restored.</translation>
+    </message>
     <message>
         <source>备份设置</source>
         <translation>Backup</translation>

@@ -1,21 +1,24 @@
 #include "DatabaseBackup.h"
 
+#include "CipherDriver.h"
 #include "DatabaseFile.h"
 #include "PrivateCopy.h"
-#include "Tool.h"
+#include "TemporaryName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,8 +69,9 @@ struct CopyFailure
 // created, never an existing one, never through a link) and flushed to the
 // disk, with the working file's mode or, ownerOnly, for the program's
 // account alone. A write the system takes only in part is written on until
-// it says why it stops. `out` is closed; `in` stays open for the caller.
-bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr)
+// it says why it stops. `out` is closed unless keepOpen; `in` stays open for
+// the caller.
+bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr, bool keepOpen = false)
 {
     bool ok = true;
     const auto stop = [&](bool reading, const QString& reason) {
@@ -111,9 +115,135 @@ bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr
         stop(false, systemError(errno));
     else if (ok && written.st_size != copied)
         stop(false, DatabaseBackup::tr("磁盘上的文件有%1字节，写入的是%2字节").arg(qint64(written.st_size)).arg(copied));
-    if (::close(out) != 0)
+    if (!keepOpen && ::close(out) != 0)
         stop(false, systemError(errno));
     return ok;
+}
+
+// Whether the files a and b hold the same bytes, read from their start.
+// reason receives the system's words when one could not be read, or, when
+// they differ, an empty text.
+bool sameContent(int a, int b, QString& reason)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0) {
+        reason = systemError(errno);
+        return false;
+    }
+    if (first.st_size != second.st_size)
+        return false;
+    static constexpr size_t kBlock = 1 << 16;
+    QByteArray one(int(kBlock), Qt::Uninitialized);
+    QByteArray two(int(kBlock), Qt::Uninitialized);
+    const auto readAt = [&reason](int fd, char* into, size_t size, off_t at) {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t now = ::pread(fd, into + got, size - got, at + off_t(got));
+            if (now > 0)
+                got += size_t(now);
+            else if (now == 0 || errno != EINTR) {
+                reason = systemError(now == 0 ? EIO : errno);
+                return false;
+            }
+        }
+        return true;
+    };
+    for (off_t at = 0; at < first.st_size; at += off_t(kBlock)) {
+        const size_t size = size_t(qMin<off_t>(off_t(kBlock), first.st_size - at));
+        if (!readAt(a, one.data(), size, at) || !readAt(b, two.data(), size, at))
+            return false;
+        if (std::memcmp(one.constData(), two.constData(), size) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The names in the folder held by `folder`, read through it.
+QList<QByteArray> entriesOf(int folder)
+{
+    QList<QByteArray> names;
+    const int own = ::dup(folder);
+    DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
+    if (!listing) {
+        if (own >= 0)
+            ::close(own);
+        return names;
+    }
+    ::rewinddir(listing);
+    while (const struct dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(listing);
+    return names;
+}
+
+// A new private file under a TemporaryName of `base` in the folder held by
+// `folder`, held locked (flock) for as long as it stays open: whoever
+// cleans up the folder takes a locked file for one being written. Another
+// program's clean-up may take ours for a leftover between the create and
+// the lock: it has it then, or has removed it, and another name is taken.
+int createHeld(int folder, const QByteArray& base, QByteArray& made, struct stat& info)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = PrivateCopy::createPrivate(folder, base, made, info);
+        if (fd < 0)
+            return -1;
+        // A file system without locks leaves it unlocked, as any writer's.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool still = PrivateCopy::names(folder, made, info);
+        if (!taken && still)
+            return fd;
+        if (still)
+            ::unlinkat(folder, made.constData(), 0);
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Removes `entry` from the folder held by `folder` while it is a regular
+// file of the program's account that nobody holds locked, and only while
+// the name still stands for the file examined.
+bool removeUnheld(int folder, const QByteArray& entry)
+{
+    struct stat named {};
+    if (::fstatat(folder, entry.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+        || named.st_uid != ::geteuid())
+        return false;
+    const int fd = ::openat(folder, entry.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    const bool removed = ::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && PrivateCopy::names(folder, entry, opened)
+        && ::unlinkat(folder, entry.constData(), 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// What a backup's copies left in the folder held by `folder` (at path),
+// removed; the paths of those that went.
+QStringList removeBackupCopies(int folder, const QString& path)
+{
+    QStringList removed;
+    for (const QByteArray& entry : entriesOf(folder)) {
+        if (DatabaseBackup::isBackupTemporary(QFile::decodeName(entry)) && TemporaryName::removeLeftover(folder, entry))
+            removed << path + QLatin1Char('/') + QFile::decodeName(entry);
+    }
+    return removed;
+}
+
+// Where workingFile() leads now, for a message.
+QString workingLeadsTo()
+{
+    const QFileInfo working(DatabaseBackup::workingFile());
+    const QString real = working.canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+    return working.isSymLink() ? working.symLinkTarget() : working.absoluteFilePath();
 }
 
 
@@ -273,22 +403,37 @@ bool DatabaseBackup::isRestoreTemporary(const QString& name)
     return marked.match(name).hasMatch();
 }
 
-void DatabaseBackup::removeLeftovers()
+bool DatabaseBackup::isBackupTemporary(const QString& name)
 {
+    static const QRegularExpression marked(QStringLiteral("^\\.\\d{4}(_\\d\\d){4}_HM-773XB\\.db3\\.")
+                                           + QRegularExpression::escape(QLatin1String(TemporaryName::Mark))
+                                           + QStringLiteral("[A-Za-z0-9]{%1}$").arg(TemporaryName::RandomLength));
+    return marked.match(name).hasMatch();
+}
+
+QStringList DatabaseBackup::removeRestoreLeftovers()
+{
+    QStringList removed;
     const QString target = restoredFile();
     if (target.isEmpty())
-        return;
+        return removed;
     const QString path = QFileInfo(target).absolutePath();
     const Folder folder(path);
     if (folder.fd < 0)
-        return;
+        return removed;
     // Only one program works in a folder: a marked file found now belongs
-    // to a restore that was stopped. unlinkat never follows a link.
-    for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System)) {
-        const QByteArray entry = QFile::encodeName(name);
-        if (isRestoreTemporary(name) && ours(folder.fd, entry))
-            ::unlinkat(folder.fd, entry.constData(), 0);
+    // to a restore that was stopped.
+    for (const QByteArray& entry : entriesOf(folder.fd)) {
+        if (isRestoreTemporary(QFile::decodeName(entry)) && removeUnheld(folder.fd, entry))
+            removed << path + QLatin1Char('/') + QFile::decodeName(entry);
     }
+    return removed;
+}
+
+QStringList DatabaseBackup::removeBackupLeftovers(const QString& folder)
+{
+    const Folder held(folder);
+    return held.fd < 0 ? QStringList() : removeBackupCopies(held.fd, folder);
 }
 
 void DatabaseBackup::discard(const Candidate& candidate)
@@ -347,13 +492,18 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return notWritten(errno);
+    // A backup stopped midway left its copy: each is as large as the
+    // database. Another program's copy being written is held locked and stays.
+    const QStringList removed = removeBackupCopies(dir, folder);
+    if (!removed.isEmpty())
+        qWarning().noquote() << "已删除中断的备份留下的临时文件：" << removed.join(QStringLiteral(", "));
     const QByteArray base = QFile::encodeName(QFileInfo(name).fileName());
     struct stat st {};
     if (::fstatat(dir, base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         ::close(dir);
         return failed(tr("备份文件%1已存在。").arg(name));
     }
-    const int in = ::open(QFile::encodeName(workingFile()).constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(QFile::encodeName(workingFile()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         const int error = errno;
         ::close(dir);
@@ -361,49 +511,54 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     }
     QByteArray temporary;
     struct stat made {};
-    const int out = PrivateCopy::createPrivate(dir, base, temporary, made);
+    const int out = createHeld(dir, base, temporary, made);
     if (out < 0) {
         const int error = errno;
         ::close(in);
         ::close(dir);
         return notWritten(error);
     }
-    // Read under the database's shared lock, so that no other program's
-    // write lands in the middle of the copy. The working file is closed only
-    // once the lock is given back: closing any descriptor of a file drops
-    // every lock the process holds on it, SQLite's among them.
-    CopyFailure failure;
-    bool copying = false;  // copyFlushed was called (and closed the copy)
-    bool copied = false;
-    QString unlocked;
-    Tool::runInTransaction([&] {
-        QSqlQuery read(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
-        if (!read.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !read.next()) {
-            unlocked = read.lastError().text().trimmed();
-            return false;
-        }
-        copying = true;
-        copied = copyFlushed(in, out, true, &failure);
-        return true;
-    });
-    if (!copying) {
-        ::close(out);
-        if (unlocked.isEmpty())
-            unlocked = Tool::lastError();
+    // Read under the database's reserved lock, so that no other program's
+    // write lands in the middle of the copy, and from the file this process
+    // is seen to hold that lock on: the database the program has open,
+    // whatever the name leads to by now (a link pointed elsewhere since the
+    // start). The working file is closed only once the lock is given back:
+    // closing any descriptor of a file drops every lock the process holds on
+    // it, SQLite's among them.
+    QString reason;
+    const QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    const auto* driver = qobject_cast<const CipherDriver*>(db.driver());
+    sqlite3* handle = driver ? driver->connection() : nullptr;
+    if (!handle)
+        reason = tr("数据库文件%1无法读取：%2").arg(workingFile(), QStringLiteral("Database not open"));
+    else if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        reason = tr("数据库文件%1无法读取：%2").arg(workingFile(), CipherDriver::errorText(handle));
+    else {
+        QString unsure;
+        CopyFailure failure;
+        QString unread;
+        if (!DatabaseFile::holdsReservedLock(in, &unsure))
+            reason = unsure.isEmpty()
+                ? tr("数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。").arg(workingFile(), workingLeadsTo())
+                : tr("无法确认%1是程序正在使用的数据库：%2").arg(workingFile(), unsure);
+        else if (!copyFlushed(in, out, true, &failure, true))
+            reason = failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
+                                     : tr("备份文件%1无法写入：%2").arg(name, failure.reason);
+        else if (!sameContent(in, out, unread))
+            reason = unread.isEmpty() ? tr("备份文件%1读回的内容与数据库不同。").arg(name)
+                                      : tr("备份文件%1无法读回：%2").arg(name, unread);
+        if (!sqlite3_get_autocommit(handle))
+            sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     ::close(in);
-    QString reason;
-    if (!copying)
-        reason = tr("数据库文件%1无法读取：%2").arg(workingFile(), unlocked);
-    else if (!copied)
-        reason = failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
-                                 : tr("备份文件%1无法写入：%2").arg(name, failure.reason);
-    else if (!PrivateCopy::names(dir, temporary, made))
+    if (!reason.isEmpty()) {
+        // Said above.
+    } else if (!PrivateCopy::names(dir, temporary, made)) {
         reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
-    else if (!renameNew(dir, temporary, base))
+    } else if (!renameNew(dir, temporary, base)) {
         reason = errno == EEXIST ? tr("备份文件%1已存在。").arg(name)
                                  : tr("备份文件%1无法写入：%2").arg(name, systemError(errno));
-    else if (!PrivateCopy::names(dir, base, made)) {
+    } else if (!PrivateCopy::names(dir, base, made)) {
         // Someone put a file of his under our temporary name between the
         // check and the rename: it goes back where he put it.
         reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
@@ -412,9 +567,13 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     if (!reason.isEmpty()) {
         if (PrivateCopy::names(dir, temporary, made))
             ::unlinkat(dir, temporary.constData(), 0);
+        ::close(out);
         ::close(dir);
         return failed(reason);
     }
+    // Held (and locked) until it had its name: a clean-up must not take it
+    // for a leftover. Its bytes were on the disk before it was read back.
+    ::close(out);
     // The new name to the disk with the folder, or a power cut may lose it.
     ::fsync(dir);
     ::close(dir);
@@ -441,6 +600,12 @@ DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& 
         const QString reason = statted ? tr("它不是普通文件") : systemError(errno);
         ::close(in);
         return failed(tr("备份文件%1无法读取：%2").arg(source, reason));
+    }
+    // SQLite takes an empty file for an empty database: it would be refused
+    // later for a table it lacks, which tells the user nothing.
+    if (chosen.st_size == 0) {
+        ::close(in);
+        return TakeIn::Empty;
     }
     // The file itself, not its name: a hard link or a link to the database
     // in use has a name of its own.
@@ -489,7 +654,37 @@ void DatabaseBackup::setLinkStep(LinkStep step)
     linkStep() = step ? step : &::link;
 }
 
-bool DatabaseBackup::replaceWorking(const Candidate& restored, const QString& kept, QString* why)
+bool DatabaseBackup::inUse(Candidate& running, QString* why)
+{
+    running = Candidate();
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    const QString target = restoredFile();
+    if (target.isEmpty())
+        return failed(tr("数据库文件%1是一个链接，它指向的文件不存在。").arg(workingFile()));
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(tr("数据库文件%1无法读取：%2").arg(target, systemError(errno)));
+    struct stat file {};
+    QString unsure;
+    const bool statted = ::fstat(fd, &file) == 0;
+    const bool open = statted && DatabaseFile::isOpenAs(fd, QString(), &unsure);
+    // No lock of SQLite's stands now (isOpenAs gave its own back): closing
+    // takes none away.
+    ::close(fd);
+    if (!open && unsure.isEmpty() && statted)
+        return failed(tr("数据库文件%1现在指向%2，不是程序正在使用的数据库。").arg(workingFile(), target));
+    if (!open)
+        return failed(tr("无法确认%1是程序正在使用的数据库：%2").arg(target, statted ? unsure : systemError(errno)));
+    running = {target, file.st_dev, file.st_ino};
+    return true;
+}
+
+bool DatabaseBackup::replaceWorking(const Candidate& restored, const Candidate& running, const QString& kept,
+                                    QString* why)
 {
     const auto failed = [why](const QString& reason) {
         if (why)
@@ -505,6 +700,11 @@ bool DatabaseBackup::replaceWorking(const Candidate& restored, const QString& ke
         return failed(tr("%1无法替换为恢复的数据库：%2").arg(target, systemError(errno)));
     const QByteArray name = QFile::encodeName(QFileInfo(restored.path).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(target).fileName());
+    const QByteArray keptBase = QFile::encodeName(QFileInfo(kept).fileName());
+    // The name the restored file takes has to be the one the program ran
+    // on, in the folder the restored file was made in.
+    if (!PrivateCopy::names(folder.fd, base, identity(running.device, running.inode)))
+        return failed(tr("数据库文件%1现在指向%2，不是程序正在使用的数据库。").arg(workingFile(), workingLeadsTo()));
     struct stat st {};
     if (::lstat(QFile::encodeName(kept).constData(), &st) == 0)
         return failed(tr("恢复前的数据库要保存为%1，但该名称已被占用。").arg(kept));
@@ -514,7 +714,8 @@ bool DatabaseBackup::replaceWorking(const Candidate& restored, const QString& ke
     if (!keepOld(folder.fd, target, kept, notKept))
         return failed(tr("正在使用的数据库无法保存为%1：%2").arg(kept, notKept));
     reached(Step::OldKept);
-    const bool still = PrivateCopy::names(folder.fd, name, identity(restored.device, restored.inode));
+    const struct stat restoredId = identity(restored.device, restored.inode);
+    const bool still = PrivateCopy::names(folder.fd, name, restoredId);
     if (!still || ::renameat(folder.fd, name.constData(), folder.fd, base.constData()) != 0) {
         const int error = still ? errno : ENOENT;
         ::unlink(QFile::encodeName(kept).constData());
@@ -523,5 +724,21 @@ bool DatabaseBackup::replaceWorking(const Candidate& restored, const QString& ke
     // The new name to the disk with the folder; the kept one went with it.
     ::fsync(folder.fd);
     reached(Step::Replaced);
-    return true;
+    // What the next start opens: the name, through whatever it leads to.
+    struct stat next {};
+    if (::stat(QFile::encodeName(workingFile()).constData(), &next) == 0 && next.st_dev == restored.device
+        && next.st_ino == restored.inode)
+        return true;
+    const QString leads = workingLeadsTo();
+    // The old database goes back under its name; the restored file, named
+    // nowhere else, goes with it.
+    const bool undone = PrivateCopy::names(folder.fd, base, restoredId)
+        && ::renameat(folder.fd, keptBase.constData(), folder.fd, base.constData()) == 0;
+    if (undone) {
+        ::fsync(folder.fd);
+        return failed(tr("数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复已撤销：%3仍是恢复前的数据库。")
+                          .arg(workingFile(), leads, target));
+    }
+    return failed(tr("数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复的数据库在%3，恢复前的数据库保存为%4。")
+                      .arg(workingFile(), leads, target, kept));
 }

@@ -25,9 +25,14 @@ public:
     // is not overwritten. The copy is written under a temporary name, flushed
     // to the disk and renamed when complete, and it is refused while SQLite's
     // rollback journal shows a write in progress, so a backup is always a
-    // whole, consistent file. A backup holds every record: it is made for the
-    // program's account alone (0600, as the key file), whatever the umask.
-    // why receives, on Failed, the file that refused and the system's reason.
+    // whole, consistent file. It is called made only when it is the database
+    // the program has open: the file read is proven to be the one the default
+    // connection holds locked (whatever the name "HM-773XB.db3" leads to by
+    // now), and what the copy holds is read back and compared with it. A
+    // backup holds every record: it is made for the program's account alone
+    // (0600, as the key file), whatever the umask. Copies of backups that were
+    // stopped midway go from the folder first (removeBackupLeftovers). why
+    // receives, on Failed, the file that refused and the system's reason.
     static Result copy(const QString& folder, QString* target = nullptr, QString* why = nullptr);
 
     // The file a restore replaces: the one the program runs on. That is
@@ -44,6 +49,9 @@ public:
     // "HM-773XB.db3.restore" and its journal.
     static constexpr const char* TemporaryMark = ".hmqr5800-restore-tmp.";
     static bool isRestoreTemporary(const QString& name);
+    // Whether name is what a backup into a folder names its copy while it
+    // writes it (a TemporaryName of a backup's name).
+    static bool isBackupTemporary(const QString& name);
 
     // A backup taken in beside restoredFile(), and the file made for it.
     struct Candidate
@@ -52,33 +60,51 @@ public:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    enum class TakeIn { Done, WorkingFile, Failed };
+    enum class TakeIn { Done, WorkingFile, Empty, Failed };
     // Copies the backup source into a new file of a marked name in the
     // folder of restoredFile(), made for the program's account alone before
     // a byte goes in, whatever the backup's mode, and flushed to the disk:
     // no other account can have the file a restore puts in place open.
     // The file the program runs on is refused under any name (a hard link,
-    // a link to it): WorkingFile. why receives, on Failed, the file that
+    // a link to it): WorkingFile; a file of no byte is no backup: Empty,
+    // and nothing is made. why receives, on Failed, the file that
     // refused and the system's reason.
     static TakeIn takeIn(const QString& source, Candidate& made, QString* why = nullptr);
     // Removes the candidate, while its name still holds the file made for
     // it, and what SQLite made beside it.
     static void discard(const Candidate& candidate);
-    // Removes what a restore that was stopped left in the folder of
-    // restoredFile(): regular files of the program's account under marked
-    // names; a link or another's file under such a name stays.
-    static void removeLeftovers();
+    // What a stopped backup or restore left goes where the program next
+    // writes and at the start: files under the program's own marks that are
+    // regular, of the program's account and held by nobody (a writer holds
+    // its file locked while it writes); a link, another's file or a user's
+    // file of a like name stays. Each returns the names it removed.
+    // In the folder of restoredFile(), under the restore's mark:
+    static QStringList removeRestoreLeftovers();
+    // In a backup folder, the copies of backups (isBackupTemporary):
+    static QStringList removeBackupLeftovers(const QString& folder);
 
-    // Puts restored in place of restoredFile(), keeping the old one as kept
-    // (in the same folder). The old file gets its second name by a hard
-    // link, or, on a file system without hard links (FAT, exFAT, some
-    // network shares), by a copy flushed to the disk under a marked
-    // temporary name and then renamed; the restored one, flushed too, takes
-    // the name by one rename over it. So at every moment that name holds
-    // either the old database or the restored one. Fails, leaving it as it
-    // was, when kept exists or a step fails. why receives, on failure, the
-    // step that failed and the system's reason.
-    static bool replaceWorking(const Candidate& restored, const QString& kept, QString* why = nullptr);
+    // The file a restore is to replace, proven to be the one the program
+    // runs on: restoredFile() opened and found to be the file the default
+    // connection has open (DatabaseFile::isOpenAs). A name that leads to
+    // another file (a link pointed elsewhere since the start) is refused:
+    // false, with why naming where it leads. Called on the GUI thread while
+    // the connection is open.
+    static bool inUse(Candidate& running, QString* why = nullptr);
+
+    // Puts restored in place of restoredFile(), which must still be running
+    // (as inUse() found it), keeping the old one as kept (in the same
+    // folder). The old file gets its second name by a hard link, or, on a
+    // file system without hard links (FAT, exFAT, some network shares), by
+    // a copy flushed to the disk under a marked temporary name and then
+    // renamed; the restored one, flushed too, takes the name by one rename
+    // over it. So at every moment that name holds either the old database
+    // or the restored one. It is done only when workingFile(), as the next
+    // start opens it, then leads to the restored file; otherwise the old one
+    // goes back under its name (the restore is undone) and it fails. Fails,
+    // leaving it as it was, when kept exists or a step fails. why receives,
+    // on failure, the step that failed and the system's reason.
+    static bool replaceWorking(const Candidate& restored, const Candidate& running, const QString& kept,
+                               QString* why = nullptr);
     // The name the replaced file is kept under: restoredFile() +
     // ".before-restore-yyyyMMddhhmmss".
     static QString keptName(const QDateTime& when);

@@ -103,6 +103,14 @@ HMQR5800::HMQR5800(QWidget* parent)
     if (!m_startUp->openDatabase())
         return;
     LoadSystemSet();
+    // Copies that a stopped backup or restore left (each as large as the
+    // database) go where they were made; one another program is writing
+    // into a shared backup folder is held locked and stays.
+    QStringList leftovers = DatabaseBackup::removeRestoreLeftovers();
+    if (!m_context->BackupPath.isEmpty())
+        leftovers << DatabaseBackup::removeBackupLeftovers(m_context->BackupPath);
+    if (!leftovers.isEmpty())
+        qWarning().noquote() << "已删除中断的备份或恢复留下的临时文件：" << leftovers.join(QStringLiteral(", "));
     Translations::install(m_translator, m_qtTranslator, m_context->SystemLanguage);
     ui->retranslateUi(this);
     splash.hide();

@@ -29,12 +29,15 @@ void RestoreWorker::run()
 RestoreWorker::Result RestoreWorker::check()
 {
     Result result;
-    DatabaseBackup::removeLeftovers();
+    DatabaseBackup::removeRestoreLeftovers();
     switch (DatabaseBackup::takeIn(m_source, result.candidate, &result.detail)) {
     case DatabaseBackup::TakeIn::Done:
         break;
     case DatabaseBackup::TakeIn::WorkingFile:
         result.verdict = Verdict::WorkingFile;
+        return result;
+    case DatabaseBackup::TakeIn::Empty:
+        result.verdict = Verdict::Empty;
         return result;
     case DatabaseBackup::TakeIn::Failed:
         result.verdict = Verdict::NotTakenIn;
@@ -74,9 +77,10 @@ RestoreWorker::Result RestoreWorker::check()
         result.detail = layout.error;
         return result;
     }
-    if (!layout.gaps.isEmpty()) {
+    if (!layout.gaps.isEmpty() || !layout.foreign.isEmpty()) {
         result.verdict = Verdict::Unfit;
         result.gaps = layout.gaps;
+        result.foreign = layout.foreign;
         return result;
     }
     result.verdict = someoneCanLogIn(layout.accounts) ? Verdict::Fit : Verdict::NoAccount;

@@ -10,8 +10,9 @@
 // Takes a chosen backup in beside the database it is to replace and checks
 // it there, off the GUI thread: the copy and SQLite's whole check take about
 // 19 s a GB. A backup fits when it opens with the key, SQLite finds it
-// whole, it is this program's, its tables and columns are this version's
-// and an account can log in to it. The worker opens connections of its own
+// whole, it is this program's, its tables and columns are this version's,
+// it holds nothing the program never makes (a trigger, a view, an index of
+// someone else's) and an account can log in to it. The worker opens connections of its own
 // to the copy only; the working database stays the GUI thread's. Owned by
 // the settings page, which reads the result once the thread has finished
 // and joins it before it goes.
@@ -23,13 +24,14 @@ public:
         Fit,
         WorkingFile,    // the chosen file is the database in use, under another name
         NotTakenIn,     // detail: the file and the system's reason
+        Empty,          // the chosen file holds no byte
         NotOpened,      // the key does not open it; detail: SQLite's words
         Damaged,        // detail: what SQLite's check found
         Unchecked,      // detail: why the check could not run
         NoAppName,      // no AppName row
         AppNameUnread,  // detail: SQLite's words
         OtherProgram,   // detail: the AppName it carries
-        Unfit,          // gaps: what its tables lack or have in another way
+        Unfit,          // gaps: what its tables lack or have in another way; foreign: what the program never makes
         NoAccount,      // no account can log in to it
     };
     struct Result
@@ -37,6 +39,7 @@ public:
         Verdict verdict = Verdict::NotTakenIn;
         QString detail;
         QList<DatabaseLayout::Gap> gaps;
+        QList<DatabaseLayout::Foreign> foreign;
         // The copy taken in; the page puts it in place or discards it.
         DatabaseBackup::Candidate candidate;
     };

@@ -305,6 +305,15 @@ void SystemSet::pt_Recovery_clicked()
         return;
     m_restoreSource = chosen;
     m_restoreSource.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A restore goes into the file the program runs on, or nowhere: a name
+    // pointed at another file since the start would take it there, and
+    // the next start would run on the old database all the same.
+    QString notRunning;
+    if (!DatabaseBackup::inUse(m_running, &notRunning)) {
+        qWarning().noquote() << "恢复被拒绝：" << m_restoreSource << notRunning;
+        Prompt::instance().information(this, m_info, tr("恢复失败！") + QLatin1Char('\n') + notRunning);
+        return;
+    }
     // The copy and its whole check take about 19 s a GB: they run on a
     // worker while the page shows that it waits.
     m_waiting = new QWaiting(this);
@@ -347,7 +356,7 @@ void SystemSet::stopRestore()
     m_restore.reset();
 }
 
-QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps)
+QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign)
 {
     QStringList missing;
     QStringList extra;
@@ -369,6 +378,17 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps)
         lines << tr("本版本没有的列：%1").arg(extra.join(tr("；")));
     if (!reordered.isEmpty())
         lines << tr("列的顺序与本版本不同：%1").arg(reordered.join(tr("；")));
+    QStringList objects;
+    for (const DatabaseLayout::Foreign& object : foreign) {
+        if (object.type == QLatin1String("trigger"))
+            objects << tr("触发器%1（表%2）").arg(object.name, object.table);
+        else if (object.type == QLatin1String("view"))
+            objects << tr("视图%1").arg(object.name);
+        else  // an index: SQLite's schema holds nothing else but tables
+            objects << tr("索引%1（表%2）").arg(object.name, object.table);
+    }
+    if (!objects.isEmpty())
+        lines << tr("本程序不会建立的对象：%1").arg(objects.join(tr("；")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -408,6 +428,8 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
         return false;
     case RestoreWorker::Verdict::NotTakenIn:
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + why, m_info);
+    case RestoreWorker::Verdict::Empty:
+        return giveUp(tr("备份文件%1是空的（0字节），不是数据库，未恢复。").arg(source), m_warning);
     case RestoreWorker::Verdict::NotOpened:
         return giveUp(tr("数据库识别失败！") + QLatin1Char('\n')
                           + tr("本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，或者它的第一页已损坏。")
@@ -432,7 +454,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
                           + tr("该文件标识为“%1”，本软件为“%2”。").arg(why, QLatin1String(DatabaseFile::AppName)),
                       m_warning);
     case RestoreWorker::Verdict::Unfit:
-        return giveUp(unfit + unfitness(checked.gaps), m_warning);
+        return giveUp(unfit + unfitness(checked.gaps, checked.foreign), m_warning);
     case RestoreWorker::Verdict::NoAccount:
         return giveUp(unfit
                           + tr("其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。"),
@@ -457,7 +479,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("本次恢复无法记入恢复的数据库的审计记录。")
                           + QLatin1Char('\n') + fullDiskAdvice(error) + tr("数据库报告：%1").arg(error),
                       m_info);
-    if (!DatabaseBackup::replaceWorking(candidate, kept, &error))
+    if (!DatabaseBackup::replaceWorking(candidate, m_running, kept, &error))
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + error, m_info);
     qDebug() << "数据库已从备份恢复：" << source << "原数据库保存为：" << kept;
     return true;

@@ -49,8 +49,9 @@ private:
     void restoreChecked();
     bool restoreFrom(const RestoreWorker::Result& checked, QString& kept);
     void stopRestore();
-    // The lines that name how a backup's tables differ from this version's.
-    static QString unfitness(const QList<DatabaseLayout::Gap>& gaps);
+    // The lines that name how a backup's tables differ from this version's
+    // and what it holds that the program never makes.
+    static QString unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign);
 
     Ui::SystemSet* ui;
     SystemContext* m_context = nullptr;
@@ -60,6 +61,8 @@ private:
     QStringList m_accuracies;
     std::unique_ptr<RestoreWorker> m_restore;
     QString m_restoreSource;
+    // The database the program ran on when the restore began: the one it replaces.
+    DatabaseBackup::Candidate m_running;
     QWaiting* m_waiting = nullptr;
     int m_stopper = 0;
 };

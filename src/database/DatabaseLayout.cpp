@@ -79,6 +79,65 @@ bool fits(const DatabaseLayout::Gap& gap)
     return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered;
 }
 
+// One row of sqlite_master.
+struct SchemaObject
+{
+    QString type;
+    QString name;
+    QString table;
+    QString sql;  // empty for an index SQLite makes for a UNIQUE column
+
+    bool operator==(const SchemaObject& other) const
+    {
+        return type == other.type && name.compare(other.name, Qt::CaseInsensitive) == 0
+            && table.compare(other.table, Qt::CaseInsensitive) == 0 && sql == other.sql;
+    }
+};
+
+// Every object of db's schema; false when SQLite could not say.
+bool objectsOf(sqlite3* db, QList<SchemaObject>& objects)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid", -1, &statement,
+                           nullptr)
+        != SQLITE_OK)
+        return false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        objects.append({text(statement, 0), text(statement, 1), text(statement, 2), text(statement, 3)});
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+// This version's schema, made in a database in memory, handed to use.
+template <typename Use>
+bool withSchema(Use use)
+{
+    sqlite3* db = nullptr;
+    bool made = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    for (const QString& statement : DatabaseFile::schema())
+        made = made && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (made)
+        use(db);
+    sqlite3_close(db);
+    return made;
+}
+
+// What of the file's schema the program never makes. Tables are the
+// layout's business; SQLite's own objects (its statistics, its sequence
+// table) come with what SQLite does and are tables too.
+QList<DatabaseLayout::Foreign> foreignAmong(const QList<SchemaObject>& found, const QList<SchemaObject>& ours)
+{
+    QList<DatabaseLayout::Foreign> foreign;
+    for (const SchemaObject& object : found) {
+        if (object.type == QLatin1String("table") || ours.contains(object))
+            continue;
+        foreign.append({object.type, object.name,
+                        object.type == QLatin1String("view") ? QString() : object.table});
+    }
+    return foreign;
+}
+
 } // namespace
 
 QList<QPair<QString, QStringList>> DatabaseLayout::tables()
@@ -86,24 +145,18 @@ QList<QPair<QString, QStringList>> DatabaseLayout::tables()
     // The schema's own statements, run on a database in memory, say what
     // they make: no second list of columns to keep in step with them.
     QList<QPair<QString, QStringList>> result;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
-        bool made = true;
-        for (const QString& statement : DatabaseFile::schema())
-            made = made && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    withSchema([&result](sqlite3* db) {
         sqlite3_stmt* names = nullptr;
-        if (made
-            && sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &names,
-                                  nullptr)
-                == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &names,
+                               nullptr)
+            == SQLITE_OK) {
             while (sqlite3_step(names) == SQLITE_ROW)
                 result.append({text(names, 0), {}});
         }
         sqlite3_finalize(names);
         for (auto& table : result)
             columnsOf(db, table.first, table.second);
-    }
-    sqlite3_close(db);
+    });
     return result;
 }
 
@@ -111,7 +164,8 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
 {
     Found found;
     const QList<QPair<QString, QStringList>> expected = tables();
-    if (expected.isEmpty()) {
+    QList<SchemaObject> ours;
+    if (expected.isEmpty() || !withSchema([&ours](sqlite3* db) { objectsOf(db, ours); }) || ours.isEmpty()) {
         found.error = QStringLiteral("the schema could not be made in memory");
         return found;
     }
@@ -131,6 +185,10 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
         else if (table.first == QLatin1String("UesrManagement"))
             accountsFit = true;
     }
+    QList<SchemaObject> objects;
+    ok = ok && objectsOf(db, objects);
+    if (ok)
+        found.foreign = foreignAmong(objects, ours);
     sqlite3_stmt* rows = nullptr;
     if (ok && accountsFit) {
         ok = sqlite3_prepare_v2(db,
@@ -146,6 +204,7 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     if (!ok) {
         found.error = CipherDriver::errorText(db);
         found.gaps.clear();
+        found.foreign.clear();
         found.accounts.clear();
     }
     sqlite3_finalize(rows);

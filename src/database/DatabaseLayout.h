@@ -11,7 +11,13 @@
 // fails every read, one more fails every insert, and another order reads
 // one field as another. Nothing brings an earlier layout up to date (an
 // existing file is never altered), so a file that does not fit is named as
-// such. Tables of no use to this version are left out of the comparison.
+// such. Tables of no use to this version are left out of the comparison:
+// they hold nothing the program reads and can do nothing. What can act is
+// another matter: a trigger runs on the program's own writes (one on
+// AuditLog deletes each entry as it is stored), a view or an index of
+// someone else's changes what a read finds or makes a write fail (a UNIQUE
+// index on AuditLog refuses every entry after the first of its kind). The
+// program makes none but its own indexes, so any other is named.
 class DatabaseLayout
 {
 public:
@@ -25,6 +31,17 @@ public:
         QStringList missingColumns;
         QStringList extraColumns;   // columns this version does not have
         bool reordered = false;     // the same columns in another order
+    };
+
+    // A schema object the program never makes: a trigger or a view of any
+    // name, or an index other than this version's own (by name, table and
+    // statement, so one of its names on other columns or made UNIQUE is
+    // someone else's too).
+    struct Foreign
+    {
+        QString type;   // "trigger", "view", "index", as SQLite names them
+        QString name;
+        QString table;  // what it belongs to; empty for a view
     };
 
     // The parts of a UesrManagement row that tell whether it can log in.
@@ -43,13 +60,15 @@ public:
         bool read = false;  // false: error says why the file could not be looked at
         QString error;
         QList<Gap> gaps;    // in the order of the schema
+        QList<Foreign> foreign;  // in the file's order
         // Every account, read only when UesrManagement fits.
         QList<Account> accounts;
     };
 
     // Opens the file at path read-only with key on a connection of its own
     // (raw, so that any thread may call it), compares its tables with the
-    // schema and reads its accounts. Nothing is written.
+    // schema, names what else it holds that the program never makes and
+    // reads its accounts. Nothing is written.
     static Found inspect(const QString& path, const QString& key);
 
     // This version's tables and their columns, in order, as the schema makes them.

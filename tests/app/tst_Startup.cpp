@@ -7,6 +7,7 @@
 #include "MainWindowFixture.h"
 #include "ScriptedPrompt.h"
 #include "SystemContext.h"
+#include "TemporaryName.h"
 #include "TestDatabase.h"
 #include "common/Clock.h"
 
@@ -98,6 +99,7 @@ private slots:
     void secondInstanceRefused();
     void administratorRecovery_data();
     void administratorRecovery();
+    void stoppedCopiesRemoved();
 
 private:
     ScriptedPrompt m_prompt;
@@ -390,6 +392,40 @@ void tst_Startup::administratorRecovery()
                  QStringLiteral("用户管理|按环境变量HMQR5800_ADMIN_PASSWORD重置默认用户密码并解锁：Admin")),
              recovered);
     QCOMPARE(TestDatabase::audit().size(), recovered ? 2 : 1);
+}
+
+// A backup or a restore stopped midway leaves a copy as large as the
+// database under the program's mark: the next start removes each where it
+// knows them (the backup folder of the settings, the restore's folder) and
+// leaves the user's files of like names as they are.
+void tst_Startup::stoppedCopiesRemoved()
+{
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("Admin"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("Admin"), QStringLiteral("adminpw")));
+    }));
+    QTemporaryDir backups;
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("BackupPath"), backups.path()));
+    DatabaseFile::close();
+    const QStringList stopped{
+        backups.filePath(QStringLiteral(".2026_01_02_03_04_HM-773XB.db3.") + QLatin1String(TemporaryName::Mark)
+                         + QStringLiteral("Ab12Cd")),
+        QStringLiteral(".HM-773XB.db3") + QLatin1String(DatabaseBackup::TemporaryMark) + QStringLiteral("Xy34Zw"),
+    };
+    const QStringList usersFiles{backups.filePath(QStringLiteral(".2026_01_02_03_04_HM-773XB.db3.backup")),
+                                 QStringLiteral("HM-773XB.db3.restore")};
+    for (const QString& path : stopped + usersFiles) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QFile::encodeName(path)) > 0);
+    }
+
+    QScopedPointer<HMQR5800> window(start(QStringLiteral("Admin"), QStringLiteral("adminpw")));
+    QCOMPARE(window->context()->CurrentUser.Name, QStringLiteral("Admin"));
+    for (const QString& path : stopped)
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
+    for (const QString& path : usersFiles) {
+        QCOMPARE(contents(path), QFile::encodeName(path));
+        QFile::remove(path);
+    }
 }
 
 QTEST_MAIN(tst_Startup)

@@ -8,6 +8,7 @@
 #include "SmallDisk.h"
 #include "SystemContext.h"
 #include "SystemSet.h"
+#include "TemporaryName.h"
 #include "TestDatabase.h"
 #include "UnstarvedWaits.h"
 
@@ -27,6 +28,7 @@
 
 #include <atomic>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <cerrno>
@@ -100,12 +102,18 @@ private slots:
     void manualBackupRefused();
     void backupAmongOthers_data();
     void backupAmongOthers();
+    void backupOfTheDatabaseInUse_data();
+    void backupOfTheDatabaseInUse();
+    void backupLeftovers_data();
+    void backupLeftovers();
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile_data();
     void restoreRefusesTheWorkingFile();
     void restoreThroughALink_data();
     void restoreThroughALink();
+    void restoreIntoTheDatabaseInUse_data();
+    void restoreIntoTheDatabaseInUse();
     void windowAnswersWhileABackupIsChecked();
     void damagedBackupRefused_data();
     void damagedBackupRefused();
@@ -451,6 +459,8 @@ void tst_SystemSet::backupAmongOthers_data()
     QTest::addColumn<bool>("made");
     QTest::newRow("a file of his beside the backup's name") << "beside" << true;
     QTest::newRow("the copy swapped for a file of his") << "swap" << false;
+    // What the copy holds is read back: bytes of his in it are no backup.
+    QTest::newRow("his bytes written into the copy") << "scribble" << false;
     QTest::newRow("another program writes the database") << "write" << true;
 }
 
@@ -503,6 +513,11 @@ void tst_SystemSet::backupAmongOthers()
             hisNames << folder.filePath(names.first());
             QFile::rename(hisNames.first(), folder.filePath(QStringLiteral("moved")));
             plant(hisNames.first());
+        } else if (other == QLatin1String("scribble")) {
+            const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            QFile copy(folder.filePath(names.value(0)));
+            if (names.size() == 1 && copy.open(QIODevice::ReadWrite))
+                copy.write(his);
         } else if (other == QLatin1String("write")) {
             if (DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key(), QStringLiteral("writer"))) {
                 QSqlQuery write(QSqlDatabase::database(QStringLiteral("writer")));
@@ -530,10 +545,192 @@ void tst_SystemSet::backupAmongOthers()
         QCOMPARE(left, QStringList{QFileInfo(name).fileName()});
         const QByteArray backup = content(name);
         QVERIFY2(backup == before || backup == after, "the backup is the database as no moment held it");
+    } else if (other == QLatin1String("scribble")) {
+        QCOMPARE(why, QStringLiteral("备份文件%1读回的内容与数据库不同。").arg(name));
+        QCOMPARE(left, QStringList());
     } else {
         QVERIFY2(why.startsWith(QStringLiteral("临时文件") + hisNames.first()), qPrintable(why));
         QCOMPARE(left, QStringList());
     }
+}
+
+void tst_SystemSet::backupOfTheDatabaseInUse_data()
+{
+    QTest::addColumn<QString>("turn");  // what "HM-773XB.db3" is turned to
+    QTest::addColumn<bool>("midway");   // once the copy has begun, or before the press
+    // Another account's link on the way, pointed at a file of its own after
+    // the start: the program still has the user's database open.
+    QTest::newRow("a link to another's 33 bytes, before the press") << "link" << false;
+    QTest::newRow("another database under the name, before the press") << "database" << false;
+    // The copy reads the file it proved to be the database, not the name.
+    QTest::newRow("a link to another's 33 bytes, once the copy began") << "link" << true;
+}
+
+// A backup is the database the program has open, or it is not made: the
+// name "HM-773XB.db3" leading to another file (a link pointed elsewhere
+// since the start, another file put there) is refused with where it leads,
+// and nothing is called made, nothing is left in the folder and no entry
+// says a backup was made.
+void tst_SystemSet::backupOfTheDatabaseInUse()
+{
+    QFETCH(QString, turn);
+    QFETCH(bool, midway);
+    QTemporaryDir folder;
+    QTemporaryDir others;
+    const QString working = DatabaseBackup::workingFile();
+    const QString aside = QStringLiteral("aside.db3");
+    const QString theirs = others.filePath(QStringLiteral("HM-773XB.db3"));
+    if (turn == QLatin1String("link"))
+        QVERIFY(writeFile(theirs, "another account's 33 bytes, here.")); // 33 bytes
+    else
+        QVERIFY(!makeCandidate(theirs, TestDatabase::key(), QString()).isEmpty());
+    // More than one block of the copy, so that the name can turn between two.
+    QSqlQuery fill;
+    QVERIFY(fill.exec(QStringLiteral("BEGIN")));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(fill.exec(QStringLiteral("insert into AuditLog values ('t', 'o', 'k', '%1')").arg(QString(1000, 'x'))));
+    QVERIFY(fill.exec(QStringLiteral("COMMIT")));
+    QString timeBefore;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), timeBefore));
+    openPage();
+    const QByteArray database = contents(working);
+    // The program's database keeps its inode (and the connection) under another name.
+    const auto turnName = [&] {
+        return QFile::rename(working, aside)
+            && (turn == QLatin1String("link") ? QFile::link(theirs, working) : QFile::copy(theirs, working));
+    };
+    const auto back = qScopeGuard([&] {
+        QFile::remove(working);
+        QFile::rename(aside, working);
+    });
+    bool turned = false;
+    if (midway) {
+        DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+            if (step == DatabaseBackup::Step::FirstBlockCopied && !turned)
+                turned = turnName();
+        });
+    } else {
+        turned = turnName();
+    }
+    if (midway) {
+        // Called as the page calls it: the page's own entry afterwards
+        // would meet the name turned (SQLite refuses to write a database
+        // whose name has moved), which is no business of the backup's.
+        QString target;
+        const DatabaseBackup::Result result = DatabaseBackup::copy(folder.path(), &target);
+        DatabaseBackup::setStepHook({});
+        QVERIFY(turned);
+        QCOMPARE(result, DatabaseBackup::Result::Done);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(target).fileName()});
+        QVERIFY2(contents(target) == database, "the backup is not the database in use");
+        return;
+    }
+    child<QLineEdit>("lineEdit_BackupPath")->setText(folder.path());
+    child<QPushButton>("pushButton_Backups")->click();
+    QVERIFY(turned);
+
+    const QStringList made = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString leads = QFileInfo(working).canonicalFilePath();
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("备份失败！\n数据库文件HM-773XB.db3现在指向%1，不是程序正在使用的数据库，未备份。")
+                             .arg(leads)});
+    QCOMPARE(made, QStringList());
+    QString timeAfter;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("BackupTime"), timeAfter));
+    QCOMPARE(timeAfter, timeBefore);
+    QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
+    if (turn == QLatin1String("link"))
+        QCOMPARE(contents(theirs), QByteArray("another account's 33 bytes, here."));
+}
+
+void tst_SystemSet::backupLeftovers_data()
+{
+    QTest::addColumn<QString>("leftover");
+    QTest::addColumn<bool>("removed");
+    const QList<QPair<const char*, bool>> leftovers{
+        {"the copy of a backup stopped midway", true},
+        {"a copy another backup is writing", false},
+        {"another account's file under the mark", false},
+        {"a link under the mark", false},
+        {"the user's file of a like name", false},
+        {"another file's marked name", false},
+    };
+    for (const auto& leftover : leftovers)
+        QTest::newRow(leftover.first) << QString::fromLatin1(leftover.first) << leftover.second;
+}
+
+// A backup stopped midway leaves its copy, as large as the database, under
+// the program's mark: the next backup into that folder removes it. What is not surely such a copy stays as it is: one another
+// program is writing (held locked), another account's, a link, a user's
+// file of a like name, and the marked names of other files.
+void tst_SystemSet::backupLeftovers()
+{
+    QFETCH(QString, leftover);
+    QFETCH(bool, removed);
+    QTemporaryDir folder;
+    const QString precious = m_dir.filePath(QStringLiteral("precious"));
+    QVERIFY(writeFile(precious, "the lab's data"));
+    const QString mark = QLatin1String(TemporaryName::Mark);
+    QString left = folder.filePath(QStringLiteral(".2026_01_02_03_04_HM-773XB.db3.") + mark + QStringLiteral("Ab12Cd"));
+    int lock = -1;
+    const auto unlock = qScopeGuard([&lock] {
+        if (lock >= 0)
+            ::close(lock);
+    });
+    if (leftover == QLatin1String("the copy of a backup stopped midway")) {
+        // Ended as a power cut or a kill ends it, in a child.
+        const QString working = DatabaseBackup::workingFile();
+        DatabaseFile::close();
+        const pid_t backing = fork();
+        QVERIFY(backing >= 0);
+        if (backing == 0) {
+            DatabaseFile::open(working, TestDatabase::key());
+            DatabaseBackup::setStepHook([](DatabaseBackup::Step step) {
+                if (step == DatabaseBackup::Step::FirstBlockCopied)
+                    _exit(7);
+            });
+            DatabaseBackup::copy(folder.path());
+            _exit(1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(backing, &status, 0), backing);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 7);
+        QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+        const QStringList found = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(found.size(), 1);
+        left = folder.filePath(found.first());
+        QVERIFY2(DatabaseBackup::isBackupTemporary(found.first()), qPrintable(found.first()));
+    } else if (leftover == QLatin1String("a copy another backup is writing")) {
+        QVERIFY(writeFile(left, "half a backup"));
+        lock = ::open(QFile::encodeName(left).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0);
+    } else if (leftover == QLatin1String("another account's file under the mark")) {
+        QVERIFY(writeFile(left, "another's half backup"));
+        if (::chown(QFile::encodeName(left).constData(), 65534, 65534) != 0)
+            QSKIP("giving a file to another user takes the superuser");
+    } else if (leftover == QLatin1String("a link under the mark")) {
+        QVERIFY(QFile::link(precious, left));
+    } else if (leftover == QLatin1String("the user's file of a like name")) {
+        left = folder.filePath(QStringLiteral(".2026_01_02_03_04_HM-773XB.db3.") + mark + QStringLiteral("copy"));
+        QVERIFY(writeFile(left, "the user's copy"));
+    } else {
+        left = folder.filePath(QStringLiteral(".Run1.pdf.") + mark + QStringLiteral("Ab12Cd"));
+        QVERIFY(writeFile(left, "a report being written"));
+    }
+    const QFileInfo leftInfo(left);
+    const QByteArray leftBytes = leftInfo.isSymLink() ? QByteArray() : contents(left);
+
+    QString target;
+    QCOMPARE(DatabaseBackup::copy(folder.path(), &target), DatabaseBackup::Result::Done);
+    QVERIFY(QFileInfo(target).isFile());
+    QCOMPARE(QFileInfo(left).exists() || QFileInfo(left).isSymLink(), !removed);
+    if (!removed && !leftInfo.isSymLink())
+        QCOMPARE(contents(left), leftBytes);
+    if (!removed && leftInfo.isSymLink())
+        QCOMPARE(QFileInfo(left).symLinkTarget(), precious);
+    QCOMPARE(contents(precious), QByteArray("the lab's data"));
 }
 
 void tst_SystemSet::lockTimeOutsideItsRange_data()
@@ -633,13 +830,45 @@ void tst_SystemSet::restore_data()
         << "UPDATE UesrManagement SET Name = 'Admin', State = '锁定', ExpirationDate = '2000-01-01 00:00:00'\n"
            "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
         << "恢复成功！" << true << 0600;
-    // The restored file could take no entry of its own (a trigger stands
-    // for whatever refuses it there): nothing is replaced, and the reason is
-    // named.
+    // What the program never makes can act on its own writes: a trigger on
+    // AuditLog that deletes each entry as it is stored, a UNIQUE index that
+    // refuses every entry after the first of its kind. Each is named.
+    const QString never = unfit + "本程序不会建立的对象：";
+    QTest::newRow("a trigger deleting each audit entry")
+        << QString()
+        << "CREATE TRIGGER keep_quiet AFTER INSERT ON AuditLog BEGIN DELETE FROM AuditLog WHERE rowid = new.rowid; END"
+        << never + "触发器keep_quiet（表AuditLog）" << true << 0600;
+    QTest::newRow("a trigger on another table")
+        << QString() << "CREATE TRIGGER stay BEFORE UPDATE ON UesrManagement BEGIN SELECT 1; END"
+        << never + "触发器stay（表UesrManagement）" << true << 0600;
+    QTest::newRow("a view") << QString() << "CREATE VIEW Entries AS SELECT * FROM AuditLog" << never + "视图Entries"
+                            << true << 0600;
+    QTest::newRow("a UNIQUE index") << QString() << "CREATE UNIQUE INDEX OneEach ON AuditLog (\"Type\")"
+                                    << never + "索引OneEach（表AuditLog）" << true << 0600;
+    QTest::newRow("a plain index") << QString() << "CREATE INDEX ByOperator ON AuditLog (\"Operator\")"
+                                   << never + "索引ByOperator（表AuditLog）" << true << 0600;
+    QTest::newRow("the program's index name made UNIQUE")
+        << QString() << "DROP INDEX AuditLogTime\nCREATE UNIQUE INDEX AuditLogTime ON AuditLog (\"Time\")"
+        << never + "索引AuditLogTime（表AuditLog）" << true << 0600;
+    QTest::newRow("a column missing, a view and a trigger")
+        << QString()
+        << withoutErrors + "\nCREATE VIEW Entries AS SELECT * FROM AuditLog\n"
+                           "CREATE TRIGGER stay BEFORE UPDATE ON SystemSet BEGIN SELECT 1; END"
+        << unfit + "缺少：表UesrManagement的列ErrorsNumber\n本程序不会建立的对象：视图Entries；触发器stay（表SystemSet）"
+        << true << 0600;
+    // A table of no use to this version holds nothing it reads and does
+    // nothing.
+    QTest::newRow("success with a table this version does not use")
+        << QString() << "CREATE TABLE Notes (\"Text\" TEXT)\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'"
+        << "恢复成功！" << true << 0600;
+    // The restored file could take no entry of its own (a constraint of
+    // the table stands for whatever refuses it there): nothing is replaced,
+    // and the reason is named.
     QTest::newRow("the restore's entry refused")
         << QString()
-        << "CREATE TRIGGER refuse_audit BEFORE INSERT ON AuditLog BEGIN SELECT RAISE(ABORT, 'disk full'); END"
-        << "恢复失败！\n本次恢复无法记入恢复的数据库的审计记录。\n数据库报告：disk full" << true << 0600;
+        << relaidOut(QStringLiteral("AuditLog"), QStringLiteral("\"Content\" TEXT"),
+                     QStringLiteral("\"Content\" TEXT CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')"))
+        << "恢复失败！\n本次恢复无法记入恢复的数据库的审计记录。\n数据库报告：CHECK constraint failed: full" << true << 0600;
     QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
                              << "恢复成功！" << true << 0600;
     QTest::newRow("success on a file system without hard links")
@@ -931,6 +1160,84 @@ void tst_SystemSet::restoreThroughALink()
     DatabaseFile::close();
 }
 
+void tst_SystemSet::restoreIntoTheDatabaseInUse_data()
+{
+    QTest::addColumn<bool>("midway");     // the name turned during the restore, or before it began
+    QTest::addColumn<bool>("hardLinks");
+    // Another account's link on the way, pointed at a folder of its own
+    // after the start: the restore would go there, and the next start, the
+    // link pointed back, run on the old database.
+    QTest::newRow("the name led elsewhere before the restore") << false << true;
+    // Turned once the old database is kept, before the restored one takes
+    // its name: the next start would open the other file.
+    QTest::newRow("the name turned during the restore") << true << true;
+    QTest::newRow("the name turned during the restore, no hard links") << true << false;
+}
+
+// A restore is done only when the database the next start opens is the
+// restored one: it goes into the file the program runs on, and the name
+// "HM-773XB.db3" must lead to it afterwards. Otherwise it fails, saying
+// where the name leads, and the database the program ran on keeps its
+// data under its name (a restore found turned midway is undone).
+void tst_SystemSet::restoreIntoTheDatabaseInUse()
+{
+    QFETCH(bool, midway);
+    QFETCH(bool, hardLinks);
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    QTemporaryDir ours;
+    QTemporaryDir theirs;
+    const QString running = QFileInfo(ours.path()).canonicalFilePath() + QStringLiteral("/lab.db3");
+    const QString other = QFileInfo(theirs.path()).canonicalFilePath() + QStringLiteral("/lab.db3");
+    DatabaseFile::close();
+    // Both hold the working database as it stands, "甲公司".
+    QVERIFY(QFile::copy(working, running) && QFile::copy(working, other));
+    QVERIFY(QFile::remove(working));
+    QVERIFY(QFile::link(running, working));
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    const auto relink = [&] { return QFile::remove(working) && QFile::link(other, working); };
+    if (!midway)
+        QVERIFY(relink());
+    if (!hardLinks)
+        DatabaseBackup::setLinkStep(&refuseLink);
+    bool turned = false;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+        if (midway && step == DatabaseBackup::Step::OldKept && !turned)
+            turned = relink();
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    const auto listed = [](const QString& path) {
+        return QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QByteArray otherBefore = contents(other);
+
+    openPage();
+    const QByteArray runningBefore = contents(running);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(candidate);
+    QCOMPARE(turned, midway);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QString said = midway
+        ? QStringLiteral("恢复失败！\n数据库文件HM-773XB.db3在恢复期间被改为指向%1，下次启动打开的不会是恢复的数据库。"
+                         "恢复已撤销：%2仍是恢复前的数据库。")
+              .arg(other, running)
+        : QStringLiteral("恢复失败！\n数据库文件HM-773XB.db3现在指向%1，不是程序正在使用的数据库。").arg(other);
+    QCOMPARE(m_prompt.messages().first(), said);
+    QVERIFY(m_exit.codes.isEmpty());
+    // Nothing of the restore is left on either side, and neither file holds it.
+    QCOMPARE(listed(running), QStringList{QStringLiteral("lab.db3")});
+    QCOMPARE(listed(other), QStringList{QStringLiteral("lab.db3")});
+    QCOMPARE(contents(other), otherBefore);
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(running, TestDatabase::key()));
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+    QCOMPARE(contents(running), runningBefore);
+    DatabaseFile::close();
+}
+
 // The backup is copied and checked on a worker: the window goes on answering
 // and shows the program's waiting dialog until the restore has ended.
 void tst_SystemSet::windowAnswersWhileABackupIsChecked()
@@ -995,6 +1302,9 @@ void tst_SystemSet::damagedBackupRefused_data()
         << QStringLiteral("^数据库识别失败！\\n本程序的密钥打不开该文件：.*第一页已损坏。\\n"
                           "数据库报告：file is encrypted or is not a database$");
     QTest::newRow("a file cut short") << "cut" << damaged + QStringLiteral("database disk image is malformed$");
+    // SQLite opens no byte as an empty database, which then lacks a table.
+    QTest::newRow("an empty file") << "empty"
+                                   << QStringLiteral("^备份文件.*/chosen\\.db3是空的（0字节），不是数据库，未恢复。$");
     QTest::newRow("a whole backup") << "" << QStringLiteral("^恢复成功！\\n");
 }
 
@@ -1066,6 +1376,8 @@ void tst_SystemSet::damagedBackupRefused()
         change(100);  // past the salt, in the encrypted rest of the first page
     else if (damage == QLatin1String("cut"))
         bytes.truncate(bytes.size() / 2);
+    else if (damage == QLatin1String("empty"))
+        bytes.clear();
     QVERIFY(file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()));
     file.close();
 
