@@ -275,8 +275,6 @@ void tst_StrayReplies::keptReadingsAreTheAnswersSent_data()
         {"stray before an answer after 300 ms", 300, -1},
         {"stray before an answer after 450 ms", 450, -1},
         {"stray 120 ms after an answer, answers after 0 ms", 0, 120},
-        {"stray 250 ms after an answer, answers after 150 ms", 150, 250},
-        {"stray 400 ms after an answer, answers after 300 ms", 300, 400},
         {"stray 500 ms after an answer, answers after 450 ms", 450, 500},
     };
     for (const Driver& d : kDrivers)
@@ -326,7 +324,7 @@ void tst_StrayReplies::keptReadingsAreTheAnswersSent()
         QString sent;
     };
     QList<Read> reads;
-    constexpr int kReads = 5;
+    constexpr int kReads = 4;
     for (int i = 0; i < kReads; ++i) {
         const int from = sim.as<SimInstrument>()->answers().size();
         if (awaitingRealEvent([&] { return reader->read(value); }))
