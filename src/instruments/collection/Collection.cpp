@@ -101,3 +101,18 @@ float Collection::HexToFloat(QString text)
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+quint64 Collection::LastReadingTicket() const
+{
+    return 0;
+}
+
+ReadingStep Collection::ReadingInStep(quint64) const
+{
+    return ReadingStep::Confirmed;
+}
+
+bool Collection::SettleReadings()
+{
+    return true;
+}

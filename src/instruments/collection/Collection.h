@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ReadingStep.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -113,6 +115,22 @@ public:
     // the instrument told nothing; also from an instrument that cannot tell.
     enum class SetUpCheck { Holds, Differs, NoAnswer };
     virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held);
+
+    // Whether the readings handed out are the instrument's own answers. The
+    // ticket of the reading the last successful read handed out (ReadScan,
+    // FetchData, ReadBuffer, ReadMemory, GetReferenceData...); tickets grow,
+    // 0 = no reading. ReadingInStep: Pending until the link has shown itself
+    // in step after the reading, Refuted once a line found waiting (at a
+    // later command, or after an answer) put it in doubt, Confirmed after
+    // that proof; a ticket never handed out, or long forgotten, is Refuted.
+    // SettleReadings resolves every Pending reading now; false only when the
+    // link failed, and the Pending readings then stand (Confirmed), as a
+    // link that went after an answer shows nothing against it.
+    // Drivers whose replies carry their own proof (frames with address and
+    // CRC) keep no tickets: 0, and every reading Confirmed at once.
+    virtual quint64 LastReadingTicket() const;
+    virtual ReadingStep ReadingInStep(quint64 ticket) const;
+    virtual bool SettleReadings();
 
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time

@@ -8,7 +8,14 @@ constexpr int OpenPolls = 40;        // open and close waits: 40 x 100 ms
 constexpr int OpenPollMs = 100;
 constexpr int LinePolls = 500;       // text replies: 500 x 10 ms
 constexpr int LinePollMs = 10;
-constexpr int AnswerQuietPolls = 10; // nothing after a text answer: 10 x 10 ms
+constexpr int AnswerQuietPolls = 10; // nothing after a text answer: 10 x 10 ms (no driver waits so any more)
+// A text link is shown in step by a command that finds nothing waiting once
+// every answer owed for the commands before it has begun: written this long
+// after the last command, 3/2 of the latest answer start the link has shown
+// plus two polls, never less than the floor (serial instruments start
+// answering 100-450 ms after a question) nor more than a reply's whole wait.
+constexpr int StepProofFloorMs = 500;
+constexpr int StepProofCapMs = LinePolls * LinePollMs;
 constexpr int FramePolls = 300;      // hex frames: 300 x 10 ms
 constexpr int FramePollMs = 10;
 constexpr int TcpConnectMs = 3000;   // one TCP connection attempt

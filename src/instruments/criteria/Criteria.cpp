@@ -41,3 +41,18 @@ bool Criteria::ReadTemperature(double&, QString&)
 {
     return false;
 }
+
+quint64 Criteria::LastReadingTicket() const
+{
+    return 0;
+}
+
+ReadingStep Criteria::ReadingInStep(quint64) const
+{
+    return ReadingStep::Confirmed;
+}
+
+bool Criteria::SettleReadings()
+{
+    return true;
+}

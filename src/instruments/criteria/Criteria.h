@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ReadingStep.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,6 +29,21 @@ public:
     virtual bool SetProbe(QString range, QString wire, double A, double B, double C, double D,
                           double R0, double A4, double B4);
     virtual bool ReadTemperature(double& value, QString& error);
+
+    // Whether the readings handed out are the instrument's own answers. The
+    // ticket of the reading the last successful read handed out (ReadTemperature); tickets grow,
+    // 0 = no reading. ReadingInStep: Pending until the link has shown itself
+    // in step after the reading, Refuted once a line found waiting (at a
+    // later command, or after an answer) put it in doubt, Confirmed after
+    // that proof; a ticket never handed out, or long forgotten, is Refuted.
+    // SettleReadings resolves every Pending reading now; false only when the
+    // link failed, and the Pending readings then stand (Confirmed), as a
+    // link that went after an answer shows nothing against it.
+    // Drivers whose replies carry their own proof (frames with address and
+    // CRC) keep no tickets: 0, and every reading Confirmed at once.
+    virtual quint64 LastReadingTicket() const;
+    virtual ReadingStep ReadingInStep(quint64 ticket) const;
+    virtual bool SettleReadings();
 
     int GetSourceMode() const { return SourceMode; }
 

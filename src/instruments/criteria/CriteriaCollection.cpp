@@ -50,3 +50,18 @@ bool CriteriaCollection::ReadTemperature(double& value, QString& error)
     // No reference reading yet, or not a number: no temperature, never 0.
     return ReplyNumber::parse(text, value);
 }
+
+quint64 CriteriaCollection::LastReadingTicket() const
+{
+    return SourceCollection ? SourceCollection->LastReadingTicket() : 0;
+}
+
+ReadingStep CriteriaCollection::ReadingInStep(quint64 ticket) const
+{
+    return SourceCollection ? SourceCollection->ReadingInStep(ticket) : ReadingStep::Refuted;
+}
+
+bool CriteriaCollection::SettleReadings()
+{
+    return !SourceCollection || SourceCollection->SettleReadings();
+}

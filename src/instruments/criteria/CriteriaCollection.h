@@ -18,6 +18,10 @@ public:
     bool SetProbe(QString range, QString wire, double A, double B, double C, double D, double R0,
                   double A4, double B4) override;
     bool ReadTemperature(double& value, QString& error) override;
+    // Those of the readings the instrument behind it hands out.
+    quint64 LastReadingTicket() const override;
+    ReadingStep ReadingInStep(quint64 ticket) const override;
+    bool SettleReadings() override;
 
 private:
     Collection* SourceCollection;

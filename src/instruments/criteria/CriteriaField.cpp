@@ -30,3 +30,18 @@ bool CriteriaField::ReadTemperature(double& value, QString& error)
     }
     return SourceField->ReadTemperature(value, error);
 }
+
+quint64 CriteriaField::LastReadingTicket() const
+{
+    return SourceField ? SourceField->LastReadingTicket() : 0;
+}
+
+ReadingStep CriteriaField::ReadingInStep(quint64 ticket) const
+{
+    return SourceField ? SourceField->ReadingInStep(ticket) : ReadingStep::Refuted;
+}
+
+bool CriteriaField::SettleReadings()
+{
+    return !SourceField || SourceField->SettleReadings();
+}

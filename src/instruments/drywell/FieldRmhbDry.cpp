@@ -75,7 +75,7 @@ bool FieldRmhbDry::SetTemperature(double setpoint, QString& error)
         if (!ReadData(reply))
             continue;
         double readBack = 0;
-        confirmed = ReplyNumber::parse(bare(reply), readBack) && readBack == expected;
+        confirmed = ReplyNumber::parse(bare(reply), readBack) && readBack == expected && answersInStep();
     }
     if (!confirmed) {
         error = FieldRmhbDry::tr("读恒温温度超时！");
@@ -96,7 +96,18 @@ bool FieldRmhbDry::ReadTemperature(double& value, QString& error)
         error = FieldRmhbDry::tr("读实时温度超时！");
         return false;
     }
+    holdReading();
     return true;
+}
+
+QString FieldRmhbDry::ConfirmQuestion() const
+{
+    return QStringLiteral("*IDN?\r\n");
+}
+
+bool FieldRmhbDry::IsConfirmAnswer(const QString& line) const
+{
+    return line.startsWith(MakerId());
 }
 
 bool FieldRmhbDry::GetStability(bool& stable, double& value, int, double, QString& error)

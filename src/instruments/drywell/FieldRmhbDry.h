@@ -21,6 +21,8 @@ public:
 
 protected:
     explicit FieldRmhbDry(const QString& readQuery);
+    QString ConfirmQuestion() const override;
+    bool IsConfirmAnswer(const QString& line) const override;
 
 private:
     // One line with every blank and line end removed.

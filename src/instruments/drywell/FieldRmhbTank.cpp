@@ -91,7 +91,8 @@ bool FieldRmhbTank::SetTemperature(double setpoint, QString& error)
                 return false;
             }
             double readBack = 0;
-            if (step == Step::Done && numberAfterColon(reply, readBack) && readBack == expected)
+            if (step == Step::Done && numberAfterColon(reply, readBack) && readBack == expected
+                && answersInStep())
                 return true;
         }
     }
@@ -109,11 +110,23 @@ bool FieldRmhbTank::ReadTemperature(double& value, QString& error)
             error = WriteFailedText;
             return false;
         }
-        if (step == Step::Done && numberAfterColon(reply, value))
+        if (step == Step::Done && numberAfterColon(reply, value)) {
+            holdReading();
             return true;
+        }
     }
     error = Field::tr("读实时温度超时！");
     return false;
+}
+
+QString FieldRmhbTank::ConfirmQuestion() const
+{
+    return QStringLiteral("sn\r\n");
+}
+
+bool FieldRmhbTank::IsConfirmAnswer(const QString& line) const
+{
+    return line.trimmed().startsWith(QLatin1String("sn:"));
 }
 
 bool FieldRmhbTank::GetStability(bool& stable, double& value, int, double, QString& error)

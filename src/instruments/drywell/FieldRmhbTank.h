@@ -19,6 +19,8 @@ public:
 
 protected:
     FieldRmhbTank(const QString& readQuery, const QString& readPrefix);
+    QString ConfirmQuestion() const override;
+    bool IsConfirmAnswer(const QString& line) const override;
 
 private:
     enum class Step { Done, Retry, WriteFailed };

@@ -35,6 +35,44 @@ bool Field::ReadData(QString& reply)
     return m_reader->readAnswer(reply);
 }
 
+quint64 Field::LastReadingTicket() const
+{
+    return m_lastTicket;
+}
+
+ReadingStep Field::ReadingInStep(quint64 ticket) const
+{
+    return m_reader->stepOf(ticket);
+}
+
+bool Field::SettleReadings()
+{
+    const QString question = ConfirmQuestion();
+    return m_reader->settle(question, [this](const QString& line) { return IsConfirmAnswer(line); });
+}
+
+void Field::holdReading()
+{
+    m_lastTicket = m_reader->holdReading();
+}
+
+bool Field::answersInStep()
+{
+    const quint64 ticket = m_reader->holdReading();
+    SettleReadings();
+    return m_reader->stepOf(ticket) == ReadingStep::Confirmed;
+}
+
+QString Field::ConfirmQuestion() const
+{
+    return QString();
+}
+
+bool Field::IsConfirmAnswer(const QString&) const
+{
+    return false;
+}
+
 bool Field::WriteData(QString command)
 {
     return m_reader->writeCommand(command);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ReadingStep.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -25,6 +27,22 @@ public:
     virtual bool GetStability(bool& stable, double& value, int window, double threshold, QString& error) = 0;
     virtual bool StopControl(QString& error) = 0;
 
+    // Whether the readings handed out are the instrument's own answers. The
+    // ticket of the reading the last successful read handed out (ReadTemperature,
+    // GetStability); tickets grow,
+    // 0 = no reading. ReadingInStep: Pending until the link has shown itself
+    // in step after the reading, Refuted once a line found waiting (at a
+    // later command, or after an answer) put it in doubt, Confirmed after
+    // that proof; a ticket never handed out, or long forgotten, is Refuted.
+    // SettleReadings resolves every Pending reading now; false only when the
+    // link failed, and the Pending readings then stand (Confirmed), as a
+    // link that went after an answer shows nothing against it.
+    // Drivers whose replies carry their own proof (frames with address and
+    // CRC) keep no tickets: 0, and every reading Confirmed at once.
+    virtual quint64 LastReadingTicket() const;
+    virtual ReadingStep ReadingInStep(quint64 ticket) const;
+    virtual bool SettleReadings();
+
     // An open source stays open: the transport ignores the request and the
     // wait sees it open at once.
     bool Open(QString port, int baud);
@@ -42,10 +60,22 @@ signals:
 
 protected:
     static void Sleep(int ms);
+    // The answer just read is handed out as a reading (see LastReadingTicket).
+    void holdReading();
+    // Whether the answers read since the last proof are the source's own
+    // (a set point read back, an identity), proved as SettleReadings proves
+    // readings; true as well when the link failed right after them.
+    bool answersInStep();
+    // A question whose answer no reading of the source passes for, and how
+    // to know that answer; SettleReadings asks it. Empty: none, and
+    // SettleReadings waits until the link can show itself quiet.
+    virtual QString ConfirmQuestion() const;
+    virtual bool IsConfirmAnswer(const QString& line) const;
 
     QString WriteFailedText;
 
 private:
     std::unique_ptr<ToolCommHost> m_host;
     std::unique_ptr<TextLineReader> m_reader;
+    quint64 m_lastTicket = 0;
 };

@@ -1,5 +1,7 @@
 #include "field/ReplyNumber.h"
 
+#include "common/ReadingMark.h"
+
 #include "common/NumberText.h"
 
 #include <QLocale>
@@ -51,4 +53,12 @@ bool ReplyNumber::isPlainNumber(const QString& text)
 QString ReplyNumber::fullPrecision(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+bool ReplyNumber::isIdentity(const QString& line)
+{
+    const QStringList fields = line.split(QLatin1Char(','));
+    const QString first = fields.first().trimmed();
+    double number = 0;
+    return fields.size() >= 2 && !first.isEmpty() && !parse(first, number) && !ReadingMark::isOverload(first);
 }

@@ -27,6 +27,11 @@ public:
     // optional point and exponent), with nothing before or after it.
     static bool isPlainNumber(const QString& text);
 
+    // Whether `line` is an identity ("MAKER,MODEL,SERIAL,VERSION"): two
+    // fields or more, the first neither a number nor an overload mark, so
+    // that no reading (a number, a list of numbers, "OL,...") passes for it.
+    static bool isIdentity(const QString& line);
+
     // Shortest text that reads back as the same double, in exponent notation
     // where that is shorter ("0.0039083", "-5.775e-07").
     static QString fullPrecision(double value);

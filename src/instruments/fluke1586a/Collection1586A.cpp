@@ -258,7 +258,18 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     // The count went unanswered: the reading stands, the link does not.
     m_unanswered = m_reader.lastFailure() != TextLineReader::Failure::None;
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
+    ++m_lastTicket;
     return true;
+}
+
+quint64 Collection1586A::LastReadingTicket() const
+{
+    return m_lastTicket;
+}
+
+ReadingStep Collection1586A::ReadingInStep(quint64 ticket) const
+{
+    return ticket != 0 && ticket <= m_lastTicket ? ReadingStep::Confirmed : ReadingStep::Refuted;
 }
 
 bool Collection1586A::scanMissed()

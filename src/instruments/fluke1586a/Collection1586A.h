@@ -36,6 +36,9 @@ public:
     bool SetScan(int interval, int count) override;
     bool GetPointCount(int& count) override;
     bool GetScanState(ScanState& state) override;
+    // Its readings are confirmed before they are handed out.
+    quint64 LastReadingTicket() const override;
+    ReadingStep ReadingInStep(quint64 ticket) const override;
     SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held) override;
     bool ReadScan(QStringList& values) override;
     bool Trigger() override;
@@ -78,6 +81,7 @@ private:
     TextLineReader m_reader;
     // The count that confirms a reading went unanswered.
     bool m_unanswered = false;
+    quint64 m_lastTicket = 0;
     bool ReferenceEnabled = false;
     bool ExternalJunction = false;
     QString ReferenceData;

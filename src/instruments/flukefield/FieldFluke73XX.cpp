@@ -84,7 +84,8 @@ bool FieldFluke73XX::SetTemperature(double setpoint, QString& error)
         }
         // "set: 37.50 C" and "set:37.5" both confirm 37.50.
         double readBack = 0;
-        if (ReplyNumber::parseAfter(reply, QStringLiteral("set:"), readBack) && readBack == expected)
+        if (ReplyNumber::parseAfter(reply, QStringLiteral("set:"), readBack) && readBack == expected
+            && answersInStep())
             return true;
     }
     error = Field::tr("设定温度未被确认！");
@@ -106,7 +107,19 @@ bool FieldFluke73XX::ReadTemperature(double& value, QString& error)
         error = Field::tr("返回值错误！");
         return false;
     }
+    holdReading();
     return true;
+}
+
+QString FieldFluke73XX::ConfirmQuestion() const
+{
+    // Every firmware knows its version line; not all know "sn".
+    return QStringLiteral("*ver\r\n");
+}
+
+bool FieldFluke73XX::IsConfirmAnswer(const QString& line) const
+{
+    return line.trimmed().startsWith(QLatin1String("ver."), Qt::CaseInsensitive);
 }
 
 void FieldFluke73XX::JudgeStability(QList<double>& recent, double reading, int window, double threshold, bool& stable)

@@ -29,6 +29,10 @@ public:
     // bath whose readings hardly move reads as stable wherever it stands.
     static void JudgeStability(QList<double>& recent, double reading, int window, double threshold, bool& stable);
 
+protected:
+    QString ConfirmQuestion() const override;
+    bool IsConfirmAnswer(const QString& line) const override;
+
 private:
     bool identifyByVersion(QString& id, QString& error);
 

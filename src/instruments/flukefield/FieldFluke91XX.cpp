@@ -63,7 +63,7 @@ bool FieldFluke91XX::SetTemperature(double setpoint, QString& error)
         if (!query(QStringLiteral("SOUR:SPO?\r\n"), reply, error))
             return false;
         double readBack = 0;
-        if (!ReplyNumber::parse(reply, readBack) || readBack != expected)
+        if (!ReplyNumber::parse(reply, readBack) || readBack != expected || !answersInStep())
             continue;
         if (!WriteData(QStringLiteral("OUTP:STAT 1\r\n"))) {
             error = Field::tr("写数据失败！");
@@ -84,7 +84,18 @@ bool FieldFluke91XX::ReadTemperature(double& value, QString& error)
         error = Field::tr("返回值错误！");
         return false;
     }
+    holdReading();
     return true;
+}
+
+QString FieldFluke91XX::ConfirmQuestion() const
+{
+    return QStringLiteral("*IDN?\r\n");
+}
+
+bool FieldFluke91XX::IsConfirmAnswer(const QString& line) const
+{
+    return ReplyNumber::isIdentity(line);
 }
 
 bool FieldFluke91XX::GetStability(bool& stable, double& value, int, double, QString& error)

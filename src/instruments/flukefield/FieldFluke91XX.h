@@ -19,6 +19,8 @@ public:
 
 protected:
     explicit FieldFluke91XX(const QString& readQuery);
+    QString ConfirmQuestion() const override;
+    bool IsConfirmAnswer(const QString& line) const override;
 
 private:
     bool query(const QString& command, QString& reply, QString& error);

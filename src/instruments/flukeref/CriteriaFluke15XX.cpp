@@ -1,5 +1,6 @@
 #include "flukeref/CriteriaFluke15XX.h"
 
+#include "field/ReplyNumber.h"
 #include "flukeref/Fluke15XXReading.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolCommHost.h"
@@ -135,5 +136,23 @@ bool CriteriaFluke15XX::ReadTemperature(double& value, QString& error)
         if (!askFallback(reply, error))
             return false;
     }
-    return ParseReading(reply, value, error);
+    if (!ParseReading(reply, value, error))
+        return false;
+    m_lastTicket = m_reader->holdReading();
+    return true;
+}
+
+quint64 CriteriaFluke15XX::LastReadingTicket() const
+{
+    return m_lastTicket;
+}
+
+ReadingStep CriteriaFluke15XX::ReadingInStep(quint64 ticket) const
+{
+    return m_reader->stepOf(ticket);
+}
+
+bool CriteriaFluke15XX::SettleReadings()
+{
+    return m_reader->settle(QStringLiteral("*IDN?\r\n"), &ReplyNumber::isIdentity);
 }

@@ -35,6 +35,10 @@ public:
     bool SetProbe(QString range, QString wire, double A, double B, double C, double D, double R0,
                   double A4, double B4) override;
     bool ReadTemperature(double& value, QString& error) override;
+    // Settled by "*IDN?", whose answer no reading passes for.
+    quint64 LastReadingTicket() const override;
+    ReadingStep ReadingInStep(quint64 ticket) const override;
+    bool SettleReadings() override;
 
     // The temperature in a reading line (in °C, the unit SetProbe sets).
     // False with the error text for an open or overloaded probe ("OL"), a
@@ -58,4 +62,5 @@ private:
     QString m_readCommand;
     std::unique_ptr<ToolCommHost> m_host;
     std::unique_ptr<TextLineReader> m_reader;
+    quint64 m_lastTicket = 0;
 };

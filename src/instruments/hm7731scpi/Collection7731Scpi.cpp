@@ -4,6 +4,7 @@
 #include "common/NumberText.h"
 #include "common/Timing.h"
 #include "common/InstrumentLog.h"
+#include "field/ReplyNumber.h"
 #include "hm7731scpi/ScpiProtocol.h"
 #include "logfile/LogFileCount.h"
 #include "transport/ToolCommHost.h"
@@ -108,7 +109,7 @@ QString Collection7731Scpi::ReadDataFailure() const
 
 bool Collection7731Scpi::query(const QString& command, QString& reply)
 {
-    return WriteData(command + QStringLiteral("\r\n")) && ReadData(reply);
+    return WriteData(command + QStringLiteral("\r\n")) && m_reader.readAnswer(reply);
 }
 
 bool Collection7731Scpi::setExchange(const QString& command)
@@ -147,12 +148,11 @@ bool Collection7731Scpi::convertScan(const QString& reply, QStringList& values)
 
 bool Collection7731Scpi::ReadScan(QStringList& values)
 {
-    // A line after the scan's shows the link out of step: the scan's line
-    // may be a stray one (a late reply) and the true one the line after.
     QString reply;
-    if (!query(QStringLiteral("DATA?"), reply) || !m_reader.nothingFollows())
+    if (!query(QStringLiteral("DATA?"), reply) || !convertScan(reply, values))
         return false;
-    return convertScan(reply, values);
+    m_lastTicket = m_reader.holdReading();
+    return true;
 }
 
 bool Collection7731Scpi::Trigger()
@@ -162,13 +162,32 @@ bool Collection7731Scpi::Trigger()
 
 bool Collection7731Scpi::FetchData(QStringList& values)
 {
+    // A line was waiting when the trigger went out: its answer is taken and
+    // refused, as readAnswer refuses one.
+    const bool inDoubt = m_reader.foundUnread();
     QString reply;
     bool got = false;
     for (int i = 0; i < Timing::ScpiFetchReads && !got; ++i)
         got = ReadData(reply);
-    if (!got || !m_reader.nothingFollows())
+    if (!got || !m_reader.nothingFollows() || inDoubt || !convertScan(reply, values))
         return false;
-    return convertScan(reply, values);
+    m_lastTicket = m_reader.holdReading();
+    return true;
+}
+
+quint64 Collection7731Scpi::LastReadingTicket() const
+{
+    return m_lastTicket;
+}
+
+ReadingStep Collection7731Scpi::ReadingInStep(quint64 ticket) const
+{
+    return m_reader.stepOf(ticket);
+}
+
+bool Collection7731Scpi::SettleReadings()
+{
+    return m_reader.settle(QStringLiteral("*IDN?\r\n"), &ReplyNumber::isIdentity);
 }
 
 bool Collection7731Scpi::ReadBuffer(QStringList&)

@@ -44,11 +44,16 @@ public:
     bool SetReferenceChannel(QString, QString, QString, QString, QString, QString, QString, QString,
                              QString) override;
     virtual double GetScanTime(QString speed, QList<Collection::Channel> channels);
+    // Settled by "*IDN?", whose answer no scan passes for.
+    quint64 LastReadingTicket() const override;
+    ReadingStep ReadingInStep(quint64 ticket) const override;
+    bool SettleReadings() override;
 
 protected:
     // Sends the command line and expects "SET OK".
     bool setExchange(const QString& command);
-    // Sends the command line (CR LF appended) and reads one reply line.
+    // Sends the command line (CR LF appended) and reads its one answer line
+    // (TextLineReader::readAnswer).
     bool query(const QString& command, QString& reply);
     // "*RST", then keeps the channels for the scans; false for an empty list.
     bool resetAndKeep(const QList<Collection::Channel>& channels);
@@ -75,6 +80,7 @@ private:
     bool convertScan(const QString& reply, QStringList& values);
 
     TextLineReader m_reader;
+    quint64 m_lastTicket = 0;
     QByteArray m_keptRow;
     qint64 m_keptRowOffset = 0;
 };

@@ -23,14 +23,33 @@ void TextLineReader::followLink()
     m_echoes.clear();
     m_skipLeadingLf = false;
     m_dropRest = false;
+    if (m_tickets.anyPending())
+        qCWarning(lcInstruments) << "readings of a link that went left standing";
+    m_tickets.confirmPending();
+    m_lastWriteAt = -1;
+    m_longestStartMs = 0;
+    m_startOwed = false;
+}
+
+qint64 TextLineReader::stepProofMs() const
+{
+    return qBound<qint64>(Timing::StepProofFloorMs, m_longestStartMs * 3 / 2 + 2 * Timing::LinePollMs,
+                          Timing::StepProofCapMs);
 }
 
 bool TextLineReader::writeCommand(const QString& command)
 {
     followLink();
+    const qint64 now = Clock::instance().monotonicMs();
     m_foundUnread = unreadWaiting();
+    if (m_foundUnread)
+        m_tickets.refutePending();
+    else if (m_lastWriteAt < 0 || now - m_lastWriteAt >= stepProofMs())
+        m_tickets.confirmPending();
     m_echoes.sent(command);
     dropBuffer();
+    m_lastWriteAt = now;
+    m_startOwed = true;
     return m_host.send(command.toLatin1());
 }
 
@@ -66,28 +85,73 @@ bool TextLineReader::unreadWaiting()
 
 bool TextLineReader::readAnswer(QString& reply)
 {
-    return readLine(reply) && nothingFollows();
+    const bool inDoubt = m_foundUnread;
+    if (!readLine(reply) || !nothingFollows())
+        return false;
+    if (inDoubt) {
+        qCWarning(lcInstruments).noquote() << "answer after a line where none was due refused:" << reply.left(80);
+        return fail(Failure::OutOfStep);
+    }
+    return true;
 }
 
 bool TextLineReader::nothingFollows()
 {
     ToolComm* comm = m_host.comm();
+    if (m_skipLeadingLf && comm->GetData().startsWith('\n')) {
+        comm->TakeData(1);
+        m_skipLeadingLf = false;
+    }
+    const QByteArray after = comm->GetData();
+    if (after.isEmpty() && comm->LostBytes() == 0)
+        return true;
+    qCWarning(lcInstruments).noquote() << "answer followed by more refused:" << QString::fromUtf8(ReceiveLimits::logHead(after));
+    dropBuffer();
+    m_tickets.refutePending();
+    return fail(Failure::OutOfStep);
+}
+
+bool TextLineReader::settle(const QString& question, const std::function<bool(const QString&)>& isItsAnswer)
+{
+    followLink();
+    if (!m_tickets.anyPending())
+        return true;
+    if (!m_host.comm()->IsOpen()) {
+        m_tickets.confirmPending();
+        return false;
+    }
+    if (question.isEmpty())
+        return settleQuietly();
+    if (!confirmInStep(question, isItsAnswer)) {
+        m_tickets.refutePending();
+        return true;
+    }
+    // Unanswered: the link went or fell silent after the answers, and
+    // nothing showed them out of step.
+    m_tickets.confirmPending();
+    return m_failure == Failure::None;
+}
+
+bool TextLineReader::settleQuietly()
+{
+    ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
-    for (int poll = 0;; ++poll) {
-        if (m_skipLeadingLf && comm->GetData().startsWith('\n')) {
-            comm->TakeData(1);
-            m_skipLeadingLf = false;
-        }
-        const QByteArray after = comm->GetData();
-        if (!after.isEmpty() || comm->LostBytes() > 0) {
-            qCWarning(lcInstruments).noquote()
-                << "answer followed by more refused:" << QString::fromUtf8(ReceiveLimits::logHead(after));
+    for (;;) {
+        // Read before the look, as readLine does.
+        const bool down = !comm->IsOpen();
+        if (unreadWaiting()) {
             dropBuffer();
-            return fail(Failure::OutOfStep);
-        }
-        // Nothing more comes on a link that is down.
-        if (poll == Timing::AnswerQuietPolls || !comm->IsOpen())
+            m_tickets.refutePending();
             return true;
+        }
+        if (down) {
+            m_tickets.confirmPending();
+            return false;
+        }
+        if (m_lastWriteAt < 0 || clock.monotonicMs() - m_lastWriteAt >= stepProofMs()) {
+            m_tickets.confirmPending();
+            return true;
+        }
         clock.sleepMs(Timing::LinePollMs);
     }
 }
@@ -183,6 +247,11 @@ bool TextLineReader::readLine(QString& reply)
     const qint64 deadline = clock.monotonicMs() + qint64(Timing::LinePolls) * Timing::LinePollMs;
     qint64 skippedBytes = 0;
     bool overdue = false;
+    // When the answer to the last command began to arrive: the first bytes
+    // seen after whatever was skipped (an echo comes at once).
+    const bool measure = m_startOwed;
+    m_startOwed = false;
+    qint64 startedAt = -1;
     // Looks before each of the 500 sleeps and once after the last, so the
     // whole wait stays 500 x 10 ms while a line that is already there costs
     // no sleep at all.
@@ -207,9 +276,14 @@ bool TextLineReader::readLine(QString& reply)
                         return fail(Failure::EmptyLine);
                     m_echoes.clear();
                     reply = text;
+                    if (measure && m_lastWriteAt >= 0) {
+                        const qint64 start = (startedAt < 0 ? clock.monotonicMs() : startedAt) - m_lastWriteAt;
+                        m_longestStartMs = qMax(m_longestStartMs, start);
+                    }
                     return true;
                 }
             }
+            startedAt = -1;
             skippedBytes += cut.consumed;
             if (skippedBytes > ReceiveLimits::MaxBufferBytes || clock.monotonicMs() > deadline) {
                 overdue = true;
@@ -232,6 +306,8 @@ bool TextLineReader::readLine(QString& reply)
         }
         if (overdue || poll == Timing::LinePolls)
             break;
+        if (startedAt < 0 && !comm->GetData().isEmpty())
+            startedAt = clock.monotonicMs();
         // A link that is down brings nothing more, and what it delivered
         // before it went was looked through above.
         if (down) {

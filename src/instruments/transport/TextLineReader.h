@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/ReadingStep.h"
 #include "transport/EchoQueue.h"
+#include "transport/ReadingTickets.h"
 
 #include <QString>
 
@@ -50,13 +52,15 @@ public:
     // at once; the polls only wait for one still to come.
     bool readLine(QString& reply);
     // One line as the whole answer to the command just sent: readLine, and
-    // then nothing may follow it (see nothingFollows).
+    // then nothing may follow it (see nothingFollows). An exchange whose
+    // command found a line waiting (foundUnread) is in doubt: its answer is
+    // taken, so the next exchange starts in step, and refused (OutOfStep).
     bool readAnswer(QString& reply);
     // Whether the line just taken stood alone: nothing but its own line end
-    // follows it, neither at once nor within Timing::AnswerQuietPolls polls.
-    // A stray line (a late reply, one sent twice) that came before the
-    // answer is taken as the answer, and the true answer is then the line
-    // that follows. False with the failure OutOfStep, the buffer emptied.
+    // is already buffered after it. Nothing is waited for: a stray line that
+    // came before the answer is caught by the proof of step (see
+    // holdReading). False with the failure OutOfStep, the buffer emptied and
+    // every Pending reading Refuted.
     bool nothingFollows();
     // The exchange after an answer, made at once, showing that the answer
     // was the instrument's own: `question` finds nothing unread waiting, and
@@ -80,6 +84,30 @@ public:
     // instrument sends after a log file) rather than for a time-out.
     bool endedByEmptyLine() const { return m_failure == Failure::EmptyLine; }
     Failure lastFailure() const { return m_failure; }
+
+    // Readings and the proof of step. The driver hands out the last answer
+    // taken as a reading: a new ticket, Pending. A command that finds a line
+    // waiting (or an answer followed by one) refutes every Pending reading.
+    // One that finds nothing waiting confirms them only when written late
+    // enough after the last command that every answer owed had begun to
+    // arrive (Timing::StepProofFloorMs): asked sooner, the true answer
+    // behind a stray one may still be on its way, to be taken for the next
+    // answer, and the driver would stay one exchange behind unseen. A new
+    // link leaves the old one's Pending readings standing (Confirmed), as a
+    // link that went after an answer does: nothing came to refute them, and
+    // the proof they waited for can no longer come.
+    quint64 holdReading() { return m_tickets.issue(); }
+    quint64 lastTicket() const { return m_tickets.last(); }
+    ReadingStep stepOf(quint64 ticket) const { return m_tickets.step(ticket); }
+    // Resolves every Pending reading now: by confirmInStep with `question`,
+    // or with an empty question by waiting until the last command is old
+    // enough (as above) and then finding nothing waiting, which asks the
+    // instrument nothing. False only when the link failed (went, fell
+    // silent): the Pending readings then stand (Confirmed).
+    bool settle(const QString& question = QString(),
+                const std::function<bool(const QString&)>& isItsAnswer = nullptr);
+    // How long after the last command a quiet command proves step.
+    qint64 stepProofMs() const;
     // The user-facing text of a failure; empty for None and EmptyLine.
     static QString failureText(Failure failure);
 
@@ -93,6 +121,12 @@ private:
     // from echoes still due and the LF of a line ended in CR.
     bool unreadWaiting();
     bool fail(Failure failure);
+    bool settleQuietly();
+
+    ReadingTickets m_tickets;
+    qint64 m_lastWriteAt = -1;     // Clock::monotonicMs() of the last command on this link
+    qint64 m_longestStartMs = 0;   // of the answers on this link, from their command
+    bool m_startOwed = false;      // the next readLine takes the last command's answer
 
     ToolCommHost& m_host;
     EchoQueue m_echoes;

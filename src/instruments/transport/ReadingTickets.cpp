@@ -1,0 +1,29 @@
+#include "transport/ReadingTickets.h"
+
+quint64 ReadingTickets::issue()
+{
+    m_steps.push_back(ReadingStep::Pending);
+    if (m_steps.size() > size_t(Kept))
+        m_steps.pop_front();
+    return m_next++;
+}
+
+void ReadingTickets::resolvePending(ReadingStep step)
+{
+    for (quint64 t = m_firstPending; t < m_next; ++t) {
+        const quint64 back = m_next - t;
+        if (back <= m_steps.size())
+            m_steps[m_steps.size() - back] = step;
+    }
+    m_firstPending = m_next;
+}
+
+ReadingStep ReadingTickets::step(quint64 ticket) const
+{
+    if (ticket == 0 || ticket >= m_next)
+        return ReadingStep::Refuted;
+    const quint64 back = m_next - ticket;
+    if (back > m_steps.size())
+        return ReadingStep::Refuted;
+    return m_steps[m_steps.size() - back];
+}

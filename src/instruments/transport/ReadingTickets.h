@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/ReadingStep.h"
+
+#include <QtGlobal>
+
+#include <deque>
+
+// The readings a driver handed out, by ticket, and what became of them. A
+// link is proved in step (or shown out of step) for everything before the
+// proof at once, so the readings still Pending are always the latest ones.
+class ReadingTickets
+{
+public:
+    // A new reading, Pending; tickets grow from 1.
+    quint64 issue();
+    quint64 last() const { return m_next - 1; }
+    // Every Pending reading becomes Confirmed, or Refuted.
+    void confirmPending() { resolvePending(ReadingStep::Confirmed); }
+    void refutePending() { resolvePending(ReadingStep::Refuted); }
+    bool anyPending() const { return m_firstPending < m_next; }
+    // Refuted for a ticket never issued (0 included) and for one so old it
+    // was forgotten (more than Kept tickets back): nothing shows it kept.
+    ReadingStep step(quint64 ticket) const;
+
+    static constexpr int Kept = 4096;
+
+private:
+    void resolvePending(ReadingStep step);
+
+    std::deque<ReadingStep> m_steps; // of tickets m_next - size() .. m_next - 1
+    quint64 m_next = 1;
+    quint64 m_firstPending = 1;
+};
