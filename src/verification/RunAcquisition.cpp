@@ -44,6 +44,78 @@ void RunAcquisition::stop(qint64 atMs)
     m_pause = false;
 }
 
+QVector<quint64> RunAcquisition::lastTickets() const
+{
+    QVector<quint64> tickets;
+    for (Collection* device : qAsConst(m_settings.devices))
+        tickets << device->LastReadingTicket();
+    return tickets;
+}
+
+void RunAcquisition::hold(const QDateTime& stamp, const QStringList& values)
+{
+    m_held << HeldRow{m_timing.grid().next() - 1, stamp, values, lastTickets()};
+    releaseHeld();
+}
+
+RunAcquisition::RowStep RunAcquisition::stepOf(const HeldRow& row) const
+{
+    RowStep step = RowStep::Confirmed;
+    for (int i = 0; i < row.tickets.size() && i < m_deviceCount; ++i) {
+        switch (m_settings.devices.at(i)->ReadingInStep(row.tickets.at(i))) {
+        case ReadingStep::Refuted:
+            return RowStep::Refuted;
+        case ReadingStep::Pending:
+            step = RowStep::Pending;
+            break;
+        case ReadingStep::Confirmed:
+            break;
+        }
+    }
+    return step;
+}
+
+void RunAcquisition::releaseHeld(bool final)
+{
+    while (!m_held.isEmpty()) {
+        const HeldRow& row = m_held.first();
+        const RowStep step = stepOf(row);
+        if (step == RowStep::Pending && !final)
+            return;
+        if (step == RowStep::Confirmed) {
+            emit sample(row.stamp, row.values);
+        } else {
+            // Its instrument may have sent something else: nothing of that
+            // slot is stored, and it is reported as a slot without a read.
+            qWarning().noquote() << "sample of" << row.stamp.toString(Qt::ISODateWithMs)
+                                 << (step == RowStep::Refuted ? "refuted by its link: a gap"
+                                                              : "never shown in step by its link: a gap");
+            m_timing.giveUpSlot(row.slot);
+        }
+        m_held.removeFirst();
+    }
+}
+
+void RunAcquisition::settleHeld(qint64 untilMs)
+{
+    for (int i = 0; i < m_deviceCount && !m_held.isEmpty(); ++i) {
+        bool pending = false;
+        for (const HeldRow& row : qAsConst(m_held))
+            pending = pending
+                      || (i < row.tickets.size()
+                          && m_settings.devices.at(i)->ReadingInStep(row.tickets.at(i)) == ReadingStep::Pending);
+        if (!pending)
+            continue;
+        const qint64 began = runClock().monotonicMs();
+        // An exchange that could outlast the wait would cost the next slot
+        // its read: the readings then wait for that read instead.
+        if (untilMs != kSettleAll && untilMs - began < 2 * std::max(m_settleMs, m_lastReadMs))
+            break;
+        m_settings.devices.at(i)->SettleReadings();
+        m_settleMs = std::max(m_settleMs, runClock().monotonicMs() - began);
+    }
+    releaseHeld(untilMs == kSettleAll);
+}
 
 bool RunAcquisition::reopenAll(RunTiming::TimerStart* restarted)
 {
@@ -51,7 +123,8 @@ bool RunAcquisition::reopenAll(RunTiming::TimerStart* restarted)
     // forgotten its set-up: each is set up again as at the start before the
     // run reads from it, unless all scan on their timers and kept them
     // running through the outage.
-    return m_settings.setUp && m_settings.setUp->reopen(m_settings.devices, m_stop, &m_timing.grid(), restarted, &m_progress);
+    return m_settings.setUp
+           && m_settings.setUp->reopen(m_settings.devices, m_stop, &m_timing.grid(), restarted, &m_progress);
 }
 
 void RunAcquisition::closeAll()
@@ -168,21 +241,33 @@ void RunAcquisition::acquireByClock()
     QStringList values;
     QDateTime stamp;
     while (!m_timing.grid().ended()) {
+        // Readings still unproved are proved now where the wait affords it
+        // (a long interval): the display need not lag by a whole interval.
+        if (!m_held.isEmpty())
+            settleHeld(m_timing.grid().begins(m_timing.grid().next()));
         if (!m_timing.awaitNextSlot(m_stop, [this] { noteClockStep(); }))
             break;
         // The slots that passed before the sample's own (an outage, a read
         // slower than the interval) stay a gap. After a recovery the read
         // that proved the link again is the sample.
+        const qint64 began = runClock().monotonicMs();
         if (!triggerAndFetch(values, error) && (!recoverClocked(values) || m_stop))
             break;
         const qint64 delivered = runClock().monotonicMs();
+        m_lastReadMs = delivered - began;
+        // This read's exchanges showed the links in step after the readings
+        // held, or not.
+        releaseHeld();
         if (m_stop)
             break;
         noteClockStep();
         if (!m_timing.placeRead(delivered, stamp))
             break;
-        emit sample(stamp, values);
+        hold(stamp, values);
     }
+    // The last readings, and those read before a stop, are proved before
+    // the links close.
+    settleHeld(kSettleAll);
     // Every slot passed: the run completed, even when a stop (the program
     // being left) came while its last sample went out or while the
     // instruments are closed below.
@@ -339,6 +424,10 @@ void RunAcquisition::acquireByTrigger()
     int have = 0;
     bool carries = true;
     while (!m_timing.scansEnded()) {
+        // The next scan is an interval away at most; the scans wait in the
+        // memories meanwhile.
+        if (!m_held.isEmpty())
+            settleHeld(runClock().monotonicMs() + qint64(interval) * 1000);
         row.clear();
         for (have = 0; have < m_deviceCount; ++have) {
             QStringList part;
@@ -351,6 +440,7 @@ void RunAcquisition::acquireByTrigger()
             if (part.isEmpty() && m_stop)
                 break;
             row << part;
+            releaseHeld();
             if (m_stop) {
                 ++have;
                 break;
@@ -360,7 +450,7 @@ void RunAcquisition::acquireByTrigger()
             break;
         if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
             break;
-        emit sample(stamp, row);
+        hold(stamp, row);
     }
     // A stop that came with the last sample ends no run: it was complete.
     if (m_stop && !m_timing.scansEnded()) {
@@ -370,7 +460,7 @@ void RunAcquisition::acquireByTrigger()
         // seen was in the memories before it came: it is the run's.
         if (carries && have == m_deviceCount
             && m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm())) {
-            emit sample(stamp, row);
+            hold(stamp, row);
             row.clear();
             have = 0;
         }
@@ -388,10 +478,12 @@ void RunAcquisition::acquireByTrigger()
         m_timing.stopScansAt(m_stopMs, storedByStop);
         if (carries)
             readHeldScans(row, have);
+        settleHeld(kSettleAll);
         m_timing.giveUpScans();
         reportEnd();
         return;
     }
+    settleHeld(kSettleAll);
     // As for the clocked run, a recovery returns only with the samples.
     m_completed = true;
     emit auditNote(tr("采集结束"));
@@ -423,7 +515,7 @@ void RunAcquisition::readHeldScans(QStringList row, int have)
         }
         if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
             return;
-        emit sample(stamp, row);
+        hold(stamp, row);
         row.clear();
         have = 0;
     }

@@ -4,6 +4,7 @@
 #include "RunTiming.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -23,6 +24,12 @@ class Collection;
 // signals, which carry the data. The owner stops it and resumes a paused
 // reconnection from its own thread; once run() has returned, the grid tells
 // the run's gaps.
+// A slot's sample goes out only once the link of every instrument in it has
+// shown itself in step after its reading (Collection::ReadingInStep): held
+// until then, it is looked at again after the next read on those links, and
+// proved by a confirming exchange before a wait that leaves room for one, at
+// a stop and at the run's end. One that a link refutes (it may hold what the
+// instrument sent for another question) is no sample: its slot is a gap.
 class RunAcquisition : public QObject
 {
     Q_OBJECT
@@ -85,6 +92,31 @@ signals:
     void ended();
 
 private:
+    // A sample read but not yet proved: its slot, and the ticket of each
+    // instrument's reading in it.
+    struct HeldRow
+    {
+        qint64 slot = 0;
+        QDateTime stamp;
+        QStringList values;
+        QVector<quint64> tickets;
+    };
+    enum class RowStep { Pending, Confirmed, Refuted };
+    static constexpr qint64 kSettleAll = -1;
+
+    QVector<quint64> lastTickets() const;
+    // Holds the sample of the slot just placed, of every instrument's last
+    // reading, and sends out what is proved.
+    void hold(const QDateTime& stamp, const QStringList& values);
+    RowStep stepOf(const HeldRow& row) const;
+    // Sends out the held samples proved, in order, up to the first still
+    // pending; those refuted become gaps. `final`: nothing more can prove
+    // them: a pending one is a gap too.
+    void releaseHeld(bool final = false);
+    // Proves the held readings by a confirming exchange on each link that
+    // holds one, as long as another fits before `untilMs` (monotonic;
+    // kSettleAll: every one, and then nothing stays held).
+    void settleHeld(qint64 untilMs);
     bool triggerAndFetch(QStringList& values, QString& error);
     bool readTriggeredScan(int device, QStringList& values, QString& error);
     // Reopens the instruments until a read succeeds (first on its own, then
@@ -121,4 +153,9 @@ private:
     // The account of the timed scans read.
     RunInstrumentSetUp::Progress m_progress;
     QString m_info;
+    QList<HeldRow> m_held;
+    // How long the last clocked slot's reads took, and the longest one
+    // settling took.
+    qint64 m_lastReadMs = 0;
+    qint64 m_settleMs = 0;
 };
