@@ -4,7 +4,9 @@
 // apart, sampled by the run's own acquisition on a thread of its own and on
 // the system clock. For each set-up: the slots missed, and the time a slot's
 // reads took from the first trigger going out to the last reading in (average
-// and worst), and the time spent settling held readings before waits.
+// and worst; reads that failed are not counted), the time spent proving held
+// readings by a question of their own (and how many were asked), and the
+// failed reads that sent the run reconnecting.
 //
 // Usage: bench_run_acquisition [SET-UP ...]
 //   SET-UP = COLLECTORSxCHANNELSxSLOTSxANSWER_MS, e.g. 4x32x120x200
@@ -128,6 +130,9 @@ struct Result
     qint64 worstRead = 0;
     qint64 settling = 0;
     int settles = 0;
+    // Reads that failed and sent the run reconnecting (each costs the
+    // slots its reconnection and set-up take).
+    int reconnections = 0;
     bool setUp = true;
 };
 
@@ -188,6 +193,13 @@ Result runOnce(const SetUp& s)
         RunAcquisition::Settings{devices, &setUp, 1, false, start, start.addSecs(s.slotCount - 1), {}});
     QObject::connect(&acquisition, &RunAcquisition::sample, &acquisition, [&result] { ++result.samples; },
                      Qt::DirectConnection);
+    QObject::connect(
+        &acquisition, &RunAcquisition::phase, &acquisition,
+        [&result](RunAcquisition::Phase phase) {
+            if (phase == RunAcquisition::Phase::Reconnecting)
+                ++result.reconnections;
+        },
+        Qt::DirectConnection);
     QThread* worker = QThread::create([&acquisition] { acquisition.run(); });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -246,8 +258,8 @@ int main(int argc, char** argv)
         setUps = {{4, 32, 60, 100}, {4, 32, 120, 100}, {2, 32, 120, 100}, {4, 32, 120, 200}};
     const int repeat = std::max(1, qEnvironmentVariableIntValue("BENCH_REPEAT"));
     std::printf("clocked run at 1 s, 7731B-VS simulators over TCP, bytes 2 ms apart\n");
-    std::printf("%-28s %6s %8s %7s %14s %12s %14s\n", "set-up", "slots", "samples", "missed", "read avg (ms)",
-                "worst (ms)", "settling (ms)");
+    std::printf("%-28s %6s %8s %7s %14s %12s %14s %14s\n", "set-up", "slots", "samples", "missed", "read avg (ms)",
+                "worst (ms)", "settling (ms)", "reconnections");
     for (const SetUp& s : qAsConst(setUps)) {
         for (int r = 0; r < repeat; ++r) {
             const Result result = runOnce(s);
@@ -257,9 +269,9 @@ int main(int argc, char** argv)
                 std::printf("%-28s set-up failed\n", qPrintable(name));
                 continue;
             }
-            std::printf("%-28s %6d %8d %7d %14.0f %12lld %9lld / %d\n", qPrintable(name), result.slotCount,
+            std::printf("%-28s %6d %8d %7d %14.0f %12lld %9lld / %-2d %14d\n", qPrintable(name), result.slotCount,
                         result.samples, result.missed, result.averageRead, static_cast<long long>(result.worstRead),
-                        static_cast<long long>(result.settling), result.settles);
+                        static_cast<long long>(result.settling), result.settles, result.reconnections);
             std::fflush(stdout);
         }
     }

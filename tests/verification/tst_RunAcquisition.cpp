@@ -12,6 +12,7 @@
 #include "hm7731scpi/Collection7731B_VS.h"
 #include "hm7731scpi/SimScpi7731.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
@@ -28,13 +29,16 @@ namespace {
 
 // Real time less the time a thread of the test stood ready to run without a
 // processor: slots that a crowded machine kept the run from are not the
-// run's to miss. Simulators answer on real time, which it also counts.
+// run's to miss. The simulators time their answers on it too. The threads'
+// delays are sampled every few milliseconds (the simulators read the clock
+// every millisecond).
 class UnstarvedRunClock : public Clock
 {
 public:
     UnstarvedRunClock()
         : m_origin(QDateTime::currentDateTime())
     {
+        m_real.start();
     }
     void sleepMs(int ms) override
     {
@@ -45,13 +49,23 @@ public:
     qint64 monotonicMs() const override
     {
         QMutexLocker lock(&m_mutex);
-        return m_clock.elapsedMs();
+        const qint64 real = m_real.elapsed();
+        if (m_sampledAt < 0 || real - m_sampledAt >= 5) {
+            m_sampled = m_clock.elapsedMs();
+            m_sampledAt = real;
+        }
+        m_last = std::max(m_last, m_sampled + real - m_sampledAt);
+        return m_last;
     }
     QDateTime now() const override { return m_origin.addMSecs(monotonicMs()); }
 
 private:
     mutable QMutex m_mutex;
     mutable UnstarvedClock m_clock;
+    QElapsedTimer m_real;
+    mutable qint64 m_sampledAt = -1;
+    mutable qint64 m_sampled = 0;
+    mutable qint64 m_last = 0;
     QDateTime m_origin;
 };
 
@@ -62,6 +76,8 @@ private:
 class ProvedVs : public Collection7731B_VS
 {
 public:
+    // Off: the driver's own proof.
+    bool scripted = true;
     QSet<quint64> refuted;
     std::atomic<int> triggers{0};
     std::atomic<int> settles{0};
@@ -80,9 +96,14 @@ public:
             ++m_readings;
         return read;
     }
-    quint64 LastReadingTicket() const override { return m_readings; }
+    quint64 LastReadingTicket() const override
+    {
+        return scripted ? m_readings.load() : Collection7731B_VS::LastReadingTicket();
+    }
     ReadingStep ReadingInStep(quint64 ticket) const override
     {
+        if (!scripted)
+            return Collection7731B_VS::ReadingInStep(ticket);
         if (ticket == 0 || ticket > m_readings)
             return ReadingStep::Refuted;
         if (ticket > m_resolved)
@@ -92,6 +113,8 @@ public:
     bool SettleReadings() override
     {
         ++settles;
+        if (!scripted)
+            return Collection7731B_VS::SettleReadings();
         m_resolved = m_readings.load();
         return true;
     }
@@ -120,14 +143,17 @@ private slots:
     void cleanup();
     void heldReadings_data();
     void heldReadings();
+    void strayLineIsNoSample_data();
+    void strayLineIsNoSample();
     void lightRunAtOneSecondMissesNoSlot_data();
     void lightRunAtOneSecondMissesNoSlot();
 
 private:
-    // `collectors` simulators of `channels` channels each, answering after
-    // the delays given (real time, bytes 2 ms apart), set up for a run of
-    // `slotCount` slots at `interval` s that starts now.
-    void setUp(int collectors, int channels, const QList<int>& answerMs);
+    // `collectors` simulators of `channels` channels each, answering as
+    // serial instruments do after the times given (-1: drawn from 100-450
+    // ms; 0: at once, as fast as the socket goes), set up for a run; the
+    // last one's `strayAt`-th question brings a stray line (SimFaults).
+    void setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt = 0, int strayAfterMs = -1);
     // Runs the acquisition to its end on a worker; false when it did not end.
     bool run(int interval, int slotCount);
 
@@ -159,7 +185,8 @@ void tst_RunAcquisition::cleanup()
     Clock::setInstance(nullptr);
 }
 
-void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& answerMs)
+void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt,
+                               int strayAfterMs)
 {
     for (int d = 0; d < collectors; ++d) {
         m_sims.push_back(std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs())));
@@ -190,10 +217,16 @@ void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& a
     for (int d = 0; d < collectors; ++d)
         QCOMPARE(int(m_setUp->prepare(m_drivers.at(d).get(), d)), int(RunInstrumentSetUp::Step::Done));
     for (int d = 0; d < collectors; ++d) {
-        SimFaults slow;
-        slow.delayMs = answerMs.value(d);
-        slow.bytewise = slow.delayMs > 0;
-        m_sims.at(d)->setFaults(slow);
+        SimFaults serial;
+        const int answer = answerMs.value(d);
+        serial.serialLine = answer != 0;
+        if (answer > 0)
+            serial.answerMinMs = serial.answerMaxMs = answer;
+        if (d == collectors - 1) {
+            serial.strayAt = strayAt;
+            serial.strayAfterMs = strayAfterMs;
+        }
+        m_sims.at(d)->setFaults(serial);
     }
 }
 
@@ -304,11 +337,48 @@ void tst_RunAcquisition::heldReadings()
         QCOMPARE(m_drivers.at(1)->settles.load(), slotCount);
 }
 
+void tst_RunAcquisition::strayLineIsNoSample_data()
+{
+    QTest::addColumn<int>("strayAfterMs");
+    QTest::newRow("just before an answer") << -1;
+    QTest::newRow("300 ms after an answer") << 300;
+}
+
+void tst_RunAcquisition::strayLineIsNoSample()
+{
+    QFETCH(int, strayAfterMs);
+    const int slotCount = 8;
+    // The second instrument's third question brings an earlier answer
+    // again, every digit made 7; the drivers prove their readings themselves.
+    setUp(2, 4, {-1, -1}, 3, strayAfterMs);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto& driver : m_drivers)
+        driver->scripted = false;
+    QVERIFY(run(1, slotCount));
+    QVERIFY(!m_sims.back()->instrument()->strays().isEmpty());
+
+    const SampleGrid& grid = m_acquisition->timing().grid();
+    QCOMPARE(m_samples.size() + grid.missed(), slotCount);
+    // The exchange it fell into and the reading before it are no samples.
+    QVERIFY(grid.missed() >= 1);
+    QStringList readings;
+    for (int d = 0; d < 2; ++d)
+        for (int i = 1; i <= 4; ++i)
+            readings << QString::number(20.0 * (d + 1) + 0.125 * i);
+    for (const Sample& sample : qAsConst(m_samples)) {
+        QStringList values;
+        for (const QString& value : sample.values)
+            values << QString::number(value.toDouble());
+        QCOMPARE(values, readings);
+    }
+}
+
 void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot_data()
 {
     QTest::addColumn<QList<int>>("answerMs");
     QTest::newRow("answers at once") << QList<int>{0, 0};
-    QTest::newRow("after 100 and 450 ms") << QList<int>{100, 450};
+    QTest::newRow("after 100-450 ms") << QList<int>{-1, -1};
     QTest::newRow("both after 450 ms") << QList<int>{450, 450};
 }
 
