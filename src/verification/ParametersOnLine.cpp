@@ -562,7 +562,8 @@ int ParametersOnLine::missedSamples() const
 QStringList ParametersOnLine::missingReport() const
 {
     QStringList lines;
-    const QList<SampleGrid::Gap> gaps = m_acquisition ? m_acquisition->timing().grid().gaps() : QList<SampleGrid::Gap>();
+    const QList<SampleGrid::Gap> gaps =
+        m_acquisition ? m_acquisition->timing().grid().gaps() : QList<SampleGrid::Gap>();
     for (const SampleGrid::Gap& gap : gaps)
         lines << tr("%1 至 %2 未采集到数据，缺%3个采样")
                      .arg(gap.from.toString(kTimeFormat), gap.to.toString(kTimeFormat))
