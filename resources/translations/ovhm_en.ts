@@ -2960,14 +2960,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Online validation started: </translation>
     </message>
     <message>
-        <source>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
-        <translation>The system clock was set ahead by %1 s during acquisition; sample times still count whole sample intervals from the start: %2</translation>
-    </message>
-    <message>
-        <source>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
-        <translation>The system clock was set back by %1 s during acquisition; sample times still count whole sample intervals from the start: %2</translation>
-    </message>
-    <message>
         <source>在线验证数据获取失败：</source>
         <translation>Online validation discarded: </translation>
     </message>
@@ -3018,6 +3010,77 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>采样数据保存失败：</source>
         <translation>Sample not stored: </translation>
+    </message>
+    <message>
+        <source>采集中...</source>
+        <translation>Acquiring...</translation>
+    </message>
+    <message>
+        <source>在线数据验证终止：</source>
+        <translation>Online verification ended: </translation>
+    </message>
+    <message>
+        <source>通讯中断，正在重新连接...</source>
+        <translation>Connection lost, reconnecting...</translation>
+    </message>
+    <message>
+        <source>通讯中断，等待继续...</source>
+        <translation>Connection lost, press Continue</translation>
+    </message>
+    <message>
+        <source>通道开路或超量程：</source>
+        <translation>Open probe or over range: </translation>
+    </message>
+    <message>
+        <source>，共%1个</source>
+        <translation>, %1 in all</translation>
+    </message>
+    <message>
+        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
+        <translation>Samples cannot be stored (disk full or database not writable)! Acquisition goes on; free disk space as soon as possible. The samples not stored are listed at the end of the run.</translation>
+    </message>
+    <message>
+        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
+        <translation>%1 to %2: no data acquired, %3 samples missing</translation>
+    </message>
+    <message>
+        <source>%1个采样未能保存</source>
+        <translation>%1 samples could not be stored</translation>
+    </message>
+    <message>
+        <source>采集数据不完整：</source>
+        <translation>Acquired data incomplete: </translation>
+    </message>
+    <message>
+        <source>本次采集数据不完整：</source>
+        <translation>The data of this run are incomplete:</translation>
+    </message>
+    <message>
+        <source>在线验证数据删除失败：</source>
+        <translation>Online validation could not be discarded: </translation>
+    </message>
+    <message>
+        <source>采集数据删除失败，数据已保留！</source>
+        <translation>The acquired data could not be deleted; they have been kept!</translation>
+    </message>
+    <message>
+        <source>在线数据验证因退出程序终止</source>
+        <translation>Online validation ended because the program was left</translation>
+    </message>
+</context>
+<context>
+    <name>RunAcquisition</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>The system clock was set ahead by %1 s during acquisition; sample times still count whole sample intervals from the start: %2</translation>
+    </message>
+    <message>
+        <source>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>The system clock was set back by %1 s during acquisition; sample times still count whole sample intervals from the start: %2</translation>
     </message>
     <message>
         <source>写通道数据失败!</source>
@@ -3074,58 +3137,6 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
     <message>
         <source>仪器可能正在扫描，请在仪器上停止扫描。</source>
         <translation> The instrument may be scanning: stop its scan on the instrument.</translation>
-    </message>
-    <message>
-        <source>在线数据验证终止：</source>
-        <translation>Online verification ended: </translation>
-    </message>
-    <message>
-        <source>通讯中断，正在重新连接...</source>
-        <translation>Connection lost, reconnecting...</translation>
-    </message>
-    <message>
-        <source>通讯中断，等待继续...</source>
-        <translation>Connection lost, press Continue</translation>
-    </message>
-    <message>
-        <source>通道开路或超量程：</source>
-        <translation>Open probe or over range: </translation>
-    </message>
-    <message>
-        <source>，共%1个</source>
-        <translation>, %1 in all</translation>
-    </message>
-    <message>
-        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
-        <translation>Samples cannot be stored (disk full or database not writable)! Acquisition goes on; free disk space as soon as possible. The samples not stored are listed at the end of the run.</translation>
-    </message>
-    <message>
-        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
-        <translation>%1 to %2: no data acquired, %3 samples missing</translation>
-    </message>
-    <message>
-        <source>%1个采样未能保存</source>
-        <translation>%1 samples could not be stored</translation>
-    </message>
-    <message>
-        <source>采集数据不完整：</source>
-        <translation>Acquired data incomplete: </translation>
-    </message>
-    <message>
-        <source>本次采集数据不完整：</source>
-        <translation>The data of this run are incomplete:</translation>
-    </message>
-    <message>
-        <source>在线验证数据删除失败：</source>
-        <translation>Online validation could not be discarded: </translation>
-    </message>
-    <message>
-        <source>采集数据删除失败，数据已保留！</source>
-        <translation>The acquired data could not be deleted; they have been kept!</translation>
-    </message>
-    <message>
-        <source>在线数据验证因退出程序终止</source>
-        <translation>Online validation ended because the program was left</translation>
     </message>
 </context>
 <context>

@@ -2896,14 +2896,6 @@
         <translation>在线数据验证开始：</translation>
     </message>
     <message>
-        <source>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
-        <translation>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</translation>
-    </message>
-    <message>
-        <source>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
-        <translation>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</translation>
-    </message>
-    <message>
         <source>在线验证数据获取失败：</source>
         <translation>在线验证数据获取失败：</translation>
     </message>
@@ -2954,6 +2946,77 @@
     <message>
         <source>采样数据保存失败：</source>
         <translation>采样数据保存失败：</translation>
+    </message>
+    <message>
+        <source>采集中...</source>
+        <translation>采集中...</translation>
+    </message>
+    <message>
+        <source>在线数据验证终止：</source>
+        <translation>在线数据验证终止：</translation>
+    </message>
+    <message>
+        <source>通讯中断，正在重新连接...</source>
+        <translation>通讯中断，正在重新连接...</translation>
+    </message>
+    <message>
+        <source>通讯中断，等待继续...</source>
+        <translation>通讯中断，等待继续...</translation>
+    </message>
+    <message>
+        <source>通道开路或超量程：</source>
+        <translation>通道开路或超量程：</translation>
+    </message>
+    <message>
+        <source>，共%1个</source>
+        <translation>，共%1个</translation>
+    </message>
+    <message>
+        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
+        <translation>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</translation>
+    </message>
+    <message>
+        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
+        <translation>%1 至 %2 未采集到数据，缺%3个采样</translation>
+    </message>
+    <message>
+        <source>%1个采样未能保存</source>
+        <translation>%1个采样未能保存</translation>
+    </message>
+    <message>
+        <source>采集数据不完整：</source>
+        <translation>采集数据不完整：</translation>
+    </message>
+    <message>
+        <source>本次采集数据不完整：</source>
+        <translation>本次采集数据不完整：</translation>
+    </message>
+    <message>
+        <source>在线验证数据删除失败：</source>
+        <translation>在线验证数据删除失败：</translation>
+    </message>
+    <message>
+        <source>采集数据删除失败，数据已保留！</source>
+        <translation>采集数据删除失败，数据已保留！</translation>
+    </message>
+    <message>
+        <source>在线数据验证因退出程序终止</source>
+        <translation>在线数据验证因退出程序终止</translation>
+    </message>
+</context>
+<context>
+    <name>RunAcquisition</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2</translation>
+    </message>
+    <message>
+        <source>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</source>
+        <translation>采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2</translation>
     </message>
     <message>
         <source>写通道数据失败!</source>
@@ -3010,58 +3073,6 @@
     <message>
         <source>仪器可能正在扫描，请在仪器上停止扫描。</source>
         <translation>仪器可能正在扫描，请在仪器上停止扫描。</translation>
-    </message>
-    <message>
-        <source>在线数据验证终止：</source>
-        <translation>在线数据验证终止：</translation>
-    </message>
-    <message>
-        <source>通讯中断，正在重新连接...</source>
-        <translation>通讯中断，正在重新连接...</translation>
-    </message>
-    <message>
-        <source>通讯中断，等待继续...</source>
-        <translation>通讯中断，等待继续...</translation>
-    </message>
-    <message>
-        <source>通道开路或超量程：</source>
-        <translation>通道开路或超量程：</translation>
-    </message>
-    <message>
-        <source>，共%1个</source>
-        <translation>，共%1个</translation>
-    </message>
-    <message>
-        <source>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</source>
-        <translation>采样数据无法保存（磁盘已满或数据库不可写）！采集继续进行，请尽快释放磁盘空间；未保存的采样在采集结束时列出。</translation>
-    </message>
-    <message>
-        <source>%1 至 %2 未采集到数据，缺%3个采样</source>
-        <translation>%1 至 %2 未采集到数据，缺%3个采样</translation>
-    </message>
-    <message>
-        <source>%1个采样未能保存</source>
-        <translation>%1个采样未能保存</translation>
-    </message>
-    <message>
-        <source>采集数据不完整：</source>
-        <translation>采集数据不完整：</translation>
-    </message>
-    <message>
-        <source>本次采集数据不完整：</source>
-        <translation>本次采集数据不完整：</translation>
-    </message>
-    <message>
-        <source>在线验证数据删除失败：</source>
-        <translation>在线验证数据删除失败：</translation>
-    </message>
-    <message>
-        <source>采集数据删除失败，数据已保留！</source>
-        <translation>采集数据删除失败，数据已保留！</translation>
-    </message>
-    <message>
-        <source>在线数据验证因退出程序终止</source>
-        <translation>在线数据验证因退出程序终止</translation>
     </message>
 </context>
 <context>

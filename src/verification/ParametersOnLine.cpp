@@ -20,13 +20,9 @@
 #include <QDebug>
 #include <QThread>
 
-#include <cstdlib>
-#include <functional>
-
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 const QString kVs = QStringLiteral("7731B-VS");
-constexpr int kUntilStopped = 2147483647;
 
 Clock& runClock()
 {
@@ -82,7 +78,7 @@ void ParametersOnLine::shutdown()
     if (!m_stop)
         m_stopMs = runClock().monotonicMs();
     m_stop = true;
-    m_pause = false;
+    stopAcquisition();
     joinWorker();
     // What the worker queued before it was joined (samples, audit entries,
     // its phase and end report) is part of the run: it is taken in here,
@@ -92,7 +88,9 @@ void ParametersOnLine::shutdown()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // A run whose worker reached its end before it saw the stop completed,
     // whether or not its end report had been taken in.
-    const bool left = running && !m_completed;
+    const bool left = running && !(m_acquisition && m_acquisition->completed());
+    if (m_acquisition && m_acquisition->start().isValid())
+        m_start = m_acquisition->start();
     const QDateTime end = m_last.isValid() ? m_last : m_ended;
     for (const Tool::Struct_Parameters& record : qAsConst(m_records))
         Tool::UpdataParametersEndTime(record.Name, m_start.isValid() ? m_start.toString(kTimeFormat) : QString(),
@@ -273,10 +271,42 @@ void ParametersOnLine::SetDialog_slots(QStringList readings)
         return;
     }
     m_stored = true;
-    if (m_deviceList.first().Mode.startsWith(QStringLiteral("Fluke 1586A")))
-        startWorker(&ParametersOnLine::AcquireByTrigger);
-    else
-        startWorker(&ParametersOnLine::AcquireByClock);
+    startAcquisition();
+}
+
+void ParametersOnLine::startAcquisition()
+{
+    joinWorker();
+    QStringList names;
+    for (const Tool::Struct_Parameters& record : qAsConst(m_records))
+        names << record.Name;
+    m_acquisition = std::make_unique<RunAcquisition>(
+        RunAcquisition::Settings{m_devices, m_setUp.get(), m_interval, m_logging, m_start, m_end, names});
+    RunAcquisition* acquisition = m_acquisition.get();
+    // Passed on as they are emitted, in the worker: each reaches the slots
+    // by the dialog's own queued connections, in the order it was emitted.
+    connect(acquisition, &RunAcquisition::sample, this, &ParametersOnLine::DataHandle_signals, Qt::DirectConnection);
+    connect(acquisition, &RunAcquisition::information, this, &ParametersOnLine::Information_signals,
+            Qt::DirectConnection);
+    connect(acquisition, &RunAcquisition::auditNote, this, &ParametersOnLine::SaveAuditLog_signals,
+            Qt::DirectConnection);
+    connect(acquisition, &RunAcquisition::message, this, &ParametersOnLine::MessageBox_signals, Qt::DirectConnection);
+    connect(acquisition, &RunAcquisition::startFailed, this, &ParametersOnLine::StartFailed_signals,
+            Qt::DirectConnection);
+    connect(acquisition, &RunAcquisition::ended, this, &ParametersOnLine::Ended_signals, Qt::DirectConnection);
+    connect(
+        acquisition, &RunAcquisition::phase, this,
+        [this](RunAcquisition::Phase phase) { emit Phase_signals(static_cast<Phase>(static_cast<int>(phase))); },
+        Qt::DirectConnection);
+    m_worker = QThread::create([acquisition] { acquisition->run(); });
+    acquisition->moveToThread(m_worker);
+    m_worker->start();
+}
+
+void ParametersOnLine::stopAcquisition()
+{
+    if (m_acquisition)
+        m_acquisition->stop(m_stopMs);
 }
 
 // The header rows and the entry that records them commit together: a run
@@ -363,6 +393,7 @@ void ParametersOnLine::askToSave()
     // Set before the flag: a worker that sees the stop reads the moment.
     m_stopMs = runClock().monotonicMs();
     m_stop = true;
+    stopAcquisition();
     ui->lineEdit_Information->setText(tr("提前终止采集。"));
     note(tr("在线数据验证手动终止"));
     if (answer == 1 && kept)
@@ -418,7 +449,8 @@ void ParametersOnLine::pt_OK_clicked()
             // Shown at once: the worker may take a while to wake and try,
             // and the button must not offer 继续 again meanwhile.
             setPhase(Phase::Reconnecting);
-            m_pause = false;
+            if (m_acquisition)
+                m_acquisition->resume();
         }
     } else {
         endWorker();
@@ -524,13 +556,15 @@ void ParametersOnLine::storeFailed(const QDateTime& time)
 
 int ParametersOnLine::missedSamples() const
 {
-    return m_timing.grid().missed();
+    return m_acquisition ? m_acquisition->timing().grid().missed() : 0;
 }
 
 QStringList ParametersOnLine::missingReport() const
 {
     QStringList lines;
-    for (const SampleGrid::Gap& gap : m_timing.grid().gaps())
+    const QList<SampleGrid::Gap> gaps =
+        m_acquisition ? m_acquisition->timing().grid().gaps() : QList<SampleGrid::Gap>();
+    for (const SampleGrid::Gap& gap : gaps)
         lines << tr("%1 至 %2 未采集到数据，缺%3个采样")
                      .arg(gap.from.toString(kTimeFormat), gap.to.toString(kTimeFormat))
                      .arg(gap.count);
@@ -590,399 +624,4 @@ void ParametersOnLine::startFailed(const QString& message)
             qWarning().noquote() << "end of the run not recorded:" << Tool::lastError();
     }
     MessageBox_slots(m_warning, message);
-}
-
-// ---- workers ---------------------------------------------------------------
-
-bool ParametersOnLine::reopenAll(RunTiming::TimerStart* restarted)
-{
-    // A reconnected instrument may have been switched off and on and have
-    // forgotten its set-up: each is set up again as at the start before the
-    // run reads from it, unless all scan on their timers and kept them
-    // running through the outage.
-    return m_setUp && m_setUp->reopen(m_devices, m_stop, &m_timing.grid(), restarted, &m_progress);
-}
-
-void ParametersOnLine::closeAll()
-{
-    for (Collection* device : qAsConst(m_devices)) {
-        if (device->IsOpen())
-            device->Close();
-    }
-}
-
-void ParametersOnLine::sleepWatching(int ms)
-{
-    runClock().sleepMs(ms);
-    noteClockStep();
-}
-
-void ParametersOnLine::noteClockStep()
-{
-    const qint64 step = m_timing.clockStep();
-    if (step == 0)
-        return;
-    // The run goes on as before; whoever later compares its stamps with the
-    // PC's clock (or with another record of the day) learns why they part.
-    QStringList names;
-    for (const Tool::Struct_Parameters& record : qAsConst(m_records))
-        names << record.Name;
-    const QString seconds = QString::number(double(std::llabs(step)) / 1000.0, 'f', 1);
-    const QString text = step > 0 ? tr("采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2")
-                                  : tr("采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2");
-    qWarning().noquote() << "system clock stepped by" << step << "ms during the run";
-    emit SaveAuditLog_signals(text.arg(seconds, names.join(QLatin1Char(','))));
-}
-
-bool ParametersOnLine::TriggerAndFetch(QStringList& values, QString& error)
-{
-    values.clear();
-    for (Collection* device : qAsConst(m_devices)) {
-        if (m_stop)
-            return false;
-        if (!device->Trigger()) {
-            error = tr("写通道数据失败!");
-            return false;
-        }
-    }
-    for (Collection* device : qAsConst(m_devices)) {
-        if (m_stop)
-            return false;
-        QStringList part;
-        if (!device->FetchData(part)) {
-            error = tr("获取通道数据失败!");
-            return false;
-        }
-        values << part;
-    }
-    return true;
-}
-
-bool ParametersOnLine::recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read)
-{
-    if (m_stop)
-        return false;
-    emit Phase_signals(Phase::Reconnecting);
-    closeAll();
-    if (m_stop)
-        return false;
-    sleepWatching(500);
-    if (reopenAll(restarted) && read()) {
-        emit Phase_signals(Phase::Running);
-        return true;
-    }
-    for (;;) {
-        if (m_stop)
-            return false;
-        closeAll();
-        m_pause = true;
-        emit Phase_signals(Phase::Paused);
-        emit MessageBox_signals(m_info, help);
-        if (!RunTiming::awaitResume(m_pause, m_stop, [this] { noteClockStep(); }))
-            return false;
-        // The button shows the reconnection since the user resumed; it
-        // turns back once the instruments read again.
-        if (reopenAll(restarted) && read()) {
-            emit Phase_signals(Phase::Running);
-            return true;
-        }
-    }
-}
-
-bool ParametersOnLine::RecoverClocked(QStringList& values)
-{
-    values.clear();
-    QString error;
-    return recover(tr("通讯异常，请关闭设备重试！"), nullptr, [&] { return TriggerAndFetch(values, error); });
-}
-
-void ParametersOnLine::AcquireByClock()
-{
-    emit Information_signals(tr("开始等待中..."));
-    if (!RunTiming::awaitClockedStart(m_start, m_stop)) {
-        reportEnd();
-        return;
-    }
-    // The wall clock names the start; every later moment of the run is
-    // reckoned from it on the monotonic clock.
-    const RunTiming::Moment start = RunTiming::now();
-    const QDateTime asked = m_start;
-    m_start = start.wall;
-    const int interval = std::max(1, m_interval);
-    if (m_logging) {
-        for (Collection* device : qAsConst(m_devices))
-            device->SetAutoLog(true);
-    }
-    m_timing.begin(start, interval, RunTiming::clockedSlots(asked, m_start, m_end, interval),
-                   SampleGrid::Stamp::IntervalStart);
-    emit Information_signals(tr("采集中..."));
-    QString error;
-    QStringList values;
-    QDateTime stamp;
-    while (!m_timing.grid().ended()) {
-        if (!m_timing.awaitNextSlot(m_stop, [this] { noteClockStep(); }))
-            break;
-        // The slots that passed before the sample's own (an outage, a read
-        // slower than the interval) stay a gap. After a recovery the read
-        // that proved the link again is the sample.
-        if (!TriggerAndFetch(values, error) && (!RecoverClocked(values) || m_stop))
-            break;
-        const qint64 delivered = runClock().monotonicMs();
-        if (m_stop)
-            break;
-        noteClockStep();
-        if (!m_timing.placeRead(delivered, stamp))
-            break;
-        emit DataHandle_signals(stamp, values);
-    }
-    // Every slot passed: the run completed, even when a stop (the program
-    // being left) came while its last sample went out or while the
-    // instruments are closed below.
-    m_completed = m_timing.grid().ended();
-    // The slots that passed before a stop without a read are a gap, as at
-    // the end of a run.
-    if (m_stop && !m_completed)
-        m_timing.stopReadsAt(m_stopMs);
-    for (Collection* device : qAsConst(m_devices)) {
-        if (m_logging)
-            device->SetAutoLog(false);
-        device->Close();
-    }
-    emit Phase_signals(Phase::Ended);
-    if (m_completed) {
-        emit SaveAuditLog_signals(tr("采集结束"));
-        emit Information_signals(tr("采集结束。"));
-    }
-    emit Ended_signals();
-}
-
-bool ParametersOnLine::ReadTriggeredScan(int device, QStringList& values, QString& error)
-{
-    // Every count it asks follows the instrument's timer; one it cannot
-    // have taken (noise, a cut reply) fails the read.
-    TimerTrack* track = device < m_progress.tracks.size() ? &m_progress.tracks[device] : nullptr;
-    const qint64 consumed = m_progress.read.value(device);
-    const auto fits = [this, device](int held, qint64 sentMs, qint64 answeredMs) {
-        return m_progress.believeCount(device, std::max(1, m_interval), held, sentMs, answeredMs);
-    };
-    switch (RunTiming::awaitScan(m_devices.at(device), m_interval, m_stop, [this] { noteClockStep(); }, values, track,
-                                 consumed, fits)) {
-    case RunTiming::Scan::CountFailed:
-        error = tr("获取触发次数失败!");
-        return false;
-    case RunTiming::Scan::ReadNotSent:
-        error = tr("获取通道数据失败!");
-        return false;
-    case RunTiming::Scan::ReadFailed:
-        if (device < m_progress.unsure.size())
-            m_progress.unsure[device] = true;
-        error = tr("获取通道数据失败!");
-        return false;
-    case RunTiming::Scan::Overdue:
-        error = tr("设备异常停止采集!");
-        return false;
-    case RunTiming::Scan::Read:
-        if (device < m_progress.read.size())
-            ++m_progress.read[device];
-        break;
-    case RunTiming::Scan::Stopped:
-        break;
-    }
-    return true;
-}
-
-bool ParametersOnLine::RecoverTriggered(QStringList& row, int have)
-{
-    QString error;
-    RunTiming::TimerStart restarted;
-    const int starts = m_progress.starts;
-    // The timers the scans in the row were taken on.
-    int rowStarts = starts;
-    // The scan of those timers the row holds.
-    qint64 rowScan = m_progress.read.value(0) - (have > 0 ? 1 : 0);
-    const bool read = recover(tr("通讯异常，请关机重试！"), &restarted, [&] {
-        // Instruments that kept their timers hand over what follows the
-        // scans read already, those of the row included; timers started
-        // again count afresh, and nothing read before belongs to them.
-        if (m_progress.starts != rowStarts) {
-            row.clear();
-            have = 0;
-            rowStarts = m_progress.starts;
-            rowScan = 0;
-        }
-        // A read whose answer never came took that instrument's scan: the
-        // row of it is lost (its slot reported), and the others' scans of
-        // that row are read past, so that every row stays one scan of each.
-        qint64 next = rowScan;
-        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i)
-            next = std::max<qint64>(next, m_progress.read.at(i) - (i < have ? 1 : 0));
-        if (next > rowScan) {
-            for (; rowScan < next; ++rowScan)
-                m_timing.scanLost();
-            row.clear();
-            have = 0;
-            // It was the run's last: nothing follows it to read.
-            if (m_timing.scansEnded())
-                return true;
-        }
-        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i) {
-            while (m_progress.read.at(i) < rowScan) {
-                QStringList passed;
-                if (!ReadTriggeredScan(i, passed, error) || m_stop)
-                    return false;
-            }
-        }
-        for (; have < m_deviceCount; ++have) {
-            QStringList part;
-            if (!ReadTriggeredScan(have, part, error) || m_stop)
-                return false;
-            row << part;
-        }
-        return true;
-    });
-    // A reconnection that set the instruments up again cleared their memory
-    // and started their timers again: the row read is the first scan since.
-    // Kept timers go on counting from their start.
-    if (read && m_progress.starts != starts)
-        m_timing.timerStarted(restarted);
-    return read;
-}
-
-void ParametersOnLine::AcquireByTrigger()
-{
-    const int interval = std::max(1, m_interval);
-    // A run begun after its requested end takes the one scan a clocked run
-    // takes then.
-    const int count = m_setUp->scanCount(runClock().now());
-    QString error;
-    for (Collection* device : qAsConst(m_devices)) {
-        if (!device->SetAutoLog(m_logging))
-            error = tr("触发方式设置失败!");
-        else if (!device->SetScan(interval, count))
-            error = tr("触发设置失败!");
-        if (!error.isEmpty())
-            break;
-    }
-    emit Information_signals(tr("开始等待中..."));
-    if (error.isEmpty())
-        RunTiming::awaitTimedStart(m_start, m_stop);
-    // Read before the scans start, so that none lies before the grid.
-    const RunTiming::Moment started = RunTiming::now();
-    RunTiming::TimerStart timers{started.ms, started.ms};
-    // A start whose answer never came may have reached the instrument: its
-    // timer may run, and only the user can stop it there.
-    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_devices, m_stop, nullptr, &timers, interval) && !m_stop)
-        error = tr("开始扫描失败!") + tr("仪器可能正在扫描，请在仪器上停止扫描。");
-    m_progress.restart(timers, count, m_deviceCount, interval);
-    if (!error.isEmpty())
-        emit StartFailed_signals(error);
-    if (!error.isEmpty() || m_stop) {
-        reportEnd();
-        return;
-    }
-    // A scan is dated at the end of the interval in which the instrument
-    // took it (the first one interval after the start).
-    m_start = m_timing.beginScans(started, timers, interval, count > 0 ? count : kUntilStopped).wall;
-    emit Information_signals(tr("采集中..."));
-    QStringList row;
-    QDateTime stamp;
-    // The instruments of the row whose scan it holds, and whether the link
-    // carried the last exchange (a stop ended no recovery).
-    int have = 0;
-    bool carries = true;
-    while (!m_timing.scansEnded()) {
-        row.clear();
-        for (have = 0; have < m_deviceCount; ++have) {
-            QStringList part;
-            if (!ReadTriggeredScan(have, part, error)) {
-                carries = RecoverTriggered(row, have);
-                have = m_deviceCount;
-                break;
-            }
-            // Stopped while it waited: no scan was read.
-            if (part.isEmpty() && m_stop)
-                break;
-            row << part;
-            if (m_stop) {
-                ++have;
-                break;
-            }
-        }
-        if (m_stop)
-            break;
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
-            break;
-        emit DataHandle_signals(stamp, row);
-    }
-    // A stop that came with the last sample ends no run: it was complete.
-    if (m_stop && !m_timing.scansEnded()) {
-        // The run ends at the stop, as a run ends at its end: the scans its
-        // timers took by then are read where the link carries, and what
-        // cannot be read is a gap. A whole row read before the stop was
-        // seen was in the memories before it came: it is the run's.
-        if (carries && have == m_deviceCount
-            && m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm())) {
-            emit DataHandle_signals(stamp, row);
-            row.clear();
-            have = 0;
-        }
-        // Taken by the stop: as the timers' sightings tell, whatever their
-        // clocks' drift. One taken before it and still being measured is
-        // the run's: read once shown where the link carries, else a gap its
-        // slot reports, never a slot left empty unreported.
-        qint64 storedByStop = -1;
-        for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
-            if (track.started()) {
-                const qint64 stored = track.fewestTakenBy(m_stopMs);
-                storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
-            }
-        }
-        m_timing.stopScansAt(m_stopMs, storedByStop);
-        if (carries)
-            readHeldScans(row, have);
-        m_timing.giveUpScans();
-        reportEnd();
-        return;
-    }
-    // As for the clocked run, a recovery returns only with the samples.
-    m_completed = true;
-    emit SaveAuditLog_signals(tr("采集结束"));
-    emit Information_signals(tr("采集结束。"));
-    reportEnd();
-}
-
-void ParametersOnLine::readHeldScans(QStringList row, int have)
-{
-    // Read at once, without the polls' pause: the user waits for the end.
-    // An empty memory where a scan is due tells that the scan is lost:
-    // the run reads no further, and the rest is the gap.
-    QDateTime stamp;
-    while (!m_timing.scansEnded()) {
-        for (; have < m_deviceCount; ++have) {
-            Collection* device = m_devices.at(have);
-            int held = 0;
-            QStringList part;
-            if (!device->IsOpen())
-                return;
-            const qint64 sentMs = Clock::instance().monotonicMs();
-            if (!device->GetPointCount(held) || held <= 0
-                || !m_progress.believeCount(have, std::max(1, m_interval), held, sentMs, Clock::instance().monotonicMs())
-                || !device->ReadMemory(part))
-                return;
-            if (have < m_progress.read.size())
-                ++m_progress.read[have];
-            row << part;
-        }
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
-            return;
-        emit DataHandle_signals(stamp, row);
-        row.clear();
-        have = 0;
-    }
-}
-
-void ParametersOnLine::reportEnd()
-{
-    emit Phase_signals(Phase::Ended);
-    emit Ended_signals();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "collection/Collection.h"
+#include "RunAcquisition.h"
 #include "RunChannel.h"
 #include "RunInstrumentSetUp.h"
-#include "RunTiming.h"
 #include "Tool.h"
 
 #include <QDateTime>
@@ -13,7 +13,6 @@
 #include <QVector>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 struct SystemContext;
@@ -28,10 +27,10 @@ class ParametersOnLine;
 
 // The online verification run: sets the instruments up on a worker thread,
 // has the first reading of every channel confirmed, stores the projects,
-// then samples on a second worker (by the computer's clock, or the
-// instruments' own scans for a Fluke 1586A), shows the corrected readings
-// live per project and stores the raw ones. Its one button stops, resumes
-// and finally closes the run.
+// then has a RunAcquisition sample on a second worker (by the computer's
+// clock, or the instruments' own scans for a Fluke 1586A), shows the
+// corrected readings live per project and stores the raw ones. Its one
+// button stops, resumes and finally closes the run.
 class ParametersOnLine : public QDialog
 {
     Q_OBJECT
@@ -111,46 +110,23 @@ private:
     // lines of its gaps and failed stores.
     QStringList recordEnding(bool left);
 
-    // Worker bodies and their helpers; they touch no widget.
+    // The set-up worker's body; it touches no widget.
     void therad_Set();
-    void AcquireByClock();
-    void AcquireByTrigger();
-    bool TriggerAndFetch(QStringList& values, QString& error);
-    bool ReadTriggeredScan(int device, QStringList& values, QString& error);
-    // Reopens the instruments until a read succeeds (first on its own, then
-    // with the user's help); false when the run was stopped meanwhile.
-    bool RecoverClocked(QStringList& values);
-    // `row` holds the scans of the first `have` instruments, read before
-    // the failure; the recovery completes it. False when stopped first.
-    bool RecoverTriggered(QStringList& row, int have);
-    // After a stop, while the link carries: reads from the instruments'
-    // memories the scans of the run their timers took up to the stop.
-    // `row` holds the scans of the first `have` instruments of the next one.
-    void readHeldScans(QStringList row, int have);
-    // Reopens the instruments and reads, first on its own, then each time
-    // the user resumes after being told `help`; false once stopped.
-    bool recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read);
-    bool reopenAll(RunTiming::TimerStart* restarted = nullptr);
-    void closeAll();
-    // A sleep of the acquisition, after which a step of the PC's clock is
-    // told to the audit trail.
-    void sleepWatching(int ms);
-    void noteClockStep();
+    // Starts sampling on a worker once the run's records are stored.
+    void startAcquisition();
+    // Tells the acquisition (once it exists) to stop, at the stop's moment.
+    void stopAcquisition();
     void note(const QString& content);
 
     Ui::ParametersOnLine* ui;
     QWaiting* m_waiting = nullptr;
     QList<ParametersChart*> m_charts;
     QList<ParametersStatistics*> m_statistics;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_pause{false};
+    bool m_stop = false;
     // When the stop came (monotonic): the run's samples are those taken by then.
-    std::atomic<qint64> m_stopMs{0};
+    qint64 m_stopMs = 0;
     // Set by the set-up worker before it reports: nothing is to be acquired.
     std::atomic<bool> m_setUpFailed{false};
-    // Set by the acquisition worker before it reports the end it reached
-    // on its own (every slot passed), not by a stop.
-    std::atomic<bool> m_completed{false};
     Phase m_phase = Phase::Running;
     bool m_logging = false;
     int m_deviceCount = 0;
@@ -183,10 +159,8 @@ private:
     int m_lost = 0;
     bool m_storeFailureShown = false;
     QStringList m_openChannels;
-    // Driven by the acquisition worker; its grid's gaps are read here.
-    RunTiming m_timing;
-    // The acquisition worker's account of the timed scans it read.
-    RunInstrumentSetUp::Progress m_progress;
+    // Made once the records are stored; its grid's gaps are read here.
+    std::unique_ptr<RunAcquisition> m_acquisition;
     int m_stopper = -1;
     QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;

@@ -146,6 +146,8 @@ public:
     // The run's scans not placed become a gap, in the slots they would
     // have taken.
     void giveUpScans();
+    // The sample placed in `slot` turned out to be none: the slot is a gap.
+    void giveUpSlot(qint64 slot) { m_grid.giveUpTaken(slot); }
     // A clocked run stopped at `stopMs`: the slots whose whole interval
     // passed before then without a read become a gap.
     void stopReadsAt(qint64 stopMs);

@@ -71,6 +71,34 @@ void SampleGrid::skipTo(qint64 slot)
     m_next = slot;
 }
 
+void SampleGrid::giveUpTaken(qint64 slot)
+{
+    if (slot < 0 || slot >= m_next)
+        return;
+    const QDateTime at = time(slot);
+    QMutexLocker lock(&m_mutex);
+    int i = 0;
+    while (i < m_gaps.size() && m_gaps.at(i).to < at)
+        ++i;
+    if (i < m_gaps.size() && m_gaps.at(i).from <= at)
+        return;
+    const bool joinsBefore = i > 0 && m_gaps.at(i - 1).to == time(slot - 1);
+    const bool joinsAfter = i < m_gaps.size() && m_gaps.at(i).from == time(slot + 1);
+    if (joinsBefore && joinsAfter) {
+        m_gaps[i - 1].to = m_gaps.at(i).to;
+        m_gaps[i - 1].count += m_gaps.at(i).count + 1;
+        m_gaps.removeAt(i);
+    } else if (joinsBefore) {
+        m_gaps[i - 1].to = at;
+        ++m_gaps[i - 1].count;
+    } else if (joinsAfter) {
+        m_gaps[i].from = at;
+        ++m_gaps[i].count;
+    } else {
+        m_gaps.insert(i, Gap{at, at, 1});
+    }
+}
+
 QList<SampleGrid::Gap> SampleGrid::gaps() const
 {
     QMutexLocker lock(&m_mutex);

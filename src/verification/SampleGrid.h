@@ -67,6 +67,11 @@ public:
     // they become a gap.
     void giveUpBefore(qint64 slot);
 
+    // A slot taken whose sample turned out not to be one (a reading its
+    // link later put in doubt): it becomes a gap after all, joined to the
+    // gaps beside it. Slots not taken yet, or given up, stay as they are.
+    void giveUpTaken(qint64 slot);
+
     QList<Gap> gaps() const;
     // Slots given up so far.
     int missed() const;

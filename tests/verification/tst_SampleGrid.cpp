@@ -32,6 +32,8 @@ private slots:
     void readsPlacedOnTheGrid();
     void scansAfterAReconnection_data();
     void scansAfterAReconnection();
+    void takenSlotsGivenUp_data();
+    void takenSlotsGivenUp();
 };
 
 void tst_SampleGrid::slotAt_data()
@@ -163,6 +165,54 @@ void tst_SampleGrid::scansAfterAReconnection()
     QCOMPARE(text(placed), stamp);
     // The slots between are one gap.
     QCOMPARE(grid.missed(), int(slot - taken));
+}
+
+void tst_SampleGrid::takenSlotsGivenUp_data()
+{
+    // Slots 0-9 of a 10-s grid placed from 10:00:00, those listed passed
+    // over (a gap when placed); then those given up after they were taken.
+    QTest::addColumn<QList<qint64>>("passed");
+    QTest::addColumn<QList<qint64>>("givenUp");
+    QTest::addColumn<QStringList>("gaps");
+    QTest::newRow("alone") << QList<qint64>{} << QList<qint64>{4}
+                           << QStringList{"10:00:40-10:00:40:1"};
+    QTest::newRow("the first and the last") << QList<qint64>{} << QList<qint64>{9, 0}
+                                            << QStringList{"10:00:00-10:00:00:1", "10:01:30-10:01:30:1"};
+    QTest::newRow("after a gap") << QList<qint64>{2, 3} << QList<qint64>{4}
+                                 << QStringList{"10:00:20-10:00:40:3"};
+    QTest::newRow("before a gap") << QList<qint64>{5, 6} << QList<qint64>{4}
+                                  << QStringList{"10:00:40-10:01:00:3"};
+    QTest::newRow("between two gaps") << QList<qint64>{3, 5} << QList<qint64>{4}
+                                      << QStringList{"10:00:30-10:00:50:3"};
+    QTest::newRow("two in a row") << QList<qint64>{} << QList<qint64>{6, 7}
+                                  << QStringList{"10:01:00-10:01:10:2"};
+    QTest::newRow("a gap already") << QList<qint64>{3} << QList<qint64>{3}
+                                   << QStringList{"10:00:30-10:00:30:1"};
+    QTest::newRow("not taken yet") << QList<qint64>{} << QList<qint64>{10, 20} << QStringList();
+}
+
+void tst_SampleGrid::takenSlotsGivenUp()
+{
+    QFETCH(QList<qint64>, passed);
+    QFETCH(QList<qint64>, givenUp);
+    QFETCH(QStringList, gaps);
+    SampleGrid grid;
+    grid.reset(kOrigin, kOriginMs, 10, 20);
+    QDateTime stamp;
+    for (qint64 slot = 0; slot < 10; ++slot) {
+        if (!passed.contains(slot))
+            QVERIFY(grid.place(slot, stamp));
+    }
+    for (qint64 slot : givenUp)
+        grid.giveUpTaken(slot);
+    QCOMPARE(gapTexts(grid), gaps);
+    int missed = 0;
+    for (const SampleGrid::Gap& gap : grid.gaps())
+        missed += gap.count;
+    QCOMPARE(grid.missed(), missed);
+    // The slots to come are placed as before.
+    QVERIFY(grid.place(10, stamp));
+    QCOMPARE(text(stamp), QStringLiteral("10:01:40"));
 }
 
 QTEST_APPLESS_MAIN(tst_SampleGrid)

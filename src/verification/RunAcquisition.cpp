@@ -1,0 +1,528 @@
+#include "RunAcquisition.h"
+
+#include "collection/Collection.h"
+#include "common/Clock.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+constexpr int kUntilStopped = 2147483647;
+
+Clock& runClock()
+{
+    return Clock::instance();
+}
+}
+
+RunAcquisition::RunAcquisition(Settings settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_deviceCount(m_settings.devices.size())
+    , m_info(tr("提示"))
+{
+}
+
+void RunAcquisition::run()
+{
+    if (m_settings.setUp && m_settings.setUp->scansOnTimer())
+        acquireByTrigger();
+    else
+        acquireByClock();
+}
+
+void RunAcquisition::stop(qint64 atMs)
+{
+    // The first stop names the moment; set before the flag, since a worker
+    // that sees the stop reads it.
+    if (!m_stop)
+        m_stopMs = atMs;
+    m_stop = true;
+    m_pause = false;
+}
+
+QVector<quint64> RunAcquisition::lastTickets() const
+{
+    QVector<quint64> tickets;
+    for (Collection* device : qAsConst(m_settings.devices))
+        tickets << device->LastReadingTicket();
+    return tickets;
+}
+
+void RunAcquisition::hold(const QDateTime& stamp, const QStringList& values)
+{
+    m_held << HeldRow{m_timing.grid().next() - 1, stamp, values, lastTickets()};
+    releaseHeld();
+}
+
+RunAcquisition::RowStep RunAcquisition::stepOf(const HeldRow& row) const
+{
+    RowStep step = RowStep::Confirmed;
+    for (int i = 0; i < row.tickets.size() && i < m_deviceCount; ++i) {
+        switch (m_settings.devices.at(i)->ReadingInStep(row.tickets.at(i))) {
+        case ReadingStep::Refuted:
+            return RowStep::Refuted;
+        case ReadingStep::Pending:
+            step = RowStep::Pending;
+            break;
+        case ReadingStep::Confirmed:
+            break;
+        }
+    }
+    return step;
+}
+
+void RunAcquisition::releaseHeld(bool final)
+{
+    while (!m_held.isEmpty()) {
+        const HeldRow& row = m_held.first();
+        const RowStep step = stepOf(row);
+        if (step == RowStep::Pending && !final)
+            return;
+        if (step == RowStep::Confirmed) {
+            emit sample(row.stamp, row.values);
+        } else {
+            // Its instrument may have sent something else: nothing of that
+            // slot is stored, and it is reported as a slot without a read.
+            qWarning().noquote() << "sample of" << row.stamp.toString(Qt::ISODateWithMs)
+                                 << (step == RowStep::Refuted ? "refuted by its link: a gap"
+                                                              : "never shown in step by its link: a gap");
+            m_timing.giveUpSlot(row.slot);
+        }
+        m_held.removeFirst();
+    }
+}
+
+void RunAcquisition::settleHeld(qint64 untilMs)
+{
+    for (int i = 0; i < m_deviceCount && !m_held.isEmpty(); ++i) {
+        bool pending = false;
+        for (const HeldRow& row : qAsConst(m_held))
+            pending = pending
+                      || (i < row.tickets.size()
+                          && m_settings.devices.at(i)->ReadingInStep(row.tickets.at(i)) == ReadingStep::Pending);
+        if (!pending)
+            continue;
+        const qint64 began = runClock().monotonicMs();
+        // An exchange that could outlast the wait would cost the next slot
+        // its read: the readings then wait for that read instead.
+        if (untilMs != kSettleAll && untilMs - began < 2 * std::max(m_settleMs, m_lastReadMs))
+            break;
+        m_settings.devices.at(i)->SettleReadings();
+        m_settleMs = std::max(m_settleMs, runClock().monotonicMs() - began);
+    }
+    releaseHeld(untilMs == kSettleAll);
+}
+
+bool RunAcquisition::reopenAll(RunTiming::TimerStart* restarted)
+{
+    // A reconnected instrument may have been switched off and on and have
+    // forgotten its set-up: each is set up again as at the start before the
+    // run reads from it, unless all scan on their timers and kept them
+    // running through the outage.
+    return m_settings.setUp
+           && m_settings.setUp->reopen(m_settings.devices, m_stop, &m_timing.grid(), restarted, &m_progress);
+}
+
+void RunAcquisition::closeAll()
+{
+    for (Collection* device : qAsConst(m_settings.devices)) {
+        if (device->IsOpen())
+            device->Close();
+    }
+}
+
+void RunAcquisition::sleepWatching(int ms)
+{
+    runClock().sleepMs(ms);
+    noteClockStep();
+}
+
+void RunAcquisition::noteClockStep()
+{
+    const qint64 step = m_timing.clockStep();
+    if (step == 0)
+        return;
+    // The run goes on as before; whoever later compares its stamps with the
+    // PC's clock (or with another record of the day) learns why they part.
+    const QString seconds = QString::number(double(std::llabs(step)) / 1000.0, 'f', 1);
+    const QString text = step > 0 ? tr("采集期间系统时钟被调快%1秒，采样时间仍按采集开始时间加采样间隔计：%2")
+                                  : tr("采集期间系统时钟被调慢%1秒，采样时间仍按采集开始时间加采样间隔计：%2");
+    qWarning().noquote() << "system clock stepped by" << step << "ms during the run";
+    emit auditNote(text.arg(seconds, m_settings.names.join(QLatin1Char(','))));
+}
+
+bool RunAcquisition::triggerAndFetch(QStringList& values, QString& error)
+{
+    values.clear();
+    for (Collection* device : qAsConst(m_settings.devices)) {
+        if (m_stop)
+            return false;
+        if (!device->Trigger()) {
+            error = tr("写通道数据失败!");
+            return false;
+        }
+    }
+    for (Collection* device : qAsConst(m_settings.devices)) {
+        if (m_stop)
+            return false;
+        QStringList part;
+        if (!device->FetchData(part)) {
+            error = tr("获取通道数据失败!");
+            return false;
+        }
+        values << part;
+    }
+    return true;
+}
+
+bool RunAcquisition::recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read)
+{
+    if (m_stop)
+        return false;
+    emit phase(Phase::Reconnecting);
+    closeAll();
+    if (m_stop)
+        return false;
+    sleepWatching(500);
+    if (reopenAll(restarted) && read()) {
+        emit phase(Phase::Running);
+        return true;
+    }
+    for (;;) {
+        if (m_stop)
+            return false;
+        closeAll();
+        m_pause = true;
+        emit phase(Phase::Paused);
+        emit message(m_info, help);
+        if (!RunTiming::awaitResume(m_pause, m_stop, [this] { noteClockStep(); }))
+            return false;
+        // The button shows the reconnection since the user resumed; it
+        // turns back once the instruments read again.
+        if (reopenAll(restarted) && read()) {
+            emit phase(Phase::Running);
+            return true;
+        }
+    }
+}
+
+bool RunAcquisition::recoverClocked(QStringList& values)
+{
+    values.clear();
+    QString error;
+    return recover(tr("通讯异常，请关闭设备重试！"), nullptr, [&] { return triggerAndFetch(values, error); });
+}
+
+void RunAcquisition::acquireByClock()
+{
+    emit information(tr("开始等待中..."));
+    if (!RunTiming::awaitClockedStart(m_settings.start, m_stop)) {
+        reportEnd();
+        return;
+    }
+    // The wall clock names the start; every later moment of the run is
+    // reckoned from it on the monotonic clock.
+    const RunTiming::Moment start = RunTiming::now();
+    const QDateTime asked = m_settings.start;
+    m_start = start.wall;
+    const int interval = std::max(1, m_settings.interval);
+    if (m_settings.logging) {
+        for (Collection* device : qAsConst(m_settings.devices))
+            device->SetAutoLog(true);
+    }
+    m_timing.begin(start, interval, RunTiming::clockedSlots(asked, m_start, m_settings.end, interval),
+                   SampleGrid::Stamp::IntervalStart);
+    emit information(tr("采集中..."));
+    QString error;
+    QStringList values;
+    QDateTime stamp;
+    while (!m_timing.grid().ended()) {
+        // Readings still unproved are proved now where the wait affords it
+        // (a long interval): the display need not lag by a whole interval.
+        if (!m_held.isEmpty())
+            settleHeld(m_timing.grid().begins(m_timing.grid().next()));
+        if (!m_timing.awaitNextSlot(m_stop, [this] { noteClockStep(); }))
+            break;
+        // The slots that passed before the sample's own (an outage, a read
+        // slower than the interval) stay a gap. After a recovery the read
+        // that proved the link again is the sample.
+        const qint64 began = runClock().monotonicMs();
+        if (!triggerAndFetch(values, error) && (!recoverClocked(values) || m_stop))
+            break;
+        const qint64 delivered = runClock().monotonicMs();
+        m_lastReadMs = delivered - began;
+        // This read's exchanges showed the links in step after the readings
+        // held, or not.
+        releaseHeld();
+        if (m_stop)
+            break;
+        noteClockStep();
+        if (!m_timing.placeRead(delivered, stamp))
+            break;
+        hold(stamp, values);
+    }
+    // The last readings, and those read before a stop, are proved before
+    // the links close.
+    settleHeld(kSettleAll);
+    // Every slot passed: the run completed, even when a stop (the program
+    // being left) came while its last sample went out or while the
+    // instruments are closed below.
+    m_completed = m_timing.grid().ended();
+    // The slots that passed before a stop without a read are a gap, as at
+    // the end of a run.
+    if (m_stop && !m_completed)
+        m_timing.stopReadsAt(m_stopMs);
+    for (Collection* device : qAsConst(m_settings.devices)) {
+        if (m_settings.logging)
+            device->SetAutoLog(false);
+        device->Close();
+    }
+    emit phase(Phase::Ended);
+    if (m_completed) {
+        emit auditNote(tr("采集结束"));
+        emit information(tr("采集结束。"));
+    }
+    emit ended();
+}
+
+bool RunAcquisition::readTriggeredScan(int device, QStringList& values, QString& error)
+{
+    // Every count it asks follows the instrument's timer; one it cannot
+    // have taken (noise, a cut reply) fails the read.
+    TimerTrack* track = device < m_progress.tracks.size() ? &m_progress.tracks[device] : nullptr;
+    const qint64 consumed = m_progress.read.value(device);
+    const auto fits = [this, device](int held, qint64 sentMs, qint64 answeredMs) {
+        return m_progress.believeCount(device, std::max(1, m_settings.interval), held, sentMs, answeredMs);
+    };
+    switch (RunTiming::awaitScan(m_settings.devices.at(device), m_settings.interval, m_stop, [this] { noteClockStep(); }, values, track,
+                                 consumed, fits)) {
+    case RunTiming::Scan::CountFailed:
+        error = tr("获取触发次数失败!");
+        return false;
+    case RunTiming::Scan::ReadNotSent:
+        error = tr("获取通道数据失败!");
+        return false;
+    case RunTiming::Scan::ReadFailed:
+        if (device < m_progress.unsure.size())
+            m_progress.unsure[device] = true;
+        error = tr("获取通道数据失败!");
+        return false;
+    case RunTiming::Scan::Overdue:
+        error = tr("设备异常停止采集!");
+        return false;
+    case RunTiming::Scan::Read:
+        if (device < m_progress.read.size())
+            ++m_progress.read[device];
+        break;
+    case RunTiming::Scan::Stopped:
+        break;
+    }
+    return true;
+}
+
+bool RunAcquisition::recoverTriggered(QStringList& row, int have)
+{
+    QString error;
+    RunTiming::TimerStart restarted;
+    const int starts = m_progress.starts;
+    // The timers the scans in the row were taken on.
+    int rowStarts = starts;
+    // The scan of those timers the row holds.
+    qint64 rowScan = m_progress.read.value(0) - (have > 0 ? 1 : 0);
+    const bool read = recover(tr("通讯异常，请关机重试！"), &restarted, [&] {
+        // Instruments that kept their timers hand over what follows the
+        // scans read already, those of the row included; timers started
+        // again count afresh, and nothing read before belongs to them.
+        if (m_progress.starts != rowStarts) {
+            row.clear();
+            have = 0;
+            rowStarts = m_progress.starts;
+            rowScan = 0;
+        }
+        // A read whose answer never came took that instrument's scan: the
+        // row of it is lost (its slot reported), and the others' scans of
+        // that row are read past, so that every row stays one scan of each.
+        qint64 next = rowScan;
+        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i)
+            next = std::max<qint64>(next, m_progress.read.at(i) - (i < have ? 1 : 0));
+        if (next > rowScan) {
+            for (; rowScan < next; ++rowScan)
+                m_timing.scanLost();
+            row.clear();
+            have = 0;
+            // It was the run's last: nothing follows it to read.
+            if (m_timing.scansEnded())
+                return true;
+        }
+        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i) {
+            while (m_progress.read.at(i) < rowScan) {
+                QStringList passed;
+                if (!readTriggeredScan(i, passed, error) || m_stop)
+                    return false;
+            }
+        }
+        for (; have < m_deviceCount; ++have) {
+            QStringList part;
+            if (!readTriggeredScan(have, part, error) || m_stop)
+                return false;
+            row << part;
+        }
+        return true;
+    });
+    // A reconnection that set the instruments up again cleared their memory
+    // and started their timers again: the row read is the first scan since.
+    // Kept timers go on counting from their start.
+    if (read && m_progress.starts != starts)
+        m_timing.timerStarted(restarted);
+    return read;
+}
+
+void RunAcquisition::acquireByTrigger()
+{
+    const int interval = std::max(1, m_settings.interval);
+    // A run begun after its requested end takes the one scan a clocked run
+    // takes then.
+    const int count = m_settings.setUp->scanCount(runClock().now());
+    QString error;
+    for (Collection* device : qAsConst(m_settings.devices)) {
+        if (!device->SetAutoLog(m_settings.logging))
+            error = tr("触发方式设置失败!");
+        else if (!device->SetScan(interval, count))
+            error = tr("触发设置失败!");
+        if (!error.isEmpty())
+            break;
+    }
+    emit information(tr("开始等待中..."));
+    if (error.isEmpty())
+        RunTiming::awaitTimedStart(m_settings.start, m_stop);
+    // Read before the scans start, so that none lies before the grid.
+    const RunTiming::Moment started = RunTiming::now();
+    RunTiming::TimerStart timers{started.ms, started.ms};
+    // A start whose answer never came may have reached the instrument: its
+    // timer may run, and only the user can stop it there.
+    if (error.isEmpty() && !m_stop && !RunTiming::startTimers(m_settings.devices, m_stop, nullptr, &timers, interval) && !m_stop)
+        error = tr("开始扫描失败!") + tr("仪器可能正在扫描，请在仪器上停止扫描。");
+    m_progress.restart(timers, count, m_deviceCount, interval);
+    if (!error.isEmpty())
+        emit startFailed(error);
+    if (!error.isEmpty() || m_stop) {
+        reportEnd();
+        return;
+    }
+    // A scan is dated at the end of the interval in which the instrument
+    // took it (the first one interval after the start).
+    m_start = m_timing.beginScans(started, timers, interval, count > 0 ? count : kUntilStopped).wall;
+    emit information(tr("采集中..."));
+    QStringList row;
+    QDateTime stamp;
+    // The instruments of the row whose scan it holds, and whether the link
+    // carried the last exchange (a stop ended no recovery).
+    int have = 0;
+    bool carries = true;
+    while (!m_timing.scansEnded()) {
+        // The next scan is an interval away at most; the scans wait in the
+        // memories meanwhile.
+        if (!m_held.isEmpty())
+            settleHeld(runClock().monotonicMs() + qint64(interval) * 1000);
+        row.clear();
+        for (have = 0; have < m_deviceCount; ++have) {
+            QStringList part;
+            if (!readTriggeredScan(have, part, error)) {
+                carries = recoverTriggered(row, have);
+                have = m_deviceCount;
+                break;
+            }
+            // Stopped while it waited: no scan was read.
+            if (part.isEmpty() && m_stop)
+                break;
+            row << part;
+            releaseHeld();
+            if (m_stop) {
+                ++have;
+                break;
+            }
+        }
+        if (m_stop)
+            break;
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
+            break;
+        hold(stamp, row);
+    }
+    // A stop that came with the last sample ends no run: it was complete.
+    if (m_stop && !m_timing.scansEnded()) {
+        // The run ends at the stop, as a run ends at its end: the scans its
+        // timers took by then are read where the link carries, and what
+        // cannot be read is a gap. A whole row read before the stop was
+        // seen was in the memories before it came: it is the run's.
+        if (carries && have == m_deviceCount
+            && m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm())) {
+            hold(stamp, row);
+            row.clear();
+            have = 0;
+        }
+        // Taken by the stop: as the timers' sightings tell, whatever their
+        // clocks' drift. One taken before it and still being measured is
+        // the run's: read once shown where the link carries, else a gap its
+        // slot reports, never a slot left empty unreported.
+        qint64 storedByStop = -1;
+        for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
+            if (track.started()) {
+                const qint64 stored = track.fewestTakenBy(m_stopMs);
+                storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
+            }
+        }
+        m_timing.stopScansAt(m_stopMs, storedByStop);
+        if (carries)
+            readHeldScans(row, have);
+        settleHeld(kSettleAll);
+        m_timing.giveUpScans();
+        reportEnd();
+        return;
+    }
+    settleHeld(kSettleAll);
+    // As for the clocked run, a recovery returns only with the samples.
+    m_completed = true;
+    emit auditNote(tr("采集结束"));
+    emit information(tr("采集结束。"));
+    reportEnd();
+}
+
+void RunAcquisition::readHeldScans(QStringList row, int have)
+{
+    // Read at once, without the polls' pause: the user waits for the end.
+    // An empty memory where a scan is due tells that the scan is lost:
+    // the run reads no further, and the rest is the gap.
+    QDateTime stamp;
+    while (!m_timing.scansEnded()) {
+        for (; have < m_deviceCount; ++have) {
+            Collection* device = m_settings.devices.at(have);
+            int held = 0;
+            QStringList part;
+            if (!device->IsOpen())
+                return;
+            const qint64 sentMs = Clock::instance().monotonicMs();
+            if (!device->GetPointCount(held) || held <= 0
+                || !m_progress.believeCount(have, std::max(1, m_settings.interval), held, sentMs, Clock::instance().monotonicMs())
+                || !device->ReadMemory(part))
+                return;
+            if (have < m_progress.read.size())
+                ++m_progress.read[have];
+            row << part;
+        }
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
+            return;
+        hold(stamp, row);
+        row.clear();
+        have = 0;
+    }
+}
+
+void RunAcquisition::reportEnd()
+{
+    emit phase(Phase::Ended);
+    emit ended();
+}

@@ -1,0 +1,405 @@
+// The run's acquisition, driven as the run drives it, against 7731B-VS
+// simulators over loopback TCP on a clock that leaves out the time the
+// test's threads were held back by a crowded machine.
+#include "UnstarvedWaits.h"
+#include <QtTest>
+
+#include "RunAcquisition.h"
+#include "RunFixture.h"
+#include "RunInstrumentSetUp.h"
+#include "common/Clock.h"
+#include "core/SimServer.h"
+#include "hm7731scpi/Collection7731B_VS.h"
+#include "hm7731scpi/SimScpi7731.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace RunFixture;
+
+namespace {
+
+// Real time less the time a thread of the test stood ready to run without a
+// processor: slots that a crowded machine kept the run from are not the
+// run's to miss. The simulators time their answers on it too. The threads'
+// delays are sampled every few milliseconds (the simulators read the clock
+// every millisecond).
+class UnstarvedRunClock : public Clock
+{
+public:
+    UnstarvedRunClock()
+        : m_origin(QDateTime::currentDateTime())
+    {
+        m_real.start();
+    }
+    void sleepMs(int ms) override
+    {
+        const qint64 until = monotonicMs() + ms;
+        for (qint64 now = monotonicMs(); now < until; now = monotonicMs())
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<qint64>(5, until - now)));
+    }
+    qint64 monotonicMs() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        const qint64 real = m_real.elapsed();
+        if (m_sampledAt < 0 || real - m_sampledAt >= 5) {
+            m_sampled = m_clock.elapsedMs();
+            m_sampledAt = real;
+        }
+        m_last = std::max(m_last, m_sampled + real - m_sampledAt);
+        return m_last;
+    }
+    QDateTime now() const override { return m_origin.addMSecs(monotonicMs()); }
+
+private:
+    mutable QMutex m_mutex;
+    mutable UnstarvedClock m_clock;
+    QElapsedTimer m_real;
+    mutable qint64 m_sampledAt = -1;
+    mutable qint64 m_sampled = 0;
+    mutable qint64 m_last = 0;
+    QDateTime m_origin;
+};
+
+// The run's driver, whose link the test makes prove or refute its readings
+// (the drivers' own proof is theirs to test): a reading stays pending until a
+// later command on its link, or a settling, and those listed are refuted
+// then. It counts what the run asks of it.
+class ProvedVs : public Collection7731B_VS
+{
+public:
+    // Off: the driver's own proof.
+    bool scripted = true;
+    QSet<quint64> refuted;
+    std::atomic<int> triggers{0};
+    std::atomic<int> settles{0};
+
+    bool Trigger() override
+    {
+        ++triggers;
+        // A command on the link: what was read before it is resolved.
+        m_resolved = m_readings.load();
+        return Collection7731B_VS::Trigger();
+    }
+    bool FetchData(QStringList& values) override
+    {
+        const bool read = Collection7731B_VS::FetchData(values);
+        if (read)
+            ++m_readings;
+        return read;
+    }
+    quint64 LastReadingTicket() const override
+    {
+        return scripted ? m_readings.load() : Collection7731B_VS::LastReadingTicket();
+    }
+    ReadingStep ReadingInStep(quint64 ticket) const override
+    {
+        if (!scripted)
+            return Collection7731B_VS::ReadingInStep(ticket);
+        if (ticket == 0 || ticket > m_readings)
+            return ReadingStep::Refuted;
+        if (ticket > m_resolved)
+            return ReadingStep::Pending;
+        return refuted.contains(ticket) ? ReadingStep::Refuted : ReadingStep::Confirmed;
+    }
+    bool SettleReadings() override
+    {
+        ++settles;
+        if (!scripted)
+            return Collection7731B_VS::SettleReadings();
+        m_resolved = m_readings.load();
+        return true;
+    }
+
+private:
+    std::atomic<quint64> m_readings{0};
+    std::atomic<quint64> m_resolved{0};
+};
+
+struct Sample
+{
+    QDateTime stamp;
+    QStringList values;
+    // Triggers the first instrument had been given when it went out.
+    int triggers = 0;
+};
+
+} // namespace
+
+class tst_RunAcquisition : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void heldReadings_data();
+    void heldReadings();
+    void strayLineIsNoSample_data();
+    void strayLineIsNoSample();
+    void lightRunAtOneSecondMissesNoSlot_data();
+    void lightRunAtOneSecondMissesNoSlot();
+
+private:
+    // `collectors` simulators of `channels` channels each, answering as
+    // serial instruments do after the times given (-1: drawn from 100-450
+    // ms; 0: at once, as fast as the socket goes), set up for a run; the
+    // last one's `strayAt`-th question brings a stray line (SimFaults).
+    void setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt = 0, int strayAfterMs = -1);
+    // Runs the acquisition to its end on a worker; false when it did not end.
+    bool run(int interval, int slotCount);
+
+    UnstarvedRunClock m_clock;
+    std::vector<std::unique_ptr<SimServer>> m_sims;
+    std::vector<std::unique_ptr<ProvedVs>> m_drivers;
+    std::unique_ptr<RunInstrumentSetUp> m_setUp;
+    std::unique_ptr<RunAcquisition> m_acquisition;
+    RunInstrumentSetUp::Run m_run;
+    QMutex m_mutex;
+    QList<Sample> m_samples;
+};
+
+void tst_RunAcquisition::init()
+{
+    Clock::setInstance(&m_clock);
+    m_samples.clear();
+    m_run = RunInstrumentSetUp::Run();
+}
+
+void tst_RunAcquisition::cleanup()
+{
+    m_acquisition.reset();
+    for (auto& driver : m_drivers)
+        driver->Close();
+    m_drivers.clear();
+    m_setUp.reset();
+    m_sims.clear();
+    Clock::setInstance(nullptr);
+}
+
+void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt,
+                               int strayAfterMs)
+{
+    for (int d = 0; d < collectors; ++d) {
+        m_sims.push_back(std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs())));
+        for (int i = 1; i <= channels; ++i)
+            m_sims.back()->as<SimScpi7731>()->setReading(i, 20.0 * (d + 1) + 0.125 * i);
+        QVERIFY(m_sims.back()->listenTcp());
+        Tool::Struct_AcquisitionDevice d1 = device(d + 1, QStringLiteral("7731B-VS"), QStringLiteral("cfg"), 1);
+        d1.IP_COM = m_sims.back()->tcpHost();
+        d1.Port_BaudRate = QString::number(m_sims.back()->tcpPort());
+        m_run.devices << d1;
+        QStringList units;
+        for (int i = 0; i < channels; ++i)
+            units << QStringLiteral("℃");
+        Tool::Struct_ChannelConfig c = config(QStringLiteral("cfg"), QStringLiteral("7731B-VS"), units);
+        for (int i = 0; i < channels; ++i)
+            c.ChannelNumber[i] = QString::number(i + 1);
+        m_run.configs << c;
+        for (int i = 0; i < channels; ++i) {
+            RunChannel channel;
+            channel.DeviceIndex = d;
+            channel.Offset = QStringLiteral("0");
+            channel.Number = QStringLiteral("%1-%2").arg(d + 1).arg(i + 1);
+            m_run.channels << channel;
+        }
+        m_drivers.push_back(std::make_unique<ProvedVs>());
+    }
+    m_setUp = std::make_unique<RunInstrumentSetUp>(m_run);
+    for (int d = 0; d < collectors; ++d)
+        QCOMPARE(int(m_setUp->prepare(m_drivers.at(d).get(), d)), int(RunInstrumentSetUp::Step::Done));
+    for (int d = 0; d < collectors; ++d) {
+        SimFaults serial;
+        const int answer = answerMs.value(d);
+        serial.serialLine = answer != 0;
+        if (answer > 0)
+            serial.answerMinMs = serial.answerMaxMs = answer;
+        if (d == collectors - 1) {
+            serial.strayAt = strayAt;
+            serial.strayAfterMs = strayAfterMs;
+        }
+        m_sims.at(d)->setFaults(serial);
+    }
+}
+
+bool tst_RunAcquisition::run(int interval, int slotCount)
+{
+    QVector<Collection*> devices;
+    for (auto& driver : m_drivers)
+        devices << driver.get();
+    const QDateTime start = m_clock.now();
+    m_acquisition = std::make_unique<RunAcquisition>(
+        RunAcquisition::Settings{devices, m_setUp.get(), interval, false, start,
+                                 start.addSecs(qint64(interval) * (slotCount - 1)), {QStringLiteral("甲")}});
+    ProvedVs* first = m_drivers.front().get();
+    connect(
+        m_acquisition.get(), &RunAcquisition::sample, this,
+        [this, first](const QDateTime& stamp, const QStringList& values) {
+            QMutexLocker lock(&m_mutex);
+            m_samples << Sample{stamp, values, first->triggers.load()};
+        },
+        Qt::DirectConnection);
+    RunAcquisition* acquisition = m_acquisition.get();
+    std::unique_ptr<QThread> worker(QThread::create([acquisition] { acquisition->run(); }));
+    worker->start();
+    // The run's own length, and as long again for its set-up and answers.
+    if (waitUnstarved(*worker, 2 * interval * slotCount * 1000 + 10000))
+        return true;
+    acquisition->stop(m_clock.monotonicMs());
+    worker->wait();
+    return false;
+}
+
+void tst_RunAcquisition::heldReadings_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QList<quint64>>("refuted"); // readings of the second instrument, from 1
+    // How late a sample goes out: after the next slot's read began (a
+    // reading proved by that read), or before it (proved before the wait).
+    QTest::addColumn<bool>("provedByTheNextRead");
+
+    // Half an interval and more of reads leaves no room for a question of
+    // its own: the next read proves the last.
+    QTest::newRow("slow answers at 1 s") << 450 << 1 << QList<quint64>{} << true;
+    QTest::newRow("quick answers at 1 s") << 0 << 1 << QList<quint64>{} << false;
+    QTest::newRow("quick answers at 2 s") << 0 << 2 << QList<quint64>{} << false;
+    QTest::newRow("a reading refuted by the next read") << 450 << 1 << QList<quint64>{3} << true;
+    QTest::newRow("a reading refuted as it is proved") << 0 << 1 << QList<quint64>{2, 3} << false;
+    QTest::newRow("the last reading refuted") << 450 << 1 << QList<quint64>{4} << true;
+}
+
+void tst_RunAcquisition::heldReadings()
+{
+    QFETCH(int, answerMs);
+    QFETCH(int, interval);
+    QFETCH(QList<quint64>, refuted);
+    QFETCH(bool, provedByTheNextRead);
+    const int slotCount = 4;
+    setUp(2, 4, {answerMs, answerMs});
+    if (QTest::currentTestFailed())
+        return;
+    for (quint64 reading : refuted)
+        m_drivers.at(1)->refuted.insert(reading);
+    QVERIFY(run(interval, slotCount));
+
+    const SampleGrid& grid = m_acquisition->timing().grid();
+    QCOMPARE(grid.count(), qint64(slotCount));
+    QVERIFY(m_acquisition->completed());
+    // Every slot is a sample or a gap, and only the slotCount of the readings
+    // refuted are gaps: the last one is kept when proved.
+    QCOMPARE(m_samples.size() + grid.missed(), slotCount);
+    QCOMPARE(grid.missed(), refuted.size());
+    QStringList gaps;
+    for (const SampleGrid::Gap& gap : grid.gaps())
+        for (int i = 0; i < gap.count; ++i)
+            gaps << gap.from.addSecs(qint64(i) * interval).toString(Qt::ISODate);
+    QStringList expectedGaps;
+    for (quint64 reading : refuted)
+        expectedGaps << grid.time(qint64(reading) - 1).toString(Qt::ISODate);
+    std::sort(expectedGaps.begin(), expectedGaps.end());
+    QCOMPARE(gaps, expectedGaps);
+
+    QSet<QString> stamps;
+    for (int k = 0; k < m_samples.size(); ++k) {
+        const Sample& sample = m_samples.at(k);
+        QCOMPARE(sample.values.size(), 8);
+        // In order, on the grid, and none of a refuted slot.
+        if (k > 0)
+            QVERIFY(m_samples.at(k - 1).stamp < sample.stamp);
+        const qint64 slot = grid.time(0).secsTo(sample.stamp) / interval;
+        QCOMPARE(grid.time(slot), sample.stamp);
+        QVERIFY2(!expectedGaps.contains(sample.stamp.toString(Qt::ISODate)), qPrintable(sample.stamp.toString()));
+        // Its reading was the (slot + 1)-th trigger's: it goes out once
+        // proved, by the next slot's read or before the wait for it; the
+        // last by the settling at the end.
+        const int read = int(slot) + 1;
+        if (read == slotCount)
+            QCOMPARE(sample.triggers, slotCount);
+        else if (provedByTheNextRead)
+            QCOMPARE(sample.triggers, read + 1);
+        else
+            QCOMPARE(sample.triggers, read);
+    }
+    // A run that cannot prove before its waits asks no extra question but
+    // the one at its end.
+    if (provedByTheNextRead)
+        QCOMPARE(m_drivers.at(1)->settles.load(), 1);
+    else
+        QCOMPARE(m_drivers.at(1)->settles.load(), slotCount);
+}
+
+void tst_RunAcquisition::strayLineIsNoSample_data()
+{
+    QTest::addColumn<int>("strayAfterMs");
+    QTest::newRow("just before an answer") << -1;
+    QTest::newRow("300 ms after an answer") << 300;
+}
+
+void tst_RunAcquisition::strayLineIsNoSample()
+{
+    QFETCH(int, strayAfterMs);
+    const int slotCount = 8;
+    // The second instrument's third question brings an earlier answer
+    // again, every digit made 7; the drivers prove their readings themselves.
+    setUp(2, 4, {-1, -1}, 3, strayAfterMs);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto& driver : m_drivers)
+        driver->scripted = false;
+    QVERIFY(run(1, slotCount));
+    QVERIFY(!m_sims.back()->instrument()->strays().isEmpty());
+
+    const SampleGrid& grid = m_acquisition->timing().grid();
+    QCOMPARE(m_samples.size() + grid.missed(), slotCount);
+    // The exchange it fell into and the reading before it are no samples.
+    QVERIFY(grid.missed() >= 1);
+    QStringList readings;
+    for (int d = 0; d < 2; ++d)
+        for (int i = 1; i <= 4; ++i)
+            readings << QString::number(20.0 * (d + 1) + 0.125 * i);
+    for (const Sample& sample : qAsConst(m_samples)) {
+        QStringList values;
+        for (const QString& value : sample.values)
+            values << QString::number(value.toDouble());
+        QCOMPARE(values, readings);
+    }
+}
+
+void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot_data()
+{
+    QTest::addColumn<QList<int>>("answerMs");
+    QTest::newRow("answers at once") << QList<int>{0, 0};
+    QTest::newRow("after 100-450 ms") << QList<int>{-1, -1};
+    QTest::newRow("both after 450 ms") << QList<int>{450, 450};
+}
+
+void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot()
+{
+    QFETCH(QList<int>, answerMs);
+    const int slotCount = 8;
+    setUp(2, 8, answerMs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(run(1, slotCount));
+    const SampleGrid& grid = m_acquisition->timing().grid();
+    QCOMPARE(grid.missed(), 0);
+    QCOMPARE(m_samples.size(), slotCount);
+    for (int k = 0; k < slotCount; ++k) {
+        QCOMPARE(m_samples.at(k).stamp, grid.time(k));
+        QCOMPARE(m_samples.at(k).values.size(), 16);
+        QCOMPARE(m_samples.at(k).values.first().toDouble(), 20.125);
+        QCOMPARE(m_samples.at(k).values.last().toDouble(), 41.0);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_RunAcquisition)
+#include "tst_RunAcquisition.moc"
