@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 CalibrationWorker::CalibrationWorker(const CalibrationPlan& plan, CalibrationHandshake& handshake,
                                      Collection* collection, Field* field, Criteria* criteria, QObject* parent)
@@ -357,13 +358,8 @@ bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int p
         sample.batch = batch;
         sample.phase = phase;
         sample.time = clock.now();
-        if (!ReadAcquisitionData(sample.readings, err) || m_h.aborted())
+        if (!ReadSample(sample, err))
             return false;
-        sample.collectionTicket = m_collection->LastReadingTicket();
-        if (!GetCriteriaData(sample.reference, err) || m_h.aborted())
-            return false;
-        if (m_criteria)
-            sample.criteriaTicket = m_criteria->LastReadingTicket();
         m_held << sample;
 
         const bool last = m_stored + m_held.size() >= count;
@@ -479,18 +475,65 @@ void CalibrationWorker::DropHeld()
     m_held.clear();
 }
 
-bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err)
+bool CalibrationWorker::ReadSample(HeldSample& sample, QString& err)
+{
+    // The reference channel of the acquisition instrument shares its link.
+    const bool sideBySide = m_criteria && m_criteria->GetSourceMode() != 10;
+    if (sideBySide) {
+        bool referenced = false;
+        QString referenceErr;
+        std::thread reference([&] { referenced = ReferenceOnce(sample.reference, referenceErr); });
+        const bool scanned = ScanOnce(sample.readings);
+        reference.join();
+        // A failed read is then tried again as ever, one link at a time.
+        if (!ReadAcquisitionData(sample.readings, err, &scanned) || m_h.aborted())
+            return false;
+        sample.collectionTicket = m_collection->LastReadingTicket();
+        // After the collector was opened anew the reference is read anew
+        // too, so the two still belong together.
+        err = referenceErr;
+        if (!GetCriteriaData(sample.reference, err, scanned ? &referenced : nullptr) || m_h.aborted())
+            return false;
+    } else {
+        if (!ReadAcquisitionData(sample.readings, err) || m_h.aborted())
+            return false;
+        sample.collectionTicket = m_collection->LastReadingTicket();
+        if (!GetCriteriaData(sample.reference, err) || m_h.aborted())
+            return false;
+    }
+    if (m_criteria)
+        sample.criteriaTicket = m_criteria->LastReadingTicket();
+    return true;
+}
+
+bool CalibrationWorker::ScanOnce(QStringList& readings)
 {
     Clock& clock = Clock::instance();
+    const qint64 began = clock.monotonicMs();
+    const bool read = m_collection->ReadScan(readings);
+    if (read)
+        m_collectionReadMs = qMax(m_collectionReadMs, clock.monotonicMs() - began);
+    return read;
+}
+
+bool CalibrationWorker::ReferenceOnce(double& reference, QString& err)
+{
+    Clock& clock = Clock::instance();
+    const qint64 began = clock.monotonicMs();
+    const bool read = m_criteria->ReadTemperature(reference, err);
+    if (read)
+        m_criteriaReadMs = qMax(m_criteriaReadMs, clock.monotonicMs() - began);
+    return read;
+}
+
+bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err, const bool* first)
+{
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        const qint64 began = clock.monotonicMs();
-        const bool read = m_collection->ReadScan(readings);
+        const bool read = attempt == 0 && first ? *first : ScanOnce(readings);
         if (m_h.aborted())
             return false;
-        if (read) {
-            m_collectionReadMs = qMax(m_collectionReadMs, clock.monotonicMs() - began);
+        if (read)
             return true;
-        }
         if (!RecoverCollection(err))
             break;
     }
@@ -512,19 +555,15 @@ bool CalibrationWorker::RecoverCollection(QString&)
     return true;
 }
 
-bool CalibrationWorker::GetCriteriaData(double& reference, QString& err)
+bool CalibrationWorker::GetCriteriaData(double& reference, QString& err, const bool* first)
 {
     if (!m_criteria) {
         reference = m_h.manualReference.load();
         return true;
     }
-    Clock& clock = Clock::instance();
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        const qint64 began = clock.monotonicMs();
-        if (m_criteria->ReadTemperature(reference, err)) {
-            m_criteriaReadMs = qMax(m_criteriaReadMs, clock.monotonicMs() - began);
+        if (attempt == 0 && first ? *first : ReferenceOnce(reference, err))
             return true;
-        }
         if (!RecoverCriteria(err))
             break;
     }

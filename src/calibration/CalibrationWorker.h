@@ -89,8 +89,15 @@ private:
     bool FieldWaitStability(QString& err);
     bool PollFieldStability(QString& err);
     bool AcquireSamples(int count, int setPoint, int batch, int phase, QString& err);
-    bool ReadAcquisitionData(QStringList& readings, QString& err);
-    bool GetCriteriaData(double& reference, QString& err);
+    // The slot's reads: the collector's and the readout's side by side where
+    // they have links of their own, so a slot waits for the slower of the
+    // two answers rather than for both.
+    bool ReadSample(HeldSample& sample, QString& err);
+    // `first`: the outcome of a first read already made.
+    bool ReadAcquisitionData(QStringList& readings, QString& err, const bool* first = nullptr);
+    bool GetCriteriaData(double& reference, QString& err, const bool* first = nullptr);
+    bool ScanOnce(QStringList& readings);
+    bool ReferenceOnce(double& reference, QString& err);
     bool RecoverCollection(QString& err);
     bool RecoverCriteria(QString& err);
     // Hands the held samples on in order as far as their links have shown
