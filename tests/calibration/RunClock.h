@@ -10,8 +10,6 @@
 #include <QMutexLocker>
 #include <QVector>
 
-#include <atomic>
-
 // The clock of whole calibration runs against simulators. Instrument time
 // runs a hundred times faster than real time, except where a driver waits
 // for something that really happens in other threads (an opening, a reply):
@@ -19,14 +17,9 @@
 // event held up on a loaded machine gets nearly the real time the driver
 // gives it in the field.
 //
-// A run makes thousands of the drivers' 10-ms polls, and most of them await
-// nothing: after each answer the driver listens ten polls for a line that
-// would show the link out of step, and a silent instrument is waited for
-// until its wait runs out. Paced as waits for a reply, those two would take
-// nearly all of a run's real time. What the simulators do tells them apart:
-//  - the polls right after a simulator sent something are the listening
-//    after an answer, and run at the fast pace (an answer still on its way
-//    once they are spent is awaited as a reply);
+// A silent instrument is waited for until the driver's wait runs out: its
+// polls, paced as waits for a reply, would take much of a run's real time.
+// What the simulators were asked tells them apart:
 //  - while the newest request went to a simulator set silent, nothing is
 //    coming, and each poll takes a tenth of a millisecond of time the
 //    test's threads could run, so a request on its way to another simulator
@@ -50,11 +43,7 @@ public:
         m_sims = sims;
         m_requests = QVector<int>(sims.size(), 0);
         m_newest = -1;
-        m_quietLeft = 0;
         m_paced = false;
-        for (SimServer* sim : sims)
-            QObject::connect(sim->instrument(), &SimInstrument::output,
-                             [this](const QByteArray&) { m_sent.fetch_add(1, std::memory_order_release); });
     }
 
     void sleepMs(int ms) override
@@ -64,9 +53,6 @@ public:
             return;
         }
         switch (nextPoll()) {
-        case Poll::Quiet:
-            FastClock::sleepMs(ms);
-            break;
         case Poll::First: {
             // Starts the doubling afresh.
             AwaitRealEvent fresh(*this);
@@ -82,21 +68,11 @@ public:
     }
 
 private:
-    enum class Poll { Quiet, First, Paced };
+    enum class Poll { First, Paced };
 
     Poll nextPoll()
     {
         QMutexLocker lock(&m_mutex);
-        const quint64 sent = m_sent.load(std::memory_order_acquire);
-        if (sent != m_sentSeen) {
-            m_sentSeen = sent;
-            m_quietLeft = Timing::AnswerQuietPolls;
-        }
-        if (m_quietLeft > 0) {
-            --m_quietLeft;
-            m_paced = false;
-            return Poll::Quiet;
-        }
         if (newestToSilent()) {
             // Each at the first step: a tenth of a millisecond, unstarved.
             m_paced = false;
@@ -130,8 +106,5 @@ private:
     QList<SimServer*> m_sims;
     QVector<int> m_requests;
     int m_newest = -1;
-    std::atomic<quint64> m_sent{0};
-    quint64 m_sentSeen = 0;
-    int m_quietLeft = 0;
     bool m_paced = false;
 };
