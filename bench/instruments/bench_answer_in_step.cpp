@@ -3,8 +3,9 @@
 // exchange (the question and its first line):
 // - the Fluke 1586A's reading, held until a count asked at once comes back
 //   in step (one more exchange, no waiting beyond it);
-// - a temperature source's reading, whose line must stand alone for
-//   Timing::AnswerQuietPolls polls (a fixed quiet wait).
+// - a temperature source's reading, whose line must stand alone in what is
+//   already buffered (no wait: the proof of step comes with the next
+//   exchange, see bench_scan_read).
 // A pty has no baud rate: the wire time the count's bytes take on a serial
 // line at 9600 baud is printed beside the figures.
 //
@@ -73,11 +74,11 @@ int main(int argc, char** argv)
             const char* name;
             const char* what;
             QString question;
-            bool count; // confirmed by a count, else by the quiet wait
+            bool count; // confirmed by a count, else by nothing buffered after it
         };
         const Model models[] = {
             {"Fluke 1586A", "Fluke 1586A, confirmed by a count", QStringLiteral("READ?\r\n"), true},
-            {"FLUKE 914X", "FLUKE 914X, quiet wait after it", QStringLiteral("SOUR:SENS:DAT?\r\n"), false},
+            {"FLUKE 914X", "FLUKE 914X, nothing buffered after", QStringLiteral("SOUR:SENS:DAT?\r\n"), false},
         };
         for (const Model& m : models) {
             SimServer sim(createSimInstrument(QString::fromLatin1(m.name)));
@@ -121,6 +122,6 @@ int main(int argc, char** argv)
     // digits with CR LF back.
     std::printf("serial line at 9600 baud: the count's bytes take %.1f to %.1f ms of wire time\n",
                 (12 + 3) * 10 / 9.6, (12 + 6) * 10 / 9.6);
-    std::printf("quiet wait: %d polls of %d ms\n", Timing::AnswerQuietPolls, Timing::LinePollMs);
+    std::printf("a later command proves step from %d ms after the last one\n", Timing::StepProofFloorMs);
     return 0;
 }

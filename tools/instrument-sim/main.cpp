@@ -44,6 +44,16 @@ static bool applyFault(SimFaults& f, const QString& text)
     else if (name == "endless-bytes") f.endlessBytes = true;
     else if (name == "endless-log") f.endlessLog = true;
     else if (name == "file-count" && !value.isEmpty()) f.fileCount = value;
+    else if (name == "serial") {
+        f.serialLine = true;
+        if (!value.isEmpty()) {
+            f.answerMinMs = value.section('-', 0, 0).toInt();
+            f.answerMaxMs = value.contains('-') ? value.section('-', 1).toInt() : f.answerMinMs;
+        }
+    }
+    else if (name == "baud" && value.toInt() > 0) f.byteUs = 10000000 / value.toInt();
+    else if (name == "stray") f.strayAt = value.toInt();
+    else if (name == "stray-after") f.strayAfterMs = value.toInt();
     else return false;
     return true;
 }

@@ -82,6 +82,14 @@ public:
         m_realEventWhen = std::move(when);
     }
 
+    // The clock's time moves at the start of each sleep instead of its end:
+    // a simulator that times its answers on this clock (SimFaults::serialLine)
+    // has then sent, by the time a sleep ends, what it was due to send
+    // within it, as a real line has. Otherwise a long sleep (a pause before
+    // a command) jumps past an answer's time and the command goes out before
+    // the answer could come.
+    void setTimeAheadOfSleeps(bool on) { m_timeAhead.storeRelease(on); }
+
     // See AwaitRealEvent.
     void beginRealEvent()
     {
@@ -95,6 +103,9 @@ public:
 private:
     void sleepFor(int ms)
     {
+        const bool ahead = m_timeAhead.loadAcquire();
+        if (ahead)
+            m_virtualMs.fetchAndAddOrdered(ms);
         const qint64 fullUs = qint64(ms) * 1000;
         qint64 realUs = fullUs / m_divisor;
         const bool realEvent = m_realEventWaits.loadAcquire() > 0 || ms == m_eventPollMs[0].loadAcquire()
@@ -111,7 +122,8 @@ private:
             const int step = qMin(m_realEventSleeps.fetchAndAddOrdered(1), 20);
             realUs = qMin(fullUs, realUs << step);
             sleepUnstarved(realUs);
-            m_virtualMs.fetchAndAddOrdered(ms);
+            if (!ahead)
+                m_virtualMs.fetchAndAddOrdered(ms);
             return;
         } else if (realUs < 1000) {
             // Waits in steps of a millisecond (a due-time wait) would each
@@ -121,14 +133,16 @@ private:
             // then took minutes instead of 20 ms.
             const qint64 debt = m_debtUs.fetchAndAddOrdered(realUs) + realUs;
             if (debt < 1000) {
-                m_virtualMs.fetchAndAddOrdered(ms);
+                if (!ahead)
+                    m_virtualMs.fetchAndAddOrdered(ms);
                 return;
             }
             m_debtUs.fetchAndAddOrdered(-debt);
             realUs = debt;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(realUs));
-        m_virtualMs.fetchAndAddOrdered(ms);
+        if (!ahead)
+            m_virtualMs.fetchAndAddOrdered(ms);
     }
 
     // A poll for a real event lasts `us` of time in which the process's
@@ -170,6 +184,7 @@ private:
     QAtomicInteger<int> m_eventPollMs[2] = {{0}, {0}};
     QAtomicInteger<qint64> m_lateAtMs{0};
     QAtomicInteger<int> m_lateMs{0};
+    QAtomicInteger<int> m_timeAhead{0};
     WallSteps m_steps;
 };
 

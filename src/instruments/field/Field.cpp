@@ -58,8 +58,11 @@ void Field::holdReading()
 
 bool Field::answersInStep()
 {
+    // Proved without a question of its own: a set-up step is rare, and a
+    // quiet wait then costs less than teaching every source's set-up a new
+    // exchange.
     const quint64 ticket = m_reader->holdReading();
-    SettleReadings();
+    m_reader->settle();
     return m_reader->stepOf(ticket) == ReadingStep::Confirmed;
 }
 

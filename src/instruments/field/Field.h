@@ -63,8 +63,9 @@ protected:
     // The answer just read is handed out as a reading (see LastReadingTicket).
     void holdReading();
     // Whether the answers read since the last proof are the source's own
-    // (a set point read back, an identity), proved as SettleReadings proves
-    // readings; true as well when the link failed right after them.
+    // (a set point read back), proved by the link found quiet once every
+    // answer owed has begun (TextLineReader::settle without a question);
+    // true as well when the link failed right after them.
     bool answersInStep();
     // A question whose answer no reading of the source passes for, and how
     // to know that answer; SettleReadings asks it. Empty: none, and

@@ -124,6 +124,9 @@ bool TextLineReader::settle(const QString& question, const std::function<bool(co
         return settleQuietly();
     if (!confirmInStep(question, isItsAnswer)) {
         m_tickets.refutePending();
+        // The question's own answer is still owed, behind the line taken
+        // for it: the link is left in step for the next exchange.
+        settleQuietly();
         return true;
     }
     // Unanswered: the link went or fell silent after the answers, and
@@ -136,17 +139,20 @@ bool TextLineReader::settleQuietly()
 {
     ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
+    bool refuted = false;
     for (;;) {
         // Read before the look, as readLine does.
         const bool down = !comm->IsOpen();
+        // Whatever comes until every answer owed has begun is dropped, so
+        // the next exchange starts in step.
         if (unreadWaiting()) {
             dropBuffer();
             m_tickets.refutePending();
-            return true;
+            refuted = true;
         }
         if (down) {
             m_tickets.confirmPending();
-            return false;
+            return refuted;
         }
         if (m_lastWriteAt < 0 || clock.monotonicMs() - m_lastWriteAt >= stepProofMs()) {
             m_tickets.confirmPending();

@@ -66,6 +66,8 @@ void tst_Timing::constants()
     QCOMPARE(Timing::LinePolls, 500);
     QCOMPARE(Timing::LinePollMs, 10);
     QCOMPARE(Timing::AnswerQuietPolls, 10);
+    QCOMPARE(Timing::StepProofFloorMs, 500);
+    QCOMPARE(Timing::StepProofCapMs, 5000);
     QCOMPARE(Timing::FramePolls, 300);
     QCOMPARE(Timing::FramePollMs, 10);
     QCOMPARE(Timing::TcpConnectMs, 3000);

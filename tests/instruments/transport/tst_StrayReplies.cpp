@@ -1,10 +1,14 @@
 // Every text driver's reading through a proxy that sends an earlier reply of
 // the instrument's again (a late reply, a line sent twice), just before or
-// right after the reading's answer, over TCP and a pty: the reading fails,
-// so no line the instrument did not send for that question becomes a value,
-// and the link opened anew reads the instrument's own again. The same for
-// the Fluke 1586A's read-back of its set-up after a reconnection: a stray
-// line never lets it say the set-up holds.
+// right after the reading's answer, over TCP and a pty: the reading fails or
+// is never kept, so no line the instrument did not send for that question
+// becomes a value, and the link opened anew reads the instrument's own
+// again. Then every driver against a simulator that answers as a serial
+// instrument does (an answer 0-450 ms after its question, bytes at 9600
+// baud) and sends a stray line of its own, with reads asked back to back:
+// each reading kept is the simulator's answer to that reading's question.
+// The same for the Fluke 1586A's read-back of its set-up after a
+// reconnection: a stray line never lets it say the set-up holds.
 #include "UnstarvedWaits.h"
 #include "support/StrayReplyProxy.h"
 #include "collection/Collection.h"
@@ -37,6 +41,9 @@ public:
     virtual bool close() = 0;
     // A reading as the driver hands it out.
     virtual bool read(QString& value) = 0;
+    virtual quint64 ticket() const = 0;
+    virtual ReadingStep step(quint64 ticket) const = 0;
+    virtual bool settle() = 0;
 };
 
 // An acquisition instrument: set up with one thermocouple channel, read by
@@ -65,6 +72,9 @@ public:
         value = values.join(QLatin1Char(','));
         return true;
     }
+    quint64 ticket() const override { return m_driver->LastReadingTicket(); }
+    ReadingStep step(quint64 ticket) const override { return m_driver->ReadingInStep(ticket); }
+    bool settle() override { return m_driver->SettleReadings(); }
     QString m_speed = QStringLiteral("默认");
 
 private:
@@ -91,9 +101,12 @@ public:
         QString error;
         if (!m_driver->ReadTemperature(t, error))
             return false;
-        value = QString::number(t);
+        value = QString::number(t, 'g', 12);
         return true;
     }
+    quint64 ticket() const override { return m_driver->LastReadingTicket(); }
+    ReadingStep step(quint64 ticket) const override { return m_driver->ReadingInStep(ticket); }
+    bool settle() override { return m_driver->SettleReadings(); }
 
 private:
     std::unique_ptr<Driver> m_driver;
@@ -116,6 +129,43 @@ std::unique_ptr<Reader> readerFor(const QString& kind, const QString& model)
         reader->m_speed = QStringLiteral("快速");
     return reader;
 }
+
+// The first number of a line ("t: 25.00 C", "+2.5004E+01,OL"); NaN for none.
+double firstNumber(const QString& line)
+{
+    static const QRegularExpression number(QStringLiteral("[-+]?[0-9]+(\\.[0-9]*)?([eE][-+]?[0-9]+)?"));
+    const QRegularExpressionMatch m = number.match(line);
+    return m.hasMatch() ? m.captured().toDouble() : qQNaN();
+}
+
+// What the simulator sent for the last question of `answers` that starts
+// with `question`, from entry `from` on; null when none.
+QString answerSent(const QList<QPair<QString, QString>>& answers, int from, const QString& question)
+{
+    for (int i = answers.size() - 1; i >= from; --i)
+        if (answers.at(i).first.startsWith(question))
+            return answers.at(i).second;
+    return QString();
+}
+
+struct Driver
+{
+    const char* model;
+    const char* kind;
+    const char* question;
+};
+const Driver kDrivers[] = {
+    {"Fluke 1586A", "collection", "READ?"},
+    {"7731B-HT", "collection", "DATA?"},
+    {"7731B-VS", "collection", "DATA?"},
+    {"FLUKE 1523", "criteria", "READ?"},
+    {"FLUKE 1551", "criteria", "FETC?"},
+    {"FLUKE 914X", "field", "SOUR:SENS:DAT?"},
+    {"FLUKE 917X-P", "field", "READ?"},
+    {"FLUKE 7320", "field", "t"},
+    {"RMHB-11", "field", "t"},
+    {"RMQW-21-R", "field", "READ?"},
+};
 } // namespace
 
 class tst_StrayReplies : public QObject
@@ -126,6 +176,8 @@ private slots:
     void cleanup() { Clock::setInstance(nullptr); }
     void strayLineFailsTheReading_data();
     void strayLineFailsTheReading();
+    void keptReadingsAreTheAnswersSent_data();
+    void keptReadingsAreTheAnswersSent();
     void strayLineNeverHoldsTheSetUp_data();
     void strayLineNeverHoldsTheSetUp();
 
@@ -140,35 +192,15 @@ void tst_StrayReplies::strayLineFailsTheReading_data()
     QTest::addColumn<QString>("question"); // the start of the reading's question
     QTest::addColumn<QString>("link");     // "tcp" or "pty"
     QTest::addColumn<bool>("after");       // the earlier reply right after the answer, else just before it
-    QTest::addColumn<bool>("asksAgain");   // the driver asks once more after a failed reading
-    struct Driver
-    {
-        const char* model;
-        const char* kind;
-        const char* question;
-        bool tcp; // sources and readouts are on serial lines only
-        bool asksAgain;
-    };
-    const Driver drivers[] = {
-        {"Fluke 1586A", "collection", "READ?", true, false},
-        {"7731B-HT", "collection", "DATA?", true, false},
-        {"7731B-VS", "collection", "DATA?", true, false},
-        {"FLUKE 1523", "criteria", "READ?", false, false},
-        {"FLUKE 1551", "criteria", "FETC?", false, false},
-        {"FLUKE 914X", "field", "SOUR:SENS:DAT?", false, false},
-        {"FLUKE 917X-P", "field", "READ?", false, false},
-        {"FLUKE 7320", "field", "t", false, false},
-        {"RMHB-11", "field", "t", false, true},
-        {"RMQW-21-R", "field", "READ?", false, false},
-    };
-    for (const Driver& d : drivers) {
+    for (const Driver& d : kDrivers) {
+        // Sources and readouts are on serial lines only.
+        const bool tcp = QLatin1String(d.kind) == QLatin1String("collection");
         for (const bool after : {false, true}) {
             const char* when = after ? "right after" : "just before";
-            QTest::addRow("%s, pty, %s the answer", d.model, when)
-                << d.model << d.kind << d.question << "pty" << after << d.asksAgain;
-            if (d.tcp)
+            QTest::addRow("%s, pty, %s the answer", d.model, when) << d.model << d.kind << d.question << "pty" << after;
+            if (tcp)
                 QTest::addRow("%s, TCP, %s the answer", d.model, when)
-                    << d.model << d.kind << d.question << "tcp" << after << d.asksAgain;
+                    << d.model << d.kind << d.question << "tcp" << after;
         }
     }
 }
@@ -182,7 +214,6 @@ void tst_StrayReplies::strayLineFailsTheReading()
     QFETCH(QString, question);
     QFETCH(QString, link);
     QFETCH(bool, after);
-    QFETCH(bool, asksAgain);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     SimServer sim(createSimInstrument(model));
@@ -200,17 +231,20 @@ void tst_StrayReplies::strayLineFailsTheReading()
     QString strayed;
     // Under a real event: the answer behind the stray line comes within the
     // driver's wait as it does on a real link.
-    proxy.clearRequests();
+    sim.clearRequests();
     const bool read = awaitingRealEvent([&] { return reader->read(strayed); });
     QCOMPARE(strays->sent().size(), 1);
-    const int asked = proxy.requests().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(question))).size();
-    if (asksAgain) {
-        // Its reading is the answer to the question asked again.
-        QVERIFY2(read, qPrintable(proxy.requests().join(QLatin1Char('/'))));
-        QCOMPARE(asked, 2);
-    } else {
-        QVERIFY2(!read, qPrintable(strayed));
-        QCOMPARE(asked, 1);
+    if (read) {
+        // Handed out before the link showed itself in step: kept only when it
+        // is the answer to the question the reading asked last (one asked
+        // again after a refused line).
+        const quint64 ticket = reader->ticket();
+        QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
+        const QString sent = answerSent(sim.as<SimInstrument>()->answers(), 0, question);
+        if (reader->step(ticket) == ReadingStep::Confirmed)
+            QCOMPARE(firstNumber(strayed), firstNumber(sent));
+        else
+            QCOMPARE(int(reader->step(ticket)), int(ReadingStep::Refuted));
     }
 
     // The reconnection decides: on the link opened anew the instrument's
@@ -219,6 +253,113 @@ void tst_StrayReplies::strayLineFailsTheReading()
     QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
     QVERIFY(awaitingRealEvent([&] { return reader->read(value); }));
     QVERIFY(awaitingRealEvent([&] { return reader->read(value); }));
+}
+
+void tst_StrayReplies::keptReadingsAreTheAnswersSent_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("answerMs");    // from a question to its answer's first byte
+    QTest::addColumn<int>("strayAfterMs"); // the stray this long after an answer; -1 just before one; -2 none
+    struct Timing
+    {
+        const char* name;
+        int answerMs;
+        int strayAfterMs;
+    };
+    const Timing timings[] = {
+        {"no stray, answers after 300 ms", 300, -2},
+        {"stray before an answer after 0 ms", 0, -1},
+        {"stray before an answer after 150 ms", 150, -1},
+        {"stray before an answer after 300 ms", 300, -1},
+        {"stray before an answer after 450 ms", 450, -1},
+        {"stray 120 ms after an answer, answers after 0 ms", 0, 120},
+        {"stray 250 ms after an answer, answers after 150 ms", 150, 250},
+        {"stray 400 ms after an answer, answers after 300 ms", 300, 400},
+        {"stray 500 ms after an answer, answers after 450 ms", 450, 500},
+    };
+    for (const Driver& d : kDrivers)
+        for (const Timing& t : timings)
+            QTest::addRow("%s, %s", d.model, t.name) << d.model << d.kind << d.question << t.answerMs << t.strayAfterMs;
+}
+
+// Reads asked back to back, the second bringing a stray line (an earlier
+// answer, every digit made 7): a reading is kept (Confirmed) only when it is
+// what the simulator sent for that read's question, never the stray, never
+// the answer before; the readings still Pending are settled at the end. The
+// link then reads in step again, and without a stray every reading is kept.
+void tst_StrayReplies::keptReadingsAreTheAnswersSent()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QString, question);
+    QFETCH(int, answerMs);
+    QFETCH(int, strayAfterMs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    m_clock.setTimeAheadOfSleeps(true);
+    const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    SimServer sim(createSimInstrument(model));
+    const SimLink at = openSimLink(sim, QStringLiteral("pty"), dir);
+    QVERIFY(!at.mode.isEmpty());
+    SimFaults serial;
+    serial.serialLine = true;
+    serial.answerMinMs = serial.answerMaxMs = answerMs;
+    sim.as<SimInstrument>()->setFaults(serial);
+    std::unique_ptr<Reader> reader = readerFor(kind, model);
+    QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
+    QString value;
+    QVERIFY(awaitingRealEvent([&] { return reader->read(value); }));
+
+    if (strayAfterMs > -2) {
+        SimFaults stray = serial;
+        stray.strayAt = 2;
+        stray.strayAfterMs = strayAfterMs;
+        sim.as<SimInstrument>()->setFaults(stray);
+    }
+    sim.clearRequests();
+    struct Read
+    {
+        quint64 ticket;
+        QString value;
+        QString sent;
+    };
+    QList<Read> reads;
+    constexpr int kReads = 5;
+    for (int i = 0; i < kReads; ++i) {
+        const int from = sim.as<SimInstrument>()->answers().size();
+        if (awaitingRealEvent([&] { return reader->read(value); }))
+            reads.append({reader->ticket(), value, answerSent(sim.as<SimInstrument>()->answers(), from, question)});
+    }
+    QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
+    const QStringList strays = sim.as<SimInstrument>()->strays();
+    QCOMPARE(strays.size(), strayAfterMs > -2 ? 1 : 0);
+    int kept = 0;
+    for (const Read& r : qAsConst(reads)) {
+        const ReadingStep step = reader->step(r.ticket);
+        QVERIFY(step != ReadingStep::Pending);
+        if (step != ReadingStep::Confirmed)
+            continue;
+        ++kept;
+        QVERIFY2(!r.sent.isNull(), qPrintable(r.value));
+        QVERIFY2(qFuzzyCompare(firstNumber(r.value), firstNumber(r.sent)),
+                 qPrintable(QStringLiteral("kept %1 where %2 was sent; strays %3").arg(r.value, r.sent, strays.join('/'))));
+    }
+    if (strayAfterMs == -2)
+        QCOMPARE(kept, kReads);
+
+    // In step again: the next reading, settled, is kept and is the answer.
+    // The 1586A fails every read after a line found waiting until a
+    // reconnection decides, as a run's does (strayLineFailsTheReading).
+    if (model == QLatin1String("Fluke 1586A") && strayAfterMs > -2)
+        return;
+    const int from = sim.as<SimInstrument>()->answers().size();
+    QVERIFY(awaitingRealEvent([&] { return reader->read(value); }));
+    const quint64 ticket = reader->ticket();
+    QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
+    QCOMPARE(int(reader->step(ticket)), int(ReadingStep::Confirmed));
+    QVERIFY(qFuzzyCompare(firstNumber(value), firstNumber(answerSent(sim.as<SimInstrument>()->answers(), from, question))));
 }
 
 void tst_StrayReplies::strayLineNeverHoldsTheSetUp_data()

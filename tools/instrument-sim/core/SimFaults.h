@@ -24,6 +24,23 @@ struct SimFaults
     bool wrongAddress = false;// framed models: answer from another address
     bool overload = false;    // readings answer "OL"
     bool nonNumeric = false;  // readings answer a text that is no number
+    // Answers as a serial instrument gives them: each answer begins a time
+    // drawn from answerMinMs..answerMaxMs (both equal: that time) after its
+    // question arrived, and its bytes follow one another byteUs apart, after
+    // whatever the line still carries; all timed on the installed clock
+    // (Clock::instance(): a test's fast clock runs it fast), where delayMs
+    // and the split faults are real time. Replaces those while on.
+    bool serialLine = false;
+    int answerMinMs = 100;
+    int answerMaxMs = 450;
+    int byteUs = 1042;        // 9600 baud at 10 bits a byte
+    // A stray line: the strayAt-th request after the faults were set (1: the
+    // next) brings, besides its answer, the answer before it again with
+    // every digit made 7 ("25.004" -> "77.777"): just before its answer, or
+    // with strayAfterMs >= 0 that long after the answer's last byte (on the
+    // clock the answers are timed on). Recorded in strays(), not replies().
+    int strayAt = 0;
+    int strayAfterMs = -1;
     int holdStartMs = 0;      // timed-scan models: get to a start this long (installed clock) after it
                               // arrived, everything held meanwhile (a busy instrument); its timer runs
                               // from then

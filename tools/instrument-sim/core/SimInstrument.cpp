@@ -1,5 +1,7 @@
 #include "core/SimInstrument.h"
 
+#include "common/Clock.h"
+
 #include <QMutexLocker>
 #include <QPointer>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@ void SimInstrument::feed(const QByteArray& bytes)
     QList<QByteArray> out;
     QList<int> pauses;
     SimFaults f;
+    QByteArray stray;
     bool partial = false;
     bool streaming = false;
     {
@@ -69,7 +72,27 @@ void SimInstrument::feed(const QByteArray& bytes)
         out.swap(m_pending);
         pauses.swap(m_pendingPauses);
         m_pendingPauses.clear();
+        const int answeredBefore = m_answered;
         m_answered += m_requests.size() - before;
+        if (f.strayAt > answeredBefore && f.strayAt <= m_answered && !out.isEmpty() && !m_lastAnswer.isEmpty()) {
+            for (char& c : m_lastAnswer)
+                if (c >= '0' && c <= '9')
+                    c = '7';
+            stray = m_lastAnswer + "\r\n";
+            m_strays << QString::fromLatin1(m_lastAnswer);
+        }
+        if (!out.isEmpty()) {
+            const QList<QByteArray> lines = out.last().split('\n');
+            for (int i = lines.size() - 1; i >= 0; --i) {
+                const QByteArray line = lines.at(i).trimmed();
+                if (!line.isEmpty()) {
+                    m_lastAnswer = line;
+                    break;
+                }
+            }
+        }
+        if (m_requests.size() > before)
+            m_answers.append({m_requests.last(), out.isEmpty() ? QString() : QString::fromLatin1(m_lastAnswer)});
         if (f.answerLimit >= 0 && m_answered > f.answerLimit)
             f.silent = true;
         if (f.dropConnection && m_requests.size() > before) {
@@ -100,6 +123,12 @@ void SimInstrument::feed(const QByteArray& bytes)
         }
         m_streamTimer->start(1);
     }
+    if (f.serialLine) {
+        sendSerial(out, pauses, stray, f);
+        return;
+    }
+    if (!stray.isEmpty() && f.strayAfterMs < 0)
+        sendPiece(stray, f.delayMs);
     // Pieces go out in order: each reply's pieces after the previous reply's.
     int at = f.delayMs;
     for (int i = 0; i < out.size(); ++i) {
@@ -131,6 +160,80 @@ void SimInstrument::feed(const QByteArray& bytes)
                 at += gapMs;
         }
     }
+    if (!stray.isEmpty() && f.strayAfterMs >= 0)
+        sendPiece(stray, at + f.strayAfterMs);
+}
+
+void SimInstrument::sendSerial(const QList<QByteArray>& answers, const QList<int>& pauses, const QByteArray& stray,
+                               const SimFaults& f)
+{
+    const qint64 nowUs = Clock::instance().monotonicMs() * 1000;
+    const int low = qMax(0, qMin(f.answerMinMs, f.answerMaxMs));
+    const int high = qMax(low, f.answerMaxMs);
+    // The same draws every run: a failure can be run again as it was.
+    m_answerDraws = m_answerDraws * 1103515245u + 12345u;
+    const int answerMs = low + int((m_answerDraws >> 8) % quint32(high - low + 1));
+    const int byteUs = qMax(0, f.byteUs);
+    qint64 at = nowUs + qint64(answerMs) * 1000;
+    if (!stray.isEmpty() && f.strayAfterMs < 0)
+        queueSerial(stray, qMax(nowUs, m_serialFreeUs), byteUs);
+    qint64 lastEnd = -1;
+    for (int i = 0; i < answers.size(); ++i) {
+        queueSerial(answers.at(i), at + qint64(pauses.value(i)) * 1000, byteUs);
+        lastEnd = m_serialFreeUs;
+        at = m_serialFreeUs;
+    }
+    if (!stray.isEmpty() && f.strayAfterMs >= 0)
+        queueSerial(stray, (lastEnd < 0 ? nowUs : lastEnd) + qint64(f.strayAfterMs) * 1000, byteUs);
+}
+
+void SimInstrument::queueSerial(const QByteArray& bytes, qint64 atUs, int byteUs)
+{
+    if (bytes.isEmpty())
+        return;
+    // One byte at a time on the line: after whatever it still carries.
+    atUs = qMax(atUs, m_serialFreeUs);
+    m_serialOut.append({bytes, atUs, byteUs});
+    m_serialFreeUs = atUs + qint64(bytes.size()) * byteUs;
+    if (!m_serialTimer) {
+        // The installed clock may be a test's fast one, moved on by the
+        // driver's polls: it is looked at every millisecond of real time.
+        m_serialTimer = new QTimer(this);
+        m_serialTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_serialTimer, &QTimer::timeout, this, &SimInstrument::drainSerial);
+    }
+    if (!m_serialTimer->isActive())
+        m_serialTimer->start(1);
+    drainSerial();
+}
+
+void SimInstrument::drainSerial()
+{
+    // What was on its way when the link went down is lost with it.
+    if (linkDown() || linkSilent()) {
+        m_serialOut.clear();
+        m_serialFreeUs = 0;
+    }
+    const qint64 nowUs = Clock::instance().monotonicMs() * 1000;
+    QByteArray due;
+    while (!m_serialOut.isEmpty()) {
+        SerialPiece& piece = m_serialOut.first();
+        if (piece.atUs > nowUs)
+            break;
+        const qint64 count = piece.byteUs <= 0 ? piece.bytes.size() : (nowUs - piece.atUs) / piece.byteUs + 1;
+        if (count < piece.bytes.size()) {
+            due += piece.bytes.left(int(count));
+            piece.bytes.remove(0, int(count));
+            piece.atUs += count * piece.byteUs;
+            break;
+        }
+        due += piece.bytes;
+        m_serialOut.removeFirst();
+    }
+    if (m_serialOut.isEmpty() && m_serialTimer)
+        m_serialTimer->stop();
+    if (!due.isEmpty())
+        emit output(due);
 }
 
 void SimInstrument::dropPartialRequest()
@@ -342,6 +445,20 @@ QStringList unshared(const QStringList& list)
 }
 } // namespace
 
+QList<QPair<QString, QString>> SimInstrument::answers() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QPair<QString, QString>> copy = m_answers;
+    copy.detach();
+    return copy;
+}
+
+QStringList SimInstrument::strays() const
+{
+    QMutexLocker lock(&m_mutex);
+    return unshared(m_strays);
+}
+
 QStringList SimInstrument::requests() const
 {
     QMutexLocker lock(&m_mutex);
@@ -353,6 +470,8 @@ void SimInstrument::clearRequests()
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
     m_replies.clear();
+    m_strays.clear();
+    m_answers.clear();
 }
 
 void SimInstrument::releaseHeld()

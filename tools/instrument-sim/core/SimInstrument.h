@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 
 #include <functional>
@@ -44,6 +45,12 @@ public:
     // size: a hex copy of tens of megabytes would hold the reply back for
     // seconds, past the time a driver waits for its first line.
     QStringList replies() const;
+    // Each request with the last line of the answer queued for it (null:
+    // none), oldest first (cleared with the requests): what the instrument
+    // sent for each question, whatever came around it.
+    QList<QPair<QString, QString>> answers() const;
+    // The stray lines sent (SimFaults::strayAt), as text, oldest first.
+    QStringList strays() const;
     static constexpr int RecordedReplyBytes = 64 * 1024;
     // Sends what the fault holdAfter kept back; callable from any thread.
     void releaseHeld();
@@ -117,6 +124,11 @@ protected:
 
 private:
     void sendPiece(const QByteArray& bytes, int delayMs);
+    // SimFaults::serialLine: the answers of one feed on the installed clock.
+    void sendSerial(const QList<QByteArray>& answers, const QList<int>& pauses, const QByteArray& stray,
+                    const SimFaults& f);
+    void queueSerial(const QByteArray& bytes, qint64 atUs, int byteUs);
+    void drainSerial();
     void scheduleOutbox();
     void drainOutbox();
     void dropPartialRequest();
@@ -144,6 +156,21 @@ private:
     QElapsedTimer m_sendClock;
     qint64 m_lastSendAt = 0;
     QStringList m_replies;
+    QStringList m_strays;
+    QList<QPair<QString, QString>> m_answers;
+    QByteArray m_lastAnswer;   // the last answer line queued, for a stray line
+    // Bytes on the serial line's way (the simulator's thread only): each
+    // piece's first byte at `atUs` of the installed clock, the next byteUs on.
+    struct SerialPiece
+    {
+        QByteArray bytes;
+        qint64 atUs;
+        int byteUs;
+    };
+    QList<SerialPiece> m_serialOut;
+    qint64 m_serialFreeUs = 0; // when the line has sent all it was given
+    class QTimer* m_serialTimer = nullptr;
+    quint32 m_answerDraws = 76;
     QByteArray m_held;
     class QTimer* m_gapTimer = nullptr;
     std::function<QByteArray()> m_stream;
