@@ -10,6 +10,9 @@
 #include <QMutexLocker>
 #include <QVector>
 
+#include <chrono>
+#include <thread>
+
 // The clock of whole calibration runs against simulators. Instrument time
 // runs a hundred times faster than real time, except where a driver waits
 // for something that really happens in other threads (an opening, a reply):
@@ -24,8 +27,14 @@
 //    coming, and each poll takes a tenth of a millisecond of time the
 //    test's threads could run, so a request on its way to another simulator
 //    is not cut short on a crowded machine either;
-//  - every other 10-ms poll awaits a reply, paced from the first poll after
-//    a fast one.
+//  - a simulator that answers as a serial line does times its answer on
+//    this clock, so the polls bring it on: each of the first 60 after a
+//    request (600 ms, past the slowest answer's end) takes 0.3 ms, which
+//    lets the simulator's thread (it looks every millisecond) send what fell
+//    due; any further poll is paced as below, so a simulator's thread held
+//    up on a crowded machine still gets the real time it needs;
+//  - every other 10-ms poll awaits a reply sent in real time, paced from the
+//    first poll after a fast one.
 class RunClock : public FastClock
 {
 public:
@@ -33,6 +42,8 @@ public:
     {
         setRealEventPolls(0, Timing::OpenPollMs);
         setRealEventWhen([] { return t_awaitingReply; });
+        // Answers timed on this clock come within the sleep they fall in.
+        setTimeAheadOfSleeps(true);
     }
 
     // The simulators the run talks to, watched from now on; none: stops
@@ -44,6 +55,7 @@ public:
         m_requests = QVector<int>(sims.size(), 0);
         m_newest = -1;
         m_paced = false;
+        m_serialPolls = 0;
     }
 
     void sleepMs(int ms) override
@@ -53,6 +65,10 @@ public:
             return;
         }
         switch (nextPoll()) {
+        case Poll::Serial:
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            FastClock::sleepMs(ms);
+            break;
         case Poll::First: {
             // Starts the doubling afresh.
             AwaitRealEvent fresh(*this);
@@ -68,7 +84,7 @@ public:
     }
 
 private:
-    enum class Poll { First, Paced };
+    enum class Poll { Serial, First, Paced };
 
     Poll nextPoll()
     {
@@ -78,15 +94,20 @@ private:
             m_paced = false;
             return Poll::First;
         }
+        if (m_serialPolls < SerialPolls && newestOnSerialLine()) {
+            ++m_serialPolls;
+            m_paced = false;
+            return Poll::Serial;
+        }
         if (m_paced)
             return Poll::Paced;
         m_paced = true;
         return Poll::First;
     }
 
-    // Requests cross to the simulators one at a time (each driver call waits
-    // for its reply), so the simulator whose count grew last got the newest;
-    // two that grew between looks leave it open, and the poll is paced.
+    // Each driver call waits for its reply, so the simulator whose count grew
+    // last got the newest request; two that grew between looks (a
+    // calibration reads two instruments side by side) leave it open.
     bool newestToSilent()
     {
         int grown = 0;
@@ -94,10 +115,26 @@ private:
             const int count = m_sims[i]->requests().size();
             if (count != m_requests[i]) {
                 m_requests[i] = count;
+                m_serialPolls = 0;
                 m_newest = grown++ == 0 ? i : -1;
             }
         }
         return m_newest >= 0 && m_sims[m_newest]->instrument()->faults().silent;
+    }
+
+    // Open: whether every simulator that answers at all answers so.
+    bool newestOnSerialLine() const
+    {
+        if (m_newest >= 0)
+            return m_sims[m_newest]->instrument()->faults().serialLine;
+        bool any = false;
+        for (SimServer* sim : m_sims) {
+            const SimFaults faults = sim->instrument()->faults();
+            if (!faults.silent && !faults.serialLine)
+                return false;
+            any = any || faults.serialLine;
+        }
+        return any;
     }
 
     static inline thread_local bool t_awaitingReply = false;
@@ -107,4 +144,6 @@ private:
     QVector<int> m_requests;
     int m_newest = -1;
     bool m_paced = false;
+    static constexpr int SerialPolls = 60;
+    int m_serialPolls = 0;
 };

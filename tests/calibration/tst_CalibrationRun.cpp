@@ -37,6 +37,15 @@ using namespace CalibrationFixture;
 using Answers = QStringList;
 
 namespace {
+// Instruments answer as serial instruments do: 100-450 ms after the
+// question, bytes at 9600 baud, on the test's clock.
+SimFaults serialLine()
+{
+    SimFaults faults;
+    faults.serialLine = true;
+    return faults;
+}
+
 // Probe biases of the simulated 7731B-VS, channels 1 to 4.
 const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
 const double kReferenceNoise = 0.004;
@@ -134,6 +143,8 @@ void tst_CalibrationRun::startInstruments()
     source->driveBlock(m_block);
     m_reference->as<SimFlukeRef>()->followBlock(&m_block, kReferenceNoise);
     m_acquisition->as<SimScpi7731>()->followBlock(&m_block, kBias);
+    for (SimServer* sim : {m_source.get(), m_reference.get(), m_acquisition.get()})
+        sim->setFaults(serialLine());
     static int link = 0;
     ++link;
     QVERIFY(m_source->openPty(m_dir.path() + QStringLiteral("/source%1").arg(link)));
@@ -234,6 +245,9 @@ void tst_CalibrationRun::runs_data()
     const QString change = "请更换下一批次探头，更换好后点击确定按钮继续！";
     QTest::newRow("one set point") << QList<double>{121} << 4 << 1.5 << Answers{} << "" << true
                                    << "合格,合格,合格,合格" << QStringList{} << "验前校准成功：RUN";
+    QTest::newRow("one set point, answered at once") << QList<double>{121} << 4 << 1.5 << Answers{} << "at once"
+                                                     << true << "合格,合格,合格,合格" << QStringList{}
+                                                     << "验前校准成功：RUN";
     QTest::newRow("three set points, two batches")
         << QList<double>{100, 121, 134} << 2 << 1.5 << Answers{} << "" << true << "合格,合格,合格,合格"
         << QStringList{change, change, change} << "验前校准成功：RUN";
@@ -286,6 +300,9 @@ void tst_CalibrationRun::runs()
     m_context.Offset = offsetIndex;
     for (const QString& answer : answers)
         m_prompt.choices.enqueue(answer);
+    if (fault == "at once")
+        for (SimServer* sim : {m_source.get(), m_reference.get(), m_acquisition.get()})
+            sim->setFaults(SimFaults());
     if (fault == "source")
         m_source->as<SimSource>()->setRefuseSetpoints(true);
     if (fault == "reference") {
@@ -313,15 +330,15 @@ void tst_CalibrationRun::runs()
         if (fault == "late")
             madeLate = actAt(dialog, QStringLiteral("验后数据采集中..."), [&] {
                 asked = m_reference->requests().size();
-                SimFaults late;
-                late.delayMs = 800;
+                SimFaults late = serialLine();
+                late.answerMinMs = late.answerMaxMs = 800;
                 m_reference->setFaults(late);
             });
     });
     if (fault == "late") {
         QTRY_VERIFY_WITH_TIMEOUT(*madeLate, 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_reference->requests().size() >= asked + 2 || finished(*d), 60000);
-        m_reference->setFaults(SimFaults());
+        m_reference->setFaults(serialLine());
     }
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
     d->grab().save(QString::fromUtf8(QTest::currentDataTag()) + ".png");
