@@ -3,6 +3,7 @@
 #include "RunTiming.h"
 
 #include "common/Clock.h"
+#include "common/ReadingStep.h"
 #include "collection/Collection.h"
 #include "criteria/Criteria.h"
 #include "field/Field.h"
@@ -10,6 +11,8 @@
 #include <QDebug>
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 CalibrationWorker::CalibrationWorker(const CalibrationPlan& plan, CalibrationHandshake& handshake,
                                      Collection* collection, Field* field, Criteria* criteria, QObject* parent)
@@ -305,10 +308,19 @@ bool CalibrationWorker::PollFieldStability(QString& err)
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         bool stable = false;
         double value = 0.0;
+        // What decides stability is a reading like any other: taken only once
+        // the source's link has shown itself in step after it. The polls are
+        // seconds apart, so it is asked at once.
         if (m_field->GetStability(stable, value, m_plan.stabilityTime * 60, m_plan.stabilityTemp, err)) {
-            m_h.fieldStable = stable;
-            emit FieldTemp_signals(value);
-            return true;
+            const quint64 ticket = m_field->LastReadingTicket();
+            if (m_field->ReadingInStep(ticket) == ReadingStep::Pending)
+                m_field->SettleReadings();
+            if (m_field->ReadingInStep(ticket) == ReadingStep::Confirmed) {
+                m_h.fieldStable = stable;
+                emit FieldTemp_signals(value);
+                return true;
+            }
+            qWarning() << "source's stability reading dropped: its link did not show itself in step";
         }
         m_field->Close();
         ShowMessageAndWait(tr("提示"), tr("获取温场稳定状态失败，请检查温场设备！"));
@@ -319,6 +331,13 @@ bool CalibrationWorker::PollFieldStability(QString& err)
     return false;
 }
 
+// A sample is stored only once the links it came over have shown
+// themselves in step after it: a line found waiting or following an answer
+// can make the reading handed out an earlier or a stray line. Waiting costs
+// no slot its time: a sample is held until the next read on its links
+// decides it, and only where a slot has room to spare, or at the window's
+// last sample, are the links asked at once. A reading put in doubt is a
+// failed read.
 bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int phase, QString& err)
 {
     const int T = m_plan.scanInterval;
@@ -328,16 +347,51 @@ bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int p
     emit WindowStart_signals(setPoint, batch, phase);
     const qint64 windowEnd = clock.monotonicMs() + qint64(T) * 1000 * count;
     m_h.countDown = T * count;
-    for (int k = 0; k < count; ++k) {
+    m_held.clear();
+    m_stored = 0;
+    int collectionFailures = 0;
+    int criteriaFailures = 0;
+    while (m_stored < count) {
         const qint64 started = clock.monotonicMs();
-        const QDateTime time = clock.now();
-        QStringList readings;
-        if (!ReadAcquisitionData(readings, err) || m_h.aborted())
+        HeldSample sample;
+        sample.setPoint = setPoint;
+        sample.batch = batch;
+        sample.phase = phase;
+        sample.time = clock.now();
+        if (!ReadSample(sample, err))
             return false;
-        double reference = 0.0;
-        if (!GetCriteriaData(reference, err) || m_h.aborted())
+        m_held << sample;
+
+        const bool last = m_stored + m_held.size() >= count;
+        SettleHeld(last ? -1 : qint64(T) * 1000 - (clock.monotonicMs() - started));
+        const int storedBefore = m_stored;
+        bool collectionFailed = false;
+        bool criteriaFailed = false;
+        ReleaseHeld(collectionFailed, criteriaFailed);
+        if (last && !m_held.isEmpty()) {
+            // Asked and still undecided: the link did not show itself in step.
+            collectionFailed = collectionFailed || CollectionWaiting();
+            criteriaFailed = criteriaFailed || CriteriaWaiting();
+            qWarning().noquote() << "calibration sample of" << m_held.first().time.toString(Qt::ISODateWithMs)
+                                 << "dropped: its link did not show itself in step";
+            m_held.clear();
+        }
+        if (m_stored > storedBefore) {
+            collectionFailures = 0;
+            criteriaFailures = 0;
+        }
+        // Handled as a read that failed: the link is opened anew and the
+        // window takes another slot for the sample it lost.
+        if (collectionFailed && (!RecoverCollection(err) || ++collectionFailures >= Attempts)) {
+            err = tr("采集设备打开失败,请重试!");
             return false;
-        emit TempDate_signals(setPoint, batch, phase, readings, reference, time);
+        }
+        if (criteriaFailed && (!RecoverCriteria(err) || ++criteriaFailures >= Attempts)) {
+            err = tr("温度标准打开失败,请重试!");
+            return false;
+        }
+        if (m_h.aborted())
+            return false;
         while (clock.monotonicMs() - started < qint64(T) * 1000) {
             if (m_h.aborted())
                 return false;
@@ -349,64 +403,203 @@ bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int p
     return true;
 }
 
-bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err)
+void CalibrationWorker::ReleaseHeld(bool& collectionFailed, bool& criteriaFailed)
 {
-    const Tool::Struct_AcquisitionDevice& d = m_plan.device;
+    while (!m_held.isEmpty()) {
+        const HeldSample& s = m_held.first();
+        const ReadingStep c = m_collection->ReadingInStep(s.collectionTicket);
+        const ReadingStep r = m_criteria ? m_criteria->ReadingInStep(s.criteriaTicket) : ReadingStep::Confirmed;
+        if (c == ReadingStep::Refuted || r == ReadingStep::Refuted) {
+            collectionFailed = collectionFailed || c == ReadingStep::Refuted;
+            criteriaFailed = criteriaFailed || r == ReadingStep::Refuted;
+            qWarning().noquote() << "calibration sample of" << s.time.toString(Qt::ISODateWithMs) << "dropped:"
+                                 << (c == ReadingStep::Refuted ? "the acquisition link" : "the reference link")
+                                 << "was out of step";
+            m_held.removeFirst();
+            continue;
+        }
+        if (c == ReadingStep::Pending || r == ReadingStep::Pending)
+            return;
+        emit TempDate_signals(s.setPoint, s.batch, s.phase, s.readings, s.reference, s.time);
+        ++m_stored;
+        m_held.removeFirst();
+    }
+}
+
+bool CalibrationWorker::CollectionWaiting() const
+{
+    for (const HeldSample& s : m_held)
+        if (m_collection->ReadingInStep(s.collectionTicket) == ReadingStep::Pending)
+            return true;
+    return false;
+}
+
+bool CalibrationWorker::CriteriaWaiting() const
+{
+    if (!m_criteria)
+        return false;
+    for (const HeldSample& s : m_held)
+        if (m_criteria->ReadingInStep(s.criteriaTicket) == ReadingStep::Pending)
+            return true;
+    return false;
+}
+
+void CalibrationWorker::SettleHeld(qint64 withinMs)
+{
+    Clock& clock = Clock::instance();
+    const bool always = withinMs < 0;
+    const auto settle = [&](qint64& longestMs, const std::function<bool()>& call) {
+        if (!always && withinMs < longestMs + SettleSpareMs)
+            return;
+        const qint64 began = clock.monotonicMs();
+        call();
+        const qint64 took = clock.monotonicMs() - began;
+        longestMs = qMax(longestMs, took);
+        withinMs -= took;
+    };
+    if (CollectionWaiting())
+        settle(m_collectionReadMs, [this] { return m_collection->SettleReadings(); });
+    if (CriteriaWaiting())
+        settle(m_criteriaReadMs, [this] { return m_criteria->SettleReadings(); });
+}
+
+void CalibrationWorker::DropHeld()
+{
+    bool collectionFailed = false;
+    bool criteriaFailed = false;
+    ReleaseHeld(collectionFailed, criteriaFailed);
+    if (m_held.isEmpty())
+        return;
+    qWarning().noquote() << m_held.size() << "calibration sample(s) from" << m_held.first().time.toString(Qt::ISODateWithMs)
+                         << "dropped: their link is opened anew before it showed itself in step";
+    m_held.clear();
+}
+
+bool CalibrationWorker::ReadSample(HeldSample& sample, QString& err)
+{
+    // The reference channel of the acquisition instrument shares its link.
+    const bool sideBySide = m_criteria && m_criteria->GetSourceMode() != 10;
+    if (sideBySide) {
+        bool referenced = false;
+        QString referenceErr;
+        std::thread reference([&] { referenced = ReferenceOnce(sample.reference, referenceErr); });
+        const bool scanned = ScanOnce(sample.readings);
+        reference.join();
+        // A failed read is then tried again as ever, one link at a time.
+        if (!ReadAcquisitionData(sample.readings, err, &scanned) || m_h.aborted())
+            return false;
+        sample.collectionTicket = m_collection->LastReadingTicket();
+        // After the collector was opened anew the reference is read anew
+        // too, so the two still belong together.
+        err = referenceErr;
+        if (!GetCriteriaData(sample.reference, err, scanned ? &referenced : nullptr) || m_h.aborted())
+            return false;
+    } else {
+        if (!ReadAcquisitionData(sample.readings, err) || m_h.aborted())
+            return false;
+        sample.collectionTicket = m_collection->LastReadingTicket();
+        if (!GetCriteriaData(sample.reference, err) || m_h.aborted())
+            return false;
+    }
+    if (m_criteria)
+        sample.criteriaTicket = m_criteria->LastReadingTicket();
+    return true;
+}
+
+bool CalibrationWorker::ScanOnce(QStringList& readings)
+{
+    Clock& clock = Clock::instance();
+    const qint64 began = clock.monotonicMs();
+    const bool read = m_collection->ReadScan(readings);
+    if (read)
+        m_collectionReadMs = qMax(m_collectionReadMs, clock.monotonicMs() - began);
+    return read;
+}
+
+bool CalibrationWorker::ReferenceOnce(double& reference, QString& err)
+{
+    Clock& clock = Clock::instance();
+    const qint64 began = clock.monotonicMs();
+    const bool read = m_criteria->ReadTemperature(reference, err);
+    if (read)
+        m_criteriaReadMs = qMax(m_criteriaReadMs, clock.monotonicMs() - began);
+    return read;
+}
+
+bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err, const bool* first)
+{
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        const bool read = m_collection->ReadScan(readings);
+        const bool read = attempt == 0 && first ? *first : ScanOnce(readings);
         if (m_h.aborted())
             return false;
         if (read)
             return true;
-        m_collection->Close();
-        ShowMessageAndWait(tr("提示"), tr("获取采集数据失败，请检查采集设备！"));
-        if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate)) {
-            ShowMessageAndWait(tr("提示"), tr("连接采集设备失败，请检查采集设备！"));
-            if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate))
-                break;
-        }
+        if (!RecoverCollection(err))
+            break;
     }
     err = tr("采集设备打开失败,请重试!");
     return false;
 }
 
-bool CalibrationWorker::GetCriteriaData(double& reference, QString& err)
+bool CalibrationWorker::RecoverCollection(QString&)
+{
+    const Tool::Struct_AcquisitionDevice& d = m_plan.device;
+    DropHeld();
+    m_collection->Close();
+    ShowMessageAndWait(tr("提示"), tr("获取采集数据失败，请检查采集设备！"));
+    if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate)) {
+        ShowMessageAndWait(tr("提示"), tr("连接采集设备失败，请检查采集设备！"));
+        if (!m_collection->Open(d.SignalMode, d.IP_COM, d.Port_BaudRate))
+            return false;
+    }
+    return true;
+}
+
+bool CalibrationWorker::GetCriteriaData(double& reference, QString& err, const bool* first)
 {
     if (!m_criteria) {
         reference = m_h.manualReference.load();
         return true;
     }
-    const CriteriaConnection& c = m_plan.criteria;
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (m_criteria->ReadTemperature(reference, err))
+        if (attempt == 0 && first ? *first : ReferenceOnce(reference, err))
             return true;
-        if (m_field)
-            m_field->Close();
-        m_criteria->Close();
-        ShowMessageAndWait(tr("提示"), tr("获取标准温度失败，请检查设备！"));
-        if (m_field) {
-            const bool opened = m_field->Open(m_plan.field.COM, m_plan.field.BaudRate);
-            Sleep(ReopenPauseMs);
-            if (!opened) {
-                ShowMessageAndWait(tr("提示"), tr("连接温场设备失败，请检查温场设备！"));
-                if (!m_field->Open(m_plan.field.COM, m_plan.field.BaudRate))
-                    break;
-            }
-        }
-        const bool opened = m_criteria->Open(c.COM, c.BaudRate);
-        Sleep(ReopenPauseMs);
-        if (!opened) {
-            qDebug() << "CriteriaMainClose:" << m_criteria->Close();
-            ShowMessageAndWait(tr("提示"), tr("连接标准设备失败，请检查标准设备！"));
-            const bool again = m_criteria->Open(c.COM, c.BaudRate);
-            qDebug() << "CriteriaMainOpen2:" << again;
-            if (!again)
-                break;
-        }
-        m_criteria->SetProbe(c.Range, c.Wire, c.A, c.B, c.C, c.D, c.R0, c.A4, c.B4);
+        if (!RecoverCriteria(err))
+            break;
     }
     err = tr("温度标准打开失败,请重试!");
     return false;
+}
+
+bool CalibrationWorker::RecoverCriteria(QString&)
+{
+    const CriteriaConnection& c = m_plan.criteria;
+    DropHeld();
+    if (m_field)
+        m_field->Close();
+    m_criteria->Close();
+    ShowMessageAndWait(tr("提示"), tr("获取标准温度失败，请检查设备！"));
+    if (m_field) {
+        const bool opened = m_field->Open(m_plan.field.COM, m_plan.field.BaudRate);
+        Sleep(ReopenPauseMs);
+        if (!opened) {
+            ShowMessageAndWait(tr("提示"), tr("连接温场设备失败，请检查温场设备！"));
+            if (!m_field->Open(m_plan.field.COM, m_plan.field.BaudRate))
+                return false;
+        }
+    }
+    const bool opened = m_criteria->Open(c.COM, c.BaudRate);
+    Sleep(ReopenPauseMs);
+    if (!opened) {
+        qDebug() << "CriteriaMainClose:" << m_criteria->Close();
+        ShowMessageAndWait(tr("提示"), tr("连接标准设备失败，请检查标准设备！"));
+        const bool again = m_criteria->Open(c.COM, c.BaudRate);
+        qDebug() << "CriteriaMainOpen2:" << again;
+        if (!again)
+            return false;
+    }
+    m_criteria->SetProbe(c.Range, c.Wire, c.A, c.B, c.C, c.D, c.R0, c.A4, c.B4);
+    return true;
 }
 
 void CalibrationWorker::ShowMessageAndWait(const QString& title, const QString& text)

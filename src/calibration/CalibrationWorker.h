@@ -5,6 +5,7 @@
 #include "ClockStepWatch.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -35,6 +36,9 @@ public:
     static constexpr int DelayPollMs = 500;
     static constexpr int ReopenPauseMs = 500;
     static constexpr int SamplePollMs = 1;
+    // Room a slot must have beyond a link's longest read for its undecided
+    // readings to be settled within the slot.
+    static constexpr int SettleSpareMs = 50;
     static constexpr int JudgePollMs = 1000;
     static constexpr int MessagePollMs = 100;
     static constexpr int SavePollMs = 10;
@@ -63,6 +67,20 @@ signals:
     void Finished_signals(bool opened);
 
 private:
+    // A sample read in its slot whose readings still wait for their links to
+    // show themselves in step; stored only once they have.
+    struct HeldSample
+    {
+        int setPoint = 0;
+        int batch = 0;
+        int phase = 0;
+        QStringList readings;
+        double reference = 0.0;
+        QDateTime time;
+        quint64 collectionTicket = 0;
+        quint64 criteriaTicket = 0;
+    };
+
     bool OpenDevice(QString& err);
     bool ZeroOffsets(QString& err);
     bool RunSetPoints(QString& err);
@@ -71,8 +89,29 @@ private:
     bool FieldWaitStability(QString& err);
     bool PollFieldStability(QString& err);
     bool AcquireSamples(int count, int setPoint, int batch, int phase, QString& err);
-    bool ReadAcquisitionData(QStringList& readings, QString& err);
-    bool GetCriteriaData(double& reference, QString& err);
+    // The slot's reads: the collector's and the readout's side by side where
+    // they have links of their own, so a slot waits for the slower of the
+    // two answers rather than for both.
+    bool ReadSample(HeldSample& sample, QString& err);
+    // `first`: the outcome of a first read already made.
+    bool ReadAcquisitionData(QStringList& readings, QString& err, const bool* first = nullptr);
+    bool GetCriteriaData(double& reference, QString& err, const bool* first = nullptr);
+    bool ScanOnce(QStringList& readings);
+    bool ReferenceOnce(double& reference, QString& err);
+    bool RecoverCollection(QString& err);
+    bool RecoverCriteria(QString& err);
+    // Hands the held samples on in order as far as their links have shown
+    // themselves in step. A sample with a reading its link put in doubt is
+    // dropped, and the flag of that link set.
+    void ReleaseHeld(bool& collectionFailed, bool& criteriaFailed);
+    // Asks the links holding undecided readings to decide them now; with
+    // `withinMs` >= 0, only a link whose exchange is expected to fit.
+    void SettleHeld(qint64 withinMs);
+    bool CollectionWaiting() const;
+    bool CriteriaWaiting() const;
+    // Readings of a link about to be closed can no longer show themselves in
+    // step: what is stored of them is stored, the rest goes.
+    void DropHeld();
     void ShowMessageAndWait(const QString& title, const QString& text);
     bool ReopenField();
     void WriteOffsets();
@@ -87,4 +126,10 @@ private:
     Criteria* m_criteria;
     ClockStepWatch m_clockSteps;
     qint64 m_clockCheckedMs = 0;
+    QList<HeldSample> m_held;
+    int m_stored = 0; // samples of the window handed on
+    // The longest read seen on each link, what a confirming exchange is
+    // expected to take at most.
+    qint64 m_collectionReadMs = 0;
+    qint64 m_criteriaReadMs = 0;
 };

@@ -10,7 +10,8 @@
 #include <QMutexLocker>
 #include <QVector>
 
-#include <atomic>
+#include <chrono>
+#include <thread>
 
 // The clock of whole calibration runs against simulators. Instrument time
 // runs a hundred times faster than real time, except where a driver waits
@@ -19,20 +20,21 @@
 // event held up on a loaded machine gets nearly the real time the driver
 // gives it in the field.
 //
-// A run makes thousands of the drivers' 10-ms polls, and most of them await
-// nothing: after each answer the driver listens ten polls for a line that
-// would show the link out of step, and a silent instrument is waited for
-// until its wait runs out. Paced as waits for a reply, those two would take
-// nearly all of a run's real time. What the simulators do tells them apart:
-//  - the polls right after a simulator sent something are the listening
-//    after an answer, and run at the fast pace (an answer still on its way
-//    once they are spent is awaited as a reply);
+// A silent instrument is waited for until the driver's wait runs out: its
+// polls, paced as waits for a reply, would take much of a run's real time.
+// What the simulators were asked tells them apart:
 //  - while the newest request went to a simulator set silent, nothing is
 //    coming, and each poll takes a tenth of a millisecond of time the
 //    test's threads could run, so a request on its way to another simulator
 //    is not cut short on a crowded machine either;
-//  - every other 10-ms poll awaits a reply, paced from the first poll after
-//    a fast one.
+//  - a simulator that answers as a serial line does times its answer on
+//    this clock, so the polls bring it on: each of the first 60 after a
+//    request (600 ms, past the slowest answer's end) takes 0.3 ms, which
+//    lets the simulator's thread (it looks every millisecond) send what fell
+//    due; any further poll is paced as below, so a simulator's thread held
+//    up on a crowded machine still gets the real time it needs;
+//  - every other 10-ms poll awaits a reply sent in real time, paced from the
+//    first poll after a fast one.
 class RunClock : public FastClock
 {
 public:
@@ -40,6 +42,8 @@ public:
     {
         setRealEventPolls(0, Timing::OpenPollMs);
         setRealEventWhen([] { return t_awaitingReply; });
+        // Answers timed on this clock come within the sleep they fall in.
+        setTimeAheadOfSleeps(true);
     }
 
     // The simulators the run talks to, watched from now on; none: stops
@@ -50,11 +54,8 @@ public:
         m_sims = sims;
         m_requests = QVector<int>(sims.size(), 0);
         m_newest = -1;
-        m_quietLeft = 0;
         m_paced = false;
-        for (SimServer* sim : sims)
-            QObject::connect(sim->instrument(), &SimInstrument::output,
-                             [this](const QByteArray&) { m_sent.fetch_add(1, std::memory_order_release); });
+        m_serialPolls = 0;
     }
 
     void sleepMs(int ms) override
@@ -64,7 +65,8 @@ public:
             return;
         }
         switch (nextPoll()) {
-        case Poll::Quiet:
+        case Poll::Serial:
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
             FastClock::sleepMs(ms);
             break;
         case Poll::First: {
@@ -82,25 +84,20 @@ public:
     }
 
 private:
-    enum class Poll { Quiet, First, Paced };
+    enum class Poll { Serial, First, Paced };
 
     Poll nextPoll()
     {
         QMutexLocker lock(&m_mutex);
-        const quint64 sent = m_sent.load(std::memory_order_acquire);
-        if (sent != m_sentSeen) {
-            m_sentSeen = sent;
-            m_quietLeft = Timing::AnswerQuietPolls;
-        }
-        if (m_quietLeft > 0) {
-            --m_quietLeft;
-            m_paced = false;
-            return Poll::Quiet;
-        }
         if (newestToSilent()) {
             // Each at the first step: a tenth of a millisecond, unstarved.
             m_paced = false;
             return Poll::First;
+        }
+        if (m_serialPolls < SerialPolls && newestOnSerialLine()) {
+            ++m_serialPolls;
+            m_paced = false;
+            return Poll::Serial;
         }
         if (m_paced)
             return Poll::Paced;
@@ -108,9 +105,9 @@ private:
         return Poll::First;
     }
 
-    // Requests cross to the simulators one at a time (each driver call waits
-    // for its reply), so the simulator whose count grew last got the newest;
-    // two that grew between looks leave it open, and the poll is paced.
+    // Each driver call waits for its reply, so the simulator whose count grew
+    // last got the newest request; two that grew between looks (a
+    // calibration reads two instruments side by side) leave it open.
     bool newestToSilent()
     {
         int grown = 0;
@@ -118,10 +115,26 @@ private:
             const int count = m_sims[i]->requests().size();
             if (count != m_requests[i]) {
                 m_requests[i] = count;
+                m_serialPolls = 0;
                 m_newest = grown++ == 0 ? i : -1;
             }
         }
         return m_newest >= 0 && m_sims[m_newest]->instrument()->faults().silent;
+    }
+
+    // Open: whether every simulator that answers at all answers so.
+    bool newestOnSerialLine() const
+    {
+        if (m_newest >= 0)
+            return m_sims[m_newest]->instrument()->faults().serialLine;
+        bool any = false;
+        for (SimServer* sim : m_sims) {
+            const SimFaults faults = sim->instrument()->faults();
+            if (!faults.silent && !faults.serialLine)
+                return false;
+            any = any || faults.serialLine;
+        }
+        return any;
     }
 
     static inline thread_local bool t_awaitingReply = false;
@@ -130,8 +143,7 @@ private:
     QList<SimServer*> m_sims;
     QVector<int> m_requests;
     int m_newest = -1;
-    std::atomic<quint64> m_sent{0};
-    quint64 m_sentSeen = 0;
-    int m_quietLeft = 0;
     bool m_paced = false;
+    static constexpr int SerialPolls = 60;
+    int m_serialPolls = 0;
 };

@@ -18,9 +18,11 @@
 #include "field/SimSource.h"
 #include "flukeref/SimFlukeRef.h"
 #include "hm7731scpi/SimScpi7731.h"
+#include "support/StrayReplyProxy.h"
 
 #include <QLineEdit>
 #include <QProcess>
+#include <QSet>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,6 +37,15 @@ using namespace CalibrationFixture;
 using Answers = QStringList;
 
 namespace {
+// Instruments answer as serial instruments do: 100-450 ms after the
+// question, bytes at 9600 baud, on the test's clock.
+SimFaults serialLine()
+{
+    SimFaults faults;
+    faults.serialLine = true;
+    return faults;
+}
+
 // Probe biases of the simulated 7731B-VS, channels 1 to 4.
 const QMap<int, double> kBias{{1, 0.30}, {2, -0.20}, {3, 0.10}, {4, 0.0}};
 const double kReferenceNoise = 0.004;
@@ -63,6 +74,10 @@ private slots:
     void leftRowsGoAudited();
     void clockStepAudited_data();
     void clockStepAudited();
+    void strayLineNeverStored_data();
+    void strayLineNeverStored();
+    void abortDeletesWithItsEntry_data();
+    void abortDeletesWithItsEntry();
 
 private:
     void startInstruments();
@@ -128,6 +143,8 @@ void tst_CalibrationRun::startInstruments()
     source->driveBlock(m_block);
     m_reference->as<SimFlukeRef>()->followBlock(&m_block, kReferenceNoise);
     m_acquisition->as<SimScpi7731>()->followBlock(&m_block, kBias);
+    for (SimServer* sim : {m_source.get(), m_reference.get(), m_acquisition.get()})
+        sim->setFaults(serialLine());
     static int link = 0;
     ++link;
     QVERIFY(m_source->openPty(m_dir.path() + QStringLiteral("/source%1").arg(link)));
@@ -228,6 +245,9 @@ void tst_CalibrationRun::runs_data()
     const QString change = "请更换下一批次探头，更换好后点击确定按钮继续！";
     QTest::newRow("one set point") << QList<double>{121} << 4 << 1.5 << Answers{} << "" << true
                                    << "合格,合格,合格,合格" << QStringList{} << "验前校准成功：RUN";
+    QTest::newRow("one set point, answered at once") << QList<double>{121} << 4 << 1.5 << Answers{} << "at once"
+                                                     << true << "合格,合格,合格,合格" << QStringList{}
+                                                     << "验前校准成功：RUN";
     QTest::newRow("three set points, two batches")
         << QList<double>{100, 121, 134} << 2 << 1.5 << Answers{} << "" << true << "合格,合格,合格,合格"
         << QStringList{change, change, change} << "验前校准成功：RUN";
@@ -280,6 +300,9 @@ void tst_CalibrationRun::runs()
     m_context.Offset = offsetIndex;
     for (const QString& answer : answers)
         m_prompt.choices.enqueue(answer);
+    if (fault == "at once")
+        for (SimServer* sim : {m_source.get(), m_reference.get(), m_acquisition.get()})
+            sim->setFaults(SimFaults());
     if (fault == "source")
         m_source->as<SimSource>()->setRefuseSetpoints(true);
     if (fault == "reference") {
@@ -307,15 +330,15 @@ void tst_CalibrationRun::runs()
         if (fault == "late")
             madeLate = actAt(dialog, QStringLiteral("验后数据采集中..."), [&] {
                 asked = m_reference->requests().size();
-                SimFaults late;
-                late.delayMs = 800;
+                SimFaults late = serialLine();
+                late.answerMinMs = late.answerMaxMs = 800;
                 m_reference->setFaults(late);
             });
     });
     if (fault == "late") {
         QTRY_VERIFY_WITH_TIMEOUT(*madeLate, 120000);
         QTRY_VERIFY_WITH_TIMEOUT(m_reference->requests().size() >= asked + 2 || finished(*d), 60000);
-        m_reference->setFaults(SimFaults());
+        m_reference->setFaults(serialLine());
     }
     QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
     d->grab().save(QString::fromUtf8(QTest::currentDataTag()) + ".png");
@@ -512,6 +535,7 @@ void tst_CalibrationRun::timingPinned()
     QCOMPARE(CalibrationWorker::DelayPollMs, 500);
     QCOMPARE(CalibrationWorker::ReopenPauseMs, 500);
     QCOMPARE(CalibrationWorker::SamplePollMs, 1);
+    QCOMPARE(CalibrationWorker::SettleSpareMs, 50);
     QCOMPARE(CalibrationWorker::JudgePollMs, 1000);
     QCOMPARE(CalibrationWorker::MessagePollMs, 100);
     QCOMPARE(CalibrationWorker::SavePollMs, 10);
@@ -646,6 +670,159 @@ void tst_CalibrationRun::clockStepAudited()
     }
     const bool inWindow = when == "sampling" && setByMs != 0;
     QCOMPARE(steps, inWindow ? QList<qint64>{2 + setByMs / 1000} : QList<qint64>{});
+}
+
+void tst_CalibrationRun::strayLineNeverStored_data()
+{
+    QTest::addColumn<bool>("afterAnswer");  // the stray follows an answer instead of coming before it
+    QTest::addColumn<int>("answerMs");      // the instrument's answer time
+    QTest::newRow("before the answer, answered at once") << false << 0;
+    QTest::newRow("before the answer, answered after 300 ms") << false << 300;
+    QTest::newRow("after an answer, answered at once") << true << 0;
+    QTest::newRow("after an answer, answered after 300 ms") << true << 300;
+}
+
+// A line the instrument sent for an earlier question comes again in the
+// middle of a window (a late reply, a line sent twice). Each stored row must
+// be the scan the instrument sent for its own slot's question, as its
+// simulator recorded them: never a scan twice, never one answered before
+// the slot began; and the windows still get all their samples.
+void tst_CalibrationRun::strayLineNeverStored()
+{
+    QFETCH(bool, afterAnswer);
+    QFETCH(int, answerMs);
+    const int T = m_context.CalibrationDevice.ScanInterval;
+    // Probes that never read the same twice, so each scan tells which
+    // question it answered.
+    m_acquisition->as<SimScpi7731>()->setProbeNoise({{1, 0.02}, {2, 0.02}, {3, 0.02}, {4, 0.02}});
+    SimFaults slow;
+    slow.delayMs = answerMs;
+    m_acquisition->setFaults(slow);
+    SimServer proxy(new StrayReplyProxy(m_acquisition->tcpPort()));
+    QVERIFY(proxy.listenTcp());
+    m_context.CalibrationDevice.Port_BaudRate = QString::number(proxy.tcpPort());
+    m_clock.watch({m_source.get(), m_reference.get(), &proxy});
+    StrayReplyProxy::Stray stray;
+    stray.at = QStringLiteral("DATA?");
+    stray.letPass = 5;
+    stray.afterAnswer = afterAnswer;
+    proxy.as<StrayReplyProxy>()->arm(stray);
+
+    auto d = startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    m_clock.watch({m_source.get(), m_reference.get(), m_acquisition.get()});
+    QCOMPARE(proxy.as<StrayReplyProxy>()->sent().size(), 1);
+    // Noticed, and handled as a failed read.
+    const QStringList messages = m_prompt.messages();
+    QVERIFY2(!messages.isEmpty() && messages.filter(QStringLiteral("获取采集数据失败，请检查采集设备！")) == messages,
+             qPrintable(messages.join('\n')));
+    QVERIFY(!stored("Prior").Name.isEmpty());
+
+    // The scans the simulator sent, and when it answered each.
+    QList<QList<double>> scans;
+    for (const QString& hex : m_acquisition->replies()) {
+        const QStringList parts = QString::fromLatin1(QByteArray::fromHex(hex.toLatin1())).trimmed().split(',');
+        QList<double> values;
+        for (const QString& part : parts) {
+            bool number = false;
+            values << part.toDouble(&number);
+            if (!number)
+                break;
+        }
+        if (values.size() == 4 && parts.size() == 4)
+            scans << values;
+    }
+    const QList<QDateTime> answered = m_acquisition->as<SimScpi7731>()->scanTimes();
+    QCOMPARE(scans.size(), answered.size());
+    QSet<int> used;
+    for (const char* state : {"校准前指标", "校准后指标"}) {
+        const QList<Tool::Struct_CalibrationData> window = rows(QString::fromUtf8(state));
+        QCOMPARE(window.size(), 1 * 60 / T + 1);
+        for (const Tool::Struct_CalibrationData& row : window) {
+            const QList<double> values = Tool::TextListToDouble(row.Values.split(','));
+            const QDateTime slot = QDateTime::fromString(row.Time, "yyyy-MM-dd hh:mm:ss");
+            int found = -1;
+            for (int i = 0; i < scans.size() && found < 0; ++i) {
+                bool same = values.size() == 4;
+                for (int c = 0; c < 4 && same; ++c)
+                    same = qAbs(values[c] - scans[i][c]) < 0.0005;
+                if (same)
+                    found = i;
+            }
+            QVERIFY2(found >= 0, qPrintable("not sent: " + row.Time + ' ' + row.Values));
+            QVERIFY2(!used.contains(found), qPrintable("stored twice: " + row.Time + ' ' + row.Values));
+            used.insert(found);
+            // Asked within the row's own slot (stamps keep whole seconds).
+            const qint64 after = slot.msecsTo(answered[found]);
+            QVERIFY2(after >= 0 && after < (T + 1) * 1000,
+                     qPrintable(QStringLiteral("%1 %2 answered %3 ms after its slot began")
+                                    .arg(row.Time, row.Values).arg(after)));
+        }
+    }
+}
+
+void tst_CalibrationRun::abortDeletesWithItsEntry_data()
+{
+    QTest::addColumn<bool>("byStop");        // the stop button while sampling, else "中断退出" at a judgement
+    QTest::addColumn<bool>("entryRefused");  // the audit entry of the deletion cannot be stored
+    QTest::newRow("aborted at a judgement") << false << false;
+    QTest::newRow("stopped while sampling") << true << false;
+    QTest::newRow("aborted at a judgement, entry refused") << false << true;
+    QTest::newRow("stopped while sampling, entry refused") << true << true;
+}
+
+// A calibration ended before its result, after it stored the first set
+// point's windows (31 rows before and 31 after the correction): the rows go
+// with the entry that counts them, in one transaction; where the entry
+// cannot be stored every row stays and the operator is told.
+void tst_CalibrationRun::abortDeletesWithItsEntry()
+{
+    QFETCH(bool, byStop);
+    QFETCH(bool, entryRefused);
+    m_context.CalibrationTemp = {121, 134};
+    m_context.Offset = 0.25;  // probe 1 (bias 0.30) fails each window
+    const QString judged = "CH1:偏差指标不合格，\n忽略继续,重新校准还是中断退出?";
+    m_prompt.choices.enqueue("忽略继续");
+    if (!byStop)
+        m_prompt.choices.enqueue("中断退出");
+    QSqlQuery sql;
+    if (entryRefused)
+        QVERIFY(sql.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON AuditLog WHEN NEW.Content LIKE "
+                                        "'删除中断%' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    const int kept = 2 * (1 * 60 / 2 + 1);
+    auto stopped = std::make_shared<bool>(false);
+    auto d = startRun([&](PriorCalibration& dialog) {
+        if (!byStop)
+            return;
+        // Three rows into the second set point's window, which stores
+        // nothing before its judgement.
+        const CalibrationSampleModel* model = dialog.sampleModel();
+        connect(model, &QAbstractItemModel::rowsInserted, &dialog, [model, stopped, run = &dialog, kept] {
+            if (*stopped || model->rowCount() < kept + 3)
+                return;
+            *stopped = true;
+            run->findChild<QPushButton*>("pushButton_StartUp")->click();
+        }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    QCOMPARE(*stopped, byStop);
+    QVERIFY(stored("Prior").Name.isEmpty());
+    QStringList messages = m_prompt.messages();
+    const QStringList audit = TestDatabase::auditLines();
+    const QString deleted = QStringLiteral("验前校准|删除中断校准的采集数据：RUN（%1行）").arg(kept);
+    if (entryRefused) {
+        QVERIFY(!messages.isEmpty());
+        const QString refusal = messages.takeLast();
+        QVERIFY2(refusal.startsWith(QStringLiteral("本次操作无法记录，未作任何修改！")) && refusal.contains("disk full"),
+                 qPrintable(refusal));
+        QCOMPARE(rowCount(QStringLiteral("PriorData"), QStringLiteral("RUN")), kept);
+        QCOMPARE(audit.filter(QStringLiteral("删除")), QStringList());
+    } else {
+        QCOMPARE(rowCount(QStringLiteral("PriorData"), QStringLiteral("RUN")), 0);
+        QCOMPARE(audit.filter(QStringLiteral("删除")), QStringList{deleted});
+    }
+    QCOMPARE(messages, byStop ? QStringList{judged} : (QStringList{judged, judged}));
+    QVERIFY(audit.contains(byStop ? QStringLiteral("验前校准|手动终止校准") : QStringLiteral("验前校准|校前指标不合格退出")));
 }
 
 QTEST_MAIN(tst_CalibrationRun)
