@@ -83,6 +83,7 @@ void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount
     m_stamped = QDateTime();
     m_runSlots = slotCount;
     m_timerMs = start.ms;
+    m_slotsFromMs = start.ms;
     m_scans = 0;
     m_scansLeft = slotCount;
 }
@@ -184,11 +185,31 @@ void RunTiming::watchFirstScans(const QVector<Collection*>& drivers, const std::
     }
 }
 
+qint64 RunTiming::trackSlackMs(qint64 intervalMs)
+{
+    // The stamps follow the latest moment the timers' tracks allow for each
+    // scan, named on the wall clock to within half the pairing of the two
+    // clocks: up to the clocks' readings, the measuring time's spread either
+    // way and an interval's drift of the widest clock followed past the
+    // moment it was taken at the latest, before the sightings narrow it.
+    return kPairingMs / 2 + 2 * TimerTrack::kJitterMs + 2 * TimerTrack::spreadAllowanceMs(intervalMs)
+        + intervalMs * TimerTrack::kFollowedDriftPpm / 1000000;
+}
+
+qint64 RunTiming::slotsFrom(const TimerStart& timers, qint64 intervalMs)
+{
+    // A start answered that close to the end of its slot would have its
+    // scans counted in slots that end before those moments, and the stamps
+    // would leave the grid to follow them: its scans take the slots after
+    // instead, an interval late.
+    return timers.answeredMs + trackSlackMs(intervalMs);
+}
+
 RunTiming::Moment RunTiming::beginScans(const Moment& started, const TimerStart& timers, int intervalSeconds,
                                         qint64 slotCount)
 {
     const qint64 intervalMs = qint64(std::max(1, intervalSeconds)) * 1000;
-    const qint64 passed = std::max<qint64>(0, timers.answeredMs - started.ms) / intervalMs * intervalMs;
+    const qint64 passed = std::max<qint64>(0, slotsFrom(timers, intervalMs) - started.ms) / intervalMs * intervalMs;
     const Moment origin{started.wall.addMSecs(passed), started.ms + passed};
     begin(origin, intervalSeconds, slotCount, SampleGrid::Stamp::IntervalEnd);
     timerStarted(timers);
@@ -198,6 +219,7 @@ RunTiming::Moment RunTiming::beginScans(const Moment& started, const TimerStart&
 void RunTiming::timerStarted(const TimerStart& timers)
 {
     m_timerMs = timers.answeredMs;
+    m_slotsFromMs = slotsFrom(timers, m_grid.begins(1) - m_grid.begins(0));
     m_scans = 0;
     m_stampedScan = -1;
     // Told the slots left when their set-up began; a set-up that outlasted
@@ -215,7 +237,7 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
     // started was taken k intervals after its start, at the latest k
     // intervals after the answer that proved it.
     const qint64 scan = m_scans++;
-    const qint64 slot = m_grid.scanSlot(m_timerMs, scan);
+    const qint64 slot = m_grid.scanSlot(m_slotsFromMs, scan);
     --m_scansLeft;
     // Dated from that answer, the scans the timer took inside the run may
     // reach past its last slot: they are kept, never dropped.
@@ -247,6 +269,13 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
         // the drift, until they meet the slots again.
         const qint64 span = (scan - m_stampedScan) * intervalMs;
         const qint64 drift = (span * std::max<qint64>(0, driftPpm) + 999999) / 1000000;
+        // A latest taking that falls back into the slot before by no more
+        // than the track's slack is the bound moving, not the clock: the
+        // step stays whole. A fast clock falls back further, and its stamps
+        // then walk back to the slots.
+        const QDateTime step = m_stamped.addMSecs(span);
+        if (takenBy <= step && takenBy > step.addMSecs(-intervalMs - trackSlackMs(intervalMs)))
+            wanted = step;
         wanted = std::min(std::max(wanted, m_stamped.addMSecs(span - drift)), m_stamped.addMSecs(span + drift));
     }
     // Never before it was taken.
@@ -280,7 +309,7 @@ void RunTiming::giveUpScans()
 {
     if (m_scansLeft <= 0)
         return;
-    const qint64 last = m_grid.scanSlot(m_timerMs, m_scans + m_scansLeft - 1);
+    const qint64 last = m_grid.scanSlot(m_slotsFromMs, m_scans + m_scansLeft - 1);
     m_grid.extend(last + 1);
     m_grid.giveUpBefore(last + 1);
     m_scans += m_scansLeft;

@@ -185,6 +185,11 @@ private:
     // How long to wait before the next count of a wait for scan `next`
     // (`askedMs`: when the last count of the wait went out, or -1).
     static qint64 nextCountIn(const TimerTrack* track, qint64 next, qint64 nowMs, qint64 askedMs);
+    // How far past the moment a scan was taken at the latest the timers'
+    // tracks may place it.
+    static qint64 trackSlackMs(qint64 intervalMs);
+    // When the slots of timers started as `timers` tells begin to count.
+    static qint64 slotsFrom(const TimerStart& timers, qint64 intervalMs);
     static void watchFirstScans(const QVector<Collection*>& drivers, const std::atomic<bool>& stop, qint64 untilMs,
                                 QVector<QVector<Count>>& counts);
 
@@ -192,6 +197,8 @@ private:
     ClockStepWatch m_steps;
     qint64 m_runSlots = 0;
     qint64 m_timerMs = 0;
+    // The moment the running timers' scans take their slots from.
+    qint64 m_slotsFromMs = 0;
     qint64 m_scans = 0;
     qint64 m_scansLeft = 0;
     // The last scan stamped of the running timers (-1: none yet), and its stamp.

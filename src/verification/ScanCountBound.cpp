@@ -5,18 +5,24 @@
 namespace {
 // Scans one interval apart, the first at the span's start: at most this
 // many fall in a span of `ms` on the PC's clock, whatever the instrument's.
+// A fast clock's interval is the PC's times (1 - ppm): the span counts as
+// that much longer, a little more than ppm of it over hours.
 qint64 atMost(qint64 ms, qint64 intervalMs)
 {
     if (ms < 0)
         return 0;
-    const qint64 widened = ms + ms * ScanCountBound::ClockMarginPpm / 1000000 + ScanCountBound::ClockMarginMs;
+    constexpr qint64 kWhole = 1000000;
+    const qint64 widened = (ms * kWhole + kWhole - ScanCountBound::ClockMarginPpm - 1)
+                               / (kWhole - ScanCountBound::ClockMarginPpm)
+        + ScanCountBound::marginMs(intervalMs);
     return widened / intervalMs + 1;
 }
 
 // And at least this many, for a timer that ran the whole span.
 qint64 atLeast(qint64 ms, qint64 intervalMs)
 {
-    const qint64 narrowed = ms - ms * ScanCountBound::ClockMarginPpm / 1000000 - ScanCountBound::ClockMarginMs;
+    const qint64 narrowed = ms - (ms * ScanCountBound::ClockMarginPpm + 999999) / 1000000
+        - ScanCountBound::marginMs(intervalMs);
     if (narrowed < 0)
         return 0;
     return narrowed / intervalMs + 1;

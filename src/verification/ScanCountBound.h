@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TimerTrack.h"
+
 #include <QtGlobal>
 
 // Which answers to "how many scans does your memory hold" a run can believe
@@ -21,10 +23,13 @@ class ScanCountBound
 {
 public:
     // The instrument's clock and the PC's part by up to this much; the
-    // bounds widen by as much of the time they span.
-    static constexpr qint64 ClockMarginPpm = 1000;
-    // And by this, for the readings of the clocks themselves.
+    // bounds widen by as much of the time they span. As far as the run
+    // follows a timer: a count it would read on with is never refused here.
+    static constexpr qint64 ClockMarginPpm = TimerTrack::kFollowedDriftPpm;
+    // And by this, for the readings of the clocks themselves; and by a
+    // scan's measuring time varying either way, at either end of the span.
     static constexpr qint64 ClockMarginMs = 20;
+    static qint64 marginMs(qint64 intervalMs) { return ClockMarginMs + 2 * TimerTrack::spreadAllowanceMs(intervalMs); }
 
     ScanCountBound() = default;
     // A timer whose start went out at `startSentMs` and was known to run at

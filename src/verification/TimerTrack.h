@@ -42,6 +42,11 @@ public:
     // And how much its measuring time may vary from scan to scan, in
     // thousandths of the interval.
     static constexpr qint64 kSpreadPerMille = 5;
+    // The two together at an interval of `intervalMs`, rounded up.
+    static constexpr qint64 spreadAllowanceMs(qint64 intervalMs)
+    {
+        return kJitterMs + (intervalMs * kSpreadPerMille + 999) / 1000;
+    }
 
     // A timer started after `sentMs` and known to run by `answeredMs`, one
     // scan each `intervalSeconds` by its own clock, `count` of them (0: until

@@ -113,7 +113,11 @@ struct TimedRun
     bool readOne()
     {
         QStringList values;
-        if (RunTiming::awaitScan(&driver, interval, stop, {}, values, &progress.tracks[0], progress.read.at(0))
+        // Every count passes the run's bound, as the acquisition's do.
+        const auto fits = [this](int held, qint64 sentMs, qint64 answeredMs) {
+            return progress.believeCount(0, interval, held, sentMs, answeredMs);
+        };
+        if (RunTiming::awaitScan(&driver, interval, stop, {}, values, &progress.tracks[0], progress.read.at(0), fits)
             != RunTiming::Scan::Read)
             return false;
         ++progress.read[0];
@@ -233,6 +237,8 @@ private slots:
     void stampsFollowForHours();
     void clockPastTheAllowanceIsNeverEarly_data();
     void clockPastTheAllowanceIsNeverEarly();
+    void clockTheRunFollowsFailsNoRead_data();
+    void clockTheRunFollowsFailsNoRead();
     void inflatedCountSetsUpAgainPromptly();
     void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
@@ -424,6 +430,71 @@ void tst_DriftingTimer::clockPastTheAllowanceIsNeverEarly()
         QVERIFY(run.timing.grid().missed() >= 4);
     const qint64 intervalMs = interval * 1000;
     QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 2 + 500, qPrintable(check.text()));
+}
+
+void tst_DriftingTimer::clockTheRunFollowsFailsNoRead_data()
+{
+    QTest::addColumn<int>("ppm");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("intoSlotMs");
+    QTest::addColumn<int>("hours");
+    QTest::newRow("2000 ppm fast, 1 s") << 2000 << 1 << 50 << 900 << 2;
+    QTest::newRow("3000 ppm fast, 1 s") << 3000 << 1 << 50 << 900 << 2;
+    QTest::newRow("4000 ppm fast, 1 s") << 4000 << 1 << 50 << 0 << 2;
+    QTest::newRow("5000 ppm fast, 1 s, measured in 300 ms") << 5000 << 1 << 300 << 900 << 2;
+    QTest::newRow("2000 ppm slow, 1 s") << -2000 << 1 << 50 << 900 << 2;
+    QTest::newRow("4000 ppm slow, 1 s") << -4000 << 1 << 50 << 0 << 2;
+    QTest::newRow("5000 ppm slow, 1 s, not measured") << -5000 << 1 << 0 << 900 << 2;
+    QTest::newRow("4000 ppm fast, 10 s, not measured") << 4000 << 10 << 0 << 900 << 2;
+    QTest::newRow("5000 ppm slow, 10 s, measured in 2 s") << -5000 << 10 << 2000 << 0 << 2;
+    QTest::newRow("5000 ppm fast, 10 s, measured in 300 ms") << 5000 << 10 << 300 << 900 << 2;
+}
+
+// A clock as far off as the run follows, for hours, each count through
+// the run's bound: a read that fails costs a reconnection, a set-up again
+// and a gap, so none may. The run recovers from one as the acquisition
+// does and reads on, so that the figure per hour shows.
+void tst_DriftingTimer::clockTheRunFollowsFailsNoRead()
+{
+    QFETCH(int, ppm);
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, intoSlotMs);
+    QFETCH(int, hours);
+    FastThenPaced clock(10000, 1);
+    clock.fast().setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    TimedRun run(ppm, interval, measureMs);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    QVERIFY(run.start(intoSlotMs, &clock.fast()));
+    const int scans = hours * 3600 / interval;
+    int failed = 0;
+    QStringList where;
+    while (run.scans.size() < scans) {
+        if (run.readOne())
+            continue;
+        ++failed;
+        where << QString::number(run.scans.size());
+        QVERIFY2(failed < 200, "no end of failed reads");
+        // Answered as fast as the link really answers.
+        AwaitRealEvent realLinks(clock.fast());
+        run.driver.Close();
+        const int starts = run.progress.starts;
+        RunTiming::TimerStart restarted;
+        QVERIFY(run.setUp.reopen({&run.driver}, run.stop, &run.timing.grid(), &restarted, &run.progress));
+        if (run.progress.starts != starts)
+            run.timing.timerStarted(restarted);
+    }
+    const StampCheck check(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << failed << "failed reads," << double(failed) / hours
+                      << "an hour (after scans" << where.join(QLatin1Char(' ')) << "),"
+                      << "missed" << run.timing.grid().missed() << "," << check.text();
+    QVERIFY2(failed == 0, qPrintable(where.join(QLatin1Char(' '))));
+    QCOMPARE(run.timing.grid().missed(), 0);
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(check.skipped == 0, qPrintable(check.text()));
 }
 
 // After an outage, the instrument's count answers fifteen scans more than

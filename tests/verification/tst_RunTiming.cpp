@@ -267,13 +267,15 @@ void tst_RunTiming::restartedTimerStampsStayOnTheGrid_data()
     // timer's own step, plus whole intervals.
     QTest::addColumn<int>("answeredBeforeMs");
     QTest::addColumn<QString>("first"); // its first scan's stamp
-    QTest::newRow("100 ms before") << 100 << "10:01:00.000";
-    QTest::newRow("31 ms before") << 31 << "10:01:00.000";
-    // Named by the wall clock within 25 ms: taken by 10:01:00 at the latest
-    // only as far as the two clocks were read together.
-    QTest::newRow("30 ms before") << 30 << "10:01:00.000";
-    QTest::newRow("29 ms before") << 29 << "10:01:10.000";
-    QTest::newRow("10 ms before") << 10 << "10:01:10.000";
+    QTest::newRow("a second before") << 1000 << "10:01:00.000";
+    // The timer's track may put the latest taking past the answer by the
+    // clocks' pairing (25 ms) and readings (10), the measuring time's spread
+    // either way (110) and an interval's drift of the widest clock followed
+    // (50): a start answered closer to its slot's end takes the next slots,
+    // so that its stamps keep to the grid however the track's bound moves.
+    QTest::newRow("196 ms before") << 196 << "10:01:00.000";
+    QTest::newRow("195 ms before") << 195 << "10:01:10.000";
+    QTest::newRow("30 ms before") << 30 << "10:01:10.000";
     QTest::newRow("5 ms before") << 5 << "10:01:10.000";
     QTest::newRow("50 ms after") << -50 << "10:01:10.000";
 }

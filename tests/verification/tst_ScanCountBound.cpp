@@ -51,6 +51,15 @@ void tst_ScanCountBound::countsItsTimerCanGive_data()
                                                     << true;
     QTest::newRow("a day on, a clock 300 ppm slow") << QStringList{"0,1,500,520", "86000,374,86400000,86400020"} << 0
                                                     << true;
+    // As far off as the run follows a timer, and past it.
+    QTest::newRow("two hours on, a clock 5000 ppm fast")
+        << QStringList{"0,1,500,520", "7200,37,7200000,7200020"} << 0 << true;
+    QTest::newRow("two hours on, a clock 5000 ppm slow")
+        << QStringList{"0,1,500,520", "7100,65,7200000,7200020"} << 0 << true;
+    QTest::newRow("two hours on, a clock 7000 ppm fast")
+        << QStringList{"0,1,500,520", "7200,51,7200000,7200020"} << 0 << false;
+    QTest::newRow("two hours on, a clock 7000 ppm slow")
+        << QStringList{"0,1,500,520", "7100,50,7200000,7200020"} << 0 << false;
 }
 
 void tst_ScanCountBound::countsItsTimerCanGive()
