@@ -361,6 +361,7 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
     QStringList missing;
     QStringList extra;
     QStringList reordered;
+    QStringList redeclared;
     for (const DatabaseLayout::Gap& gap : gaps) {
         if (gap.missing)
             missing << tr("表%1").arg(gap.table);
@@ -370,6 +371,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
             extra << tr("表%1的列%2").arg(gap.table, gap.extraColumns.join(tr("、")));
         if (gap.reordered)
             reordered << tr("表%1").arg(gap.table);
+        if (!gap.redeclaredColumns.isEmpty())
+            redeclared << tr("表%1的列%2").arg(gap.table, gap.redeclaredColumns.join(tr("、")));
     }
     QStringList lines;
     if (!missing.isEmpty())
@@ -378,6 +381,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
         lines << tr("本版本没有的列：%1").arg(extra.join(tr("；")));
     if (!reordered.isEmpty())
         lines << tr("列的顺序与本版本不同：%1").arg(reordered.join(tr("；")));
+    if (!redeclared.isEmpty())
+        lines << tr("列的定义与本版本不同：%1").arg(redeclared.join(tr("；")));
     QStringList objects;
     for (const DatabaseLayout::Foreign& object : foreign) {
         if (object.type == QLatin1String("trigger"))

@@ -31,6 +31,7 @@ public:
         QStringList missingColumns;
         QStringList extraColumns;   // columns this version does not have
         bool reordered = false;     // the same columns in another order
+        QStringList redeclaredColumns;  // the same columns, one declared otherwise (type, NOT NULL, a key)
     };
 
     // A schema object the program never makes: a trigger or a view of any
