@@ -356,7 +356,8 @@ void SystemSet::stopRestore()
     m_restore.reset();
 }
 
-QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign)
+QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign,
+                             bool writeAheadLog)
 {
     QStringList missing;
     QStringList extra;
@@ -394,6 +395,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
     }
     if (!objects.isEmpty())
         lines << tr("本程序不会建立的对象：%1").arg(objects.join(tr("；")));
+    if (writeAheadLog)
+        lines << tr("它使用预写日志（WAL）：本程序在这样的数据库上无法确认备份和恢复。");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -459,7 +462,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
                           + tr("该文件标识为“%1”，本软件为“%2”。").arg(why, QLatin1String(DatabaseFile::AppName)),
                       m_warning);
     case RestoreWorker::Verdict::Unfit:
-        return giveUp(unfit + unfitness(checked.gaps, checked.foreign), m_warning);
+        return giveUp(unfit + unfitness(checked.gaps, checked.foreign, checked.writeAheadLog), m_warning);
     case RestoreWorker::Verdict::NoAccount:
         return giveUp(unfit
                           + tr("其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。"),

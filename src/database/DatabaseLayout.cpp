@@ -220,6 +220,12 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     ok = ok && objectsOf(db, objects);
     if (ok)
         found.foreign = foreignAmong(objects, ours);
+    sqlite3_stmt* mode = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW;
+    if (ok)
+        found.writeAheadLog = text(mode, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    sqlite3_finalize(mode);
     sqlite3_stmt* rows = nullptr;
     if (ok && accountsFit) {
         ok = sqlite3_prepare_v2(db,

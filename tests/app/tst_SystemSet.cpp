@@ -870,6 +870,12 @@ void tst_SystemSet::restore_data()
         << relaidOut(QStringLiteral("ParametersData"), QStringLiteral("\"Values\" TEXT"),
                      QStringLiteral("\"Values\" NUMERIC"))
         << unfit + "列的定义与本版本不同：表ParametersData的列Values" << true << 0600;
+    // Under a write-ahead log the program's writes take no lock on the file
+    // itself: no backup of it could be proven the database in use, nor any
+    // restore over it, so it could never be backed up or restored again.
+    QTest::newRow("a write-ahead log")
+        << QString() << "PRAGMA journal_mode=WAL"
+        << unfit + "它使用预写日志（WAL）：本程序在这样的数据库上无法确认备份和恢复。" << true << 0600;
     // A table of no use to this version holds nothing it reads and does
     // nothing.
     QTest::newRow("success with a table this version does not use")
