@@ -4919,6 +4919,14 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>Columns in another order than this version's: %1</translation>
     </message>
     <message>
+        <source>它使用预写日志（WAL）：本程序在这样的数据库上无法确认备份和恢复。</source>
+        <translation>It is kept under a write-ahead log (WAL): on such a database the program cannot prove a backup or a restore.</translation>
+    </message>
+    <message>
+        <source>列的定义与本版本不同：%1</source>
+        <translation>Columns declared otherwise than in this version: %1</translation>
+    </message>
+    <message>
         <source>备份文件不适用于本版本，未恢复：%1</source>
         <translation>The backup does not fit this version and was not restored: %1</translation>
     </message>

@@ -77,10 +77,11 @@ RestoreWorker::Result RestoreWorker::check()
         result.detail = layout.error;
         return result;
     }
-    if (!layout.gaps.isEmpty() || !layout.foreign.isEmpty()) {
+    if (!layout.gaps.isEmpty() || !layout.foreign.isEmpty() || layout.writeAheadLog) {
         result.verdict = Verdict::Unfit;
         result.gaps = layout.gaps;
         result.foreign = layout.foreign;
+        result.writeAheadLog = layout.writeAheadLog;
         return result;
     }
     result.verdict = someoneCanLogIn(layout.accounts) ? Verdict::Fit : Verdict::NoAccount;

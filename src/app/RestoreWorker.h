@@ -31,7 +31,7 @@ public:
         NoAppName,      // no AppName row
         AppNameUnread,  // detail: SQLite's words
         OtherProgram,   // detail: the AppName it carries
-        Unfit,          // gaps: what its tables lack or have in another way; foreign: what the program never makes
+        Unfit,          // gaps: what its tables lack or have in another way; foreign: what the program never makes; writeAheadLog
         NoAccount,      // no account can log in to it
     };
     struct Result
@@ -40,6 +40,7 @@ public:
         QString detail;
         QList<DatabaseLayout::Gap> gaps;
         QList<DatabaseLayout::Foreign> foreign;
+        bool writeAheadLog = false;
         // The copy taken in; the page puts it in place or discards it.
         DatabaseBackup::Candidate candidate;
     };

@@ -356,11 +356,13 @@ void SystemSet::stopRestore()
     m_restore.reset();
 }
 
-QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign)
+QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign,
+                             bool writeAheadLog)
 {
     QStringList missing;
     QStringList extra;
     QStringList reordered;
+    QStringList redeclared;
     for (const DatabaseLayout::Gap& gap : gaps) {
         if (gap.missing)
             missing << tr("表%1").arg(gap.table);
@@ -370,6 +372,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
             extra << tr("表%1的列%2").arg(gap.table, gap.extraColumns.join(tr("、")));
         if (gap.reordered)
             reordered << tr("表%1").arg(gap.table);
+        if (!gap.redeclaredColumns.isEmpty())
+            redeclared << tr("表%1的列%2").arg(gap.table, gap.redeclaredColumns.join(tr("、")));
     }
     QStringList lines;
     if (!missing.isEmpty())
@@ -378,6 +382,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
         lines << tr("本版本没有的列：%1").arg(extra.join(tr("；")));
     if (!reordered.isEmpty())
         lines << tr("列的顺序与本版本不同：%1").arg(reordered.join(tr("；")));
+    if (!redeclared.isEmpty())
+        lines << tr("列的定义与本版本不同：%1").arg(redeclared.join(tr("；")));
     QStringList objects;
     for (const DatabaseLayout::Foreign& object : foreign) {
         if (object.type == QLatin1String("trigger"))
@@ -389,6 +395,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
     }
     if (!objects.isEmpty())
         lines << tr("本程序不会建立的对象：%1").arg(objects.join(tr("；")));
+    if (writeAheadLog)
+        lines << tr("它使用预写日志（WAL）：本程序在这样的数据库上无法确认备份和恢复。");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -454,7 +462,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
                           + tr("该文件标识为“%1”，本软件为“%2”。").arg(why, QLatin1String(DatabaseFile::AppName)),
                       m_warning);
     case RestoreWorker::Verdict::Unfit:
-        return giveUp(unfit + unfitness(checked.gaps, checked.foreign), m_warning);
+        return giveUp(unfit + unfitness(checked.gaps, checked.foreign, checked.writeAheadLog), m_warning);
     case RestoreWorker::Verdict::NoAccount:
         return giveUp(unfit
                           + tr("其中没有可以登录的用户：需要一个有密码和角色、未锁定、未过期的用户，或默认用户Admin。"),

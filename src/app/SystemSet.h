@@ -51,7 +51,8 @@ private:
     void stopRestore();
     // The lines that name how a backup's tables differ from this version's
     // and what it holds that the program never makes.
-    static QString unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign);
+    static QString unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList<DatabaseLayout::Foreign>& foreign,
+                             bool writeAheadLog);
 
     Ui::SystemSet* ui;
     SystemContext* m_context = nullptr;

@@ -319,13 +319,21 @@ QStringList WorkingFolder::removeLeftoverCopies()
         const Folder linked{::open(QFile::encodeName(there).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         if (linked.fd < 0 || there == here)
             continue;
+        // The file the new database is built in before it takes its marked
+        // name is marked for that name in turn.
+        const int markLength = 1 + int(std::strlen(TemporaryName::Mark)) + TemporaryName::RandomLength;
+        const auto forBase = [&base, markLength](const QByteArray& entry) {
+            const QByteArray inner = entry.mid(1, entry.size() - 1 - markLength);
+            return TemporaryName::isFor(entry, base)
+                || (TemporaryName::isFor(entry, inner) && TemporaryName::isFor(inner, base));
+        };
         const QStringList entries = QDir(there).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : entries) {
             QByteArray entry = QFile::encodeName(name);
             const QByteArray whole = entry;
             if (entry.endsWith("-journal"))
                 entry.chop(8);
-            if (TemporaryName::isFor(entry, base) && TemporaryName::removeLeftover(linked.fd, whole))
+            if (forBase(entry) && TemporaryName::removeLeftover(linked.fd, whole))
                 removed << there + QLatin1Char('/') + name;
         }
     }

@@ -5,6 +5,7 @@
 #include "DatabaseFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -17,10 +18,13 @@ QString text(sqlite3_stmt* statement, int column)
 }
 
 // The columns of table in db, in order; empty when there is no such table.
-// false when SQLite could not say.
-bool columnsOf(sqlite3* db, const QString& table, QStringList& columns)
+// declarations, when given, receives how each is declared (its type, NOT
+// NULL, its place in a primary key). false when SQLite could not say.
+bool columnsOf(sqlite3* db, const QString& table, QStringList& columns, QStringList* declarations = nullptr)
 {
     columns.clear();
+    if (declarations)
+        declarations->clear();
     sqlite3_stmt* statement = nullptr;
     // Only a table takes the program's inserts: a view of that name is none.
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", -1,
@@ -39,8 +43,14 @@ bool columnsOf(sqlite3* db, const QString& table, QStringList& columns)
     const QByteArray pragma = "PRAGMA table_info(\"" + name + "\")";
     if (sqlite3_prepare_v2(db, pragma.constData(), -1, &statement, nullptr) != SQLITE_OK)
         return false;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         columns << text(statement, 1);
+        if (declarations)
+            *declarations << QStringLiteral("%1|%2|%3")
+                                 .arg(text(statement, 2).toUpper())
+                                 .arg(sqlite3_column_int(statement, 3))
+                                 .arg(sqlite3_column_int(statement, 5));
+    }
     sqlite3_finalize(statement);
     return rc == SQLITE_DONE;
 }
@@ -76,7 +86,8 @@ DatabaseLayout::Gap compare(const QString& table, const QStringList& expected, c
 
 bool fits(const DatabaseLayout::Gap& gap)
 {
-    return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered;
+    return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered
+        && gap.redeclaredColumns.isEmpty();
 }
 
 // One row of sqlite_master.
@@ -165,7 +176,19 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     Found found;
     const QList<QPair<QString, QStringList>> expected = tables();
     QList<SchemaObject> ours;
-    if (expected.isEmpty() || !withSchema([&ours](sqlite3* db) { objectsOf(db, ours); }) || ours.isEmpty()) {
+    // How this version declares each column, by table and column name.
+    QHash<QString, QHash<QString, QString>> declared;
+    const auto readOurs = [&](sqlite3* db) {
+        objectsOf(db, ours);
+        for (const auto& table : expected) {
+            QStringList columns;
+            QStringList declarations;
+            if (columnsOf(db, table.first, columns, &declarations))
+                for (int i = 0; i < columns.size(); ++i)
+                    declared[table.first][columns.at(i).toLower()] = declarations.at(i);
+        }
+    };
+    if (expected.isEmpty() || !withSchema(readOurs) || ours.isEmpty()) {
         found.error = QStringLiteral("the schema could not be made in memory");
         return found;
     }
@@ -176,10 +199,18 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     bool accountsFit = false;
     for (const auto& table : expected) {
         QStringList columns;
-        ok = ok && columnsOf(db, table.first, columns);
+        QStringList declarations;
+        ok = ok && columnsOf(db, table.first, columns, &declarations);
         if (!ok)
             break;
-        const Gap gap = compare(table.first, table.second, columns);
+        Gap gap = compare(table.first, table.second, columns);
+        // The same columns can act otherwise: a key that replaces the row it
+        // meets (a table without rowid makes no index for it), a numeric
+        // type that stores "20.100" as 20.1.
+        if (fits(gap))
+            for (int i = 0; i < columns.size(); ++i)
+                if (declarations.at(i) != declared.value(table.first).value(columns.at(i).toLower()))
+                    gap.redeclaredColumns << columns.at(i);
         if (!fits(gap))
             found.gaps << gap;
         else if (table.first == QLatin1String("UesrManagement"))
@@ -189,6 +220,12 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     ok = ok && objectsOf(db, objects);
     if (ok)
         found.foreign = foreignAmong(objects, ours);
+    sqlite3_stmt* mode = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK
+        && sqlite3_step(mode) == SQLITE_ROW;
+    if (ok)
+        found.writeAheadLog = text(mode, 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    sqlite3_finalize(mode);
     sqlite3_stmt* rows = nullptr;
     if (ok && accountsFit) {
         ok = sqlite3_prepare_v2(db,

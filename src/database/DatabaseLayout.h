@@ -31,6 +31,7 @@ public:
         QStringList missingColumns;
         QStringList extraColumns;   // columns this version does not have
         bool reordered = false;     // the same columns in another order
+        QStringList redeclaredColumns;  // the same columns, one declared otherwise (type, NOT NULL, a key)
     };
 
     // A schema object the program never makes: a trigger or a view of any
@@ -61,6 +62,9 @@ public:
         QString error;
         QList<Gap> gaps;    // in the order of the schema
         QList<Foreign> foreign;  // in the file's order
+        // Kept under a write-ahead log: a write then takes no lock on the
+        // file itself, so no backup or restore can prove it the file in use.
+        bool writeAheadLog = false;
         // Every account, read only when UesrManagement fits.
         QList<Account> accounts;
     };

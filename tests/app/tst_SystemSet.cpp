@@ -856,6 +856,26 @@ void tst_SystemSet::restore_data()
                            "CREATE TRIGGER stay BEFORE UPDATE ON SystemSet BEGIN SELECT 1; END"
         << unfit + "缺少：表UesrManagement的列ErrorsNumber\n本程序不会建立的对象：视图Entries；触发器stay（表SystemSet）"
         << true << 0600;
+    // A table of the program's own name can act as much by how it is
+    // declared: a key that replaces the row it meets (no index of its own
+    // in a table without rowid) keeps one audit entry per operator, a
+    // numeric column stores "20.100" as 20.1.
+    QTest::newRow("a key that replaces each operator's audit entry")
+        << QString()
+        << relaidOut(QStringLiteral("AuditLog"), QStringLiteral("\"Content\" TEXT)"),
+                     QStringLiteral("\"Content\" TEXT, PRIMARY KEY (\"Operator\") ON CONFLICT REPLACE) WITHOUT ROWID"))
+        << unfit + "列的定义与本版本不同：表AuditLog的列Operator" << true << 0600;
+    QTest::newRow("a numeric column")
+        << QString()
+        << relaidOut(QStringLiteral("ParametersData"), QStringLiteral("\"Values\" TEXT"),
+                     QStringLiteral("\"Values\" NUMERIC"))
+        << unfit + "列的定义与本版本不同：表ParametersData的列Values" << true << 0600;
+    // Under a write-ahead log the program's writes take no lock on the file
+    // itself: no backup of it could be proven the database in use, nor any
+    // restore over it, so it could never be backed up or restored again.
+    QTest::newRow("a write-ahead log")
+        << QString() << "PRAGMA journal_mode=WAL"
+        << unfit + "它使用预写日志（WAL）：本程序在这样的数据库上无法确认备份和恢复。" << true << 0600;
     // A table of no use to this version holds nothing it reads and does
     // nothing.
     QTest::newRow("success with a table this version does not use")

@@ -588,9 +588,10 @@ void tst_WorkingFolder::privateGroupByNumber()
 }
 
 // A first start killed before the new database took its name leaves it,
-// marked, where the link leads: the next claim removes it and its journal
-// there, and nothing else of that folder (which may hold the user's other
-// files, marked ones of another name among them).
+// marked, where the link leads (or, killed while the file was built, the
+// file it was built in, marked for that marked name): the next claim
+// removes it and its journal there, and nothing else of that folder (which
+// may hold the user's other files, marked ones of another name among them).
 void tst_WorkingFolder::leftoversWhereTheLinkLeads()
 {
     const QString row = rowFolder();
@@ -601,7 +602,9 @@ void tst_WorkingFolder::leftoversWhereTheLinkLeads()
     QCOMPARE(::chmod(QFile::encodeName(working).constData(), 0700), 0);
     QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0700), 0);
     QVERIFY(QFile::link(QStringLiteral("../own/HM-773XB.db3"), working + QStringLiteral("/HM-773XB.db3")));
-    const QStringList left{".HM-773XB.db3.hmqr5800-tmp-aZ09xY", ".HM-773XB.db3.hmqr5800-tmp-aZ09xY-journal"};
+    const QStringList left{".HM-773XB.db3.hmqr5800-tmp-aZ09xY", ".HM-773XB.db3.hmqr5800-tmp-aZ09xY-journal",
+                           "..HM-773XB.db3.hmqr5800-tmp-aZ09xY.hmqr5800-tmp-Kp3sT1",
+                           "..HM-773XB.db3.hmqr5800-tmp-aZ09xY.hmqr5800-tmp-Kp3sT1-journal"};
     const QStringList kept{".Other.db3.hmqr5800-tmp-Qw12Er", ".HM-773XB.db3.backup", "HM-773XB.db3.hmqr5800-tmp-aZ09xY"};
     for (const QString& name : left + kept)
         QVERIFY(writeFile(own + QLatin1Char('/') + name, "x", ::geteuid(), 0600));
