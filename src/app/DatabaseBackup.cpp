@@ -247,23 +247,6 @@ QString workingLeadsTo()
 }
 
 
-// Gives the file under `from` the name `to` in the same folder unless `to`
-// already stands there. A file system without an atomic way to say so
-// (renameat2's RENAME_NOREPLACE) gets the check and the rename.
-bool renameNew(int folder, const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    struct stat st {};
-    if (::fstatat(folder, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
-}
-
 // A new file "." + base + the mark + six letters, for the account alone
 // (0600), made in the folder held by `folder` without following anything,
 // where nothing stands under the names SQLite would take for its journal:
@@ -374,7 +357,7 @@ bool keepOld(int folder, const QString& path, const QString& kept, QString& reas
         reason = systemError(ENOENT);
         return false;
     }
-    if (!renameNew(folder, partial, keptBase)) {
+    if (!TemporaryName::giveName(folder, partial, keptBase)) {
         reason = systemError(errno);
         removeOurs();
         return false;
@@ -555,7 +538,7 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
         // Said above.
     } else if (!PrivateCopy::names(dir, temporary, made)) {
         reason = tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary));
-    } else if (!renameNew(dir, temporary, base)) {
+    } else if (!TemporaryName::giveName(dir, temporary, base)) {
         reason = errno == EEXIST ? tr("备份文件%1已存在。").arg(name)
                                  : tr("备份文件%1无法写入：%2").arg(name, systemError(errno));
     } else if (!PrivateCopy::names(dir, base, made)) {

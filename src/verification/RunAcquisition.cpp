@@ -108,8 +108,13 @@ void RunAcquisition::settleHeld(qint64 untilMs)
             continue;
         const qint64 began = runClock().monotonicMs();
         // An exchange that could outlast the wait would cost the next slot
-        // its read: the readings then wait for that read instead.
-        if (untilMs != kSettleAll && untilMs - began < 2 * std::max(m_settleMs, m_lastReadMs))
+        // its read: the readings then wait for that read instead. But not
+        // for ever: a link whose reads never prove it (answers slower than
+        // the interval allows for) would keep every sample off the record
+        // and the screen until the run ends, so after a few slots the proof
+        // is asked even at the cost of the next slot, which is then a gap.
+        if (untilMs != kSettleAll && m_held.size() < kMostHeldRows
+            && untilMs - began < 2 * std::max(m_settleMs, m_lastReadMs))
             break;
         m_settings.devices.at(i)->SettleReadings();
         m_settleMs = std::max(m_settleMs, runClock().monotonicMs() - began);

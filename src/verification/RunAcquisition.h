@@ -103,6 +103,9 @@ private:
     };
     enum class RowStep { Pending, Confirmed, Refuted };
     static constexpr qint64 kSettleAll = -1;
+    // Held samples at which the proof is asked whether the wait affords it
+    // or not.
+    static constexpr int kMostHeldRows = 3;
 
     QVector<quint64> lastTickets() const;
     // Holds the sample of the slot just placed, of every instrument's last

@@ -130,6 +130,8 @@ struct Sample
     QStringList values;
     // Triggers the first instrument had been given when it went out.
     int triggers = 0;
+    // When it went out, on the run's monotonic clock.
+    qint64 outAtMs = 0;
 };
 
 } // namespace
@@ -244,7 +246,7 @@ bool tst_RunAcquisition::run(int interval, int slotCount)
         m_acquisition.get(), &RunAcquisition::sample, this,
         [this, first](const QDateTime& stamp, const QStringList& values) {
             QMutexLocker lock(&m_mutex);
-            m_samples << Sample{stamp, values, first->triggers.load()};
+            m_samples << Sample{stamp, values, first->triggers.load(), Clock::instance().monotonicMs()};
         },
         Qt::DirectConnection);
     RunAcquisition* acquisition = m_acquisition.get();
@@ -377,16 +379,20 @@ void tst_RunAcquisition::strayLineIsNoSample()
 void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot_data()
 {
     QTest::addColumn<QList<int>>("answerMs");
-    QTest::newRow("answers at once") << QList<int>{0, 0};
-    QTest::newRow("after 100-450 ms") << QList<int>{-1, -1};
-    QTest::newRow("both after 450 ms") << QList<int>{450, 450};
+    QTest::addColumn<int>("channels");
+    QTest::newRow("answers at once") << QList<int>{0, 0} << 8;
+    QTest::newRow("after 100-450 ms") << QList<int>{-1, -1} << 8;
+    QTest::newRow("both after 450 ms") << QList<int>{450, 450} << 8;
+    QTest::newRow("32 channels after 450 and 100 ms") << QList<int>{450, 100} << 32;
 }
 
 void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot()
 {
     QFETCH(QList<int>, answerMs);
+    QFETCH(int, channels);
     const int slotCount = 8;
-    setUp(2, 8, answerMs);
+    const int collectors = answerMs.size();
+    setUp(collectors, channels, answerMs);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(run(1, slotCount));
@@ -395,9 +401,16 @@ void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot()
     QCOMPARE(m_samples.size(), slotCount);
     for (int k = 0; k < slotCount; ++k) {
         QCOMPARE(m_samples.at(k).stamp, grid.time(k));
-        QCOMPARE(m_samples.at(k).values.size(), 16);
+        QCOMPARE(m_samples.at(k).values.size(), channels * collectors);
         QCOMPARE(m_samples.at(k).values.first().toDouble(), 20.125);
-        QCOMPARE(m_samples.at(k).values.last().toDouble(), 41.0);
+        QCOMPARE(m_samples.at(k).values.last().toDouble(), 20.0 * collectors + 0.125 * channels);
+        // Shown and stored while the run goes on, once the next slot's read
+        // proved it: not held to the run's end.
+        if (k < slotCount - 1)
+            QVERIFY2(m_samples.at(k).outAtMs - grid.begins(k) < 2500,
+                     qPrintable(QStringLiteral("sample %1 went out %2 ms after its slot began")
+                                    .arg(k)
+                                    .arg(m_samples.at(k).outAtMs - grid.begins(k))));
     }
 }
 

@@ -3,7 +3,9 @@
 quint64 ReadingTickets::issue()
 {
     m_steps.push_back(ReadingStep::Pending);
-    if (m_steps.size() > size_t(Kept))
+    // Only what is settled is forgotten: a reading still waiting for its
+    // proof must never turn into a refused one for its age alone.
+    while (m_steps.size() > size_t(Kept) && m_next + 1 - m_steps.size() < m_firstPending)
         m_steps.pop_front();
     return m_next++;
 }

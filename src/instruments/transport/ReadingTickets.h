@@ -20,7 +20,8 @@ public:
     void refutePending() { resolvePending(ReadingStep::Refuted); }
     bool anyPending() const { return m_firstPending < m_next; }
     // Refuted for a ticket never issued (0 included) and for one so old it
-    // was forgotten (more than Kept tickets back): nothing shows it kept.
+    // was forgotten (settled, and more than Kept tickets back): nothing
+    // shows it kept. A Pending one is never forgotten.
     ReadingStep step(quint64 ticket) const;
 
     static constexpr int Kept = 4096;

@@ -282,7 +282,13 @@ bool TextLineReader::readLine(QString& reply)
                         return fail(Failure::EmptyLine);
                     m_echoes.clear();
                     reply = text;
-                    if (measure && m_lastWriteAt >= 0) {
+                    // A line already whole at the first look came at some
+                    // time since the command (a fetch after the other
+                    // instruments' reads): counting it as coming now would
+                    // make the link's answer time grow with the work done
+                    // between, until no later command could prove the link
+                    // and every reading stayed held.
+                    if (measure && m_lastWriteAt >= 0 && (startedAt >= 0 || poll > 0)) {
                         const qint64 start = (startedAt < 0 ? clock.monotonicMs() : startedAt) - m_lastWriteAt;
                         m_longestStartMs = qMax(m_longestStartMs, start);
                     }

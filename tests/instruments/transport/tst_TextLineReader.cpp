@@ -8,6 +8,7 @@
 #include "core/SimInstrument.h"
 #include "core/SimServer.h"
 #include "common/Timing.h"
+#include "transport/ReadingTickets.h"
 #include "transport/ReceiveLimits.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolComm.h"
@@ -159,6 +160,7 @@ private slots:
     void unreadBytesAtACommand();
     void lineWhileTheLinkThreadIsBusy_data();
     void lineWhileTheLinkThreadIsBusy();
+    void ticketsKeptWhilePending();
 
 private:
     FastClock m_clock{20};
@@ -524,6 +526,30 @@ void tst_TextLineReader::lineWhileTheLinkThreadIsBusy()
     }
     QCOMPARE(int(heldFromTheHead), 1);
     QVERIFY(wire.host.closeWait());
+}
+
+void tst_TextLineReader::ticketsKeptWhilePending()
+{
+    // A link that proves nothing for longer than the tickets kept (a long
+    // run whose reads never show it in step) must not turn a waiting
+    // reading into a refused one; settled ones are forgotten in time.
+    ReadingTickets tickets;
+    const quint64 first = tickets.issue();
+    for (int i = 0; i < 2 * ReadingTickets::Kept; ++i)
+        tickets.issue();
+    QCOMPARE(tickets.step(first), ReadingStep::Pending);
+    QCOMPARE(tickets.step(tickets.last()), ReadingStep::Pending);
+    tickets.confirmPending();
+    QCOMPARE(tickets.step(first), ReadingStep::Confirmed);
+    const quint64 refuted = tickets.issue();
+    tickets.refutePending();
+    for (int i = 0; i < ReadingTickets::Kept; ++i)
+        tickets.issue();
+    QCOMPARE(tickets.step(first), ReadingStep::Refuted);
+    QCOMPARE(tickets.step(refuted), ReadingStep::Refuted);
+    QCOMPARE(tickets.step(refuted + 1), ReadingStep::Pending);
+    QCOMPARE(tickets.step(0), ReadingStep::Refuted);
+    QCOMPARE(tickets.step(tickets.last() + 1), ReadingStep::Refuted);
 }
 
 QTEST_MAIN(tst_TextLineReader)
