@@ -19,6 +19,7 @@
 #include "SilentPrompt.h"
 #include "SystemContext.h"
 #include "TestDatabase.h"
+#include "BenchChannelConfig.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm7731scpi/SimScpi7731.h"
@@ -39,27 +40,6 @@
 #include <cstdio>
 
 namespace {
-
-Tool::Struct_ChannelConfig configOf(const QString& name, const QString& model, int count)
-{
-    Tool::Struct_ChannelConfig c;
-    c.Name = name;
-    c.Mode = model;
-    c.Number = count;
-    for (int i = 0; i < count; ++i) {
-        c.ChannelNumber << QString::number(i + 1);
-        c.ChannelLabel << QStringLiteral("CH%1").arg(i + 1);
-        c.ChannelType << QStringLiteral("热电偶");
-        c.ChannelRange << QStringLiteral("K");
-        c.ChannelWire << QStringLiteral("二线制");
-        c.MX_B_M << QStringLiteral("-1000");
-        c.MX_B_B << QStringLiteral("0");
-        for (QStringList* k : {&c.A_C0, &c.B_C1, &c.C_C2, &c.D_C3, &c.R0_C4, &c.A4_C5, &c.B4_C6})
-            *k << QStringLiteral("0");
-        c.ChannelUnit << QStringLiteral("℃");
-    }
-    return c;
-}
 
 QString pragma(const QString& statement)
 {
@@ -150,7 +130,7 @@ SystemContext runContext(const QString& model, const QString& address, const QSt
     device.IP_COM = address;
     device.Port_BaudRate = port;
     context.DeviceList = {device};
-    context.ConfigList = {configOf(QStringLiteral("cfg"), model, channels)};
+    context.ConfigList = {benchChannelConfig(QStringLiteral("cfg"), model, channels)};
     for (int p = 0; p < 3; ++p) {
         ProjectRecord project;
         project.Name = QStringLiteral("项目%1").arg(p + 1);

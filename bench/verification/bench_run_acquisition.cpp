@@ -16,6 +16,7 @@
 
 #include "RunAcquisition.h"
 #include "RunInstrumentSetUp.h"
+#include "BenchChannelConfig.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
 #include "hm7731scpi/Collection7731B_VS.h"
@@ -100,27 +101,6 @@ private:
     int m_count;
 };
 
-Tool::Struct_ChannelConfig configOf(int channels)
-{
-    Tool::Struct_ChannelConfig c;
-    c.Name = QStringLiteral("cfg");
-    c.Mode = QStringLiteral("7731B-VS");
-    c.Number = channels;
-    for (int i = 0; i < channels; ++i) {
-        c.ChannelNumber << QString::number(i + 1);
-        c.ChannelLabel << QStringLiteral("CH%1").arg(i + 1);
-        c.ChannelType << QStringLiteral("热电偶");
-        c.ChannelRange << QStringLiteral("K");
-        c.ChannelWire << QStringLiteral("二线制");
-        c.MX_B_M << QStringLiteral("-1000");
-        c.MX_B_B << QStringLiteral("0");
-        for (QStringList* k : {&c.A_C0, &c.B_C1, &c.C_C2, &c.D_C3, &c.R0_C4, &c.A4_C5, &c.B4_C6})
-            *k << QStringLiteral("0");
-        c.ChannelUnit << QStringLiteral("℃");
-    }
-    return c;
-}
-
 struct Result
 {
     int slotCount = 0;
@@ -156,7 +136,7 @@ Result runOnce(const SetUp& s)
         device.IP_COM = sims.back()->tcpHost();
         device.Port_BaudRate = QString::number(sims.back()->tcpPort());
         run.devices << device;
-        run.configs << configOf(s.channels);
+        run.configs << benchChannelConfig(QStringLiteral("cfg"), QStringLiteral("7731B-VS"), s.channels);
         for (int i = 0; i < s.channels; ++i) {
             RunChannel channel;
             channel.DeviceIndex = d;
