@@ -38,6 +38,8 @@ class tst_IniFile : public QObject
 {
     Q_OBJECT
 
+    int rowFiles = 0;
+
 private slots:
     void init()
     {
@@ -73,10 +75,15 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(bool, utf8);
+        // A file of its own for each row: QSettings keeps what it read of a
+        // name while the size and the time to the millisecond stay the same,
+        // and a row's new file (the last one removed) may match both.
+        const QString name = QStringLiteral("t%1.ini").arg(++rowFiles);
         QString error;
-        QVERIFY2(IniFile::setValues(QStringLiteral("t.ini"), {{key, value}}, utf8, &error), qPrintable(error));
-        QCOMPARE(readBack(QStringLiteral("t.ini"), utf8), (QMap<QString, QVariant>{{key, value}}));
-        QCOMPARE(QDir().entryList({QStringLiteral(".t.ini.*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+        QVERIFY2(IniFile::setValues(name, {{key, value}}, utf8, &error), qPrintable(error));
+        QCOMPARE(readBack(name, utf8), (QMap<QString, QVariant>{{key, value}}));
+        QCOMPARE(QDir().entryList({QLatin1Char('.') + name + QStringLiteral(".*")},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System),
                  QStringList());
     }
 
