@@ -479,31 +479,44 @@ bool CalibrationWorker::ReadSample(HeldSample& sample, QString& err)
 {
     // The reference channel of the acquisition instrument shares its link.
     const bool sideBySide = m_criteria && m_criteria->GetSourceMode() != 10;
+    bool scanned = false;
+    bool referenced = false;
+    QString referenceErr;
     if (sideBySide) {
-        bool referenced = false;
-        QString referenceErr;
         std::thread reference([&] { referenced = ReferenceOnce(sample.reference, referenceErr); });
-        const bool scanned = ScanOnce(sample.readings);
+        scanned = ScanOnce(sample.readings);
         reference.join();
-        // A failed read is then tried again as ever, one link at a time.
-        if (!ReadAcquisitionData(sample.readings, err, &scanned) || m_h.aborted())
-            return false;
-        sample.collectionTicket = m_collection->LastReadingTicket();
-        // After the collector was opened anew the reference is read anew
-        // too, so the two still belong together.
-        err = referenceErr;
-        if (!GetCriteriaData(sample.reference, err, scanned ? &referenced : nullptr) || m_h.aborted())
-            return false;
-    } else {
-        if (!ReadAcquisitionData(sample.readings, err) || m_h.aborted())
-            return false;
-        sample.collectionTicket = m_collection->LastReadingTicket();
-        if (!GetCriteriaData(sample.reference, err) || m_h.aborted())
-            return false;
     }
-    if (m_criteria)
-        sample.criteriaTicket = m_criteria->LastReadingTicket();
-    return true;
+    // A link opened anew waited for the user (a prompt may stand for
+    // minutes): what the other link read before it belongs to another
+    // moment. The sample is then read again whole, dated when that read
+    // begins, so the scan and the reference stay one moment's and no sample
+    // is dated before it was read.
+    for (int pass = 0; pass < Attempts; ++pass) {
+        if (pass > 0)
+            sample.time = Clock::instance().now();
+        const bool firstPass = pass == 0 && sideBySide;
+        bool collectionRecovered = false;
+        // A failed read is then tried again as ever, one link at a time.
+        if (!ReadAcquisitionData(sample.readings, err, firstPass ? &scanned : nullptr, &collectionRecovered)
+            || m_h.aborted())
+            return false;
+        sample.collectionTicket = m_collection->LastReadingTicket();
+        if (firstPass)
+            err = referenceErr;
+        bool criteriaRecovered = false;
+        const bool* firstReference = firstPass && !collectionRecovered ? &referenced : nullptr;
+        if (!GetCriteriaData(sample.reference, err, firstReference, &criteriaRecovered) || m_h.aborted())
+            return false;
+        if (m_criteria)
+            sample.criteriaTicket = m_criteria->LastReadingTicket();
+        if (!collectionRecovered && !criteriaRecovered)
+            return true;
+        qWarning().noquote() << "calibration sample read again after a reconnection of"
+                             << (criteriaRecovered ? "the reference" : "the acquisition instrument");
+        err = criteriaRecovered ? tr("温度标准打开失败,请重试!") : tr("采集设备打开失败,请重试!");
+    }
+    return false;
 }
 
 bool CalibrationWorker::ScanOnce(QStringList& readings)
@@ -526,7 +539,7 @@ bool CalibrationWorker::ReferenceOnce(double& reference, QString& err)
     return read;
 }
 
-bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err, const bool* first)
+bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err, const bool* first, bool* recovered)
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         const bool read = attempt == 0 && first ? *first : ScanOnce(readings);
@@ -534,6 +547,8 @@ bool CalibrationWorker::ReadAcquisitionData(QStringList& readings, QString& err,
             return false;
         if (read)
             return true;
+        if (recovered)
+            *recovered = true;
         if (!RecoverCollection(err))
             break;
     }
@@ -555,7 +570,7 @@ bool CalibrationWorker::RecoverCollection(QString&)
     return true;
 }
 
-bool CalibrationWorker::GetCriteriaData(double& reference, QString& err, const bool* first)
+bool CalibrationWorker::GetCriteriaData(double& reference, QString& err, const bool* first, bool* recovered)
 {
     if (!m_criteria) {
         reference = m_h.manualReference.load();
@@ -564,6 +579,8 @@ bool CalibrationWorker::GetCriteriaData(double& reference, QString& err, const b
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (attempt == 0 && first ? *first : ReferenceOnce(reference, err))
             return true;
+        if (recovered)
+            *recovered = true;
         if (!RecoverCriteria(err))
             break;
     }

@@ -93,9 +93,11 @@ private:
     // they have links of their own, so a slot waits for the slower of the
     // two answers rather than for both.
     bool ReadSample(HeldSample& sample, QString& err);
-    // `first`: the outcome of a first read already made.
-    bool ReadAcquisitionData(QStringList& readings, QString& err, const bool* first = nullptr);
-    bool GetCriteriaData(double& reference, QString& err, const bool* first = nullptr);
+    // `first`: the outcome of a first read already made. `recovered` tells
+    // whether the link had to be opened anew (after a prompt) before it read.
+    bool ReadAcquisitionData(QStringList& readings, QString& err, const bool* first = nullptr,
+                             bool* recovered = nullptr);
+    bool GetCriteriaData(double& reference, QString& err, const bool* first = nullptr, bool* recovered = nullptr);
     bool ScanOnce(QStringList& readings);
     bool ReferenceOnce(double& reference, QString& err);
     bool RecoverCollection(QString& err);

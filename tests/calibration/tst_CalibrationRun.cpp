@@ -78,6 +78,8 @@ private slots:
     void strayLineNeverStored();
     void abortDeletesWithItsEntry_data();
     void abortDeletesWithItsEntry();
+    void sampleReadAgainAfterAReconnection_data();
+    void sampleReadAgainAfterAReconnection();
 
 private:
     void startInstruments();
@@ -88,6 +90,10 @@ private:
     QList<Tool::Struct_CalibrationData> rows(const QString& state) const;
     QStringList offsetRequests() const;
     Tool::Struct_Calibration stored(const QString& prefix) const;
+    // The scans the acquisition simulator sent, in order, as values.
+    QList<QList<double>> sentScans() const;
+    // The index in `scans` of the scan a stored row holds, or -1.
+    static int scanOf(const Tool::Struct_CalibrationData& row, const QList<QList<double>>& scans);
 
     RunClock m_clock;
     std::unique_ptr<ScopedClock> m_scoped;
@@ -719,6 +725,30 @@ void tst_CalibrationRun::strayLineNeverStored()
     QVERIFY(!stored("Prior").Name.isEmpty());
 
     // The scans the simulator sent, and when it answered each.
+    const QList<QList<double>> scans = sentScans();
+    const QList<QDateTime> answered = m_acquisition->as<SimScpi7731>()->scanTimes();
+    QCOMPARE(scans.size(), answered.size());
+    QSet<int> used;
+    for (const char* state : {"校准前指标", "校准后指标"}) {
+        const QList<Tool::Struct_CalibrationData> window = rows(QString::fromUtf8(state));
+        QCOMPARE(window.size(), 1 * 60 / T + 1);
+        for (const Tool::Struct_CalibrationData& row : window) {
+            const QDateTime slot = QDateTime::fromString(row.Time, "yyyy-MM-dd hh:mm:ss");
+            const int found = scanOf(row, scans);
+            QVERIFY2(found >= 0, qPrintable("not sent: " + row.Time + ' ' + row.Values));
+            QVERIFY2(!used.contains(found), qPrintable("stored twice: " + row.Time + ' ' + row.Values));
+            used.insert(found);
+            // Asked within the row's own slot (stamps keep whole seconds).
+            const qint64 after = slot.msecsTo(answered[found]);
+            QVERIFY2(after >= 0 && after < (T + 1) * 1000,
+                     qPrintable(QStringLiteral("%1 %2 answered %3 ms after its slot began")
+                                    .arg(row.Time, row.Values).arg(after)));
+        }
+    }
+}
+
+QList<QList<double>> tst_CalibrationRun::sentScans() const
+{
     QList<QList<double>> scans;
     for (const QString& hex : m_acquisition->replies()) {
         const QStringList parts = QString::fromLatin1(QByteArray::fromHex(hex.toLatin1())).trimmed().split(',');
@@ -732,33 +762,78 @@ void tst_CalibrationRun::strayLineNeverStored()
         if (values.size() == 4 && parts.size() == 4)
             scans << values;
     }
-    const QList<QDateTime> answered = m_acquisition->as<SimScpi7731>()->scanTimes();
-    QCOMPARE(scans.size(), answered.size());
-    QSet<int> used;
-    for (const char* state : {"校准前指标", "校准后指标"}) {
-        const QList<Tool::Struct_CalibrationData> window = rows(QString::fromUtf8(state));
-        QCOMPARE(window.size(), 1 * 60 / T + 1);
-        for (const Tool::Struct_CalibrationData& row : window) {
-            const QList<double> values = Tool::TextListToDouble(row.Values.split(','));
-            const QDateTime slot = QDateTime::fromString(row.Time, "yyyy-MM-dd hh:mm:ss");
-            int found = -1;
-            for (int i = 0; i < scans.size() && found < 0; ++i) {
-                bool same = values.size() == 4;
-                for (int c = 0; c < 4 && same; ++c)
-                    same = qAbs(values[c] - scans[i][c]) < 0.0005;
-                if (same)
-                    found = i;
-            }
-            QVERIFY2(found >= 0, qPrintable("not sent: " + row.Time + ' ' + row.Values));
-            QVERIFY2(!used.contains(found), qPrintable("stored twice: " + row.Time + ' ' + row.Values));
-            used.insert(found);
-            // Asked within the row's own slot (stamps keep whole seconds).
-            const qint64 after = slot.msecsTo(answered[found]);
-            QVERIFY2(after >= 0 && after < (T + 1) * 1000,
-                     qPrintable(QStringLiteral("%1 %2 answered %3 ms after its slot began")
-                                    .arg(row.Time, row.Values).arg(after)));
-        }
+    return scans;
+}
+
+int tst_CalibrationRun::scanOf(const Tool::Struct_CalibrationData& row, const QList<QList<double>>& scans)
+{
+    const QList<double> values = Tool::TextListToDouble(row.Values.split(','));
+    for (int i = 0; i < scans.size(); ++i) {
+        bool same = values.size() == 4;
+        for (int c = 0; c < 4 && same; ++c)
+            same = qAbs(values[c] - scans[i][c]) < 0.0005;
+        if (same)
+            return i;
     }
+    return -1;
+}
+
+void tst_CalibrationRun::sampleReadAgainAfterAReconnection_data()
+{
+    QTest::addColumn<QString>("link"); // the link that falls silent once while the first window samples
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the reference's") << "reference" << "获取标准温度失败，请检查设备！";
+    QTest::newRow("the acquisition instrument's") << "acquisition" << "获取采集数据失败，请检查采集设备！";
+}
+
+// A link opened anew after its prompt (which may stand for minutes): the
+// sample taken then is one moment's, a scan and a reference both read after
+// the prompt, and dated no earlier than its scan was asked.
+void tst_CalibrationRun::sampleReadAgainAfterAReconnection()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, message);
+    SimServer* silentOnce = link == QLatin1String("reference") ? m_reference.get() : m_acquisition.get();
+    // Probes that never read the same twice, so each stored row tells which
+    // scan it holds.
+    m_acquisition->as<SimScpi7731>()->setProbeNoise({{1, 0.02}, {2, 0.02}, {3, 0.02}, {4, 0.02}});
+    int scansAtPrompt = -1;
+    int rowsAtPrompt = -1;
+    QDateTime promptAt;
+    const CalibrationSampleModel* model = nullptr;
+    m_prompt.onMessage = [&] {
+        if (scansAtPrompt >= 0)
+            return;
+        scansAtPrompt = m_acquisition->as<SimScpi7731>()->scanTimes().size();
+        rowsAtPrompt = model ? model->rowCount() : -1;
+        promptAt = Clock::instance().now();
+        silentOnce->setFaults(serialLine());
+    };
+    auto d = startRun([&](PriorCalibration& dialog) {
+        model = dialog.sampleModel();
+        actAt(dialog, QStringLiteral("sampling"), [silentOnce] {
+            SimFaults silent;
+            silent.silent = true;
+            silentOnce->setFaults(silent);
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    m_prompt.onMessage = nullptr;
+    QCOMPARE(m_prompt.messages(), QStringList{message});
+    QVERIFY(!stored("Prior").Name.isEmpty());
+    QVERIFY(rowsAtPrompt >= 3);
+
+    const QList<Tool::Struct_CalibrationData> window = rows("校准前指标");
+    QVERIFY(window.size() > rowsAtPrompt);
+    const Tool::Struct_CalibrationData& after = window.at(rowsAtPrompt);
+    const int scan = scanOf(after, sentScans());
+    QVERIFY2(scan >= scansAtPrompt, qPrintable(QStringLiteral("the row after the prompt holds scan %1 of the %2 sent "
+                                                              "before it")
+                                                   .arg(scan)
+                                                   .arg(scansAtPrompt)));
+    // Dated when its read began: after the prompt, not at the slot before.
+    QVERIFY2(QDateTime::fromString(after.Time, "yyyy-MM-dd hh:mm:ss") >= promptAt.addMSecs(-999),
+             qPrintable(after.Time + " before the prompt at " + promptAt.toString(Qt::ISODateWithMs)));
 }
 
 void tst_CalibrationRun::abortDeletesWithItsEntry_data()

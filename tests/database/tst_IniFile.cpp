@@ -272,7 +272,8 @@ private slots:
         QFETCH(bool, ownerOnly);
         QFETCH(bool, earlier);
         QFETCH(bool, written);
-        FixedModes disk(QStringLiteral("disk"), shown, refusal);
+        // A folder of its own for each row, as for the rows above.
+        FixedModes disk(QStringLiteral("disk%1").arg(++rowFiles), shown, refusal);
         if (!disk.mounted())
             QSKIP("this account may not mount a file system here");
         const QString path = disk.path() + QStringLiteral("/HMQR5800.ini");
