@@ -497,6 +497,8 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain_data()
     QTest::newRow("two, the second on thermocouple J") << 2 << 0 << "thermocouple J" << false << 50 << true;
     QTest::newRow("platinum in place of the thermocouple") << 1 << 0 << "platinum" << false << 50 << true;
     QTest::newRow("℉ in place of ℃") << 1 << 0 << "fahrenheit" << false << 50 << true;
+    // Its readings unchanged, its logging not the run's.
+    QTest::newRow("automatic logging turned on") << 1 << 0 << "logging on" << false << 50 << true;
     // Answers so slow that each scan is seen too coarsely to tell, the last
     // of the count among them: nothing comes after it to watch. Its whole
     // count then held, it is set up again, and the reconnection ends by itself.
@@ -576,6 +578,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
             {"thermocouple J", {"TEMP:TC:TYPE J,(@101)"}},
             {"platinum", {"TEMP:FRTD:TYPE A385,(@101)", "TEMP:FRTD:A385:RZER 100,(@101)"}},
             {"fahrenheit", {"UNIT:TEMP F"}},
+            {"logging on", {"DATA:LOG:AUTO ON"}},
         };
         QVERIFY(done.contains(what));
         const QStringList commands = done.value(what);
@@ -639,7 +642,9 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
                          && !got.contains(QStringLiteral("INIT")),
                      qPrintable(got.join(' ')));
         } else {
-            QVERIFY2(got.contains(QStringLiteral("DATA:CLE")) && got.contains(QStringLiteral("INIT")),
+            // Logging too is as the run sets it.
+            QVERIFY2(got.contains(QStringLiteral("DATA:CLE")) && got.contains(QStringLiteral("INIT"))
+                         && got.contains(QStringLiteral("DATA:LOG:AUTO OFF")),
                      qPrintable(got.join(' ')));
         }
     }

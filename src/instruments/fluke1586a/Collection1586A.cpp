@@ -169,6 +169,10 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
         commands << sent;
         scanned.insert(channel.Number);
     }
+    // Logging switched at the instrument changes no reading, yet leaves it
+    // other than the run set it up, as any other setting changed there.
+    if (m_autoLog)
+        commands << Fluke1586AProtocol::autoLogCommand(*m_autoLog);
     // An answer out of step (a stray line taken for it, the true one then
     // taken for the next question) would make a changed setting read back
     // as set, or a kept one as changed: such a read-back tells nothing, as
@@ -331,6 +335,8 @@ bool Collection1586A::ConfigureChannel(const Collection::Channel& channel)
 
 bool Collection1586A::SetChannel(QString speed, QList<Collection::Channel> channels)
 {
+    // Whatever the reset leaves of the logging, this set-up has not sent it.
+    m_autoLog.reset();
     if (!WriteData(QStringLiteral("*RST\r\n")))
         return false;
     if (!WriteData(Fluke1586AProtocol::rateCommand(speed)))
@@ -391,6 +397,9 @@ bool Collection1586A::ReadLogFile(QString name)
 
 bool Collection1586A::SetAutoLog(bool on)
 {
+    // Asked for, whether or not it got there: a read-back that finds
+    // otherwise sets it up again.
+    m_autoLog = on;
     return WriteData(Fluke1586AProtocol::autoLogCommand(on));
 }
 

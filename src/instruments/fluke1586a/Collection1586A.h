@@ -3,6 +3,8 @@
 #include "collection/Collection.h"
 #include "transport/TextLineReader.h"
 
+#include <optional>
+
 // Fluke 1586A over SCPI text, by serial port or TCP: scans read at once or
 // from the instrument's scan memory, channel configuration, the instrument's
 // own logging and its log files, and the front channel "001" as the reading
@@ -39,6 +41,7 @@ public:
     // Its readings are confirmed before they are handed out.
     quint64 LastReadingTicket() const override;
     ReadingStep ReadingInStep(quint64 ticket) const override;
+    // Reads back its automatic logging too, as last switched since the set-up.
     SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held) override;
     bool ReadScan(QStringList& values) override;
     bool Trigger() override;
@@ -81,6 +84,9 @@ private:
     TextLineReader m_reader;
     // The count that confirms a reading went unanswered.
     bool m_unanswered = false;
+    // Automatic logging as last switched since the reset of the set-up;
+    // none: left as the instrument had it.
+    std::optional<bool> m_autoLog;
     quint64 m_lastTicket = 0;
     bool ReferenceEnabled = false;
     bool ExternalJunction = false;

@@ -461,46 +461,56 @@ void tst_Collection1586A::setUpReadsBackAsSet_data()
     QTest::addColumn<QString>("units");  // of channels 101, 102 and 103, joined by blanks
     QTest::addColumn<bool>("silent");    // the link carries nothing while the set-up is read back
     QTest::addColumn<int>("check");      // Collection::SetUpCheck
+    QTest::addColumn<bool>("logging");   // the instrument's automatic logging as the set-up sent it
     const int holds = int(Collection::SetUpCheck::Holds);
     const int differs = int(Collection::SetUpCheck::Differs);
     const QString sent = "℃ ℃ V";
-    QTest::newRow("as set") << QStringList() << sent << false << holds;
-    QTest::newRow("reset") << QStringList{"*RST"} << sent << false << differs;
+    QTest::newRow("as set") << QStringList() << sent << false << holds << false;
+    QTest::newRow("reset") << QStringList{"*RST"} << sent << false << differs << false;
     QTest::newRow("channel 104 in place of 101")
         << QStringList{"ROUT:CHAN:STAT OFF,(@101)", "ROUT:CHAN:STAT ON,(@104)", "TEMP:TC:TYPE K,(@104)"} << sent
-        << false << differs;
-    QTest::newRow("channel 110 added") << QStringList{"ROUT:CHAN:STAT ON,(@110)"} << sent << false << differs;
-    QTest::newRow("front channel added") << QStringList{"ROUT:CHAN:STAT ON,(@001)"} << sent << false << differs;
-    QTest::newRow("thermocouple J in place of K") << QStringList{"TEMP:TC:TYPE J,(@101)"} << sent << false << differs;
+        << false << differs << false;
+    QTest::newRow("channel 110 added") << QStringList{"ROUT:CHAN:STAT ON,(@110)"} << sent << false << differs << false;
+    QTest::newRow("front channel added") << QStringList{"ROUT:CHAN:STAT ON,(@001)"} << sent << false << differs
+                                         << false;
+    QTest::newRow("thermocouple J in place of K") << QStringList{"TEMP:TC:TYPE J,(@101)"} << sent << false << differs
+                                                  << false;
     // Its thermocouple type still reads K.
     QTest::newRow("platinum in place of the thermocouple") << QStringList{"TEMP:FRTD:TYPE A385,(@101)"} << sent
-                                                           << false << differs;
+                                                           << false << differs << false;
     QTest::newRow("external junction in place of internal") << QStringList{"TEMP:TC:RJUN:TYPE EXT,(@101)"} << sent
-                                                            << false << differs;
+                                                            << false << differs << false;
     QTest::newRow("three wires in place of four") << QStringList{"TEMP:TRTD:TYPE A385,(@102)"} << sent << false
-                                                  << differs;
-    QTest::newRow("another R0") << QStringList{"TEMP:FRTD:A385:RZER 1000,(@102)"} << sent << false << differs;
-    QTest::newRow("℉ in place of ℃") << QStringList{"UNIT:TEMP F"} << sent << false << differs;
-    QTest::newRow("another gain") << QStringList{"CALC:SCAL:GAIN 1,(@101)"} << sent << false << differs;
-    QTest::newRow("scaling off") << QStringList{"CALC:SCAL:STAT OFF,(@101)"} << sent << false << differs;
-    QTest::newRow("another voltage range") << QStringList{"VOLT:RANG 1,(@103)"} << sent << false << differs;
-    QTest::newRow("another rate") << QStringList{"RATE FAST"} << sent << false << differs;
+                                                  << differs << false;
+    QTest::newRow("another R0") << QStringList{"TEMP:FRTD:A385:RZER 1000,(@102)"} << sent << false << differs << false;
+    QTest::newRow("℉ in place of ℃") << QStringList{"UNIT:TEMP F"} << sent << false << differs << false;
+    QTest::newRow("another gain") << QStringList{"CALC:SCAL:GAIN 1,(@101)"} << sent << false << differs << false;
+    QTest::newRow("scaling off") << QStringList{"CALC:SCAL:STAT OFF,(@101)"} << sent << false << differs << false;
+    QTest::newRow("another voltage range") << QStringList{"VOLT:RANG 1,(@103)"} << sent << false << differs << false;
+    QTest::newRow("another rate") << QStringList{"RATE FAST"} << sent << false << differs << false;
     QTest::newRow("the same sent again") << QStringList{"TEMP:TC:TYPE K,(@101)", "UNIT:TEMP C"} << sent << false
-                                         << holds;
+                                         << holds << false;
     // What the run leaves to the reset: scaling off where it sends none,
     // and the unit of temperatures where it sends none.
     QTest::newRow("scaling on, gain 2, offset 5, at the platinum sent without")
         << QStringList{"CALC:SCAL:STAT ON,(@102)", "CALC:SCAL:GAIN 2,(@102)", "CALC:SCAL:OFFS 5,(@102)"} << sent
-        << false << differs;
+        << false << differs << false;
     QTest::newRow("scaling on at the voltage sent without") << QStringList{"CALC:SCAL:STAT ON,(@103)"} << sent
-                                                             << false << differs;
+                                                             << false << differs << false;
     // Factors are nothing while scaling stays off.
     QTest::newRow("gain 2, offset 5, scaling left off")
-        << QStringList{"CALC:SCAL:GAIN 2,(@102)", "CALC:SCAL:OFFS 5,(@102)"} << sent << false << holds;
+        << QStringList{"CALC:SCAL:GAIN 2,(@102)", "CALC:SCAL:OFFS 5,(@102)"} << sent << false << holds << false;
     const QString unsent = "Ω Ω V";
-    QTest::newRow("as set, no unit sent") << QStringList() << unsent << false << holds;
-    QTest::newRow("℉ where no unit was sent") << QStringList{"UNIT:TEMP F"} << unsent << false << differs;
-    QTest::newRow("link silent") << QStringList() << sent << true << int(Collection::SetUpCheck::NoAnswer);
+    QTest::newRow("as set, no unit sent") << QStringList() << unsent << false << holds << false;
+    QTest::newRow("℉ where no unit was sent") << QStringList{"UNIT:TEMP F"} << unsent << false << differs << false;
+    QTest::newRow("link silent") << QStringList() << sent << true << int(Collection::SetUpCheck::NoAnswer) << false;
+    // Scans the instrument logs itself leave the run's readings as they are,
+    // yet it is no longer as the run set it.
+    QTest::newRow("automatic logging turned on") << QStringList{"DATA:LOG:AUTO ON"} << sent << false << differs
+                                                 << false;
+    QTest::newRow("automatic logging turned off") << QStringList{"DATA:LOG:AUTO OFF"} << sent << false << differs
+                                                  << true;
+    QTest::newRow("as set, logging on") << QStringList() << sent << false << holds << true;
 }
 
 // A timer started again from another connection may scan other channels,
@@ -515,6 +525,7 @@ void tst_Collection1586A::setUpReadsBackAsSet()
     QFETCH(QString, units);
     QFETCH(bool, silent);
     QFETCH(int, check);
+    QFETCH(bool, logging);
     const QStringList unit = units.split(' ');
     Collection::Channel tc = channel("101", TC, "K", "二线制", unit.at(0), 0.999f, -0.05f);
     tc.CompensationMode = "内部补偿";
@@ -523,6 +534,7 @@ void tst_Collection1586A::setUpReadsBackAsSet()
     const Collection::Channel volts = channel("103", "直流电压", "10V", "二线制", unit.at(2), Collection::NoScaling);
     const QList<Collection::Channel> channels{tc, pt, volts};
     QVERIFY(m_driver->SetChannel("中速", channels));
+    QVERIFY(m_driver->SetAutoLog(logging));
     // At the instrument's own keys, once it has taken the set-up (it
     // answers in order).
     QString id;

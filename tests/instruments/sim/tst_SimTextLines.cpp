@@ -53,6 +53,11 @@ void tst_SimTextLines::exchange_data()
         << QStringList{"", "22.0000\r\n", "21.0000\r\n"};
     QTest::newRow("readout unit follows UNIT:TEMP") << "FLUKE 1551" << "unit" << QStringList{"UNIT:TEMP F", "FETC?"}
                                                     << QStringList{"", "69.8000 F\r\n"};
+    // A SCPI boolean is set as a word or a number and answered as a number.
+    QTest::newRow("scanner's automatic logging read back as 1 or 0")
+        << "Fluke 1586A" << "" << QStringList{"DATA:LOG:AUTO?", "DATA:LOG:AUTO ON", "DATA:LOG:AUTO?",
+                                              "DATA:LOG:AUTO 0", "DATA:LOG:AUTO?", "DATA:LOG:AUTO 1", "DATA:LOG:AUTO?"}
+        << QStringList{"0\r\n", "", "1\r\n", "", "0\r\n", "", "1\r\n"};
 }
 
 void tst_SimTextLines::exchange()

@@ -412,7 +412,14 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("DATA:CLE")) {
         m_memory.clear();
     } else if (head == QLatin1String("DATA:LOG:AUTO")) {
-        m_autoLog = arg == QLatin1String("ON");
+        // A SCPI boolean: a word or a number; anything else changes nothing.
+        const QString state = arg.toUpper();
+        if (state == QLatin1String("ON") || state == QLatin1String("1"))
+            m_autoLog = true;
+        else if (state == QLatin1String("OFF") || state == QLatin1String("0"))
+            m_autoLog = false;
+    } else if (head == QLatin1String("DATA:LOG:AUTO?")) {
+        replyLine(m_autoLog ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (head == QLatin1String("INIT")) {
         // Everything waits for a start the instrument gets to late: the
         // questions after it too.

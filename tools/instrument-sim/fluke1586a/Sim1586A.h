@@ -17,10 +17,11 @@ class SimProfile;
 // oldest), the trigger settings read back ("TRIG:SOUR?", "TRIG:TIM?",
 // "TRIG:COUN?"), every channel setting, the unit and the rate read back by
 // their query forms ("TEMP:TC:TYPE? (@101)", "UNIT:TEMP?", "CONF? (@101)"
-// for a channel's function) and, with automatic logging on, a log file per "INIT" that
-// "MEM:LOG:..." lists and sends. Its timed scans go on whether a link is up
-// or not (SimServer::setLinkDown); a new simulator on the same port is one
-// switched off and on.
+// for a channel's function) and, with automatic logging on ("DATA:LOG:AUTO?"
+// answers its state 1 or 0), a log file per "INIT" that "MEM:LOG:..." lists
+// and sends. Its timed scans go on whether a link is up or not
+// (SimServer::setLinkDown); a new simulator on the same port is one switched
+// off and on.
 class Sim1586A : public SimLineInstrument
 {
     Q_OBJECT
