@@ -180,11 +180,13 @@ qint64 TimerTrack::latestTaken(qint64 index) const
         return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
     }
     // Taken no later than it shows, and no later than its place after the
-    // start at the longest period the counts allow. Both within the wider
-    // bound: a clock past the allowance shows only once the counts have
-    // seen it drift further than they can place a scan, and its scans must
-    // not be stamped early until then.
-    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
+    // start at the longest period the counts allow, held up by as much as
+    // the spread hides. Both within the wider bound: a clock past the
+    // allowance shows only once the counts have seen it drift further than
+    // they can place a scan, and its scans must not be stamped early until
+    // then.
+    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs
+        + unseenHoldUpMs(qint64(m_intervalMs));
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
     // Not capped by the answer that first showed it: that moment jumps
     // from scan to scan with the counts, and the stamps that follow the

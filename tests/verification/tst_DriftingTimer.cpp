@@ -585,16 +585,22 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly_data()
     QTest::addColumn<int>("heldMs");     // then is held up at the instrument, its count kept
     QTest::addColumn<int>("scans");      // read before the hold-up
     QTest::addColumn<bool>("paced"); // time passes while threads wait; else a clock moved by sleeps
+    // Whether an outage after it must set the instrument up again: held up
+    // far longer than a measuring time that varies can hide (ten times
+    // 75 ms at 1 s, 255 ms at 10 s).
+    QTest::addColumn<bool>("setsUpAgain");
     // Each hold-up moves the scans past the end of the slot they were
     // taken in before.
-    QTest::newRow("1 s, 955 ms into its slot, held 60 ms") << 1 << 50 << 955 << 60 << 600 << false;
-    QTest::newRow("1 s, 930 ms into its slot, held 245 ms") << 1 << 50 << 930 << 245 << 600 << false;
+    QTest::newRow("1 s, 955 ms into its slot, held 60 ms") << 1 << 50 << 955 << 60 << 600 << false << false;
+    QTest::newRow("1 s, 930 ms into its slot, held 245 ms") << 1 << 50 << 930 << 245 << 600 << false << false;
     QTest::newRow("1 s, measured in 300 ms, 930 ms into its slot, held 120 ms")
-        << 1 << 300 << 930 << 120 << 600 << false;
+        << 1 << 300 << 930 << 120 << 600 << false << false;
     QTest::newRow("1 s, 930 ms into its slot, held 245 ms, time passing while threads wait")
-        << 1 << 50 << 930 << 245 << 120 << true;
-    QTest::newRow("10 s, 9.9 s into its slot, held 600 ms") << 10 << 50 << 9900 << 600 << 100 << false;
-    QTest::newRow("10 s, measured in 2 s, 9.8 s into its slot, held 3 s") << 10 << 2000 << 9800 << 3000 << 100 << false;
+        << 1 << 50 << 930 << 245 << 120 << true << false;
+    QTest::newRow("1 s, 900 ms into its slot, held 800 ms") << 1 << 50 << 900 << 800 << 600 << false << true;
+    QTest::newRow("10 s, 9.9 s into its slot, held 600 ms") << 10 << 50 << 9900 << 600 << 100 << false << false;
+    QTest::newRow("10 s, measured in 2 s, 9.8 s into its slot, held 3 s")
+        << 10 << 2000 << 9800 << 3000 << 100 << false << true;
 }
 
 // Minutes into a run, the instrument's timer is held up by a fraction of
@@ -611,6 +617,7 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly()
     QFETCH(int, heldMs);
     QFETCH(int, scans);
     QFETCH(bool, paced);
+    QFETCH(bool, setsUpAgain);
     std::unique_ptr<Clock> clock;
     FastClock* fast = nullptr;
     if (paced) {
@@ -647,7 +654,7 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly()
     // Held up by well more than the spread a scan's measuring may have
     // either way, the timer is no longer the run's: read on after an
     // outage, its scans would be dated from a start they no longer keep to.
-    if (heldMs > 8 * (TimerTrack::kJitterMs + intervalMs * TimerTrack::kSpreadPerMille / 1000)) {
+    if (setsUpAgain) {
         QVERIFY(readOn < 30 || !proven);
         {
             AwaitRealEvent realClose(Clock::instance());
@@ -671,10 +678,15 @@ void tst_DriftingTimer::measuringTimeThatVariesIsReadOn_data()
     QTest::addColumn<int>("measureMs");
     QTest::addColumn<int>("spreadMs"); // the measuring time varies by up to this either way
     QTest::addColumn<int>("ppm");
-    // As far as the run allows: 5 ms and half a percent of the interval.
     QTest::newRow("1 s, measured in 50 ms, 10 ms either way") << 1 << 50 << 10 << 0;
     QTest::newRow("1 s, measured in 300 ms, 10 ms either way, 300 ppm slow") << 1 << 300 << 10 << -300;
     QTest::newRow("10 s, measured in 2 s, 55 ms either way, 300 ppm fast") << 10 << 2000 << 55 << 300;
+    // Many channels autoranging, or checking for an open thermocouple,
+    // vary by more than a clock's readings.
+    QTest::newRow("1 s, measured in 100 ms, 50 ms either way") << 1 << 100 << 50 << 0;
+    QTest::newRow("1 s, measured in 300 ms, 50 ms either way, 300 ppm fast") << 1 << 300 << 50 << 300;
+    QTest::newRow("10 s, measured in 2 s, 100 ms either way, 300 ppm slow") << 10 << 2000 << 100 << -300;
+    QTest::newRow("10 s, measured in 2 s, 200 ms either way") << 10 << 2000 << 200 << 0;
 }
 
 // An instrument whose measuring time varies from scan to scan by as much

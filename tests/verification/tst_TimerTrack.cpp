@@ -105,7 +105,9 @@ void tst_TimerTrack::followsTheTimer_data()
 // its latest taking is never before it was taken nor, however long the
 // run, more than its measuring time and half an interval after it, a count
 // one off fits no more, and after the day the scan half a minute ahead is
-// known within a small part of an interval.
+// known as closely as the spread of its measuring time lets the counts
+// place it (the beat within that spread either way, the scan within it
+// again), not a beat that widens with the run.
 void tst_TimerTrack::followsTheTimer()
 {
     QFETCH(int, ppm);
@@ -151,7 +153,8 @@ void tst_TimerTrack::followsTheTimer()
     QVERIFY(!track.fits(mid, mid + 20, timer.shownBy(mid) + 1));
     QVERIFY(!track.fits(mid, mid + 20, timer.shownBy(mid) - 1));
     const qint64 width = track.latestShown(ahead) - track.earliestShown(ahead);
-    QVERIFY2(width * 8 < intervalMs, qPrintable(QStringLiteral("%1 ms").arg(width)));
+    QVERIFY2(width <= 4 * TimerTrack::spreadAllowanceMs(qint64(intervalMs)) + qint64(intervalMs) / 100,
+             qPrintable(QStringLiteral("%1 ms").arg(width)));
 }
 
 void tst_TimerTrack::clockPastTheAllowance_data()
@@ -223,9 +226,10 @@ void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained_data()
 
 // A timer stopped, or started again at another phase, from outside: none
 // that runs on at a steady rate gives its counts. The track says so before
-// the first scan of the other phase could be stamped, and never by taking
-// the clock for one past the allowance: until then it stays proven and no
-// latest taking falls before its scan's.
+// the first scan of the other phase could be stamped: no timer gives them,
+// or only a clock past the allowance (the track no longer proven, its scans
+// then dated no earlier than the counts that show them); until then it
+// stays proven and no latest taking falls before its scan's.
 void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained()
 {
     QFETCH(double, pause);
@@ -242,9 +246,22 @@ void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained()
         QVERIFY2(asking.ms < timer.pausedAtMs + 10000, "not told in ten intervals");
         const bool shortOfTrack = count.shown < track.fewestShownBy(count.sentMs - 1000);
         const TimerTrack::Sighting sighting = track.follow(count.sentMs, count.answeredMs, count.shown);
-        QVERIFY(sighting != TimerTrack::Sighting::PastAllowance);
         if (shortOfTrack || sighting == TimerTrack::Sighting::Unexplained)
             break;
+        if (sighting == TimerTrack::Sighting::PastAllowance) {
+            QVERIFY(!track.proven());
+            // Followed on, the scans of the other phase are dated no earlier
+            // than they were taken.
+            for (qint64 until = asking.ms + 10000; asking.ms < until;) {
+                const Asking::Count later = asking.next(timer);
+                if (track.follow(later.sentMs, later.answeredMs, later.shown) == TimerTrack::Sighting::Unexplained)
+                    break;
+                if (later.shown > 0)
+                    QVERIFY2(track.latestTaken(later.shown - 1) >= timer.at(later.shown - 1),
+                             qPrintable(QString::number(later.shown - 1)));
+            }
+            break;
+        }
         QVERIFY(track.proven());
         if (count.shown > 0) {
             // The first scan after the pause is not read before this is told.
