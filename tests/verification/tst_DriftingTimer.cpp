@@ -10,6 +10,7 @@
 
 #include "MeasuringFluke.h"
 #include "PacedClock.h"
+#include "RunAcquisition.h"
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
 #include "RunTiming.h"
@@ -239,6 +240,8 @@ private slots:
     void clockPastTheAllowanceIsNeverEarly();
     void clockTheRunFollowsFailsNoRead_data();
     void clockTheRunFollowsFailsNoRead();
+    void acquisitionFollowsTheClock_data();
+    void acquisitionFollowsTheClock();
     void inflatedCountSetsUpAgainPromptly();
     void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
@@ -368,8 +371,12 @@ void tst_DriftingTimer::followTheClock()
     const qint64 drift = (intervalMs * TimerTrack::kFollowedDriftPpm + 999999) / 1000000 + 1;
     QVERIFY2(std::llabs(check.worstStepMs) <= drift, qPrintable(check.text()));
     // At the end of the interval it was taken in, or of the one its
-    // measuring reached into.
-    QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 4, qPrintable(check.text()));
+    // measuring reached into; later by at most a hold-up the measuring
+    // time's spread can hide, twice: the scans' slots count from that far
+    // past the start's answer, and the bound of each taking lies as far
+    // past it.
+    QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 4 + 2 * TimerTrack::unseenHoldUpMs(intervalMs),
+             qPrintable(check.text()));
 }
 
 void tst_DriftingTimer::clockPastTheAllowanceIsNeverEarly_data()
@@ -495,6 +502,102 @@ void tst_DriftingTimer::clockTheRunFollowsFailsNoRead()
     QCOMPARE(run.timing.grid().missed(), 0);
     QVERIFY2(check.early == 0, qPrintable(check.text()));
     QVERIFY2(check.skipped == 0, qPrintable(check.text()));
+}
+
+void tst_DriftingTimer::acquisitionFollowsTheClock_data()
+{
+    QTest::addColumn<int>("ppm");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("hours");
+    QTest::newRow("4000 ppm fast, 1 s") << 4000 << 1 << 50 << 1;
+    QTest::newRow("4000 ppm slow, 1 s") << -4000 << 1 << 50 << 1;
+    QTest::newRow("4000 ppm fast, 10 s, not measured") << 4000 << 10 << 0 << 2;
+}
+
+// The same through the run's own acquisition, its loops, its bound on the
+// counts and its proof of each reading, to the run's end: not one
+// reconnection, no slot missed, every scan of the run stamped once and
+// none before the instrument took it.
+void tst_DriftingTimer::acquisitionFollowsTheClock()
+{
+    QFETCH(int, ppm);
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, hours);
+    FastThenPaced clock(10000, 1);
+    clock.fast().setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    SimServer server(MeasuringFluke::make(measureMs));
+    Sim1586A* sim = server.as<Sim1586A>();
+    sim->setClockPpm(ppm);
+    QVERIFY(server.listenTcp());
+    RunInstrumentSetUp::Run asked = untilStopped(kFluke, server.tcpPort(), interval);
+    asked.start = clock.now();
+    asked.end = asked.start.addSecs(hours * 3600);
+    const RunInstrumentSetUp setUp(asked);
+    QVERIFY(setUp.scansOnTimer());
+    Collection1586A driver;
+    {
+        AwaitRealEvent realLinks(clock.fast());
+        QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    }
+    RunAcquisition::Settings settings;
+    settings.devices = {&driver};
+    settings.setUp = &setUp;
+    settings.interval = interval;
+    settings.start = asked.start;
+    settings.end = asked.end;
+    settings.names = QStringList{QStringLiteral("run")};
+    RunAcquisition acquisition(settings);
+    QList<int> scans;
+    QList<int> timers;
+    QList<QDateTime> stamps;
+    int reconnections = 0;
+    connect(&acquisition, &RunAcquisition::sample, this, [&](const QDateTime& time, const QStringList& values) {
+        scans << scanOf(values);
+        timers << sim->timerStarts();
+        stamps << time;
+    });
+    connect(&acquisition, &RunAcquisition::phase, this, [&](RunAcquisition::Phase phase) {
+        if (phase == RunAcquisition::Phase::Reconnecting)
+            ++reconnections;
+        // As the user would, should the reconnection wait for one.
+        if (phase == RunAcquisition::Phase::Paused)
+            acquisition.resume();
+    });
+    acquisition.run();
+    QVERIFY(acquisition.completed());
+    int early = 0;
+    qint64 earlyMs = 0;
+    qint64 latestMs = 0;
+    for (int i = 0; i < scans.size(); ++i) {
+        const qint64 after = sim->takenAt(scans.at(i), timers.at(i)).msecsTo(stamps.at(i));
+        if (after < 0) {
+            ++early;
+            earlyMs = std::max(earlyMs, -after);
+        }
+        latestMs = std::max(latestMs, after);
+    }
+    const QString text = QStringLiteral("%1 reconnections, %2 set-ups again, %3 of %4 slots missed, %5 samples, "
+                                        "early %6 by up to %7 ms, stamped up to %8 ms after the taking")
+                             .arg(reconnections)
+                             .arg(acquisition.progress().starts - 1)
+                             .arg(acquisition.timing().grid().missed())
+                             .arg(acquisition.timing().grid().count())
+                             .arg(scans.size())
+                             .arg(early)
+                             .arg(earlyMs)
+                             .arg(latestMs);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << text;
+    QVERIFY2(reconnections == 0, qPrintable(text));
+    QCOMPARE(sim->timerStarts(), 1);
+    QVERIFY2(early == 0, qPrintable(text));
+    QCOMPARE(acquisition.timing().grid().missed(), 0);
+    // Every scan the run told, each once, in order.
+    QCOMPARE(scans.size(), hours * 3600 / interval);
+    for (int i = 0; i < scans.size(); ++i)
+        QCOMPARE(scans.at(i), i);
 }
 
 // After an outage, the instrument's count answers fifteen scans more than
