@@ -71,6 +71,24 @@ private:
     QElapsedTimer m_real;
 };
 
+// A busy PC: every wait of the run, and of its driver, wakes up late, by
+// up to `mostLateMs` (a different lateness each time, the same sequence in
+// every run), while time passes as on PacedClock.
+class LateWakes : public PacedClock
+{
+public:
+    LateWakes(int rate, int mostLateMs) : PacedClock(rate), m_mostLateMs(mostLateMs) {}
+    void sleepMs(int ms) override
+    {
+        const quint32 n = m_wakes.fetchAndAddOrdered(1);
+        PacedClock::sleepMs(ms + int((n * 2654435761u) % quint32(m_mostLateMs + 1)));
+    }
+
+private:
+    int m_mostLateMs;
+    QAtomicInteger<quint32> m_wakes{0};
+};
+
 int scanOf(const QStringList& values)
 {
     return qRound((values.first().toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
@@ -249,6 +267,8 @@ private slots:
     void timerHeldAtTheInstrumentIsNeverEarly();
     void measuringTimeThatVariesIsReadOn_data();
     void measuringTimeThatVariesIsReadOn();
+    void lateWakeUpsNeverEarlyAfterAnOutage_data();
+    void lateWakeUpsNeverEarlyAfterAnOutage();
 
 private:
     void followTheClock();
@@ -825,6 +845,58 @@ void tst_DriftingTimer::measuringTimeThatVariesIsReadOn()
     QVERIFY2(check.early == 0, qPrintable(check.text()));
     QVERIFY2(check.skipped == 0, qPrintable(check.text()));
     QCOMPARE(run.timing.grid().missed(), 0);
+}
+
+void tst_DriftingTimer::lateWakeUpsNeverEarlyAfterAnOutage_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("mostLateMs"); // every wait wakes up to this late
+    QTest::addColumn<int>("scans");      // read before the outage
+    QTest::addColumn<int>("outage");     // intervals
+    QTest::newRow("1 s, up to 100 ms late") << 1 << 50 << 100 << 40 << 4;
+    QTest::newRow("1 s, up to 300 ms late") << 1 << 50 << 300 << 40 << 4;
+    QTest::newRow("1 s, measured in 300 ms, up to 300 ms late") << 1 << 300 << 300 << 40 << 3;
+    QTest::newRow("2 s, up to 300 ms late, 1 interval out") << 2 << 50 << 300 << 20 << 1;
+    QTest::newRow("10 s, up to 300 ms late") << 10 << 50 << 300 << 8 << 2;
+}
+
+// A healthy timer on a PC whose waits all wake up late, through an outage:
+// none of its scans is stamped before the instrument took it, none is
+// skipped, and the outage either reads on with every slot kept or sets the
+// instrument up again with its slots reported. Which of the two it came to
+// is logged: a sighting of the next scan as wide as the late wakes make it
+// cannot tell a timer held up from the run's own, and the run then sets up
+// again rather than risk an early stamp.
+void tst_DriftingTimer::lateWakeUpsNeverEarlyAfterAnOutage()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, mostLateMs);
+    QFETCH(int, scans);
+    QFETCH(int, outage);
+    LateWakes clock(20, mostLateMs);
+    ScopedClock installed(&clock);
+    TimedRun run(0, interval, measureMs);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    QVERIFY(run.start(0, nullptr));
+    for (int i = 0; i < scans; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
+    QVERIFY(run.dropLink(outage * interval, nullptr));
+    const bool readOn = run.progress.starts == 1;
+    for (int i = 0; i < outage + 3; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("after the outage, scan %1").arg(i)));
+    const StampCheck check(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << (readOn ? "read on" : "set up again") << ","
+                      << check.text() << ", missed" << run.timing.grid().missed();
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(check.skipped == 0, qPrintable(check.text()));
+    QCOMPARE(sim->timerStarts(), readOn ? 1 : 2);
+    if (readOn)
+        QCOMPARE(run.timing.grid().missed(), 0);
+    else
+        QVERIFY(run.timing.grid().missed() >= outage);
 }
 
 QTEST_MAIN(tst_DriftingTimer)
