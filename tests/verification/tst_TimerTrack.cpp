@@ -21,13 +21,18 @@ struct Timer
     qint64 count = 0;
     double pausedAtMs = HUGE_VAL;
     double pauseMs = 0;
+    // The measuring time varies from scan to scan by up to this either way.
+    double spreadMs = 0;
 
     double at(qint64 scan) const
     {
         const double due = phaseMs + scan * periodMs;
         return due < pausedAtMs ? due : due + pauseMs;
     }
-    double shows(qint64 scan) const { return at(scan) + measureMs + (scan * 7) % 3; }
+    double shows(qint64 scan) const
+    {
+        return at(scan) + measureMs + (scan * 7) % 3 + spreadMs * (double((scan * 7919) % 201) / 100.0 - 1.0);
+    }
     qint64 shownBy(double ms) const
     {
         qint64 low = 0;
@@ -81,6 +86,8 @@ private slots:
     void timerThatStopsOrJumpsIsNotExplained_data();
     void timerThatStopsOrJumpsIsNotExplained();
     void countedTimerThatFinished();
+    void measuringTimeThatVaries_data();
+    void measuringTimeThatVaries();
 };
 
 void tst_TimerTrack::followsTheTimer_data()
@@ -284,6 +291,54 @@ void tst_TimerTrack::countedTimerThatFinished()
     }
     QVERIFY(!track.fits(60000, 60010, 21));
     QCOMPARE(track.fewestShownBy(60000), qint64(20));
+}
+
+void tst_TimerTrack::measuringTimeThatVaries_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("spreadMs"); // either way
+    QTest::addColumn<bool>("steady");  // within 5 ms and half a percent of the interval
+    QTest::newRow("1 s, 2 ms either way") << 1 << 100 << 2 << true;
+    QTest::newRow("1 s, 50 ms either way") << 1 << 100 << 50 << false;
+    QTest::newRow("10 s, 30 ms either way") << 10 << 2000 << 30 << true;
+    QTest::newRow("10 s, 200 ms either way") << 10 << 2000 << 200 << false;
+}
+
+// A measuring time that varies from scan to scan, for two hours: every
+// count is explained and no latest taking falls before its scan's. Where
+// it varies little, the window in which the next scan shows stays as
+// narrow as that, a small part of the interval; where it varies more, the
+// window is what the allowance leaves.
+void tst_TimerTrack::measuringTimeThatVaries()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, spreadMs);
+    QFETCH(bool, steady);
+    const double intervalMs = interval * 1000.0;
+    const qint64 sentMs = 100000;
+    Timer timer{double(sentMs + 3), intervalMs, double(measureMs)};
+    timer.spreadMs = spreadMs;
+    TimerTrack track;
+    track.start(sentMs, sentMs + 20, interval);
+    Asking asking{sentMs + 20};
+    while (asking.ms < sentMs + 2 * 3600000) {
+        const Asking::Count count = asking.next(timer);
+        QVERIFY2(track.follow(count.sentMs, count.answeredMs, count.shown) == TimerTrack::Sighting::Explained,
+                 qPrintable(QStringLiteral("count %1 asked at %2 ms").arg(count.shown).arg(count.sentMs)));
+        if (count.shown > 0)
+            QVERIFY(track.latestTaken(count.shown - 1) >= timer.at(count.shown - 1));
+    }
+    QVERIFY(track.proven());
+    QCOMPARE(track.steady(), steady);
+    const qint64 next = timer.shownBy(asking.ms);
+    const qint64 window = track.showingWindowMs(next);
+    QVERIFY(track.earliestShown(next) <= timer.shows(next) && timer.shows(next) <= track.latestShown(next));
+    if (steady)
+        QVERIFY2(window * 8 < intervalMs, qPrintable(QString::number(window)));
+    else
+        QCOMPARE(window, track.latestShown(next) - track.earliestShown(next));
 }
 
 QTEST_APPLESS_MAIN(tst_TimerTrack)
