@@ -204,6 +204,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         qint64 consumed = 0;
         TimerTrack track;
         qint64 due = 0; // how wide the moment of the next scan was foretold
+        qint64 steadyDue = 0; // and as a steady measuring time foretold it
     };
     QVector<Reckoning> reckonings{{progress.read.at(device), progress.track(device, interval())}};
     if (progress.unsure.value(device, true))
@@ -328,6 +329,7 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
         for (Reckoning& reckoning : reckonings) {
             const qint64 scan = reckoning.consumed + before.held;
             reckoning.due = reckoning.track.latestShown(scan) - reckoning.track.earliestShown(scan);
+            reckoning.steadyDue = reckoning.track.showingWindowMs(scan);
             watchFrom = std::min(watchFrom, reckoning.track.earliestShown(scan) - intervalMs / 4);
         }
         Count after;
@@ -358,8 +360,11 @@ RunInstrumentSetUp::Scans RunInstrumentSetUp::keepsScans(Collection* driver, int
             // Each reckoning left fits it; a reckoning a scan apart would
             // want it an interval earlier or later, which a narrow width
             // leaves out.
+            // A timer whose every count, this one's included, fits a steady
+            // measuring time is foretold as narrowly as that allows.
             for (const Reckoning& reckoning : qAsConst(reckonings)) {
-                const qint64 width = reckoning.due + (after.answeredMs - before.sentMs);
+                const qint64 due = reckoning.track.steady() ? reckoning.steadyDue : reckoning.due;
+                const qint64 width = due + (after.answeredMs - before.sentMs);
                 if (width * 2 < intervalMs && reckonings.size() == 1)
                     return keep(reckoning);
             }

@@ -189,10 +189,11 @@ qint64 RunTiming::trackSlackMs(qint64 intervalMs)
 {
     // The stamps follow the latest moment the timers' tracks allow for each
     // scan, named on the wall clock to within half the pairing of the two
-    // clocks: up to the clocks' readings, the measuring time's spread either
-    // way and an interval's drift of the widest clock followed past the
-    // moment it was taken at the latest, before the sightings narrow it.
-    return kPairingMs / 2 + 2 * TimerTrack::kJitterMs + 2 * TimerTrack::spreadAllowanceMs(intervalMs)
+    // clocks: up to the clocks' readings, a hold-up the measuring time's
+    // spread can hide and an interval's drift of the widest clock followed
+    // past the moment it was taken at the latest, before the sightings
+    // narrow it.
+    return kPairingMs / 2 + 2 * TimerTrack::kJitterMs + TimerTrack::unseenHoldUpMs(intervalMs)
         + intervalMs * TimerTrack::kFollowedDriftPpm / 1000000;
 }
 

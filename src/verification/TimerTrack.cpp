@@ -32,6 +32,8 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     // interval later.
     m_allowed = allowing(0, m_startLow, m_startHigh + m_intervalMs, m_intervalMs, kMaxDriftPpm);
     m_followed = allowing(0, m_startLow, m_startHigh + m_intervalMs, m_intervalMs, kFollowedDriftPpm);
+    m_steady = m_allowed;
+    m_steadyHolds = true;
     m_latest.clear();
     m_growth.clear();
 }
@@ -41,9 +43,8 @@ bool TimerTrack::valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const
     return m_started && shown >= 0 && (m_count == 0 || shown <= m_count) && answeredMs >= sentMs;
 }
 
-bool TimerTrack::learn(BeatPolygon& beat, const Count& count) const
+bool TimerTrack::learn(BeatPolygon& beat, const Count& count, double spread) const
 {
-    const double spread = spreadMs();
     // The last scan held had shown by the time the answer came back.
     if (count.shown >= 1 && !beat.notAfter(count.shown - 1, count.answeredMs + spread))
         return false;
@@ -52,6 +53,14 @@ bool TimerTrack::learn(BeatPolygon& beat, const Count& count) const
     if ((m_count == 0 || count.shown < m_count) && !beat.notBefore(count.shown, count.sentMs - spread))
         return false;
     return true;
+}
+
+void TimerTrack::learnSteady(const Count& count)
+{
+    if (m_steadyHolds && !learn(m_steady, count, steadySpreadMs())) {
+        m_steadyHolds = false;
+        m_steady = BeatPolygon();
+    }
 }
 
 void TimerTrack::note(const Count& count)
@@ -86,6 +95,7 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     } else if (!learn(tried.m_followed, count)) {
         return false;
     }
+    tried.learnSteady(count);
     tried.note(count);
     *this = tried;
     return true;
@@ -100,6 +110,7 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     const bool wasProven = proven();
     if (wasProven)
         learn(tried.m_allowed, count);
+    tried.learnSteady(count);
     tried.note(count);
     if (!learn(tried.m_followed, count) && !tried.relearn())
         return Sighting::Unexplained;
@@ -147,6 +158,8 @@ bool TimerTrack::relearn()
     }
     m_followed = beat;
     m_allowed = BeatPolygon();
+    m_steady = BeatPolygon();
+    m_steadyHolds = false;
     return true;
 }
 
@@ -170,6 +183,14 @@ qint64 TimerTrack::latestShown(qint64 index) const
     return qint64(std::ceil(beat().latest(index) + spreadMs()));
 }
 
+qint64 TimerTrack::showingWindowMs(qint64 index) const
+{
+    if (!m_steadyHolds || !proven())
+        return latestShown(index) - earliestShown(index);
+    const double spread = steadySpreadMs();
+    return qint64(std::ceil(m_steady.latest(index) + spread)) - qint64(std::floor(m_steady.earliest(index) - spread));
+}
+
 qint64 TimerTrack::latestTaken(qint64 index) const
 {
     if (!proven()) {
@@ -180,11 +201,13 @@ qint64 TimerTrack::latestTaken(qint64 index) const
         return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
     }
     // Taken no later than it shows, and no later than its place after the
-    // start at the longest period the counts allow. Both within the wider
-    // bound: a clock past the allowance shows only once the counts have
-    // seen it drift further than they can place a scan, and its scans must
-    // not be stamped early until then.
-    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs;
+    // start at the longest period the counts allow, held up by as much as
+    // the spread hides. Both within the wider bound: a clock past the
+    // allowance shows only once the counts have seen it drift further than
+    // they can place a scan, and its scans must not be stamped early until
+    // then.
+    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs
+        + unseenHoldUpMs(qint64(m_intervalMs));
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
     // Not capped by the answer that first showed it: that moment jumps
     // from scan to scan with the counts, and the stamps that follow the

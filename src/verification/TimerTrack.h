@@ -39,14 +39,25 @@ public:
     // How far a scan may stray from the even beat: clocks read in whole
     // milliseconds, a timer that ticks in steps of its own.
     static constexpr qint64 kJitterMs = 5;
-    // And how much its measuring time may vary from scan to scan, in
-    // thousandths of the interval.
-    static constexpr qint64 kSpreadPerMille = 5;
-    // The two together at an interval of `intervalMs`, rounded up.
+    // And how much its measuring time may vary from scan to scan either
+    // way: a scan of many channels autoranges, or checks a thermocouple
+    // for a break, on some scans and not on others; in ms and thousandths
+    // of the interval (an instrument set to a long interval has the time
+    // for more channels).
+    static constexpr qint64 kSpreadMs = 50;
+    static constexpr qint64 kSpreadPerMille = 20;
+    // Those together at an interval of `intervalMs`, rounded up.
     static constexpr qint64 spreadAllowanceMs(qint64 intervalMs)
     {
-        return kJitterMs + (intervalMs * kSpreadPerMille + 999) / 1000;
+        return kJitterMs + kSpreadMs + (intervalMs * kSpreadPerMille + 999) / 1000;
     }
+    // How long the timer can be held up unseen: the scans before and after
+    // the hold-up still show within the spread of one beat (twice the
+    // allowance), and a measuring time that shortened meanwhile by as much
+    // as the spread allows hides as much again. Only the showing tells the
+    // run where the timer is; a scan's place after the start counts with
+    // this much more.
+    static constexpr qint64 unseenHoldUpMs(qint64 intervalMs) { return 4 * spreadAllowanceMs(intervalMs); }
 
     // A timer started after `sentMs` and known to run by `answeredMs`, one
     // scan each `intervalSeconds` by its own clock, `count` of them (0: until
@@ -84,6 +95,15 @@ public:
     // showed it past the allowance), and once proven, no later than the
     // showing.
     qint64 latestTaken(qint64 index) const;
+    // How wide the moments are at which scan `index` can show: as the
+    // allowance leaves them, or narrower while every count fits a
+    // measuring time as steady as kSteadySpreadPerMille (most instruments'
+    // scans, whose windows the run then sees as narrowly as before the
+    // allowance was widened).
+    qint64 showingWindowMs(qint64 index) const;
+    bool steady() const { return m_steadyHolds; }
+    static constexpr qint64 kSteadySpreadPerMille = 5;
+
     // The fewest scans that have surely shown by `ms`, and the most that
     // can have shown by then.
     qint64 fewestShownBy(qint64 ms) const;
@@ -101,7 +121,10 @@ private:
     // The beat the track follows: within the allowance while proven.
     const BeatPolygon& beat() const { return proven() ? m_allowed : m_followed; }
     bool valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const;
-    bool learn(BeatPolygon& beat, const Count& count) const;
+    bool learn(BeatPolygon& beat, const Count& count) const { return learn(beat, count, spreadMs()); }
+    bool learn(BeatPolygon& beat, const Count& count, double spread) const;
+    // Learns the steady beat from a count, or gives it up for good.
+    void learnSteady(const Count& count);
     void note(const Count& count);
     // Learns the followed beat again from the latest sightings; false when
     // even those fit no timer within kFollowedDriftPpm.
@@ -112,7 +135,8 @@ private:
     // rises with the scan), at most the count the timer takes.
     qint64 scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const;
     qint64 limit(qint64 scans) const { return m_count > 0 ? std::min(scans, m_count) : scans; }
-    double spreadMs() const { return kJitterMs + m_intervalMs * kSpreadPerMille / 1000.0; }
+    double spreadMs() const { return kJitterMs + kSpreadMs + m_intervalMs * kSpreadPerMille / 1000.0; }
+    double steadySpreadMs() const { return kJitterMs + m_intervalMs * kSteadySpreadPerMille / 1000.0; }
 
     bool m_started = false;
     qint64 m_count = 0;
@@ -125,6 +149,10 @@ private:
     // last learnt anew.
     BeatPolygon m_allowed;
     BeatPolygon m_followed;
+    // The beat within the allowance as a steady measuring time leaves it,
+    // while every count since the start fits one.
+    BeatPolygon m_steady;
+    bool m_steadyHolds = false;
     // The latest counts, to learn anew from, and the answers at which the
     // count grew (the count, the answer).
     std::deque<Count> m_latest;

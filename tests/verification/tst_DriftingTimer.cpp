@@ -10,6 +10,7 @@
 
 #include "MeasuringFluke.h"
 #include "PacedClock.h"
+#include "RunAcquisition.h"
 #include "RunFixture.h"
 #include "RunInstrumentSetUp.h"
 #include "RunTiming.h"
@@ -68,6 +69,24 @@ private:
     std::atomic<bool> m_paced{false};
     qint64 m_baseMs = 0;
     QElapsedTimer m_real;
+};
+
+// A busy PC: every wait of the run, and of its driver, wakes up late, by
+// up to `mostLateMs` (a different lateness each time, the same sequence in
+// every run), while time passes as on PacedClock.
+class LateWakes : public PacedClock
+{
+public:
+    LateWakes(int rate, int mostLateMs) : PacedClock(rate), m_mostLateMs(mostLateMs) {}
+    void sleepMs(int ms) override
+    {
+        const quint32 n = m_wakes.fetchAndAddOrdered(1);
+        PacedClock::sleepMs(ms + int((n * 2654435761u) % quint32(m_mostLateMs + 1)));
+    }
+
+private:
+    int m_mostLateMs;
+    QAtomicInteger<quint32> m_wakes{0};
 };
 
 int scanOf(const QStringList& values)
@@ -239,6 +258,8 @@ private slots:
     void clockPastTheAllowanceIsNeverEarly();
     void clockTheRunFollowsFailsNoRead_data();
     void clockTheRunFollowsFailsNoRead();
+    void acquisitionFollowsTheClock_data();
+    void acquisitionFollowsTheClock();
     void inflatedCountSetsUpAgainPromptly();
     void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
@@ -246,6 +267,8 @@ private slots:
     void timerHeldAtTheInstrumentIsNeverEarly();
     void measuringTimeThatVariesIsReadOn_data();
     void measuringTimeThatVariesIsReadOn();
+    void lateWakeUpsNeverEarlyAfterAnOutage_data();
+    void lateWakeUpsNeverEarlyAfterAnOutage();
 
 private:
     void followTheClock();
@@ -368,8 +391,12 @@ void tst_DriftingTimer::followTheClock()
     const qint64 drift = (intervalMs * TimerTrack::kFollowedDriftPpm + 999999) / 1000000 + 1;
     QVERIFY2(std::llabs(check.worstStepMs) <= drift, qPrintable(check.text()));
     // At the end of the interval it was taken in, or of the one its
-    // measuring reached into.
-    QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 4, qPrintable(check.text()));
+    // measuring reached into; later by at most a hold-up the measuring
+    // time's spread can hide, twice: the scans' slots count from that far
+    // past the start's answer, and the bound of each taking lies as far
+    // past it.
+    QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 4 + 2 * TimerTrack::unseenHoldUpMs(intervalMs),
+             qPrintable(check.text()));
 }
 
 void tst_DriftingTimer::clockPastTheAllowanceIsNeverEarly_data()
@@ -497,6 +524,102 @@ void tst_DriftingTimer::clockTheRunFollowsFailsNoRead()
     QVERIFY2(check.skipped == 0, qPrintable(check.text()));
 }
 
+void tst_DriftingTimer::acquisitionFollowsTheClock_data()
+{
+    QTest::addColumn<int>("ppm");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("hours");
+    QTest::newRow("4000 ppm fast, 1 s") << 4000 << 1 << 50 << 1;
+    QTest::newRow("4000 ppm slow, 1 s") << -4000 << 1 << 50 << 1;
+    QTest::newRow("4000 ppm fast, 10 s, not measured") << 4000 << 10 << 0 << 2;
+}
+
+// The same through the run's own acquisition, its loops, its bound on the
+// counts and its proof of each reading, to the run's end: not one
+// reconnection, no slot missed, every scan of the run stamped once and
+// none before the instrument took it.
+void tst_DriftingTimer::acquisitionFollowsTheClock()
+{
+    QFETCH(int, ppm);
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, hours);
+    FastThenPaced clock(10000, 1);
+    clock.fast().setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    SimServer server(MeasuringFluke::make(measureMs));
+    Sim1586A* sim = server.as<Sim1586A>();
+    sim->setClockPpm(ppm);
+    QVERIFY(server.listenTcp());
+    RunInstrumentSetUp::Run asked = untilStopped(kFluke, server.tcpPort(), interval);
+    asked.start = clock.now();
+    asked.end = asked.start.addSecs(hours * 3600);
+    const RunInstrumentSetUp setUp(asked);
+    QVERIFY(setUp.scansOnTimer());
+    Collection1586A driver;
+    {
+        AwaitRealEvent realLinks(clock.fast());
+        QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    }
+    RunAcquisition::Settings settings;
+    settings.devices = {&driver};
+    settings.setUp = &setUp;
+    settings.interval = interval;
+    settings.start = asked.start;
+    settings.end = asked.end;
+    settings.names = QStringList{QStringLiteral("run")};
+    RunAcquisition acquisition(settings);
+    QList<int> scans;
+    QList<int> timers;
+    QList<QDateTime> stamps;
+    int reconnections = 0;
+    connect(&acquisition, &RunAcquisition::sample, this, [&](const QDateTime& time, const QStringList& values) {
+        scans << scanOf(values);
+        timers << sim->timerStarts();
+        stamps << time;
+    });
+    connect(&acquisition, &RunAcquisition::phase, this, [&](RunAcquisition::Phase phase) {
+        if (phase == RunAcquisition::Phase::Reconnecting)
+            ++reconnections;
+        // As the user would, should the reconnection wait for one.
+        if (phase == RunAcquisition::Phase::Paused)
+            acquisition.resume();
+    });
+    acquisition.run();
+    QVERIFY(acquisition.completed());
+    int early = 0;
+    qint64 earlyMs = 0;
+    qint64 latestMs = 0;
+    for (int i = 0; i < scans.size(); ++i) {
+        const qint64 after = sim->takenAt(scans.at(i), timers.at(i)).msecsTo(stamps.at(i));
+        if (after < 0) {
+            ++early;
+            earlyMs = std::max(earlyMs, -after);
+        }
+        latestMs = std::max(latestMs, after);
+    }
+    const QString text = QStringLiteral("%1 reconnections, %2 set-ups again, %3 of %4 slots missed, %5 samples, "
+                                        "early %6 by up to %7 ms, stamped up to %8 ms after the taking")
+                             .arg(reconnections)
+                             .arg(acquisition.progress().starts - 1)
+                             .arg(acquisition.timing().grid().missed())
+                             .arg(acquisition.timing().grid().count())
+                             .arg(scans.size())
+                             .arg(early)
+                             .arg(earlyMs)
+                             .arg(latestMs);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << text;
+    QVERIFY2(reconnections == 0, qPrintable(text));
+    QCOMPARE(sim->timerStarts(), 1);
+    QVERIFY2(early == 0, qPrintable(text));
+    QCOMPARE(acquisition.timing().grid().missed(), 0);
+    // Every scan the run told, each once, in order.
+    QCOMPARE(scans.size(), hours * 3600 / interval);
+    for (int i = 0; i < scans.size(); ++i)
+        QCOMPARE(scans.at(i), i);
+}
+
 // After an outage, the instrument's count answers fifteen scans more than
 // its timer can have taken: no timer of the run's. The reconnection sets it
 // up again, the outage a reported gap, without waiting for the scans such
@@ -585,16 +708,22 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly_data()
     QTest::addColumn<int>("heldMs");     // then is held up at the instrument, its count kept
     QTest::addColumn<int>("scans");      // read before the hold-up
     QTest::addColumn<bool>("paced"); // time passes while threads wait; else a clock moved by sleeps
+    // Whether an outage after it must set the instrument up again: held up
+    // far longer than a measuring time that varies can hide (ten times
+    // 75 ms at 1 s, 255 ms at 10 s).
+    QTest::addColumn<bool>("setsUpAgain");
     // Each hold-up moves the scans past the end of the slot they were
     // taken in before.
-    QTest::newRow("1 s, 955 ms into its slot, held 60 ms") << 1 << 50 << 955 << 60 << 600 << false;
-    QTest::newRow("1 s, 930 ms into its slot, held 245 ms") << 1 << 50 << 930 << 245 << 600 << false;
+    QTest::newRow("1 s, 955 ms into its slot, held 60 ms") << 1 << 50 << 955 << 60 << 600 << false << false;
+    QTest::newRow("1 s, 930 ms into its slot, held 245 ms") << 1 << 50 << 930 << 245 << 600 << false << false;
     QTest::newRow("1 s, measured in 300 ms, 930 ms into its slot, held 120 ms")
-        << 1 << 300 << 930 << 120 << 600 << false;
+        << 1 << 300 << 930 << 120 << 600 << false << false;
     QTest::newRow("1 s, 930 ms into its slot, held 245 ms, time passing while threads wait")
-        << 1 << 50 << 930 << 245 << 120 << true;
-    QTest::newRow("10 s, 9.9 s into its slot, held 600 ms") << 10 << 50 << 9900 << 600 << 100 << false;
-    QTest::newRow("10 s, measured in 2 s, 9.8 s into its slot, held 3 s") << 10 << 2000 << 9800 << 3000 << 100 << false;
+        << 1 << 50 << 930 << 245 << 120 << true << false;
+    QTest::newRow("1 s, 900 ms into its slot, held 800 ms") << 1 << 50 << 900 << 800 << 600 << false << true;
+    QTest::newRow("10 s, 9.9 s into its slot, held 600 ms") << 10 << 50 << 9900 << 600 << 100 << false << false;
+    QTest::newRow("10 s, measured in 2 s, 9.8 s into its slot, held 3 s")
+        << 10 << 2000 << 9800 << 3000 << 100 << false << true;
 }
 
 // Minutes into a run, the instrument's timer is held up by a fraction of
@@ -611,6 +740,7 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly()
     QFETCH(int, heldMs);
     QFETCH(int, scans);
     QFETCH(bool, paced);
+    QFETCH(bool, setsUpAgain);
     std::unique_ptr<Clock> clock;
     FastClock* fast = nullptr;
     if (paced) {
@@ -647,7 +777,7 @@ void tst_DriftingTimer::timerHeldAtTheInstrumentIsNeverEarly()
     // Held up by well more than the spread a scan's measuring may have
     // either way, the timer is no longer the run's: read on after an
     // outage, its scans would be dated from a start they no longer keep to.
-    if (heldMs > 8 * (TimerTrack::kJitterMs + intervalMs * TimerTrack::kSpreadPerMille / 1000)) {
+    if (setsUpAgain) {
         QVERIFY(readOn < 30 || !proven);
         {
             AwaitRealEvent realClose(Clock::instance());
@@ -671,10 +801,15 @@ void tst_DriftingTimer::measuringTimeThatVariesIsReadOn_data()
     QTest::addColumn<int>("measureMs");
     QTest::addColumn<int>("spreadMs"); // the measuring time varies by up to this either way
     QTest::addColumn<int>("ppm");
-    // As far as the run allows: 5 ms and half a percent of the interval.
     QTest::newRow("1 s, measured in 50 ms, 10 ms either way") << 1 << 50 << 10 << 0;
     QTest::newRow("1 s, measured in 300 ms, 10 ms either way, 300 ppm slow") << 1 << 300 << 10 << -300;
     QTest::newRow("10 s, measured in 2 s, 55 ms either way, 300 ppm fast") << 10 << 2000 << 55 << 300;
+    // Many channels autoranging, or checking for an open thermocouple,
+    // vary by more than a clock's readings.
+    QTest::newRow("1 s, measured in 100 ms, 50 ms either way") << 1 << 100 << 50 << 0;
+    QTest::newRow("1 s, measured in 300 ms, 50 ms either way, 300 ppm fast") << 1 << 300 << 50 << 300;
+    QTest::newRow("10 s, measured in 2 s, 100 ms either way, 300 ppm slow") << 10 << 2000 << 100 << -300;
+    QTest::newRow("10 s, measured in 2 s, 200 ms either way") << 10 << 2000 << 200 << 0;
 }
 
 // An instrument whose measuring time varies from scan to scan by as much
@@ -710,6 +845,58 @@ void tst_DriftingTimer::measuringTimeThatVariesIsReadOn()
     QVERIFY2(check.early == 0, qPrintable(check.text()));
     QVERIFY2(check.skipped == 0, qPrintable(check.text()));
     QCOMPARE(run.timing.grid().missed(), 0);
+}
+
+void tst_DriftingTimer::lateWakeUpsNeverEarlyAfterAnOutage_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("mostLateMs"); // every wait wakes up to this late
+    QTest::addColumn<int>("scans");      // read before the outage
+    QTest::addColumn<int>("outage");     // intervals
+    QTest::newRow("1 s, up to 100 ms late") << 1 << 50 << 100 << 40 << 4;
+    QTest::newRow("1 s, up to 300 ms late") << 1 << 50 << 300 << 40 << 4;
+    QTest::newRow("1 s, measured in 300 ms, up to 300 ms late") << 1 << 300 << 300 << 40 << 3;
+    QTest::newRow("2 s, up to 300 ms late, 1 interval out") << 2 << 50 << 300 << 20 << 1;
+    QTest::newRow("10 s, up to 300 ms late") << 10 << 50 << 300 << 8 << 2;
+}
+
+// A healthy timer on a PC whose waits all wake up late, through an outage:
+// none of its scans is stamped before the instrument took it, none is
+// skipped, and the outage either reads on with every slot kept or sets the
+// instrument up again with its slots reported. Which of the two it came to
+// is logged: a sighting of the next scan as wide as the late wakes make it
+// cannot tell a timer held up from the run's own, and the run then sets up
+// again rather than risk an early stamp.
+void tst_DriftingTimer::lateWakeUpsNeverEarlyAfterAnOutage()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, mostLateMs);
+    QFETCH(int, scans);
+    QFETCH(int, outage);
+    LateWakes clock(20, mostLateMs);
+    ScopedClock installed(&clock);
+    TimedRun run(0, interval, measureMs);
+    QVERIFY(run.listen());
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    QVERIFY(run.start(0, nullptr));
+    for (int i = 0; i < scans; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("scan %1").arg(i)));
+    QVERIFY(run.dropLink(outage * interval, nullptr));
+    const bool readOn = run.progress.starts == 1;
+    for (int i = 0; i < outage + 3; ++i)
+        QVERIFY2(run.readOne(), qPrintable(QStringLiteral("after the outage, scan %1").arg(i)));
+    const StampCheck check(run, sim);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << (readOn ? "read on" : "set up again") << ","
+                      << check.text() << ", missed" << run.timing.grid().missed();
+    QVERIFY2(check.early == 0, qPrintable(check.text()));
+    QVERIFY2(check.skipped == 0, qPrintable(check.text()));
+    QCOMPARE(sim->timerStarts(), readOn ? 1 : 2);
+    if (readOn)
+        QCOMPARE(run.timing.grid().missed(), 0);
+    else
+        QVERIFY(run.timing.grid().missed() >= outage);
 }
 
 QTEST_MAIN(tst_DriftingTimer)

@@ -405,8 +405,13 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     QStringList placed;
     int stored = 0;
     bool matched = true;
-    // The slots by which the answer came after the start.
-    const qint64 late = grid.slotAt(restarted.answeredMs) - slotOf(0);
+    // The slots by which the answer came after the start, counted from as
+    // far past the answer as the bound of each scan's taking may lie (the
+    // clocks' pairing and readings, 35 ms; a hold-up the measuring time's
+    // spread hides, four times 5 + 50 + 40 ms; an interval's drift, 10 ms):
+    // an answer that close to its slot's end has its scans take the next.
+    constexpr qint64 kBoundPastAnswerMs = 35 + 4 * 95 + 10;
+    const qint64 late = grid.slotAt(restarted.answeredMs + kBoundPastAnswerMs) - slotOf(0);
     while (!timing.scansEnded()) {
         QStringList values;
         QCOMPARE(RunTiming::awaitScan(&fluke.driver, interval, stop, {}, values), RunTiming::Scan::Read);

@@ -108,7 +108,7 @@ void tst_RunTiming::timedScansDatedNoEarlierThanTaken_data()
     QTest::newRow("known only in the next interval") << QList<qint64>{10200} << QList<int>{2}
                                                      << QStringList{"10:00:20", "10:00:30"} << 1;
     QTest::newRow("restarted late in slot 9")
-        << QList<qint64>{40, 99700} << QList<int>{2, 2}
+        << QList<qint64>{40, 98800} << QList<int>{2, 2}
         << QStringList{"10:00:10", "10:00:20", "10:01:40", "10:01:50"} << 7;
     // Scans begun inside a slot that holds its sample take the next one.
     QTest::newRow("restarted inside a slot sampled already")
@@ -267,14 +267,16 @@ void tst_RunTiming::restartedTimerStampsStayOnTheGrid_data()
     // timer's own step, plus whole intervals.
     QTest::addColumn<int>("answeredBeforeMs");
     QTest::addColumn<QString>("first"); // its first scan's stamp
-    QTest::newRow("a second before") << 1000 << "10:01:00.000";
+    QTest::newRow("two seconds before") << 2000 << "10:01:00.000";
     // The timer's track may put the latest taking past the answer by the
-    // clocks' pairing (25 ms) and readings (10), the measuring time's spread
-    // either way (110) and an interval's drift of the widest clock followed
-    // (50): a start answered closer to its slot's end takes the next slots,
-    // so that its stamps keep to the grid however the track's bound moves.
-    QTest::newRow("196 ms before") << 196 << "10:01:00.000";
-    QTest::newRow("195 ms before") << 195 << "10:01:10.000";
+    // clocks' pairing (25 ms) and readings (10), a hold-up the measuring
+    // time's spread hides (four times 5 + 50 + 200 ms) and an interval's
+    // drift of the widest clock followed (50): a start answered closer to
+    // its slot's end takes the next slots, so that its stamps keep to the
+    // grid however the track's bound moves.
+    QTest::newRow("1106 ms before") << 1106 << "10:01:00.000";
+    QTest::newRow("1105 ms before") << 1105 << "10:01:10.000";
+    QTest::newRow("a second before") << 1000 << "10:01:10.000";
     QTest::newRow("30 ms before") << 30 << "10:01:10.000";
     QTest::newRow("5 ms before") << 5 << "10:01:10.000";
     QTest::newRow("50 ms after") << -50 << "10:01:10.000";

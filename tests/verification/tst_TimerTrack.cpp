@@ -21,13 +21,18 @@ struct Timer
     qint64 count = 0;
     double pausedAtMs = HUGE_VAL;
     double pauseMs = 0;
+    // The measuring time varies from scan to scan by up to this either way.
+    double spreadMs = 0;
 
     double at(qint64 scan) const
     {
         const double due = phaseMs + scan * periodMs;
         return due < pausedAtMs ? due : due + pauseMs;
     }
-    double shows(qint64 scan) const { return at(scan) + measureMs + (scan * 7) % 3; }
+    double shows(qint64 scan) const
+    {
+        return at(scan) + measureMs + (scan * 7) % 3 + spreadMs * (double((scan * 7919) % 201) / 100.0 - 1.0);
+    }
     qint64 shownBy(double ms) const
     {
         qint64 low = 0;
@@ -81,6 +86,8 @@ private slots:
     void timerThatStopsOrJumpsIsNotExplained_data();
     void timerThatStopsOrJumpsIsNotExplained();
     void countedTimerThatFinished();
+    void measuringTimeThatVaries_data();
+    void measuringTimeThatVaries();
 };
 
 void tst_TimerTrack::followsTheTimer_data()
@@ -105,7 +112,9 @@ void tst_TimerTrack::followsTheTimer_data()
 // its latest taking is never before it was taken nor, however long the
 // run, more than its measuring time and half an interval after it, a count
 // one off fits no more, and after the day the scan half a minute ahead is
-// known within a small part of an interval.
+// known as closely as the spread of its measuring time lets the counts
+// place it (the beat within that spread either way, the scan within it
+// again), not a beat that widens with the run.
 void tst_TimerTrack::followsTheTimer()
 {
     QFETCH(int, ppm);
@@ -151,7 +160,8 @@ void tst_TimerTrack::followsTheTimer()
     QVERIFY(!track.fits(mid, mid + 20, timer.shownBy(mid) + 1));
     QVERIFY(!track.fits(mid, mid + 20, timer.shownBy(mid) - 1));
     const qint64 width = track.latestShown(ahead) - track.earliestShown(ahead);
-    QVERIFY2(width * 8 < intervalMs, qPrintable(QStringLiteral("%1 ms").arg(width)));
+    QVERIFY2(width <= 4 * TimerTrack::spreadAllowanceMs(qint64(intervalMs)) + qint64(intervalMs) / 100,
+             qPrintable(QStringLiteral("%1 ms").arg(width)));
 }
 
 void tst_TimerTrack::clockPastTheAllowance_data()
@@ -223,9 +233,10 @@ void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained_data()
 
 // A timer stopped, or started again at another phase, from outside: none
 // that runs on at a steady rate gives its counts. The track says so before
-// the first scan of the other phase could be stamped, and never by taking
-// the clock for one past the allowance: until then it stays proven and no
-// latest taking falls before its scan's.
+// the first scan of the other phase could be stamped: no timer gives them,
+// or only a clock past the allowance (the track no longer proven, its scans
+// then dated no earlier than the counts that show them); until then it
+// stays proven and no latest taking falls before its scan's.
 void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained()
 {
     QFETCH(double, pause);
@@ -242,9 +253,22 @@ void tst_TimerTrack::timerThatStopsOrJumpsIsNotExplained()
         QVERIFY2(asking.ms < timer.pausedAtMs + 10000, "not told in ten intervals");
         const bool shortOfTrack = count.shown < track.fewestShownBy(count.sentMs - 1000);
         const TimerTrack::Sighting sighting = track.follow(count.sentMs, count.answeredMs, count.shown);
-        QVERIFY(sighting != TimerTrack::Sighting::PastAllowance);
         if (shortOfTrack || sighting == TimerTrack::Sighting::Unexplained)
             break;
+        if (sighting == TimerTrack::Sighting::PastAllowance) {
+            QVERIFY(!track.proven());
+            // Followed on, the scans of the other phase are dated no earlier
+            // than they were taken.
+            for (qint64 until = asking.ms + 10000; asking.ms < until;) {
+                const Asking::Count later = asking.next(timer);
+                if (track.follow(later.sentMs, later.answeredMs, later.shown) == TimerTrack::Sighting::Unexplained)
+                    break;
+                if (later.shown > 0)
+                    QVERIFY2(track.latestTaken(later.shown - 1) >= timer.at(later.shown - 1),
+                             qPrintable(QString::number(later.shown - 1)));
+            }
+            break;
+        }
         QVERIFY(track.proven());
         if (count.shown > 0) {
             // The first scan after the pause is not read before this is told.
@@ -267,6 +291,54 @@ void tst_TimerTrack::countedTimerThatFinished()
     }
     QVERIFY(!track.fits(60000, 60010, 21));
     QCOMPARE(track.fewestShownBy(60000), qint64(20));
+}
+
+void tst_TimerTrack::measuringTimeThatVaries_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("spreadMs"); // either way
+    QTest::addColumn<bool>("steady");  // within 5 ms and half a percent of the interval
+    QTest::newRow("1 s, 2 ms either way") << 1 << 100 << 2 << true;
+    QTest::newRow("1 s, 50 ms either way") << 1 << 100 << 50 << false;
+    QTest::newRow("10 s, 30 ms either way") << 10 << 2000 << 30 << true;
+    QTest::newRow("10 s, 200 ms either way") << 10 << 2000 << 200 << false;
+}
+
+// A measuring time that varies from scan to scan, for two hours: every
+// count is explained and no latest taking falls before its scan's. Where
+// it varies little, the window in which the next scan shows stays as
+// narrow as that, a small part of the interval; where it varies more, the
+// window is what the allowance leaves.
+void tst_TimerTrack::measuringTimeThatVaries()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, spreadMs);
+    QFETCH(bool, steady);
+    const double intervalMs = interval * 1000.0;
+    const qint64 sentMs = 100000;
+    Timer timer{double(sentMs + 3), intervalMs, double(measureMs)};
+    timer.spreadMs = spreadMs;
+    TimerTrack track;
+    track.start(sentMs, sentMs + 20, interval);
+    Asking asking{sentMs + 20};
+    while (asking.ms < sentMs + 2 * 3600000) {
+        const Asking::Count count = asking.next(timer);
+        QVERIFY2(track.follow(count.sentMs, count.answeredMs, count.shown) == TimerTrack::Sighting::Explained,
+                 qPrintable(QStringLiteral("count %1 asked at %2 ms").arg(count.shown).arg(count.sentMs)));
+        if (count.shown > 0)
+            QVERIFY(track.latestTaken(count.shown - 1) >= timer.at(count.shown - 1));
+    }
+    QVERIFY(track.proven());
+    QCOMPARE(track.steady(), steady);
+    const qint64 next = timer.shownBy(asking.ms);
+    const qint64 window = track.showingWindowMs(next);
+    QVERIFY(track.earliestShown(next) <= timer.shows(next) && timer.shows(next) <= track.latestShown(next));
+    if (steady)
+        QVERIFY2(window * 8 < intervalMs, qPrintable(QString::number(window)));
+    else
+        QCOMPARE(window, track.latestShown(next) - track.earliestShown(next));
 }
 
 QTEST_APPLESS_MAIN(tst_TimerTrack)
