@@ -79,7 +79,7 @@ private:
     bool scanMissed();
 
     TextLineReader m_reader;
-    // The count that confirms a reading went unanswered.
+    // The count that would have confirmed a reading went unanswered.
     bool m_unanswered = false;
     quint64 m_lastTicket = 0;
     bool ReferenceEnabled = false;
