@@ -598,7 +598,16 @@ void tst_StrayReplies::linkGoneBeforeTheProof()
     QVERIFY(awaitingRealEvent([&] { return reader->close(); }));
     silent ? instrument->setLinkSilent(false) : instrument->setLinkDown(false);
     instrument->setFaults(SimFaults());
-    QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
+    // A dropped pty is made anew under the same name: an open that comes
+    // while the name still leads to the old one fails, as a reconnection
+    // may, and is tried again.
+    bool opened = false;
+    for (int i = 0; i < 3 && !opened; ++i) {
+        if (i > 0)
+            QVERIFY(awaitingRealEvent([&] { return reader->close(); }));
+        opened = awaitingRealEvent([&] { return reader->open(at); });
+    }
+    QVERIFY(opened);
     bool again = false;
     for (int i = 0; i < 3 && !again; ++i)
         again = readOne(true);
