@@ -189,6 +189,20 @@ bool RunAcquisition::recover(const QString& help, RunTiming::TimerStart* restart
     if (m_stop)
         return false;
     emit phase(Phase::Reconnecting);
+    // A link opened anew refutes the readings its old link had not yet
+    // proved: those of the instruments still in step are proved before
+    // every link closes, one confirming exchange each, so that one
+    // instrument's outage costs the others' rows nothing. A silent link
+    // costs its read deadline once; a closed one, or one that just went
+    // unanswered, refutes at once.
+    const auto settleOpenLinks = [this] {
+        for (Collection* device : qAsConst(m_settings.devices)) {
+            if (!m_stop && device->IsOpen()
+                && device->ReadingInStep(device->LastReadingTicket()) == ReadingStep::Pending)
+                device->SettleReadings();
+        }
+    };
+    settleOpenLinks();
     closeAll();
     if (m_stop)
         return false;
@@ -200,6 +214,7 @@ bool RunAcquisition::recover(const QString& help, RunTiming::TimerStart* restart
     for (;;) {
         if (m_stop)
             return false;
+        settleOpenLinks();
         closeAll();
         m_pause = true;
         emit phase(Phase::Paused);

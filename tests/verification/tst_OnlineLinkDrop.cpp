@@ -159,8 +159,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     // A counted run's count outlasts its outage and the reconnection's
     // waits on a silent link by some intervals: one that ended meanwhile
     // with scans held is set up again ("finished").
-    // "answered": down as the last instrument answered a read (the run has
-    // its row and asks the first instrument next, half a second later);
+    // "answered": down as the last instrument answered a read, before the
+    // count that proves the answer its own (the scan gone from the memory,
+    // its answer proved by nothing: lost as in "read");
     // "count": down as the instrument answered that it holds no scan (the
     // run asks again half a second later); "read": down in the middle of a
     // read, the scan gone from the memory and its answer lost; "question":
@@ -204,9 +205,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
 // their timers and memories. Every scan they took inside the run is stored,
 // in the slot it was taken in (never an earlier one), nothing is reported
 // missing, and the instruments are neither reset nor started again. A link
-// that went in the middle of a read cost the scan that read took from the
-// memory: the counts tell, and the run reads on past that one scan (of
-// every instrument: a row is one scan of each), its slot reported.
+// that went in the middle of a read, or right after its answer before
+// anything proved it, cost the scan that read took from the memory: the
+// counts tell, and the run reads on past that one scan (of every
+// instrument: a row is one scan of each), its slot reported.
 // A counted run's whole count held cannot be told from a full memory: the
 // instruments are set up again after the run's end, the held scans a
 // reported gap.
@@ -221,7 +223,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QFETCH(bool, finished);
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
-    const bool lostRead = cut == QLatin1String("read");
+    // A read answered just before the link went is proved by nothing: the
+    // scan it took from the memory is lost as one whose answer never came.
+    // (A finished run is set up again, and its held scans reported.)
+    const bool lostRead = cut != QLatin1String("count") && !finished;
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
@@ -650,7 +655,8 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
 // The run ends where the stop came, as a run ends at its end: every scan
 // the instrument took up to the stop is stored where the link carries, and
 // reported as the gap where it does not; none taken after the stop is
-// stored, none stamped before it was taken. After 继续 the button tells
+// stored, none stamped before it was taken. The scan whose answer came
+// just before the link went, proved by nothing, is a reported gap. After 继续 the button tells
 // that the run reconnects, and it stops the run.
 void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
 {
@@ -737,7 +743,8 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
                     .arg(scan)
                     .arg(taken.toString(QStringLiteral("hh:mm:ss.zzz")),
                          log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")));
-        QVERIFY2(scan == first + i && taken.isValid() && taken <= log.stamps.at(i), qPrintable(told.join(", ")));
+        QVERIFY2(scan == first + i + (i >= before ? 1 : 0) && taken.isValid() && taken <= log.stamps.at(i),
+                 qPrintable(told.join(", ")));
     }
     // The instrument's scans up to a moment, counted from the run's first.
     const auto takenBy = [&](const QDateTime& moment) {
@@ -767,8 +774,8 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     if (during == QLatin1String("catch-up")) {
         // Stopped with scans of the outage still in its memory.
         QVERIFY2(surely > readAtStop + 1, qPrintable(what));
-        QCOMPARE(missed, 0);
-        QVERIFY2(incomplete.isEmpty(), qPrintable(incomplete.join('\n')));
+        QCOMPARE(missed, 1);
+        QCOMPARE(incomplete.size(), 1);
         return;
     }
     // Nothing read since the link went: the scans taken up to the stop are

@@ -37,8 +37,9 @@ public:
     // later command, or after an answer) put it in doubt, Confirmed after
     // that proof; a ticket never handed out, or long forgotten, is Refuted.
     // SettleReadings resolves every Pending reading now; false only when the
-    // link failed, and the Pending readings then stand (Confirmed), as a
-    // link that went after an answer shows nothing against it.
+    // link failed (went, fell silent), and the Pending readings are then
+    // Refuted: nothing proved them. A link that goes or falls silent before
+    // the proof refutes them as well; a Confirmed one stays so.
     // Drivers whose replies carry their own proof (frames with address and
     // CRC) keep no tickets: 0, and every reading Confirmed at once.
     virtual quint64 LastReadingTicket() const;

@@ -35,8 +35,8 @@ public:
     // later command, or after an answer) put it in doubt, Confirmed after
     // that proof; a ticket never handed out, or long forgotten, is Refuted.
     // SettleReadings resolves every Pending reading now; false only when the
-    // link failed, and the Pending readings then stand (Confirmed), as a
-    // link that went after an answer shows nothing against it.
+    // link failed (went, fell silent), and the Pending readings are then
+    // Refuted: nothing proved them.
     // Drivers whose replies carry their own proof (frames with address and
     // CRC) keep no tickets: 0, and every reading Confirmed at once.
     virtual quint64 LastReadingTicket() const;
@@ -65,7 +65,7 @@ protected:
     // Whether the answers read since the last proof are the source's own
     // (a set point read back), proved by the link found quiet once every
     // answer owed has begun (TextLineReader::settle without a question);
-    // true as well when the link failed right after them.
+    // false when the link went right after them.
     bool answersInStep();
     // A question whose answer no reading of the source passes for, and how
     // to know that answer; SettleReadings asks it. Empty: none, and

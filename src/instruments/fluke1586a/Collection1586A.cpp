@@ -222,10 +222,8 @@ bool Collection1586A::readBackInStep()
     // to come, which then comes before the answer to a question asked at
     // once. Its answer must be one no read-back answer passes for: the
     // count would not do, for a state reads back as "0" or "1".
-    if (!m_reader.confirmInStep(QStringLiteral("*IDN?\r\n"), &Fluke1586AProtocol::isIdentity, ConfirmReplyAttempts))
-        return false;
-    // Unanswered: the link went or fell silent, and the set-up is unknown.
-    return m_reader.lastFailure() == TextLineReader::Failure::None;
+    // Unanswered, the link went or fell silent, and the set-up is unknown.
+    return m_reader.confirmInStep(QStringLiteral("*IDN?\r\n"), &Fluke1586AProtocol::isIdentity, ConfirmReplyAttempts);
 }
 
 bool Collection1586A::readReading(int attempts, QStringList& values)
@@ -254,13 +252,16 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     // count, asked at once, whose answer comes after every line the
     // instrument still owed, and which no reading (a number with a decimal
     // point or an exponent, or a mark) passes for.
+    // A count that never comes proves nothing: the link went or fell
+    // silent, maybe with the true answer, and the reading is a failed read.
     if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [](const QString& line) {
             int count = 0;
             return Fluke1586AProtocol::pointCount(line, count);
-        }, std::min(attempts, ConfirmReplyAttempts)))
+        }, std::min(attempts, ConfirmReplyAttempts))) {
+        m_unanswered = m_reader.lastFailure() == TextLineReader::Failure::TimedOut
+                       || m_reader.lastFailure() == TextLineReader::Failure::LinkDown;
         return scanMissed();
-    // The count went unanswered: the reading stands, the link does not.
-    m_unanswered = m_reader.lastFailure() != TextLineReader::Failure::None;
+    }
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     ++m_lastTicket;
     return true;

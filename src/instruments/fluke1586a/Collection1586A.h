@@ -82,7 +82,7 @@ private:
     bool scanMissed();
 
     TextLineReader m_reader;
-    // The count that confirms a reading went unanswered.
+    // The count that would have confirmed a reading went unanswered.
     bool m_unanswered = false;
     // Automatic logging as last switched since the reset of the set-up;
     // none: left as the instrument had it.

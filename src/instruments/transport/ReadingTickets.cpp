@@ -10,14 +10,19 @@ quint64 ReadingTickets::issue()
     return m_next++;
 }
 
-void ReadingTickets::resolvePending(ReadingStep step)
+void ReadingTickets::confirmUpTo(quint64 ticket)
 {
-    for (quint64 t = m_firstPending; t < m_next; ++t) {
+    resolvePending(ReadingStep::Confirmed, qMin(ticket, last()));
+}
+
+void ReadingTickets::resolvePending(ReadingStep step, quint64 upTo)
+{
+    for (quint64 t = m_firstPending; t <= upTo; ++t) {
         const quint64 back = m_next - t;
         if (back <= m_steps.size())
             m_steps[m_steps.size() - back] = step;
     }
-    m_firstPending = m_next;
+    m_firstPending = qMax(m_firstPending, upTo + 1);
 }
 
 ReadingStep ReadingTickets::step(quint64 ticket) const

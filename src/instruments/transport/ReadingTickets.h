@@ -16,8 +16,11 @@ public:
     quint64 issue();
     quint64 last() const { return m_next - 1; }
     // Every Pending reading becomes Confirmed, or Refuted.
-    void confirmPending() { resolvePending(ReadingStep::Confirmed); }
-    void refutePending() { resolvePending(ReadingStep::Refuted); }
+    void confirmPending() { resolvePending(ReadingStep::Confirmed, last()); }
+    void refutePending() { resolvePending(ReadingStep::Refuted, last()); }
+    // The Pending readings up to `ticket` become Confirmed; later ones stay
+    // Pending.
+    void confirmUpTo(quint64 ticket);
     bool anyPending() const { return m_firstPending < m_next; }
     // Refuted for a ticket never issued (0 included) and for one so old it
     // was forgotten (settled, and more than Kept tickets back): nothing
@@ -27,7 +30,7 @@ public:
     static constexpr int Kept = 4096;
 
 private:
-    void resolvePending(ReadingStep step);
+    void resolvePending(ReadingStep step, quint64 upTo);
 
     std::deque<ReadingStep> m_steps; // of tickets m_next - size() .. m_next - 1
     quint64 m_next = 1;

@@ -23,12 +23,18 @@ void TextLineReader::followLink()
     m_echoes.clear();
     m_skipLeadingLf = false;
     m_dropRest = false;
+    // The proof the old link's readings waited for can no longer come: the
+    // true answer behind a stray line taken for one went with that link.
     if (m_tickets.anyPending())
-        qCWarning(lcInstruments) << "readings of a link that went left standing";
-    m_tickets.confirmPending();
+        qCWarning(lcInstruments) << "readings of a link that went refused: it never showed itself in step after them";
+    m_tickets.refutePending();
+    m_provesUpTo = 0;
+    m_unanswered = false;
     m_lastWriteAt = -1;
-    m_longestStartMs = 0;
     m_startOwed = false;
+    // m_longestStartMs stays: the instrument answers as slowly on its new
+    // link, and a shorter allowance would take the true answer behind a
+    // stray line, still on its way, for the next one's.
 }
 
 qint64 TextLineReader::stepProofMs() const
@@ -41,11 +47,21 @@ bool TextLineReader::writeCommand(const QString& command)
 {
     followLink();
     const qint64 now = Clock::instance().monotonicMs();
+    // Read before the look, as readLine does.
+    const bool down = !m_host.comm()->IsOpen();
     m_foundUnread = unreadWaiting();
-    if (m_foundUnread)
+    if (m_foundUnread || down || m_unanswered) {
+        // A line where none was due, a link that went, or a question before
+        // that went unanswered: nothing can show the readings in step now.
         m_tickets.refutePending();
-    else if (m_lastWriteAt < 0 || now - m_lastWriteAt >= stepProofMs())
-        m_tickets.confirmPending();
+        m_provesUpTo = 0;
+    } else if (m_lastWriteAt < 0 || now - m_lastWriteAt >= stepProofMs()) {
+        // Nothing owed is still on its way. The readings are the
+        // instrument's once this command's answer comes: a link that falls
+        // silent instead may have kept back the true answer behind a stray.
+        m_provesUpTo = m_tickets.last();
+    }
+    m_unanswered = false;
     m_echoes.sent(command);
     dropBuffer();
     m_lastWriteAt = now;
@@ -116,30 +132,33 @@ bool TextLineReader::settle(const QString& question, const std::function<bool(co
     followLink();
     if (!m_tickets.anyPending())
         return true;
-    if (!m_host.comm()->IsOpen()) {
-        m_tickets.confirmPending();
+    // A link that went, or fell silent after the readings, never showed
+    // them in step.
+    if (!m_host.comm()->IsOpen() || m_unanswered) {
+        m_tickets.refutePending();
+        m_provesUpTo = 0;
         return false;
     }
     if (question.isEmpty())
         return settleQuietly();
-    if (!confirmInStep(question, isItsAnswer)) {
-        m_tickets.refutePending();
-        // The question's own answer is still owed, behind the line taken
-        // for it: the link is left in step for the next exchange.
-        settleQuietly();
+    if (confirmInStep(question, isItsAnswer)) {
+        m_tickets.confirmPending();
         return true;
     }
-    // Unanswered: the link went or fell silent after the answers, and
-    // nothing showed them out of step.
-    m_tickets.confirmPending();
-    return m_failure == Failure::None;
+    m_tickets.refutePending();
+    m_provesUpTo = 0;
+    if (m_failure == Failure::TimedOut || m_failure == Failure::LinkDown)
+        return false;
+    // The question's own answer is still owed, behind the line taken for
+    // it: the link is left in step for the next exchange.
+    settleQuietly();
+    return true;
 }
 
 bool TextLineReader::settleQuietly()
 {
     ToolComm* comm = m_host.comm();
     Clock& clock = Clock::instance();
-    bool refuted = false;
     for (;;) {
         // Read before the look, as readLine does.
         const bool down = !comm->IsOpen();
@@ -148,11 +167,12 @@ bool TextLineReader::settleQuietly()
         if (unreadWaiting()) {
             dropBuffer();
             m_tickets.refutePending();
-            refuted = true;
+            m_provesUpTo = 0;
         }
         if (down) {
-            m_tickets.confirmPending();
-            return refuted;
+            m_tickets.refutePending();
+            m_provesUpTo = 0;
+            return false;
         }
         if (m_lastWriteAt < 0 || clock.monotonicMs() - m_lastWriteAt >= stepProofMs()) {
             m_tickets.confirmPending();
@@ -170,8 +190,7 @@ bool TextLineReader::confirmInStep(const QString& question, const std::function<
         return fail(Failure::OutOfStep);
     if (!sent) {
         qCWarning(lcInstruments).noquote() << "link closed after an answer, before" << question.trimmed();
-        m_failure = Failure::LinkDown;
-        return true;
+        return fail(Failure::LinkDown);
     }
     QString answer;
     const bool cutBefore = m_dropRest;
@@ -182,12 +201,10 @@ bool TextLineReader::confirmInStep(const QString& question, const std::function<
         if (m_failure == Failure::TimedOut && !partCame && wait < waits)
             continue;
         // Nothing came after the answer before the link went or fell
-        // silent: nothing shows it out of step. The next exchange finds the
-        // link as it is.
-        if ((m_failure == Failure::TimedOut && !partCame) || m_failure == Failure::LinkDown) {
+        // silent: nothing shows it in step either, and the true answer
+        // behind a stray line may be what never came.
+        if ((m_failure == Failure::TimedOut && !partCame) || m_failure == Failure::LinkDown)
             qCWarning(lcInstruments).noquote() << "no answer to" << question.trimmed() << "after an answer";
-            return true;
-        }
         return false;
     }
     m_failure = Failure::None;
@@ -292,6 +309,14 @@ bool TextLineReader::readLine(QString& reply)
                         const qint64 start = (startedAt < 0 ? clock.monotonicMs() : startedAt) - m_lastWriteAt;
                         m_longestStartMs = qMax(m_longestStartMs, start);
                     }
+                    // The link carried an answer after a command that found
+                    // nothing owed: the readings before that command were
+                    // the instrument's own.
+                    m_unanswered = false;
+                    if (m_provesUpTo > 0) {
+                        m_tickets.confirmUpTo(m_provesUpTo);
+                        m_provesUpTo = 0;
+                    }
                     return true;
                 }
             }
@@ -324,6 +349,8 @@ bool TextLineReader::readLine(QString& reply)
         // before it went was looked through above.
         if (down) {
             dropBuffer();
+            m_tickets.refutePending();
+            m_provesUpTo = 0;
             return fail(Failure::LinkDown);
         }
         clock.sleepMs(Timing::LinePollMs);
@@ -331,5 +358,10 @@ bool TextLineReader::readLine(QString& reply)
     qCDebug(lcInstruments).noquote() << QStringLiteral("读取失败：")
                                             + QString::fromUtf8(ReceiveLimits::logHead(comm->GetData()));
     dropBuffer();
+    // Silent so far: a driver that reads again may still get the answer
+    // (its time then learnt as well), else the next command or settle
+    // finds the question unanswered.
+    m_unanswered = true;
+    m_startOwed = measure;
     return fail(Failure::TimedOut);
 }

@@ -21,7 +21,8 @@ class ToolCommHost;
 // (or after a time-out) can cut a line in two; the rest of such a line is
 // skipped as well. All of this holds for one link: a link opened anew (a
 // reconnect) starts the reader afresh, for no rest or echo of the old link
-// ever comes on it.
+// ever comes on it; only what was learnt of the instrument's answer time
+// is kept.
 class TextLineReader
 {
 public:
@@ -69,11 +70,11 @@ public:
     // true answer behind a stray one) arrives before this one's answer.
     // Costs one exchange and no waiting beyond it. The answer is waited for
     // `waits` times as readLine waits, as long as the answer before it.
-    // False for a line that is not its answer (the failure OutOfStep) and
-    // for one that breaks; true when nothing comes at all (a link that went
-    // or fell silent right after the answer), for nothing then shows the
-    // answer out of step, but with lastFailure() telling that the question
-    // went unanswered.
+    // False for a line that is not its answer (the failure OutOfStep), for
+    // one that breaks, and when nothing comes at all (lastFailure() TimedOut
+    // or LinkDown): a link that went or fell silent right after the answer
+    // proves nothing, and the true answer behind a stray line taken for it
+    // may be what never came.
     bool confirmInStep(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
                        int waits = 1);
     // Whether the last writeCommand found bytes waiting that no read had
@@ -88,22 +89,27 @@ public:
     // Readings and the proof of step. The driver hands out the last answer
     // taken as a reading: a new ticket, Pending. A command that finds a line
     // waiting (or an answer followed by one) refutes every Pending reading.
-    // One that finds nothing waiting confirms them only when written late
+    // One that finds nothing waiting proves them only when written late
     // enough after the last command that every answer owed had begun to
-    // arrive (Timing::StepProofFloorMs): asked sooner, the true answer
-    // behind a stray one may still be on its way, to be taken for the next
-    // answer, and the driver would stay one exchange behind unseen. A new
-    // link leaves the old one's Pending readings standing (Confirmed), as a
-    // link that went after an answer does: nothing came to refute them, and
-    // the proof they waited for can no longer come.
+    // arrive (Timing::StepProofFloorMs, or longer for an instrument seen to
+    // answer later): asked sooner, the true answer behind a stray one may
+    // still be on its way, to be taken for the next answer, and the driver
+    // would stay one exchange behind unseen. Even then they are Confirmed
+    // only once a line comes after that command: nothing but a proof
+    // confirms. A link that goes (a read finds it down, a new link
+    // follows) or falls silent (a read times out and nothing comes before
+    // the next command or settle) before the proof refutes them; one
+    // already Confirmed stays so.
     quint64 holdReading() { return m_tickets.issue(); }
     quint64 lastTicket() const { return m_tickets.last(); }
     ReadingStep stepOf(quint64 ticket) const { return m_tickets.step(ticket); }
     // Resolves every Pending reading now: by confirmInStep with `question`,
     // or with an empty question by waiting until the last command is old
     // enough (as above) and then finding nothing waiting, which asks the
-    // instrument nothing. False only when the link failed (went, fell
-    // silent): the Pending readings then stand (Confirmed).
+    // instrument nothing and so cannot tell a link that fell silent from
+    // one in step (for set-up read-backs, whose next exchange tells). False
+    // only when the link failed (went, fell silent): the Pending readings
+    // are then Refuted.
     bool settle(const QString& question = QString(),
                 const std::function<bool(const QString&)>& isItsAnswer = nullptr);
     // How long after the last command a quiet command proves step.
@@ -125,7 +131,9 @@ private:
 
     ReadingTickets m_tickets;
     qint64 m_lastWriteAt = -1;     // Clock::monotonicMs() of the last command on this link
-    qint64 m_longestStartMs = 0;   // of the answers on this link, from their command
+    qint64 m_longestStartMs = 0;   // of the instrument's answers, from their command, on every link
+    quint64 m_provesUpTo = 0;      // Pending readings up to this ticket are Confirmed by the next line (0: none)
+    bool m_unanswered = false;     // a read timed out and no line came since
     bool m_startOwed = false;      // the next readLine takes the last command's answer
 
     ToolCommHost& m_host;

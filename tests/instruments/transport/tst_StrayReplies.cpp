@@ -8,7 +8,9 @@
 // baud) and sends a stray line of its own, with reads asked back to back:
 // each reading kept is the simulator's answer to that reading's question.
 // The same for the Fluke 1586A's read-back of its set-up after a
-// reconnection: a stray line never lets it say the set-up holds.
+// reconnection: a stray line never lets it say the set-up holds. And a link
+// that drops or falls silent before a reading is proved (a stray line taken
+// for the answer, the true one still on its way) never lets it be kept.
 #include "UnstarvedWaits.h"
 #include "support/StrayReplyProxy.h"
 #include "collection/Collection.h"
@@ -180,6 +182,8 @@ private slots:
     void keptReadingsAreTheAnswersSent();
     void strayLineNeverHoldsTheSetUp_data();
     void strayLineNeverHoldsTheSetUp();
+    void linkGoneBeforeTheProof_data();
+    void linkGoneBeforeTheProof();
 
 private:
     FastClock m_clock{10};
@@ -472,6 +476,145 @@ void tst_StrayReplies::strayLineNeverHoldsTheSetUp()
         }
     }
     QCOMPARE(again, int(changed.isEmpty() ? Collection::SetUpCheck::Holds : Collection::SetUpCheck::Differs));
+}
+
+void tst_StrayReplies::linkGoneBeforeTheProof_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("stray");  // a stray line just before the reading's answer
+    QTest::addColumn<bool>("silent"); // the link falls silent, else it drops
+    QTest::addColumn<QString>("cutAt"); // the link goes at this request of the read; empty: after the read
+    for (const Driver& d : kDrivers) {
+        const bool is1586A = QLatin1String(d.model) == QLatin1String("Fluke 1586A");
+        // The 1586A proves a reading by the count it asks within the read:
+        // its link goes at that count. A stray line never passes for its
+        // reading (strayLineFailsTheReading).
+        const QString cutAt = is1586A ? QStringLiteral("DATA:POIN?") : QString();
+        QStringList links{QStringLiteral("pty")};
+        if (QLatin1String(d.kind) == QLatin1String("collection"))
+            links << QStringLiteral("tcp");
+        for (const QString& link : qAsConst(links)) {
+            for (const bool stray : {true, false}) {
+                if (stray && is1586A)
+                    continue;
+                for (const bool silent : {false, true})
+                    QTest::addRow("%s, %s, %s, then the link %s", d.model, qPrintable(link),
+                                  stray ? "a stray line before an answer after 300 ms" : "a reading",
+                                  silent ? "falls silent" : "drops")
+                        << d.model << d.kind << d.question << link << stray << silent << cutAt;
+            }
+        }
+    }
+}
+
+// A reading read over a serial line answering after 300 ms, then the link
+// drops or falls silent before anything proves it: the true answer behind a
+// stray line never comes. No reading is kept that the simulator did not send
+// for its question, and the last one (the stray, or a true answer nothing
+// proved) is a failed read. The link opened anew reads in step again.
+void tst_StrayReplies::linkGoneBeforeTheProof()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QString, question);
+    QFETCH(QString, link);
+    QFETCH(bool, stray);
+    QFETCH(bool, silent);
+    QFETCH(QString, cutAt);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    m_clock.setTimeAheadOfSleeps(true);
+    const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    SimServer sim(createSimInstrument(model));
+    SimInstrument* instrument = sim.as<SimInstrument>();
+    const SimLink at = openSimLink(sim, link, dir);
+    QVERIFY(!at.mode.isEmpty());
+    std::unique_ptr<Reader> reader = readerFor(kind, model);
+    QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
+    SimFaults serial;
+    serial.serialLine = true;
+    serial.answerMinMs = serial.answerMaxMs = 300;
+    instrument->setFaults(serial);
+    struct Read
+    {
+        quint64 ticket;
+        QString value;
+        QString sent;
+    };
+    QList<Read> reads;
+    // A read whose wait is meant to run out (a question the link falls
+    // silent at) runs at the fast pace: its answer comes within the first
+    // of the driver's waits all the same.
+    const auto readOne = [&](bool awaitReal) {
+        const int from = instrument->answers().size();
+        QString value;
+        const auto read = [&] { return reader->read(value); };
+        if (!(awaitReal ? awaitingRealEvent(read) : read()))
+            return false;
+        reads.append({reader->ticket(), value, answerSent(instrument->answers(), from, question)});
+        return true;
+    };
+    QVERIFY(readOne(true));
+
+    if (stray) {
+        SimFaults strayed = serial;
+        strayed.strayAt = 1;
+        instrument->setFaults(strayed);
+    }
+    if (!cutAt.isEmpty())
+        instrument->cutLinkAt({cutAt, QString(), false, silent, {}});
+    const int readsBefore = reads.size();
+    const bool read = readOne(cutAt.isEmpty() || !silent);
+    // The true answer behind a stray line is due 300 ms after its question;
+    // the fast clock has not moved on since the read, so it is still on its
+    // way. A reading with no stray waits past the allowance instead, so the
+    // next command finds nothing owed: only an answer to it may prove the
+    // reading.
+    if (!stray && cutAt.isEmpty())
+        m_clock.sleepMs(1000);
+    if (cutAt.isEmpty())
+        silent ? instrument->setLinkSilent(true) : instrument->setLinkDown(true);
+    else
+        QVERIFY(instrument->linkCut());
+    reader->settle();
+    QCOMPARE(instrument->strays().size(), stray ? 1 : 0);
+    if (stray && read)
+        QCOMPARE(firstNumber(reads.last().value), firstNumber(instrument->strays().first()));
+    for (const Read& r : qAsConst(reads)) {
+        const ReadingStep step = reader->step(r.ticket);
+        QVERIFY(step != ReadingStep::Pending);
+        if (step == ReadingStep::Confirmed)
+            QVERIFY2(!r.sent.isNull() && qFuzzyCompare(firstNumber(r.value), firstNumber(r.sent)),
+                     qPrintable(QStringLiteral("kept %1 where %2 was sent").arg(r.value, r.sent)));
+    }
+    // The reading the link went after is never kept.
+    if (read)
+        QCOMPARE(int(reader->step(reads.last().ticket)), int(ReadingStep::Refuted));
+    QCOMPARE(reads.size(), readsBefore + (read ? 1 : 0));
+
+    QVERIFY(awaitingRealEvent([&] { return reader->close(); }));
+    silent ? instrument->setLinkSilent(false) : instrument->setLinkDown(false);
+    instrument->setFaults(SimFaults());
+    // A dropped pty is made anew under the same name: an open that comes
+    // while the name still leads to the old one fails, as a reconnection
+    // may, and is tried again.
+    bool opened = false;
+    for (int i = 0; i < 3 && !opened; ++i) {
+        if (i > 0)
+            QVERIFY(awaitingRealEvent([&] { return reader->close(); }));
+        opened = awaitingRealEvent([&] { return reader->open(at); });
+    }
+    QVERIFY(opened);
+    bool again = false;
+    for (int i = 0; i < 3 && !again; ++i)
+        again = readOne(true);
+    QVERIFY(again);
+    QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
+    QCOMPARE(int(reader->step(reads.last().ticket)), int(ReadingStep::Confirmed));
+    QVERIFY(qFuzzyCompare(firstNumber(reads.last().value), firstNumber(reads.last().sent)));
 }
 
 QTEST_GUILESS_MAIN(tst_StrayReplies)

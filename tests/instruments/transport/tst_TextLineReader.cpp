@@ -161,6 +161,8 @@ private slots:
     void lineWhileTheLinkThreadIsBusy_data();
     void lineWhileTheLinkThreadIsBusy();
     void ticketsKeptWhilePending();
+    void answerTimeLearnt_data();
+    void answerTimeLearnt();
 
 private:
     FastClock m_clock{20};
@@ -550,6 +552,50 @@ void tst_TextLineReader::ticketsKeptWhilePending()
     QCOMPARE(tickets.step(refuted + 1), ReadingStep::Pending);
     QCOMPARE(tickets.step(0), ReadingStep::Refuted);
     QCOMPARE(tickets.step(tickets.last() + 1), ReadingStep::Refuted);
+}
+
+void tst_TextLineReader::answerTimeLearnt_data()
+{
+    QTest::addColumn<int>("answerMs"); // from the command to the answer's first byte
+    QTest::addColumn<bool>("reopen");  // the link opened anew after the answer
+    QTest::newRow("answer after 800 ms") << 800 << false;
+    QTest::newRow("answer after 800 ms, the link opened anew") << 800 << true;
+    QTest::newRow("answer after 5.2 s, taken by a second read") << 5200 << false;
+}
+
+// How late the instrument starts its answers bounds when a command that
+// finds nothing waiting may prove the link: sooner, the true answer behind
+// a stray line may still be on its way. What was seen holds for the
+// instrument on any link, and whichever read took the answer.
+void tst_TextLineReader::answerTimeLearnt()
+{
+    QFETCH(int, answerMs);
+    QFETCH(bool, reopen);
+    Wire wire(new ScriptedLines(answersOf({"Q?", "21.50\r\n"})));
+    QVERIFY(wire.listen("pty"));
+    SimFaults serial;
+    serial.serialLine = true;
+    serial.answerMinMs = serial.answerMaxMs = answerMs;
+    wire.sim.as<SimInstrument>()->setFaults(serial);
+    QVERIFY(wire.open());
+    QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+    QString line;
+    const bool atOnce = wire.reader.readLine(line);
+    QCOMPARE(atOnce, answerMs < Timing::LinePolls * Timing::LinePollMs);
+    if (!atOnce) {
+        QCOMPARE(wire.reader.lastFailure(), TextLineReader::Failure::TimedOut);
+        QVERIFY(wire.reader.readLine(line));
+    }
+    QCOMPARE(line, QStringLiteral("21.50"));
+    if (reopen) {
+        QVERIFY(wire.host.closeWait());
+        QVERIFY(wire.open());
+        // The first command on the new link: no answer seen on it yet.
+        QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+    }
+    QVERIFY2(wire.reader.stepProofMs() >= qMin(answerMs, int(Timing::StepProofCapMs)),
+             qPrintable(QString::number(wire.reader.stepProofMs())));
+    QVERIFY(wire.host.closeWait());
 }
 
 QTEST_MAIN(tst_TextLineReader)
