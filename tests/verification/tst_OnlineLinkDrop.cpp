@@ -507,7 +507,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     std::unique_ptr<ParametersOnLine> dialog(start());
     SampleLog log(dialog.get());
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
-    SimFaults faults;
+    SimFaults faults = SerialAnswers::faults();
     if (fault == QLatin1String("noise")) {
         faults.noiseWhileSilent = QStringList{QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("3")};
         // One every 300 ms of the run's time (the simulator's is real).
@@ -684,12 +684,10 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
             // Back for the reconnection's first questions only.
             fluke->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true, {}});
         } else {
-            // It takes its time to answer, as a real one does: the run reads
-            // the scans it kept a few a second, and the stop comes while
-            // some are left.
-            SimFaults slow = fluke->faults();
-            slow.delayMs = 100;
-            fluke->setFaults(slow);
+            // It takes its time to answer, as a real one does at its
+            // slowest: the run reads the scans it kept a few a second, and
+            // the stop comes while some are left.
+            fluke->setFaults(SerialAnswers::faults(450));
         }
         fluke->setLinkDown(false);
         fluke->setLinkSilent(false);

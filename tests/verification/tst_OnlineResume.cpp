@@ -8,12 +8,14 @@
 #include "ParametersOnLine.h"
 #include "ParametersTemp.h"
 #include "RunFixture.h"
+#include "SerialAnswers.h"
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
+#include "field/SimLineInstrument.h"
 #include "fluke1586a/Sim1586A.h"
 #include "hm7731b/Sim7731B.h"
 #include "hm7731scpi/SimScpi7731.h"
@@ -55,12 +57,21 @@ void readConstant(SimInstrument* sim, double celsius)
         fluke->setProfile(profile);
 }
 
+// Whether the model talks in lines of text: those answer as serial
+// instruments do (SerialAnswers); the framed ones as fast as the link goes.
+bool talksInLines(SimInstrument* instrument)
+{
+    return qobject_cast<SimLineInstrument*>(instrument) != nullptr;
+}
+
 std::unique_ptr<SimServer> simulator(const QString& model, quint16 port = 0)
 {
     SimInstrument* instrument = createSimInstrument(model);
     if (!instrument)
         return nullptr;
     readConstant(instrument, kReading);
+    if (talksInLines(instrument))
+        instrument->setFaults(SerialAnswers::faults());
     auto server = std::make_unique<SimServer>(instrument);
     if (!server->listenTcp(QHostAddress::LocalHost, port))
         return nullptr;
@@ -87,8 +98,11 @@ class SimProcess
 public:
     bool start(const QString& model, quint16 port)
     {
-        m_process.start(QStringLiteral(HM_SIM_EXE),
-                        {"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--history", "0"});
+        QStringList arguments{"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--history", "0"};
+        const std::unique_ptr<SimInstrument> kind(createSimInstrument(model));
+        if (talksInLines(kind.get()))
+            arguments << "--fault" << "serial";
+        m_process.start(QStringLiteral(HM_SIM_EXE), arguments);
         if (!m_process.waitForStarted(10000))
             return false;
         lineUnstarved(m_process, 30000);
@@ -148,6 +162,9 @@ private:
 void tst_OnlineResume::init()
 {
     Clock::setInstance(&m_clock);
+    // The text instruments answer as serial ones do, timed on this clock:
+    // what falls due within a sleep has come by its end, as on a real line.
+    m_clock.setTimeAheadOfSleeps(true);
     QVERIFY(TestDatabase::reset());
     m_prompt.clear();
     m_context = SystemContext();
