@@ -232,7 +232,13 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     std::vector<std::unique_ptr<SimServer>> sims;
     QList<RunChannel> channels;
     for (int i = 0; i < instruments; ++i) {
-        sims.push_back(std::make_unique<SimServer>(MeasuringFluke::make()));
+        // Answers at once: the run reads on after an outage only once it has
+        // seen a scan come between two answers of its count less than half
+        // an interval apart, which answers of 100-450 ms at 1 s never allow
+        // (it then sets up again, rightly); which scans keep their slots is
+        // this test's point.
+        sims.push_back(std::make_unique<SimServer>(
+            MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce)));
         const QString name = QStringLiteral("cfg%1").arg(i);
         m_context.ConfigList << config(name, kFluke, {QStringLiteral("℃")});
         Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, kInterval);
@@ -662,7 +668,9 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SimServer sim(MeasuringFluke::make());
+    // Answers at once, for the catch-up after the outage: see
+    // scansOfTheOutageKeepTheirSlots.
+    SimServer sim(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce));
     QVERIFY(oneFluke(sim, pty, dir, 0, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
     std::unique_ptr<ParametersOnLine> dialog(start());
@@ -684,10 +692,12 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
             // Back for the reconnection's first questions only.
             fluke->cutLinkAt({QStringLiteral("TRIG:COUN?"), QString(), false, true, {}});
         } else {
-            // It takes its time to answer, as a real one does at its
-            // slowest: the run reads the scans it kept a few a second, and
-            // the stop comes while some are left.
-            fluke->setFaults(SerialAnswers::faults(450));
+            // It takes its time to answer, as a real one does: the run reads
+            // the scans it kept a few a second, and the stop comes while
+            // some are left.
+            SimFaults slow = fluke->faults();
+            slow.delayMs = 100;
+            fluke->setFaults(slow);
         }
         fluke->setLinkDown(false);
         fluke->setLinkSilent(false);
