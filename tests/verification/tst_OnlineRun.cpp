@@ -300,15 +300,19 @@ void tst_OnlineRun::clockDrivenSampleCount_data()
 {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("samples");
-    QTest::newRow("10:00:00 to 10:01:00") << 60 << 7;
-    QTest::newRow("10:00:00 to 10:01:05") << 65 << 8;
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("10:00:00 to 10:01:00") << 60 << 7 << SerialAnswers::kDrawn;
+    QTest::newRow("10:00:00 to 10:01:05") << 65 << 8 << SerialAnswers::kDrawn;
+    QTest::newRow("10:00:00 to 10:01:05, answered at once") << 65 << 8 << SerialAnswers::kAtOnce;
 }
 
 void tst_OnlineRun::clockDrivenSampleCount()
 {
     QFETCH(int, seconds);
     QFETCH(int, samples);
+    QFETCH(int, answerMs);
     Instrument a = vs({{1, 121.0}, {2, 122.0}});
+    a.sim->setFaults(SerialAnswers::faults(answerMs));
     QVERIFY(!a.link.mode.isEmpty());
     QVERIFY(Tool::addChannelConfig(numbered("cfgVS", "7731B-VS", {"1", "2"})));
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfgVS", a.link)};
