@@ -100,7 +100,12 @@ int scanOf(const QStringList& values)
 struct TimedRun
 {
     TimedRun(int ppm, int interval, int measureMs = MeasuringFluke::kMeasureMsPerChannel)
-        : server(MeasuringFluke::make(measureMs)), setUp(untilStopped(kFluke, 0, interval)), interval(interval)
+        // Answers at once: a serial line's answer times, drawn on a clock
+        // thousands of times faster than the simulator can look at it, would
+        // come whole seconds late and say nothing of a real one.
+        : server(MeasuringFluke::make(measureMs, SerialAnswers::kAtOnce))
+        , setUp(untilStopped(kFluke, 0, interval))
+        , interval(interval)
     {
         server.as<Sim1586A>()->setClockPpm(ppm);
     }

@@ -237,7 +237,13 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     std::vector<std::unique_ptr<SimServer>> sims;
     QList<RunChannel> channels;
     for (int i = 0; i < instruments; ++i) {
-        sims.push_back(std::make_unique<SimServer>(MeasuringFluke::make()));
+        // Answers at once: the run reads on after an outage only once it has
+        // seen a scan come between two answers of its count less than half
+        // an interval apart, which answers of 100-450 ms at 1 s never allow
+        // (it then sets up again, rightly); which scans keep their slots is
+        // this test's point.
+        sims.push_back(std::make_unique<SimServer>(
+            MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce)));
         const QString name = QStringLiteral("cfg%1").arg(i);
         m_context.ConfigList << config(name, kFluke, {QStringLiteral("℃")});
         Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, kInterval);
@@ -512,7 +518,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     std::unique_ptr<ParametersOnLine> dialog(start());
     SampleLog log(dialog.get());
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
-    SimFaults faults;
+    SimFaults faults = SerialAnswers::faults();
     if (fault == QLatin1String("noise")) {
         faults.noiseWhileSilent = QStringList{QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("3")};
         // One every 300 ms of the run's time (the simulator's is real).
@@ -668,7 +674,9 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     ScopedClock installed(&clock);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SimServer sim(MeasuringFluke::make());
+    // Answers at once, for the catch-up after the outage: see
+    // scansOfTheOutageKeepTheirSlots.
+    SimServer sim(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce));
     QVERIFY(oneFluke(sim, pty, dir, 0, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
     std::unique_ptr<ParametersOnLine> dialog(start());

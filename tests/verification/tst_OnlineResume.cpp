@@ -8,12 +8,14 @@
 #include "ParametersOnLine.h"
 #include "ParametersTemp.h"
 #include "RunFixture.h"
+#include "SerialAnswers.h"
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
 #include "common/Clock.h"
 #include "core/SimInstrument.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
+#include "field/SimLineInstrument.h"
 #include "fluke1586a/Sim1586A.h"
 #include "hm7731b/Sim7731B.h"
 #include "hm7731scpi/SimScpi7731.h"
@@ -55,12 +57,21 @@ void readConstant(SimInstrument* sim, double celsius)
         fluke->setProfile(profile);
 }
 
-std::unique_ptr<SimServer> simulator(const QString& model, quint16 port = 0)
+// Whether the model talks in lines of text: those answer as serial
+// instruments do (SerialAnswers); the framed ones as fast as the link goes.
+bool talksInLines(SimInstrument* instrument)
+{
+    return qobject_cast<SimLineInstrument*>(instrument) != nullptr;
+}
+
+std::unique_ptr<SimServer> simulator(const QString& model, quint16 port = 0, int answerMs = SerialAnswers::kDrawn)
 {
     SimInstrument* instrument = createSimInstrument(model);
     if (!instrument)
         return nullptr;
     readConstant(instrument, kReading);
+    if (talksInLines(instrument))
+        instrument->setFaults(SerialAnswers::faults(answerMs));
     auto server = std::make_unique<SimServer>(instrument);
     if (!server->listenTcp(QHostAddress::LocalHost, port))
         return nullptr;
@@ -85,10 +96,13 @@ quint16 freePort()
 class SimProcess
 {
 public:
-    bool start(const QString& model, quint16 port)
+    bool start(const QString& model, quint16 port, int answerMs)
     {
-        m_process.start(QStringLiteral(HM_SIM_EXE),
-                        {"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--history", "0"});
+        QStringList arguments{"--model", model, "--tcp", QStringLiteral("127.0.0.1:%1").arg(port), "--history", "0"};
+        const std::unique_ptr<SimInstrument> kind(createSimInstrument(model));
+        if (talksInLines(kind.get()) && answerMs != SerialAnswers::kAtOnce)
+            arguments << "--fault" << "serial";
+        m_process.start(QStringLiteral(HM_SIM_EXE), arguments);
         if (!m_process.waitForStarted(10000))
             return false;
         lineUnstarved(m_process, 30000);
@@ -148,6 +162,9 @@ private:
 void tst_OnlineResume::init()
 {
     Clock::setInstance(&m_clock);
+    // The text instruments answer as serial ones do, timed on this clock:
+    // what falls due within a sleep has come by its end, as on a real line.
+    m_clock.setTimeAheadOfSleeps(true);
     QVERIFY(TestDatabase::reset());
     m_prompt.clear();
     m_context = SystemContext();
@@ -174,16 +191,23 @@ void tst_OnlineResume::addModelRows()
     QTest::addColumn<bool>("correctsItself");
     // What the acquisition switches on before its first sample, logging on.
     QTest::addColumn<QStringList>("switchedOn");
+    // The text models answer as serial instruments do; one row at once.
+    QTest::addColumn<int>("answerMs");
     QTest::newRow("7731B-VS") << "7731B-VS" << "1" << "热电偶" << "K" << "二线制" << true
-                              << QStringList{"DATA:LOG:AUTO 1"};
+                              << QStringList{"DATA:LOG:AUTO 1"} << SerialAnswers::kDrawn;
+    QTest::newRow("7731B-VS, answered at once") << "7731B-VS" << "1" << "热电偶" << "K" << "二线制" << true
+                                                << QStringList{"DATA:LOG:AUTO 1"} << SerialAnswers::kAtOnce;
     QTest::newRow("7731B-HT") << "7731B-HT" << "3" << "铂电阻" << "Auto" << "四线制" << false
-                              << QStringList{"DATA:LOG:AUTO 1"};
+                              << QStringList{"DATA:LOG:AUTO 1"} << SerialAnswers::kDrawn;
     // "7731B-TC" is the model string of the 7731B family's driver.
-    QTest::newRow("7731B-TC") << "7731B-TC" << "101" << "热电偶" << "K" << "二线制" << false << QStringList();
-    QTest::newRow("7732B") << "7732B" << "101" << "热电偶" << "K" << "二线制" << false << QStringList();
+    QTest::newRow("7731B-TC") << "7731B-TC" << "101" << "热电偶" << "K" << "二线制" << false << QStringList()
+                              << SerialAnswers::kDrawn;
+    QTest::newRow("7732B") << "7732B" << "101" << "热电偶" << "K" << "二线制" << false << QStringList()
+                           << SerialAnswers::kDrawn;
     QTest::newRow("Fluke 1586A") << kFluke << "101" << "热电偶" << "K" << "二线制" << false
                                  << QStringList{"DATA:LOG:AUTO ON", "TRIG:SOUR TIM", "TRIG:TIM 2", "TRIG:COUN 0",
-                                                "DATA:CLE", "INIT"};
+                                                "DATA:CLE", "INIT"}
+                                 << SerialAnswers::kDrawn;
 }
 
 void tst_OnlineResume::oneChannelRun(quint16 port, int interval)
@@ -322,10 +346,11 @@ void tst_OnlineResume::resumesAfterAFreshRestart_data()
 void tst_OnlineResume::resumesAfterAFreshRestart()
 {
     QFETCH(QString, model);
+    QFETCH(int, answerMs);
     QFETCH(bool, correctsItself);
     QFETCH(QStringList, switchedOn);
     const int interval = 2;
-    std::unique_ptr<SimServer> sim = simulator(model);
+    std::unique_ptr<SimServer> sim = simulator(model, 0, answerMs);
     QVERIFY(sim);
     const quint16 port = sim->tcpPort();
     oneChannelRun(port, interval);
@@ -347,7 +372,7 @@ void tst_OnlineResume::resumesAfterAFreshRestart()
     const QDateTime paused = Clock::instance().now();
     QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= paused.addSecs(20), 60000);
     // Back on, in the state of a fresh instrument.
-    std::unique_ptr<SimServer> again = simulator(model, port);
+    std::unique_ptr<SimServer> again = simulator(model, port, answerMs);
     QVERIFY(again);
     const int before = rows().size();
     const QDateTime resumed = Clock::instance().now();
@@ -395,12 +420,13 @@ void tst_OnlineResume::resumesAfterTheSimulatorProcessRestarts_data()
 void tst_OnlineResume::resumesAfterTheSimulatorProcessRestarts()
 {
     QFETCH(QString, model);
+    QFETCH(int, answerMs);
     Clock::setInstance(nullptr);
     const int interval = 2;
     const quint16 port = freePort();
     QVERIFY(port != 0);
     SimProcess first;
-    QVERIFY(first.start(model, port));
+    QVERIFY(first.start(model, port, answerMs));
     oneChannelRun(port, interval);
     setPeriod(m_context, QDateTime::fromString(QDateTime::currentDateTime().toString(kTime), kTime), 0);
     std::unique_ptr<ParametersOnLine> dialog(start());
@@ -409,7 +435,7 @@ void tst_OnlineResume::resumesAfterTheSimulatorProcessRestarts()
     first.kill();
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     SimProcess second;
-    QVERIFY(second.start(model, port));
+    QVERIFY(second.start(model, port, answerMs));
     const int before = rows().size();
     const QDateTime resumed = QDateTime::currentDateTime();
     m_prompt.choices.enqueue(QStringLiteral("继续"));
@@ -526,9 +552,10 @@ void tst_OnlineResume::everyModelConfirmsWhatItStores_data()
 void tst_OnlineResume::everyModelConfirmsWhatItStores()
 {
     QFETCH(QString, model);
+    QFETCH(int, answerMs);
     QFETCH(bool, correctsItself);
     const int interval = 10;
-    std::unique_ptr<SimServer> sim = simulator(model);
+    std::unique_ptr<SimServer> sim = simulator(model, 0, answerMs);
     QVERIFY(sim);
     oneChannelRun(sim->tcpPort(), interval);
     setPeriod(m_context, soon(), interval);

@@ -13,6 +13,7 @@
 #include "ParametersTemp.h"
 #include "MeasuringFluke.h"
 #include "RunFixture.h"
+#include "SerialAnswers.h"
 #include "SampleTableModel.h"
 #include "ScriptedPrompt.h"
 #include "common/Clock.h"
@@ -134,6 +135,9 @@ private:
 void tst_OnlineRun::init()
 {
     Clock::setInstance(&m_clock);
+    // The instruments answer as serial ones do, timed on this clock: what
+    // falls due within a sleep has come by its end, as on a real line.
+    m_clock.setTimeAheadOfSleeps(true);
     m_clock.wakeLateAt(m_clock.now(), 0);  // none left over from a failed test
     m_clock.clearWallSteps();
     m_clock.setRealEventPolls(0);
@@ -156,6 +160,7 @@ Instrument tst_OnlineRun::vs(const QMap<int, double>& readings, const QString& k
 {
     Instrument instrument;
     instrument.sim = std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs()));
+    instrument.sim->setFaults(SerialAnswers::faults());
     for (auto it = readings.cbegin(); it != readings.cend(); ++it)
         instrument.sim->as<SimScpi7731>()->setReading(it.key(), it.value());
     instrument.link = openSimLink(*instrument.sim, kind, m_dir);
@@ -295,15 +300,19 @@ void tst_OnlineRun::clockDrivenSampleCount_data()
 {
     QTest::addColumn<int>("seconds");
     QTest::addColumn<int>("samples");
-    QTest::newRow("10:00:00 to 10:01:00") << 60 << 7;
-    QTest::newRow("10:00:00 to 10:01:05") << 65 << 8;
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("10:00:00 to 10:01:00") << 60 << 7 << SerialAnswers::kDrawn;
+    QTest::newRow("10:00:00 to 10:01:05") << 65 << 8 << SerialAnswers::kDrawn;
+    QTest::newRow("10:00:00 to 10:01:05, answered at once") << 65 << 8 << SerialAnswers::kAtOnce;
 }
 
 void tst_OnlineRun::clockDrivenSampleCount()
 {
     QFETCH(int, seconds);
     QFETCH(int, samples);
+    QFETCH(int, answerMs);
     Instrument a = vs({{1, 121.0}, {2, 122.0}});
+    a.sim->setFaults(SerialAnswers::faults(answerMs));
     QVERIFY(!a.link.mode.isEmpty());
     QVERIFY(Tool::addChannelConfig(numbered("cfgVS", "7731B-VS", {"1", "2"})));
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfgVS", a.link)};
@@ -377,6 +386,7 @@ void tst_OnlineRun::offsetsInInstrumentOrOnDisplay()
 
     Instrument ht;
     ht.sim = std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::ht()));
+    ht.sim->setFaults(SerialAnswers::faults());
     ht.sim->as<SimScpi7731>()->setReading(3, 121.0);
     ht.link = openSimLink(*ht.sim, "tcp", m_dir);
     QVERIFY(TestDatabase::reset());
@@ -467,6 +477,7 @@ void tst_OnlineRun::outageSkipsSlotsOnTheGrid()
     const QDateTime lastStamp = before.last().Time;
     QTRY_VERIFY_WITH_TIMEOUT(Clock::instance().now() >= asked.addSecs(94), 60000);
     SimServer again(new SimScpi7731(SimScpi7731::vs()));
+    again.setFaults(SerialAnswers::faults());
     again.as<SimScpi7731>()->setReading(1, 122.0);
     QVERIFY(again.listenTcp(QHostAddress::LocalHost, port));
     {
@@ -549,9 +560,10 @@ void tst_OnlineRun::stampsAfterAnOutage()
     QTRY_VERIFY_WITH_TIMEOUT(m_clock.monotonicMs() >= pausedMs + 20000, 60000);
     SimServer* live = a.sim.get();
     if (fault == "silent") {
-        a.sim->setFaults(SimFaults());
+        a.sim->setFaults(SerialAnswers::faults());
     } else {
         again = std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs()));
+        again->setFaults(SerialAnswers::faults());
         again->as<SimScpi7731>()->setReading(1, 121.0);
         QVERIFY(again->listenTcp(QHostAddress::LocalHost, port));
         // Switched on again, the instrument scans the channel it had.
@@ -1161,7 +1173,7 @@ void tst_OnlineRun::openProbeLosesOneChannel()
 {
     // Channel 1's probe is open from the start; channel 2 reads on.
     Instrument a = vs({{1, 121.0}, {2, 123.0}});
-    SimFaults open;
+    SimFaults open = SerialAnswers::faults();
     open.overload = true;
     a.sim->setFaults(open);
     m_context.DeviceList = {deviceAt(1, "7731B-VS", "cfg", a.link)};

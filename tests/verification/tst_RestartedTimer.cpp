@@ -145,7 +145,10 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     QFETCH(bool, full);
     PacedClock clock(kPace);
     ScopedClock installed(&clock);
-    SimServer server(MeasuringFluke::make());
+    // Answers at once: the restart's place in its interval is what is
+    // varied here, and answers drawn from 100-450 ms would blur it by half
+    // the offsets the rows set.
+    SimServer server(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce));
     QVERIFY(server.listenTcp());
     Sim1586A* sim = server.as<Sim1586A>();
     NotedFluke driver;
@@ -316,7 +319,7 @@ void tst_RestartedTimer::otherSetUpIsNotReadOn()
     QFETCH(int, holdStartMs);
     PacedClock clock(kPace);
     ScopedClock installed(&clock);
-    SimServer server(MeasuringFluke::make());
+    SimServer server(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce));
     QVERIFY(server.listenTcp());
     Sim1586A* sim = server.as<Sim1586A>();
     Collection1586A driver;

@@ -118,6 +118,8 @@ public:
         m_resolved = m_readings.load();
         return true;
     }
+    // Readings a later command or a settling has shown in step or not.
+    quint64 resolved() const { return m_resolved.load(); }
 
 private:
     std::atomic<quint64> m_readings{0};
@@ -132,6 +134,8 @@ struct Sample
     int triggers = 0;
     // When it went out, on the run's monotonic clock.
     qint64 outAtMs = 0;
+    // Readings each instrument's link had resolved when it went out.
+    QVector<quint64> resolved;
 };
 
 } // namespace
@@ -245,8 +249,11 @@ bool tst_RunAcquisition::run(int interval, int slotCount)
     connect(
         m_acquisition.get(), &RunAcquisition::sample, this,
         [this, first](const QDateTime& stamp, const QStringList& values) {
+            QVector<quint64> resolved;
+            for (const auto& driver : m_drivers)
+                resolved << driver->resolved();
             QMutexLocker lock(&m_mutex);
-            m_samples << Sample{stamp, values, first->triggers.load(), Clock::instance().monotonicMs()};
+            m_samples << Sample{stamp, values, first->triggers.load(), Clock::instance().monotonicMs(), resolved};
         },
         Qt::DirectConnection);
     RunAcquisition* acquisition = m_acquisition.get();
@@ -265,12 +272,14 @@ void tst_RunAcquisition::heldReadings_data()
     QTest::addColumn<int>("answerMs");
     QTest::addColumn<int>("interval");
     QTest::addColumn<QList<quint64>>("refuted"); // readings of the second instrument, from 1
-    // How late a sample goes out: after the next slot's read began (a
-    // reading proved by that read), or before it (proved before the wait).
+    // Whether a slot's reads leave room before the wait for a question of
+    // its own: half an interval and more leaves none, so each reading is
+    // proved by the next slot's read. Quick answers leave room on a quiet
+    // machine, but whether a slot's read was quick enough depends on how
+    // busy the machine is: either way is right there, as long as no sample
+    // goes out unproved or later than the next read.
     QTest::addColumn<bool>("provedByTheNextRead");
 
-    // Half an interval and more of reads leaves no room for a question of
-    // its own: the next read proves the last.
     QTest::newRow("slow answers at 1 s") << 450 << 1 << QList<quint64>{} << true;
     QTest::newRow("quick answers at 1 s") << 0 << 1 << QList<quint64>{} << false;
     QTest::newRow("quick answers at 2 s") << 0 << 2 << QList<quint64>{} << false;
@@ -320,23 +329,29 @@ void tst_RunAcquisition::heldReadings()
         const qint64 slot = grid.time(0).secsTo(sample.stamp) / interval;
         QCOMPARE(grid.time(slot), sample.stamp);
         QVERIFY2(!expectedGaps.contains(sample.stamp.toString(Qt::ISODate)), qPrintable(sample.stamp.toString()));
-        // Its reading was the (slot + 1)-th trigger's: it goes out once
-        // proved, by the next slot's read or before the wait for it; the
-        // last by the settling at the end.
+        // Its reading was the (slot + 1)-th trigger's: it goes out only once
+        // every link has shown it in step (by the next slot's read or a
+        // settling before the wait for it), and no later than that next
+        // read; the last by the settling at the end.
         const int read = int(slot) + 1;
+        for (int d = 0; d < sample.resolved.size(); ++d)
+            QVERIFY2(sample.resolved.at(d) >= quint64(read),
+                     qPrintable(QStringLiteral("sample %1 went out before instrument %2 proved it").arg(read).arg(d)));
         if (read == slotCount)
             QCOMPARE(sample.triggers, slotCount);
         else if (provedByTheNextRead)
             QCOMPARE(sample.triggers, read + 1);
         else
-            QCOMPARE(sample.triggers, read);
+            QVERIFY2(sample.triggers == read || sample.triggers == read + 1,
+                     qPrintable(QStringLiteral("sample %1 went out after %2 triggers").arg(read).arg(sample.triggers)));
     }
     // A run that cannot prove before its waits asks no extra question but
-    // the one at its end.
+    // the one at its end; one that can asks at most one a slot.
+    const int settles = m_drivers.at(1)->settles.load();
     if (provedByTheNextRead)
-        QCOMPARE(m_drivers.at(1)->settles.load(), 1);
+        QCOMPARE(settles, 1);
     else
-        QCOMPARE(m_drivers.at(1)->settles.load(), slotCount);
+        QVERIFY2(settles >= 1 && settles <= slotCount, qPrintable(QStringLiteral("%1 settlings").arg(settles)));
 }
 
 void tst_RunAcquisition::strayLineIsNoSample_data()

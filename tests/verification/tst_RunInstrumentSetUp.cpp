@@ -57,9 +57,20 @@ public:
     }
 };
 
+// Answers as a serial instrument does unless told otherwise. A reconnection
+// reads on only once it has seen a scan come between two answers of its
+// count less than half an interval apart; at the short intervals that keep
+// these tests quick, answers of 100-450 ms never allow that, and the run
+// rightly sets up again. Where the test's point is which outages keep the
+// scans, or how late one answer came, the instrument answers at once; the
+// table of outages keeps a row whose answers all come after 450 ms, seen too
+// coarsely and set up again.
 struct Fluke
 {
-    Fluke() : sim(MeasuringFluke::make()) {}
+    explicit Fluke(int answerMs = SerialAnswers::kDrawn)
+        : sim(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, answerMs))
+    {
+    }
     SimServer sim;
     HookedFluke driver;
 };
@@ -359,7 +370,7 @@ void tst_RunInstrumentSetUp::reconnectedCountedRunKeepsEveryScan()
     const qint64 wallAtZero = clock.now().toMSecsSinceEpoch() - clock.monotonicMs();
     const int interval = 2;
     const int slotCount = 6;
-    Fluke fluke;
+    Fluke fluke(SerialAnswers::kAtOnce);
     QVERIFY(fluke.sim.listenTcp());
     Sim1586A* sim = fluke.sim.as<Sim1586A>();
     const RunInstrumentSetUp setUp(run({&fluke}, interval, slotCount * interval));
@@ -532,7 +543,7 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     QList<Fluke*> list;
     QVector<Collection*> drivers;
     for (int i = 0; i < instruments; ++i) {
-        flukes.push_back(std::make_unique<Fluke>());
+        flukes.push_back(std::make_unique<Fluke>(SerialAnswers::kAtOnce));
         flukes.back()->sim.as<Sim1586A>()->setMeasureMs(measureMs);
         QVERIFY(flukes.back()->sim.listenTcp());
         list << flukes.back().get();
@@ -617,11 +628,8 @@ void tst_RunInstrumentSetUp::reconnectionKeepsScansOrSetsUpAgain()
     SampleGrid grid;
     grid.reset(clock.now(), clock.monotonicMs(), interval, told > 0 ? told : 2147483647,
                SampleGrid::Stamp::IntervalEnd);
-    if (what == QLatin1String("slow answers")) {
-        SimFaults faults;
-        faults.delayMs = 300;
-        hit.sim.setFaults(faults);
-    }
+    if (what == QLatin1String("slow answers"))
+        hit.sim.setFaults(SerialAnswers::faults(450));
     RunTiming::TimerStart restarted{-1, -1};
     // A reconnection ends by itself: one still going after this long is
     // stopped, and fails.
@@ -795,7 +803,7 @@ void tst_RunInstrumentSetUp::unansweredQuestionSetsNothingUp()
     QList<Fluke*> list;
     QVector<Collection*> drivers;
     for (int i = 0; i < instruments; ++i) {
-        flukes.push_back(std::make_unique<Fluke>());
+        flukes.push_back(std::make_unique<Fluke>(SerialAnswers::kAtOnce));
         QVERIFY(flukes.back()->sim.listenTcp());
         list << flukes.back().get();
         drivers << &flukes.back()->driver;
