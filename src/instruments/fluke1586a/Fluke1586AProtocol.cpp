@@ -309,8 +309,14 @@ bool Fluke1586AProtocol::isReading(const QString& reply, int parts)
     const QStringList split = reply.split(QLatin1Char(','));
     if (parts >= 0 && split.size() != parts)
         return false;
+    // A measured value always carries its decimals or an exponent; a bare
+    // integer is a count (the answer to the question that proves a reading,
+    // sent again late) or noise, and would pass for a one-channel scan.
     return std::all_of(split.cbegin(), split.cend(), [](const QString& part) {
-        return ReadingMark::isOverload(part) || ReplyNumber::isPlainNumber(part.trimmed());
+        const QString value = part.trimmed();
+        return ReadingMark::isOverload(part)
+               || (ReplyNumber::isPlainNumber(value)
+                   && (value.contains(QLatin1Char('.')) || value.contains(QLatin1Char('e'), Qt::CaseInsensitive)));
     });
 }
 

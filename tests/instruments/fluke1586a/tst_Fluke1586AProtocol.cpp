@@ -319,6 +319,10 @@ void tst_Fluke1586AProtocol::readingsAndCountsTheInstrumentSends_data()
     QTest::newRow("a number with junk after it") << "21.5x" << 1 << false << 0;
     QTest::newRow("an empty reply") << "" << 1 << false << 0;
     QTest::newRow("parts unknown: each still a value") << "21.54,ERR" << -1 << false << 0;
+    // A count or a line of noise met by a reading's question.
+    QTest::newRow("a bare integer for one channel") << "7" << 1 << false << 0;
+    QTest::newRow("a bare integer among values") << "21.54,7" << 2 << false << 0;
+    QTest::newRow("exponent form without a point") << "2154E-2" << 1 << true << 0;
     QTest::newRow("count") << "7" << -2 << true << 7;
     QTest::newRow("count with sign and blanks") << " +12 " << -2 << true << 12;
     QTest::newRow("count of the whole memory") << "1000000" << -2 << true << 1000000;
