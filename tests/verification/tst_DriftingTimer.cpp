@@ -553,7 +553,7 @@ void tst_DriftingTimer::acquisitionFollowsTheClock()
     FastThenPaced clock(10000, 1);
     clock.fast().setRealEventPolls(Timing::LinePollMs);
     ScopedClock installed(&clock);
-    SimServer server(MeasuringFluke::make(measureMs));
+    SimServer server(MeasuringFluke::make(measureMs, SerialAnswers::kAtOnce));
     Sim1586A* sim = server.as<Sim1586A>();
     sim->setClockPpm(ppm);
     QVERIFY(server.listenTcp());

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 
 void TextLineReader::followLink()
 {
@@ -27,20 +29,38 @@ void TextLineReader::followLink()
     // true answer behind a stray line taken for one went with that link.
     if (m_tickets.anyPending())
         qCWarning(lcInstruments) << "readings of a link that went refused: it never showed itself in step after them";
-    m_tickets.refutePending();
-    m_provesUpTo = 0;
+    refuteAll();
     m_unanswered = false;
     m_lastWriteAt = -1;
     m_startOwed = false;
-    // m_longestStartMs stays: the instrument answers as slowly on its new
+    // The answer times learnt stay: the instrument answers as slowly on its new
     // link, and a shorter allowance would take the true answer behind a
     // stray line, still on its way, for the next one's.
 }
 
+void TextLineReader::refuteAll()
+{
+    m_tickets.refutePending();
+    m_provesUpTo = 0;
+    m_confirmAtQuiet = 0;
+}
+
 qint64 TextLineReader::stepProofMs() const
 {
-    return qBound<qint64>(Timing::StepProofFloorMs, m_longestStartMs * 3 / 2 + 2 * Timing::LinePollMs,
-                          Timing::StepProofCapMs);
+    const qint64 longest = *std::max_element(m_recentStartsMs.cbegin(), m_recentStartsMs.cend());
+    return qBound<qint64>(Timing::StepProofFloorMs, longest * 3 / 2 + 2 * Timing::LinePollMs, Timing::StepProofCapMs);
+}
+
+void TextLineReader::learnStart(qint64 ms)
+{
+    // The slowest of the latest answers: one answer held up once would
+    // otherwise keep the allowance at its cap for the rest of the run, and
+    // no quiet command at an interval below it would prove a reading again.
+    // An answer held up past the allowance is caught all the same: it is
+    // taken for the next command's, and the exchange after that finds the
+    // true one waiting.
+    m_recentStartsMs[m_nextStart] = ms;
+    m_nextStart = (m_nextStart + 1) % m_recentStartsMs.size();
 }
 
 bool TextLineReader::writeCommand(const QString& command)
@@ -53,12 +73,17 @@ bool TextLineReader::writeCommand(const QString& command)
     if (m_foundUnread || down || m_unanswered) {
         // A line where none was due, a link that went, or a question before
         // that went unanswered: nothing can show the readings in step now.
-        m_tickets.refutePending();
-        m_provesUpTo = 0;
+        refuteAll();
     } else if (m_lastWriteAt < 0 || now - m_lastWriteAt >= stepProofMs()) {
         // Nothing owed is still on its way. The readings are the
         // instrument's once this command's answer comes: a link that falls
         // silent instead may have kept back the true answer behind a stray.
+        // Readings whose next answer came clean and alone are the
+        // instrument's: had that answer been a held-up one owed for an
+        // earlier question, this command finds the true one waiting.
+        if (m_confirmAtQuiet > 0)
+            m_tickets.confirmUpTo(m_confirmAtQuiet);
+        m_confirmAtQuiet = 0;
         m_provesUpTo = m_tickets.last();
     }
     m_unanswered = false;
@@ -119,11 +144,19 @@ bool TextLineReader::nothingFollows()
         m_skipLeadingLf = false;
     }
     const QByteArray after = comm->GetData();
-    if (after.isEmpty() && comm->LostBytes() == 0)
+    if (after.isEmpty() && comm->LostBytes() == 0) {
+        // An answer came alone to a command that proves: the readings it
+        // marked wait for the next quiet command (see writeCommand), for
+        // this answer may still be one held up for an earlier question.
+        if (m_provesUpTo > 0) {
+            m_confirmAtQuiet = qMax(m_confirmAtQuiet, m_provesUpTo);
+            m_provesUpTo = 0;
+        }
         return true;
+    }
     qCWarning(lcInstruments).noquote() << "answer followed by more refused:" << QString::fromUtf8(ReceiveLimits::logHead(after));
     dropBuffer();
-    m_tickets.refutePending();
+    refuteAll();
     return fail(Failure::OutOfStep);
 }
 
@@ -135,8 +168,7 @@ bool TextLineReader::settle(const QString& question, const std::function<bool(co
     // A link that went, or fell silent after the readings, never showed
     // them in step.
     if (!m_host.comm()->IsOpen() || m_unanswered) {
-        m_tickets.refutePending();
-        m_provesUpTo = 0;
+        refuteAll();
         return false;
     }
     if (question.isEmpty())
@@ -145,8 +177,7 @@ bool TextLineReader::settle(const QString& question, const std::function<bool(co
         m_tickets.confirmPending();
         return true;
     }
-    m_tickets.refutePending();
-    m_provesUpTo = 0;
+    refuteAll();
     if (m_failure == Failure::TimedOut || m_failure == Failure::LinkDown)
         return false;
     // The question's own answer is still owed, behind the line taken for
@@ -166,12 +197,10 @@ bool TextLineReader::settleQuietly()
         // the next exchange starts in step.
         if (unreadWaiting()) {
             dropBuffer();
-            m_tickets.refutePending();
-            m_provesUpTo = 0;
+            refuteAll();
         }
         if (down) {
-            m_tickets.refutePending();
-            m_provesUpTo = 0;
+            refuteAll();
             return false;
         }
         if (m_lastWriteAt < 0 || clock.monotonicMs() - m_lastWriteAt >= stepProofMs()) {
@@ -307,16 +336,12 @@ bool TextLineReader::readLine(QString& reply)
                     // and every reading stayed held.
                     if (measure && m_lastWriteAt >= 0 && (startedAt >= 0 || poll > 0)) {
                         const qint64 start = (startedAt < 0 ? clock.monotonicMs() : startedAt) - m_lastWriteAt;
-                        m_longestStartMs = qMax(m_longestStartMs, start);
+                        learnStart(start);
                     }
                     // The link carried an answer after a command that found
                     // nothing owed: the readings before that command were
                     // the instrument's own.
                     m_unanswered = false;
-                    if (m_provesUpTo > 0) {
-                        m_tickets.confirmUpTo(m_provesUpTo);
-                        m_provesUpTo = 0;
-                    }
                     return true;
                 }
             }
@@ -349,8 +374,7 @@ bool TextLineReader::readLine(QString& reply)
         // before it went was looked through above.
         if (down) {
             dropBuffer();
-            m_tickets.refutePending();
-            m_provesUpTo = 0;
+            refuteAll();
             return fail(Failure::LinkDown);
         }
         clock.sleepMs(Timing::LinePollMs);

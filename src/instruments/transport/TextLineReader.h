@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class ToolCommHost;
@@ -95,8 +96,10 @@ public:
     // answer later): asked sooner, the true answer behind a stray one may
     // still be on its way, to be taken for the next answer, and the driver
     // would stay one exchange behind unseen. Even then they are Confirmed
-    // only once a line comes after that command: nothing but a proof
-    // confirms. A link that goes (a read finds it down, a new link
+    // only once that command's answer came alone (nothingFollows) and the
+    // next command, as late, finds nothing waiting: an answer held up past
+    // the allowance is taken for the next command's, and the true one then
+    // waits at the command after. Nothing but a proof confirms. A link that goes (a read finds it down, a new link
     // follows) or falls silent (a read times out and nothing comes before
     // the next command or settle) before the proof refutes them; one
     // already Confirmed stays so.
@@ -128,11 +131,20 @@ private:
     bool unreadWaiting();
     bool fail(Failure failure);
     bool settleQuietly();
+    // Refutes every Pending reading, and forgets what was to prove them.
+    void refuteAll();
+    void learnStart(qint64 ms);
 
     ReadingTickets m_tickets;
     qint64 m_lastWriteAt = -1;     // Clock::monotonicMs() of the last command on this link
-    qint64 m_longestStartMs = 0;   // of the instrument's answers, from their command, on every link
-    quint64 m_provesUpTo = 0;      // Pending readings up to this ticket are Confirmed by the next line (0: none)
+    // When the latest answers began, from their command, on every link.
+    std::array<qint64, 8> m_recentStartsMs{};
+    size_t m_nextStart = 0;
+    // Pending readings up to this ticket wait for the answer to the last
+    // command (0: none), and then, once it came clean and alone, for the
+    // next quiet command (m_confirmAtQuiet), which confirms them.
+    quint64 m_provesUpTo = 0;
+    quint64 m_confirmAtQuiet = 0;
     bool m_unanswered = false;     // a read timed out and no line came since
     bool m_startOwed = false;      // the next readLine takes the last command's answer
 
