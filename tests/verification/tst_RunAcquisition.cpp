@@ -419,10 +419,10 @@ void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot()
         QCOMPARE(m_samples.at(k).values.size(), channels * collectors);
         QCOMPARE(m_samples.at(k).values.first().toDouble(), 20.125);
         QCOMPARE(m_samples.at(k).values.last().toDouble(), 20.0 * collectors + 0.125 * channels);
-        // Shown and stored while the run goes on, once the next slot's read
-        // proved it: not held to the run's end.
-        if (k < slotCount - 1)
-            QVERIFY2(m_samples.at(k).outAtMs - grid.begins(k) < 2500,
+        // Shown and stored while the run goes on, once the reads of the next
+        // two slots proved it: not held to the run's end.
+        if (k < slotCount - 2)
+            QVERIFY2(m_samples.at(k).outAtMs - grid.begins(k) < 3500,
                      qPrintable(QStringLiteral("sample %1 went out %2 ms after its slot began")
                                     .arg(k)
                                     .arg(m_samples.at(k).outAtMs - grid.begins(k))));
