@@ -304,6 +304,7 @@ bool TextLineReader::readLine(QString& reply)
     const bool measure = m_startOwed;
     m_startOwed = false;
     qint64 startedAt = -1;
+    bool startKnown = true;
     // Looks before each of the 500 sleeps and once after the last, so the
     // whole wait stays 500 x 10 ms while a line that is already there costs
     // no sleep at all.
@@ -334,7 +335,7 @@ bool TextLineReader::readLine(QString& reply)
                     // make the link's answer time grow with the work done
                     // between, until no later command could prove the link
                     // and every reading stayed held.
-                    if (measure && m_lastWriteAt >= 0 && (startedAt >= 0 || poll > 0)) {
+                    if (measure && startKnown && m_lastWriteAt >= 0 && (startedAt >= 0 || poll > 0)) {
                         const qint64 start = (startedAt < 0 ? clock.monotonicMs() : startedAt) - m_lastWriteAt;
                         learnStart(start);
                     }
@@ -368,8 +369,15 @@ bool TextLineReader::readLine(QString& reply)
         }
         if (overdue || poll == Timing::LinePolls)
             break;
-        if (startedAt < 0 && !comm->GetData().isEmpty())
+        if (startedAt < 0 && !comm->GetData().isEmpty()) {
             startedAt = clock.monotonicMs();
+            // Part of the answer there at the first look began at some
+            // time since the command, as a whole one did: its start tells
+            // only a bound, which would make the allowance grow with the
+            // other instruments' reads before this one.
+            if (poll == 0)
+                startKnown = false;
+        }
         // A link that is down brings nothing more, and what it delivered
         // before it went was looked through above.
         if (down) {

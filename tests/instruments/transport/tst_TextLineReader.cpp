@@ -12,6 +12,8 @@
 #include "transport/ReceiveLimits.h"
 #include "transport/TextLineReader.h"
 #include "transport/ToolComm.h"
+
+#include <QElapsedTimer>
 #include "transport/ToolCommHost.h"
 
 #include <QElapsedTimer>
@@ -163,6 +165,7 @@ private slots:
     void ticketsKeptWhilePending();
     void answerTimeLearnt_data();
     void answerTimeLearnt();
+    void answerPartlyThereTellsNoAnswerTime();
 
 private:
     FastClock m_clock{20};
@@ -595,6 +598,36 @@ void tst_TextLineReader::answerTimeLearnt()
     }
     QVERIFY2(wire.reader.stepProofMs() >= qMin(answerMs, int(Timing::StepProofCapMs)),
              qPrintable(QString::number(wire.reader.stepProofMs())));
+    QVERIFY(wire.host.closeWait());
+}
+
+// Part of an answer already there at the first look (a fetch made after
+// the other instruments' reads) began at some time since the command: it
+// tells no answer time. Taken for one, the allowance would grow with the
+// reads before it, past the interval, and no command would prove the link.
+void tst_TextLineReader::answerPartlyThereTellsNoAnswerTime()
+{
+    SystemClock real;
+    ScopedClock installed(&real);
+    Wire wire(new ScriptedLines(answersOf({"Q?", "21.50\r\n"})));
+    QVERIFY(wire.listen("pty"));
+    SimFaults serial;
+    serial.serialLine = true;
+    serial.answerMinMs = serial.answerMaxMs = 100;
+    serial.byteUs = 150000; // the line's seven bytes take a second
+    wire.sim.as<SimInstrument>()->setFaults(serial);
+    QVERIFY(wire.open());
+    QElapsedTimer sent;
+    sent.start();
+    QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+    // Looked at first once part of it is there, 700 ms on.
+    QTRY_VERIFY_WITH_TIMEOUT(!wire.host.comm()->GetData().isEmpty(), 5000);
+    QTest::qWait(int(qMax<qint64>(0, 700 - sent.elapsed())));
+    QVERIFY(!wire.host.comm()->GetData().contains('\n'));
+    QString line;
+    QVERIFY(wire.reader.readLine(line));
+    QCOMPARE(line, QStringLiteral("21.50"));
+    QCOMPARE(wire.reader.stepProofMs(), qint64(Timing::StepProofFloorMs));
     QVERIFY(wire.host.closeWait());
 }
 
