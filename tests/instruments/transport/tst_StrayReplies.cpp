@@ -16,6 +16,7 @@
 #include "collection/Collection.h"
 #include "collection/CreateCollectionDevice.h"
 #include "common/Clock.h"
+#include "core/SimBlock.h"
 #include "core/SimRegistry.h"
 #include "core/SimServer.h"
 #include "criteria/CreateCriteriaDevice.h"
@@ -23,6 +24,8 @@
 #include "field/CreateFieldDevice.h"
 #include "field/Field.h"
 #include "fluke1586a/Sim1586A.h"
+#include "flukeref/SimFlukeRef.h"
+#include "hm7731scpi/SimScpi7731.h"
 #include "support/Channels.h"
 #include "support/SimLink.h"
 
@@ -150,6 +153,21 @@ QString answerSent(const QList<QPair<QString, QString>>& answers, int from, cons
     return QString();
 }
 
+// The 7731B and the 15XX readouts read their set temperature unchanged, so a
+// driver one answer behind would hand out the very number asked for: in a
+// block with noise every answer differs (to the last digit shown, at a
+// peak of 2 degrees), and a reading can only match its own question's.
+void answerDistinctly(SimInstrument* instrument, const SimBlock& block)
+{
+    constexpr double kPeak = 2.0;
+    if (auto* scpi = qobject_cast<SimScpi7731*>(instrument)) {
+        scpi->followBlock(&block, {});
+        scpi->setProbeNoise({{1, kPeak}});
+    } else if (auto* readout = qobject_cast<SimFlukeRef*>(instrument)) {
+        readout->followBlock(&block, kPeak);
+    }
+}
+
 struct Driver
 {
     const char* model;
@@ -184,6 +202,8 @@ private slots:
     void strayLineNeverHoldsTheSetUp();
     void linkGoneBeforeTheProof_data();
     void linkGoneBeforeTheProof();
+    void answerHeldPastTheAllowance_data();
+    void answerHeldPastTheAllowance();
 
 private:
     FastClock m_clock{10};
@@ -302,7 +322,9 @@ void tst_StrayReplies::keptReadingsAreTheAnswersSent()
     QVERIFY(dir.isValid());
     m_clock.setTimeAheadOfSleeps(true);
     const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    const SimBlock block;
     SimServer sim(createSimInstrument(model));
+    answerDistinctly(sim.as<SimInstrument>(), block);
     const SimLink at = openSimLink(sim, QStringLiteral("pty"), dir);
     QVERIFY(!at.mode.isEmpty());
     SimFaults serial;
@@ -528,8 +550,10 @@ void tst_StrayReplies::linkGoneBeforeTheProof()
     QVERIFY(dir.isValid());
     m_clock.setTimeAheadOfSleeps(true);
     const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    const SimBlock block;
     SimServer sim(createSimInstrument(model));
     SimInstrument* instrument = sim.as<SimInstrument>();
+    answerDistinctly(instrument, block);
     const SimLink at = openSimLink(sim, link, dir);
     QVERIFY(!at.mode.isEmpty());
     std::unique_ptr<Reader> reader = readerFor(kind, model);
@@ -615,6 +639,128 @@ void tst_StrayReplies::linkGoneBeforeTheProof()
     QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
     QCOMPARE(int(reader->step(reads.last().ticket)), int(ReadingStep::Confirmed));
     QVERIFY(qFuzzyCompare(firstNumber(reads.last().value), firstNumber(reads.last().sent)));
+}
+
+void tst_StrayReplies::answerHeldPastTheAllowance_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("heldMs"); // from the question to its answer, a stray line just before it
+    QTest::addColumn<int>("nextMs"); // from that question to the next exchange
+    QTest::addColumn<bool>("settle"); // the next exchange is a settle's, else a reading's
+    struct Timing
+    {
+        const char* name;
+        int heldMs;
+        int nextMs;
+        bool settle;
+    };
+    // The held answer comes after the next question was asked: it passes
+    // for that question's answer, and a quiet next command after it once
+    // proved the stray.
+    const Timing late[] = {
+        {"answer held 1500 ms, next read 1 s later", 1500, 1000, false},
+        {"answer held 700 ms, next read 550 ms later", 700, 550, false},
+        {"answer held 1500 ms, settle 1 s later", 1500, 1000, true},
+    };
+    // The held answer is found waiting at the next command, or the settle
+    // asks while it is still owed.
+    const Timing inTime[] = {
+        {"answer held 600 ms, next read 1 s later", 600, 1000, false},
+        {"answer held 1500 ms, settle at once", 1500, 0, true},
+    };
+    for (const Driver& d : kDrivers) {
+        // The 1586A proves a reading by a count asked within the read.
+        if (QLatin1String(d.model) == QLatin1String("Fluke 1586A"))
+            continue;
+        for (const Timing& t : late)
+            QTest::addRow("%s, %s", d.model, t.name) << d.model << d.kind << d.question << t.heldMs << t.nextMs << t.settle;
+        if (QLatin1String(d.model) == QLatin1String("7731B-VS") || QLatin1String(d.model) == QLatin1String("FLUKE 1523"))
+            for (const Timing& t : inTime)
+                QTest::addRow("%s, %s", d.model, t.name)
+                    << d.model << d.kind << d.question << t.heldMs << t.nextMs << t.settle;
+    }
+}
+
+// A serial line answering after 300 ms; one question's answer is held up
+// past the link's allowance with a stray line (an earlier answer, every
+// digit made 7) before it. The stray is taken for that question's answer;
+// the true one, arriving late, must not pass for the next exchange's and
+// leave the link looking in step. Every reading kept is what the simulator
+// sent for its own question, and the stray is never kept.
+void tst_StrayReplies::answerHeldPastTheAllowance()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QString, question);
+    QFETCH(int, heldMs);
+    QFETCH(int, nextMs);
+    QFETCH(bool, settle);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    m_clock.setTimeAheadOfSleeps(true);
+    const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    const SimBlock block;
+    SimServer sim(createSimInstrument(model));
+    SimInstrument* instrument = sim.as<SimInstrument>();
+    answerDistinctly(instrument, block);
+    const SimLink at = openSimLink(sim, QStringLiteral("pty"), dir);
+    QVERIFY(!at.mode.isEmpty());
+    std::unique_ptr<Reader> reader = readerFor(kind, model);
+    QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
+    SimFaults serial;
+    serial.serialLine = true;
+    serial.answerMinMs = serial.answerMaxMs = 300;
+    instrument->setFaults(serial);
+    struct Read
+    {
+        quint64 ticket;
+        QString value;
+        QString sent;
+    };
+    QList<Read> reads;
+    const auto readOne = [&] {
+        const int from = instrument->answers().size();
+        QString value;
+        if (!awaitingRealEvent([&] { return reader->read(value); }))
+            return false;
+        reads.append({reader->ticket(), value, answerSent(instrument->answers(), from, question)});
+        return true;
+    };
+    QVERIFY(readOne());
+    m_clock.sleepMs(1000);
+
+    SimFaults held = serial;
+    held.answerMinMs = held.answerMaxMs = heldMs;
+    held.strayAt = 1;
+    instrument->setFaults(held);
+    const qint64 asked = Clock::instance().monotonicMs();
+    readOne();
+    instrument->setFaults(serial);
+    const qint64 wait = asked + nextMs - Clock::instance().monotonicMs();
+    if (wait > 0)
+        m_clock.sleepMs(int(wait));
+    if (settle)
+        awaitingRealEvent([&] { return reader->settle(); });
+    else
+        readOne();
+    // Past every answer still owed: the last settle finds the link quiet.
+    m_clock.sleepMs(2000);
+    QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
+
+    const QStringList strays = instrument->strays();
+    QCOMPARE(strays.size(), 1);
+    for (const Read& r : qAsConst(reads)) {
+        const ReadingStep step = reader->step(r.ticket);
+        QVERIFY(step != ReadingStep::Pending);
+        if (step != ReadingStep::Confirmed)
+            continue;
+        QVERIFY2(!qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
+                 qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
+        QVERIFY2(!r.sent.isNull() && qFuzzyCompare(firstNumber(r.value), firstNumber(r.sent)),
+                 qPrintable(QStringLiteral("kept %1 where %2 was sent").arg(r.value, r.sent)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_StrayReplies)
