@@ -168,6 +168,81 @@ void answerDistinctly(SimInstrument* instrument, const SimBlock& block)
     }
 }
 
+// A driver reading over a serial line that answers after `answerMs`, from a
+// simulator whose every answer differs; each reading is kept with what the
+// simulator sent for its question.
+struct SerialReads
+{
+    struct Read
+    {
+        quint64 ticket;
+        QString value;
+        QString sent;
+    };
+
+    SerialReads(const QString& model, const QString& kind, const QString& link, const QString& question, int answerMs)
+        : sim(createSimInstrument(model))
+        , instrument(sim.as<SimInstrument>())
+        , reader(readerFor(kind, model))
+        , m_question(question)
+    {
+        answerDistinctly(instrument, block);
+        serial.serialLine = true;
+        serial.answerMinMs = serial.answerMaxMs = answerMs;
+        if (dir.isValid())
+            at = openSimLink(sim, link, dir);
+    }
+    // Opens the driver's link, then lets the simulator answer as the serial
+    // line does; false where the link could not be made.
+    bool open()
+    {
+        if (at.mode.isEmpty() || !awaitingRealEvent([&] { return reader->open(at); }))
+            return false;
+        instrument->setFaults(serial);
+        return true;
+    }
+    // One reading; `awaitReal` off runs a read meant to time out at the fast
+    // pace (its answer comes within the first of the driver's waits all the
+    // same).
+    bool read(bool awaitReal = true)
+    {
+        const int from = instrument->answers().size();
+        QString value;
+        const auto once = [&] { return reader->read(value); };
+        if (!(awaitReal ? awaitingRealEvent(once) : once()))
+            return false;
+        reads.append({reader->ticket(), value, answerSent(instrument->answers(), from, m_question)});
+        return true;
+    }
+    // What is wrong with the readings as their link left them: one still
+    // undecided, or one kept that the simulator did not send for its
+    // question. Empty when nothing is.
+    QString keptUnsent() const
+    {
+        for (const Read& r : reads) {
+            const ReadingStep step = reader->step(r.ticket);
+            if (step == ReadingStep::Pending)
+                return QStringLiteral("%1 still undecided").arg(r.value);
+            if (step == ReadingStep::Confirmed
+                && (r.sent.isNull() || !qFuzzyCompare(firstNumber(r.value), firstNumber(r.sent))))
+                return QStringLiteral("kept %1 where %2 was sent").arg(r.value, r.sent);
+        }
+        return QString();
+    }
+
+    QTemporaryDir dir;
+    const SimBlock block;
+    SimServer sim;
+    SimInstrument* instrument;
+    SimLink at;
+    std::unique_ptr<Reader> reader;
+    SimFaults serial;
+    QList<Read> reads;
+
+private:
+    QString m_question;
+};
+
 struct Driver
 {
     const char* model;
@@ -546,52 +621,23 @@ void tst_StrayReplies::linkGoneBeforeTheProof()
     QFETCH(bool, stray);
     QFETCH(bool, silent);
     QFETCH(QString, cutAt);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     m_clock.setTimeAheadOfSleeps(true);
     const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
-    const SimBlock block;
-    SimServer sim(createSimInstrument(model));
-    SimInstrument* instrument = sim.as<SimInstrument>();
-    answerDistinctly(instrument, block);
-    const SimLink at = openSimLink(sim, link, dir);
-    QVERIFY(!at.mode.isEmpty());
-    std::unique_ptr<Reader> reader = readerFor(kind, model);
-    QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
-    SimFaults serial;
-    serial.serialLine = true;
-    serial.answerMinMs = serial.answerMaxMs = 300;
-    instrument->setFaults(serial);
-    struct Read
-    {
-        quint64 ticket;
-        QString value;
-        QString sent;
-    };
-    QList<Read> reads;
-    // A read whose wait is meant to run out (a question the link falls
-    // silent at) runs at the fast pace: its answer comes within the first
-    // of the driver's waits all the same.
-    const auto readOne = [&](bool awaitReal) {
-        const int from = instrument->answers().size();
-        QString value;
-        const auto read = [&] { return reader->read(value); };
-        if (!(awaitReal ? awaitingRealEvent(read) : read()))
-            return false;
-        reads.append({reader->ticket(), value, answerSent(instrument->answers(), from, question)});
-        return true;
-    };
-    QVERIFY(readOne(true));
+    SerialReads f(model, kind, link, question, 300);
+    QVERIFY(f.open());
+    SimInstrument* instrument = f.instrument;
+    QList<SerialReads::Read>& reads = f.reads;
+    QVERIFY(f.read());
 
     if (stray) {
-        SimFaults strayed = serial;
+        SimFaults strayed = f.serial;
         strayed.strayAt = 1;
         instrument->setFaults(strayed);
     }
     if (!cutAt.isEmpty())
         instrument->cutLinkAt({cutAt, QString(), false, silent, {}});
     const int readsBefore = reads.size();
-    const bool read = readOne(cutAt.isEmpty() || !silent);
+    const bool read = f.read(cutAt.isEmpty() || !silent);
     // The true answer behind a stray line is due 300 ms after its question;
     // the fast clock has not moved on since the read, so it is still on its
     // way. A reading with no stray waits past the allowance instead, so the
@@ -603,23 +649,17 @@ void tst_StrayReplies::linkGoneBeforeTheProof()
         silent ? instrument->setLinkSilent(true) : instrument->setLinkDown(true);
     else
         QVERIFY(instrument->linkCut());
-    reader->settle();
+    f.reader->settle();
     QCOMPARE(instrument->strays().size(), stray ? 1 : 0);
     if (stray && read)
         QCOMPARE(firstNumber(reads.last().value), firstNumber(instrument->strays().first()));
-    for (const Read& r : qAsConst(reads)) {
-        const ReadingStep step = reader->step(r.ticket);
-        QVERIFY(step != ReadingStep::Pending);
-        if (step == ReadingStep::Confirmed)
-            QVERIFY2(!r.sent.isNull() && qFuzzyCompare(firstNumber(r.value), firstNumber(r.sent)),
-                     qPrintable(QStringLiteral("kept %1 where %2 was sent").arg(r.value, r.sent)));
-    }
+    QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
     // The reading the link went after is never kept.
     if (read)
-        QCOMPARE(int(reader->step(reads.last().ticket)), int(ReadingStep::Refuted));
+        QCOMPARE(int(f.reader->step(reads.last().ticket)), int(ReadingStep::Refuted));
     QCOMPARE(reads.size(), readsBefore + (read ? 1 : 0));
 
-    QVERIFY(awaitingRealEvent([&] { return reader->close(); }));
+    QVERIFY(awaitingRealEvent([&] { return f.reader->close(); }));
     silent ? instrument->setLinkSilent(false) : instrument->setLinkDown(false);
     instrument->setFaults(SimFaults());
     // A dropped pty is made anew under the same name: an open that comes
@@ -628,16 +668,16 @@ void tst_StrayReplies::linkGoneBeforeTheProof()
     bool opened = false;
     for (int i = 0; i < 3 && !opened; ++i) {
         if (i > 0)
-            QVERIFY(awaitingRealEvent([&] { return reader->close(); }));
-        opened = awaitingRealEvent([&] { return reader->open(at); });
+            QVERIFY(awaitingRealEvent([&] { return f.reader->close(); }));
+        opened = awaitingRealEvent([&] { return f.reader->open(f.at); });
     }
     QVERIFY(opened);
     bool again = false;
     for (int i = 0; i < 3 && !again; ++i)
-        again = readOne(true);
+        again = f.read();
     QVERIFY(again);
-    QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
-    QCOMPARE(int(reader->step(reads.last().ticket)), int(ReadingStep::Confirmed));
+    QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
+    QCOMPARE(int(f.reader->step(reads.last().ticket)), int(ReadingStep::Confirmed));
     QVERIFY(qFuzzyCompare(firstNumber(reads.last().value), firstNumber(reads.last().sent)));
 }
 
@@ -697,70 +737,38 @@ void tst_StrayReplies::answerHeldPastTheAllowance()
     QFETCH(int, heldMs);
     QFETCH(int, nextMs);
     QFETCH(bool, settle);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     m_clock.setTimeAheadOfSleeps(true);
     const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
-    const SimBlock block;
-    SimServer sim(createSimInstrument(model));
-    SimInstrument* instrument = sim.as<SimInstrument>();
-    answerDistinctly(instrument, block);
-    const SimLink at = openSimLink(sim, QStringLiteral("pty"), dir);
-    QVERIFY(!at.mode.isEmpty());
-    std::unique_ptr<Reader> reader = readerFor(kind, model);
-    QVERIFY(awaitingRealEvent([&] { return reader->open(at); }));
-    SimFaults serial;
-    serial.serialLine = true;
-    serial.answerMinMs = serial.answerMaxMs = 300;
-    instrument->setFaults(serial);
-    struct Read
-    {
-        quint64 ticket;
-        QString value;
-        QString sent;
-    };
-    QList<Read> reads;
-    const auto readOne = [&] {
-        const int from = instrument->answers().size();
-        QString value;
-        if (!awaitingRealEvent([&] { return reader->read(value); }))
-            return false;
-        reads.append({reader->ticket(), value, answerSent(instrument->answers(), from, question)});
-        return true;
-    };
-    QVERIFY(readOne());
+    SerialReads f(model, kind, QStringLiteral("pty"), question, 300);
+    QVERIFY(f.open());
+    QVERIFY(f.read());
     m_clock.sleepMs(1000);
 
-    SimFaults held = serial;
+    SimFaults held = f.serial;
     held.answerMinMs = held.answerMaxMs = heldMs;
     held.strayAt = 1;
-    instrument->setFaults(held);
+    f.instrument->setFaults(held);
     const qint64 asked = Clock::instance().monotonicMs();
-    readOne();
-    instrument->setFaults(serial);
+    f.read();
+    f.instrument->setFaults(f.serial);
     const qint64 wait = asked + nextMs - Clock::instance().monotonicMs();
     if (wait > 0)
         m_clock.sleepMs(int(wait));
     if (settle)
-        awaitingRealEvent([&] { return reader->settle(); });
+        awaitingRealEvent([&] { return f.reader->settle(); });
     else
-        readOne();
+        f.read();
     // Past every answer still owed: the last settle finds the link quiet.
     m_clock.sleepMs(2000);
-    QVERIFY(awaitingRealEvent([&] { return reader->settle(); }));
+    QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
 
-    const QStringList strays = instrument->strays();
+    const QStringList strays = f.instrument->strays();
     QCOMPARE(strays.size(), 1);
-    for (const Read& r : qAsConst(reads)) {
-        const ReadingStep step = reader->step(r.ticket);
-        QVERIFY(step != ReadingStep::Pending);
-        if (step != ReadingStep::Confirmed)
-            continue;
-        QVERIFY2(!qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
+    for (const SerialReads::Read& r : qAsConst(f.reads))
+        QVERIFY2(f.reader->step(r.ticket) != ReadingStep::Confirmed
+                     || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
                  qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
-        QVERIFY2(!r.sent.isNull() && qFuzzyCompare(firstNumber(r.value), firstNumber(r.sent)),
-                 qPrintable(QStringLiteral("kept %1 where %2 was sent").arg(r.value, r.sent)));
-    }
+    QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
 }
 
 QTEST_GUILESS_MAIN(tst_StrayReplies)
