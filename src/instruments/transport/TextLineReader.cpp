@@ -139,11 +139,15 @@ bool TextLineReader::readAnswer(QString& reply)
 bool TextLineReader::nothingFollows()
 {
     ToolComm* comm = m_host.comm();
-    if (m_skipLeadingLf && comm->GetData().startsWith('\n')) {
+    // Looked at once: the link's thread goes on filling the buffer, and the
+    // LF of an answer cut after its CR, arriving between two looks, would
+    // be found following the answer as a line of its own.
+    QByteArray after = comm->GetData();
+    if (m_skipLeadingLf && after.startsWith('\n')) {
         comm->TakeData(1);
+        after.remove(0, 1);
         m_skipLeadingLf = false;
     }
-    const QByteArray after = comm->GetData();
     if (after.isEmpty() && comm->LostBytes() == 0) {
         // An answer came alone to a command that proves: the readings it
         // marked wait for the next quiet command (see writeCommand), for
