@@ -1,10 +1,17 @@
-# hm_add_qtest(<name> SOURCES ... LIBS ... LABELS ... [XVFB] [TIMEOUT s] [REAL_TIMEOUT s])
+# hm_add_qtest(<name> SOURCES ... LIBS ... LABELS ... [XVFB] [WAITS] [TIMEOUT s] [REAL_TIMEOUT s])
 #
 # Builds one Qt Test executable and registers it with CTest. Each test starts
 # in an emptied working directory of its own, because the program's file
 # names (database, logs, INI files) are relative to the working directory.
 # XVFB runs it under xvfb-run for tests that need OpenGL; all others use the
 # offscreen platform.
+# WAITS marks a program that spends its time waiting for simulated
+# instruments in real time (answers, slots, outages), a few per cent of a
+# core: it takes one of CTest's processor slots, any other program a whole
+# core's worth (HM_TEST_SLOTS_PER_CORE). scripts/test.sh gives CTest that
+# many slots a core, so that on a machine of two cores the waiting programs
+# run side by side while no more computing ones run than there are cores.
+set(HM_TEST_SLOTS_PER_CORE 4)
 set(HM_FRESH_DIR_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/run-in-fresh-dir.sh)
 
 # Two precompiled headers serve every test program: one for the instrument
@@ -31,7 +38,7 @@ set(HM_WIDGET_LAYERS hm_core hm_testsupport hm_registers hm_verification hm_repo
 
 # Registers program `target` with CTest as test `name`, running only the
 # test functions given after the flags (all when none are).
-function(hm_register_qtest name target T_TIMEOUT T_REAL_TIMEOUT T_LABELS T_XVFB)
+function(hm_register_qtest name target T_TIMEOUT T_REAL_TIMEOUT T_LABELS T_XVFB T_WAITS)
   set(functions ${ARGN})
   set(wd ${CMAKE_CURRENT_BINARY_DIR}/wd/${name})
   # Two limits stop a program that does not end (run-in-fresh-dir.sh), each
@@ -63,6 +70,11 @@ function(hm_register_qtest name target T_TIMEOUT T_REAL_TIMEOUT T_LABELS T_XVFB)
     ENVIRONMENT "${platform};LANG=C.UTF-8;LC_ALL=C.UTF-8;QTEST_FUNCTION_TIMEOUT=${overall}000"
     LABELS "${T_LABELS}"
     TIMEOUT ${overall})
+  if(T_WAITS)
+    set_tests_properties(${name} PROPERTIES PROCESSORS 1)
+  else()
+    set_tests_properties(${name} PROPERTIES PROCESSORS ${HM_TEST_SLOTS_PER_CORE})
+  endif()
   if(name IN_LIST HM_LONG_TESTS OR target IN_LIST HM_LONG_TESTS)
     set_tests_properties(${name} PROPERTIES COST 100)
   endif()
@@ -108,7 +120,7 @@ function(hm_qtest_functions name sources out)
 endfunction()
 
 function(hm_add_qtest name)
-  cmake_parse_arguments(T "XVFB" "TIMEOUT;REAL_TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;WAITS" "TIMEOUT;REAL_TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   # The database tests (Core and Sql only) are few and small: no header.
@@ -174,10 +186,10 @@ function(hm_add_qtest name)
       if(functions STREQUAL "*")
         set(functions ${left})
       endif()
-      hm_register_qtest(${name}_${suffix} ${name} "${T_TIMEOUT}" "${T_REAL_TIMEOUT}" "${T_LABELS}" ${T_XVFB} ${functions})
+      hm_register_qtest(${name}_${suffix} ${name} "${T_TIMEOUT}" "${T_REAL_TIMEOUT}" "${T_LABELS}" "${T_XVFB}" "${T_WAITS}" ${functions})
     endforeach()
   else()
-    hm_register_qtest(${name} ${name} "${T_TIMEOUT}" "${T_REAL_TIMEOUT}" "${T_LABELS}" ${T_XVFB})
+    hm_register_qtest(${name} ${name} "${T_TIMEOUT}" "${T_REAL_TIMEOUT}" "${T_LABELS}" "${T_XVFB}" "${T_WAITS}")
   endif()
   # Built with -fsanitize=thread (tests/README.md): Qt's mutexes made visible
   # to the sanitizer, and what happens wholly inside Qt suppressed.

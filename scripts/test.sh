@@ -6,8 +6,13 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
 # The instrument tests run hours of instrument time on a fast clock against
-# simulators in real threads; more parallel tests than this only starve them.
-test_jobs=$(( jobs < 4 ? jobs : 4 ))
+# simulators in real threads; more computing tests at once than cores (and
+# than four) only starve them. Most of the run and calibration tests only
+# wait for their simulated instruments in real time: CTest gets four slots a
+# core, a computing test takes four, a waiting one (WAITS in
+# cmake/HmTesting.cmake, HM_TEST_SLOTS_PER_CORE) one.
+cores=$(( jobs < 4 ? jobs : 4 ))
+test_jobs=$(( cores * 4 ))
 
 . scripts/configure.sh
 
