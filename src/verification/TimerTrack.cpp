@@ -36,6 +36,7 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     m_steadyHolds = true;
     m_latest.clear();
     m_growth.clear();
+    m_unseenMs = 0;
 }
 
 bool TimerTrack::valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const
@@ -97,6 +98,7 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     }
     tried.learnSteady(count);
     tried.note(count);
+    tried.boundByAnswer(count, mostShown());
     *this = tried;
     return true;
 }
@@ -114,6 +116,7 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     tried.note(count);
     if (!learn(tried.m_followed, count) && !tried.relearn())
         return Sighting::Unexplained;
+    tried.boundByAnswer(count, mostShown());
     *this = tried;
     return wasProven && !proven() ? Sighting::PastAllowance : Sighting::Explained;
 }
@@ -191,15 +194,8 @@ qint64 TimerTrack::showingWindowMs(qint64 index) const
     return qint64(std::ceil(m_steady.latest(index) + spread)) - qint64(std::floor(m_steady.earliest(index) - spread));
 }
 
-qint64 TimerTrack::latestTaken(qint64 index) const
+qint64 TimerTrack::modelTaken(qint64 index) const
 {
-    if (!proven()) {
-        const qint64 shown = latestShown(index);
-        // Past the allowance the beat is a guess from the latest counts:
-        // the scan was surely taken by the answer that first showed it.
-        const qint64 answer = firstShown(index);
-        return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
-    }
     // Taken no later than it shows, and no later than its place after the
     // start at the longest period the counts allow, held up by as much as
     // the spread hides. Both within the wider bound: a clock past the
@@ -209,10 +205,66 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs
         + unseenHoldUpMs(qint64(m_intervalMs));
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
-    // Not capped by the answer that first showed it: that moment jumps
-    // from scan to scan with the counts, and the stamps that follow the
-    // bound would leave the interval's step by as much.
     return std::min(shown, qint64(std::ceil(carried)));
+}
+
+qint64 TimerTrack::answered(qint64 index) const
+{
+    // Scan `index` was taken a period or more before each scan after it
+    // (the timer takes its scans in order, and a hold-up only parts them
+    // further), and each scan a count showed by its answer. The shortest
+    // period is the allowance's: a clock further off keeps the model's
+    // bound, and a wider one would date a long backlog's oldest scans late.
+    const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
+                                        [](qint64 scan, const std::pair<qint64, qint64>& growth) {
+                                            return scan < growth.first;
+                                        });
+    if (first == m_growth.end())
+        return -1;
+    const double shortest = m_intervalMs * (1.0 - kMaxDriftPpm * kPpm);
+    double earliest = HUGE_VAL;
+    for (auto growth = first; growth != m_growth.end(); ++growth)
+        earliest = std::min(earliest, growth->second - (growth->first - 1 - index) * shortest);
+    return qint64(std::ceil(earliest));
+}
+
+void TimerTrack::boundByAnswer(const Count& count, qint64 shownBefore)
+{
+    // The model holds only where every hold-up shows in some count: one
+    // that went out late, or whose answer took long, cannot tell whether a
+    // scan showed inside the model's moments or after them, and a hold-up
+    // then hides. The scans count on from a hold-up as from the start:
+    // every later one may be held up by as much as the newest scan a count
+    // showed came after the model's bound.
+    if (!proven() || count.shown <= shownBefore)
+        return;
+    m_unseenMs = std::max(m_unseenMs, count.answeredMs - modelTaken(count.shown - 1));
+}
+
+qint64 TimerTrack::latestTaken(qint64 index) const
+{
+    if (!proven()) {
+        const qint64 shown = latestShown(index);
+        // Past the allowance the beat is a guess from the latest counts:
+        // the scan was surely taken by the answer that first showed it.
+        const qint64 answer = firstShown(index);
+        return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
+    }
+    // Whatever the model says, a scan was taken by the time it showed, and
+    // it showed by the answer of the first count that held it (the
+    // instrument may look at its memory any time before it answers). Where
+    // that answer came after the model's bound (late, or slow), the stamps
+    // that follow the bound move by as much once and keep the interval's
+    // step from there. A scan shown in a backlog is bounded by the newest
+    // one that count showed, a period each further back: its own answer
+    // came long after it showed.
+    const qint64 answer = answered(index);
+    if (answer >= 0)
+        return std::max(modelTaken(index), answer);
+    // One not shown yet may be held up by as much as any answer came late,
+    // and no earlier than the scans shown.
+    const qint64 bound = modelTaken(index) + m_unseenMs;
+    return m_growth.empty() ? bound : std::max(bound, m_growth.back().second);
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const
