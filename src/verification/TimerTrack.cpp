@@ -87,6 +87,7 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     if (!valid(sentMs, answeredMs, shown))
         return false;
     const Count count{sentMs, answeredMs, shown};
+    const qint64 foretold = foretoldShowing(count);
     TimerTrack tried = *this;
     if (proven()) {
         // Within the allowance, within the wider bound too; a beat left
@@ -98,7 +99,7 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     }
     tried.learnSteady(count);
     tried.note(count);
-    tried.boundByAnswer(count, mostShown());
+    tried.boundByAnswer(count, foretold);
     *this = tried;
     return true;
 }
@@ -108,6 +109,7 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     if (!valid(sentMs, answeredMs, shown))
         return Sighting::Unexplained;
     const Count count{sentMs, answeredMs, shown};
+    const qint64 foretold = foretoldShowing(count);
     TimerTrack tried = *this;
     const bool wasProven = proven();
     if (wasProven)
@@ -116,7 +118,7 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     tried.note(count);
     if (!learn(tried.m_followed, count) && !tried.relearn())
         return Sighting::Unexplained;
-    tried.boundByAnswer(count, mostShown());
+    tried.boundByAnswer(count, foretold);
     *this = tried;
     return wasProven && !proven() ? Sighting::PastAllowance : Sighting::Explained;
 }
@@ -208,63 +210,46 @@ qint64 TimerTrack::modelTaken(qint64 index) const
     return std::min(shown, qint64(std::ceil(carried)));
 }
 
-qint64 TimerTrack::answered(qint64 index) const
+qint64 TimerTrack::foretoldShowing(const Count& count) const
 {
-    // Scan `index` was taken a period or more before each scan after it
-    // (the timer takes its scans in order, and a hold-up only parts them
-    // further), and each scan a count showed by its answer. The shortest
-    // period is the allowance's: a clock further off keeps the model's
-    // bound, and a wider one would date a long backlog's oldest scans late.
-    const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
-                                        [](qint64 scan, const std::pair<qint64, qint64>& growth) {
-                                            return scan < growth.first;
-                                        });
-    if (first == m_growth.end())
+    // The latest moment the model gave the newest scan the count shows,
+    // before the count narrowed it; -1 where the count shows none anew.
+    if (!proven() || count.shown <= mostShown())
         return -1;
-    const double shortest = m_intervalMs * (1.0 - kMaxDriftPpm * kPpm);
-    double earliest = HUGE_VAL;
-    for (auto growth = first; growth != m_growth.end(); ++growth)
-        earliest = std::min(earliest, growth->second - (growth->first - 1 - index) * shortest);
-    return qint64(std::ceil(earliest));
+    return latestShown(count.shown - 1);
 }
 
-void TimerTrack::boundByAnswer(const Count& count, qint64 shownBefore)
+void TimerTrack::boundByAnswer(const Count& count, qint64 foretold)
 {
-    // The model holds only where every hold-up shows in some count: one
-    // that went out late, or whose answer took long, cannot tell whether a
-    // scan showed inside the model's moments or after them, and a hold-up
-    // then hides. The scans count on from a hold-up as from the start:
-    // every later one may be held up by as much as the newest scan a count
-    // showed came after the model's bound.
-    if (!proven() || count.shown <= shownBefore)
+    // The model holds only where every hold-up shows in some count. A
+    // count answered after the moment the model gave its newest scan to
+    // show (it went out late, or its answer took long) cannot tell whether
+    // the scan showed within that moment or as late as the answer: the
+    // timer may have been held up unseen by as much, and every scan from
+    // there on with it. Of a count that showed a backlog, only its newest
+    // scan: the others showed long before the answer. Compared with the
+    // showing, not the taking: an answer always comes a measuring time
+    // after a scan was taken, hold-up or not.
+    if (foretold < 0 || !proven())
         return;
-    m_unseenMs = std::max(m_unseenMs, count.answeredMs - modelTaken(count.shown - 1));
+    m_unseenMs = std::max(m_unseenMs, count.answeredMs - foretold);
 }
 
 qint64 TimerTrack::latestTaken(qint64 index) const
 {
     if (!proven()) {
-        const qint64 shown = latestShown(index);
         // Past the allowance the beat is a guess from the latest counts:
-        // the scan was surely taken by the answer that first showed it.
+        // the scan was surely taken by the answer that first showed it,
+        // and one no count has shown yet may not have been taken at all
+        // (a stop counts it as the run's only once shown).
         const qint64 answer = firstShown(index);
-        return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
+        if (answer < 0)
+            return kNotYetShown;
+        return std::max(latestShown(index), answer + kJitterMs);
     }
-    // Whatever the model says, a scan was taken by the time it showed, and
-    // it showed by the answer of the first count that held it (the
-    // instrument may look at its memory any time before it answers). Where
-    // that answer came after the model's bound (late, or slow), the stamps
-    // that follow the bound move by as much once and keep the interval's
-    // step from there. A scan shown in a backlog is bounded by the newest
-    // one that count showed, a period each further back: its own answer
-    // came long after it showed.
-    const qint64 answer = answered(index);
-    if (answer >= 0)
-        return std::max(modelTaken(index), answer);
-    // One not shown yet may be held up by as much as any answer came late,
-    // and no earlier than the scans shown.
-    const qint64 bound = modelTaken(index) + m_unseenMs;
-    return m_growth.empty() ? bound : std::max(bound, m_growth.back().second);
+    // The model's bound, moved by as much as a hold-up the counts could
+    // not see may have been.
+    return modelTaken(index) + m_unseenMs;
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const

@@ -169,8 +169,8 @@ void tst_TimerTrack::followsTheTimer_data()
 // explained, the bounds of each scan's showing hold the moment it shows,
 // its latest taking is never before it was taken nor, however long the
 // run, more than its measuring time and half an interval after it (or, at
-// a short interval, than the answer of the count that first showed it,
-// which bounds it whatever the model), a count one off fits no more, and after the day the scan half a minute ahead is
+// a short interval, than a hold-up the counts asked this seldom cannot
+// see), a count one off fits no more, and after the day the scan half a minute ahead is
 // known as closely as the spread of its measuring time lets the counts
 // place it (the beat within that spread either way, the scan within it
 // again), not a beat that widens with the run.
@@ -209,11 +209,14 @@ void tst_TimerTrack::followsTheTimer()
         QVERIFY(track.fewestShownBy(count.sentMs) <= count.shown && count.shown <= track.mostShownBy(count.answeredMs));
     }
     qInfo().noquote() << QTest::currentDataTag() << ": latest taking up to" << latestAfter << "ms after the scan's";
-    // That answer comes after the showing by up to the 560 ms between two
-    // counts and two answer times (the count before may have looked at the
-    // memory as it went out, this one just before it answered), and a
-    // showing strays 2 ms.
-    const double firstAnswerAfterMs = 2 + 560 + 2 * 40;
+    // A count that first shows a scan is answered after the showing by up
+    // to the 560 ms between two counts and two answer times (the count
+    // before may have looked at the memory as it went out, this one just
+    // before it answered), and a showing strays 2 ms; a hold-up could have
+    // hidden in that much, and every later scan is dated as if held up by
+    // it, past a bound of the showing that may itself lie the measuring
+    // time's spread after it.
+    const double firstAnswerAfterMs = 2 + 560 + 2 * 40 + TimerTrack::spreadAllowanceMs(qint64(intervalMs));
     QVERIFY2(latestAfter <= measureMs + std::max(intervalMs / 2, firstAnswerAfterMs),
              qPrintable(QString::number(latestAfter)));
     QVERIFY(track.proven());
@@ -442,6 +445,15 @@ void tst_TimerTrack::holdUpHiddenBetweenCounts_data()
             }
         }
     }
+    // Held far longer: the counts show a clock past the allowance, and a
+    // stop must count no scan as the run's that no count has shown yet.
+    for (const int outage : {0, 30000})
+        QTest::addRow("10 s, measured in 600 ms, held 3000 ms as it drops 500 ms, waits up to 300 ms late, "
+                      "answered in 300 ms, %d s without counts",
+                      outage / 1000)
+            << 10 << 600 << 3000 << 500 << 300 << 300 << outage;
+    QTest::newRow("1 s, measured in 300 ms, held 300 ms as it drops 150 ms, waits up to 300 ms late, answered in 300 ms")
+        << 1 << 300 << 300 << 150 << 300 << 300 << 0;
 }
 
 // The run asks its counts when the acquisition does (each wait waking up
