@@ -103,18 +103,27 @@ bool TextLineReader::unreadWaiting()
     // all the same.
     QByteArray unread;
     LineCut cut;
-    while (comm->TakeLine(m_skipLeadingLf, cut)) {
-        m_skipLeadingLf = cut.endedWithBareCr;
-        if (m_dropRest) {
-            m_dropRest = false;
-            continue;
+    QByteArray rest;
+    // The link's thread goes on filling the buffer: a line that became
+    // whole after the last look for whole lines (an echo's end and the
+    // next echo's start) is looked at as a line, not as a rest that no
+    // echo can be. A few looks: a link that keeps sending is in doubt.
+    for (int look = 0; look < 3; ++look) {
+        while (comm->TakeLine(m_skipLeadingLf, cut)) {
+            m_skipLeadingLf = cut.endedWithBareCr;
+            if (m_dropRest) {
+                m_dropRest = false;
+                continue;
+            }
+            if (!m_echoes.isEcho(QString::fromUtf8(cut.line)))
+                unread += cut.line + '\n';
         }
-        if (!m_echoes.isEcho(QString::fromUtf8(cut.line)))
-            unread += cut.line + '\n';
+        rest = comm->GetData();
+        if (m_skipLeadingLf && rest.startsWith('\n'))
+            rest.remove(0, 1);
+        if (cut.tooLong || (!rest.contains('\n') && !rest.contains('\r')))
+            break;
     }
-    QByteArray rest = comm->GetData();
-    if (m_skipLeadingLf && rest.startsWith('\n'))
-        rest.remove(0, 1);
     if (cut.tooLong || (!rest.isEmpty() && !m_echoes.mayBeEcho(QString::fromUtf8(rest))))
         unread += rest.isEmpty() ? QByteArray("?") : rest;
     if (unread.isEmpty())
