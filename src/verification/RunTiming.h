@@ -181,11 +181,10 @@ public:
 
     const SampleGrid& grid() const { return m_grid; }
 
-    // How long awaitScan() waits before the next count of a wait for scan
-    // `next` (`askedMs`: when the last count of the wait went out, or -1).
-    static qint64 nextCountIn(const TimerTrack* track, qint64 next, qint64 nowMs, qint64 askedMs);
-
 private:
+    // How long to wait before the next count of a wait for scan `next`
+    // (`askedMs`: when the last count of the wait went out, or -1).
+    static qint64 nextCountIn(const TimerTrack* track, qint64 next, qint64 nowMs, qint64 askedMs);
     // How far past the moment a scan was taken at the latest the timers'
     // tracks may place it.
     static qint64 trackSlackMs(qint64 intervalMs);

@@ -36,7 +36,6 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     m_steadyHolds = true;
     m_latest.clear();
     m_growth.clear();
-    m_unseenMs = 0;
 }
 
 bool TimerTrack::valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const
@@ -87,7 +86,6 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     if (!valid(sentMs, answeredMs, shown))
         return false;
     const Count count{sentMs, answeredMs, shown};
-    const qint64 foretold = foretoldShowing(count);
     TimerTrack tried = *this;
     if (proven()) {
         // Within the allowance, within the wider bound too; a beat left
@@ -99,7 +97,6 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     }
     tried.learnSteady(count);
     tried.note(count);
-    tried.boundByAnswer(count, foretold);
     *this = tried;
     return true;
 }
@@ -109,7 +106,6 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     if (!valid(sentMs, answeredMs, shown))
         return Sighting::Unexplained;
     const Count count{sentMs, answeredMs, shown};
-    const qint64 foretold = foretoldShowing(count);
     TimerTrack tried = *this;
     const bool wasProven = proven();
     if (wasProven)
@@ -118,7 +114,6 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     tried.note(count);
     if (!learn(tried.m_followed, count) && !tried.relearn())
         return Sighting::Unexplained;
-    tried.boundByAnswer(count, foretold);
     *this = tried;
     return wasProven && !proven() ? Sighting::PastAllowance : Sighting::Explained;
 }
@@ -196,8 +191,15 @@ qint64 TimerTrack::showingWindowMs(qint64 index) const
     return qint64(std::ceil(m_steady.latest(index) + spread)) - qint64(std::floor(m_steady.earliest(index) - spread));
 }
 
-qint64 TimerTrack::modelTaken(qint64 index) const
+qint64 TimerTrack::latestTaken(qint64 index) const
 {
+    if (!proven()) {
+        const qint64 shown = latestShown(index);
+        // Past the allowance the beat is a guess from the latest counts:
+        // the scan was surely taken by the answer that first showed it.
+        const qint64 answer = firstShown(index);
+        return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
+    }
     // Taken no later than it shows, and no later than its place after the
     // start at the longest period the counts allow, held up by as much as
     // the spread hides. Both within the wider bound: a clock past the
@@ -207,49 +209,10 @@ qint64 TimerTrack::modelTaken(qint64 index) const
     const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs
         + unseenHoldUpMs(qint64(m_intervalMs));
     const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
+    // Not capped by the answer that first showed it: that moment jumps
+    // from scan to scan with the counts, and the stamps that follow the
+    // bound would leave the interval's step by as much.
     return std::min(shown, qint64(std::ceil(carried)));
-}
-
-qint64 TimerTrack::foretoldShowing(const Count& count) const
-{
-    // The latest moment the model gave the newest scan the count shows,
-    // before the count narrowed it; -1 where the count shows none anew.
-    if (!proven() || count.shown <= mostShown())
-        return -1;
-    return latestShown(count.shown - 1);
-}
-
-void TimerTrack::boundByAnswer(const Count& count, qint64 foretold)
-{
-    // The model holds only where every hold-up shows in some count. A
-    // count answered after the moment the model gave its newest scan to
-    // show (it went out late, or its answer took long) cannot tell whether
-    // the scan showed within that moment or as late as the answer: the
-    // timer may have been held up unseen by as much, and every scan from
-    // there on with it. Of a count that showed a backlog, only its newest
-    // scan: the others showed long before the answer. Compared with the
-    // showing, not the taking: an answer always comes a measuring time
-    // after a scan was taken, hold-up or not.
-    if (foretold < 0 || !proven())
-        return;
-    m_unseenMs = std::max(m_unseenMs, count.answeredMs - foretold);
-}
-
-qint64 TimerTrack::latestTaken(qint64 index) const
-{
-    if (!proven()) {
-        // Past the allowance the beat is a guess from the latest counts:
-        // the scan was surely taken by the answer that first showed it,
-        // and one no count has shown yet may not have been taken at all
-        // (a stop counts it as the run's only once shown).
-        const qint64 answer = firstShown(index);
-        if (answer < 0)
-            return kNotYetShown;
-        return std::max(latestShown(index), answer + kJitterMs);
-    }
-    // The model's bound, moved by as much as a hold-up the counts could
-    // not see may have been.
-    return modelTaken(index) + m_unseenMs;
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const

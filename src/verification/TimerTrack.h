@@ -93,8 +93,7 @@ public:
     // The latest moment scan `index` is taken at: no earlier than it was
     // taken (for a clock within kFollowedDriftPpm, or once the counts
     // showed it past the allowance), and once proven, no later than the
-    // showing; moved by as much as a count's answer came after the
-    // showing the model foretold (see m_unseenMs).
+    // showing.
     qint64 latestTaken(qint64 index) const;
     // How wide the moments are at which scan `index` can show: as the
     // allowance leaves them, or narrower while every count fits a
@@ -108,8 +107,7 @@ public:
     // The fewest scans that have surely shown by `ms`, and the most that
     // can have shown by then.
     qint64 fewestShownBy(qint64 ms) const;
-    // The fewest scans surely taken by `ms`: shown by then or not (one
-    // first shown by an answer after `ms` may have been taken after it).
+    // The fewest scans surely taken by `ms`: shown by then or not.
     qint64 fewestTakenBy(qint64 ms) const;
     qint64 mostShownBy(qint64 ms) const;
 
@@ -133,20 +131,6 @@ private:
     bool relearn();
     // The answer that first showed scan `index`, or -1.
     qint64 firstShown(qint64 index) const;
-    // The latest taking of scan `index` as the model of the timer places
-    // it while proven: by its showing, and by its place after the start.
-    qint64 modelTaken(qint64 index) const;
-    // The latest showing the model gave the newest scan `count` shows
-    // anew, before learning from it; -1 where it shows none anew or the
-    // track is not proven.
-    qint64 foretoldShowing(const Count& count) const;
-    // Raises m_unseenMs by how far the answer of a count that grew came
-    // after that moment (`foretold`).
-    void boundByAnswer(const Count& count, qint64 foretold);
-    // The latest taking of a scan no count has shown while the track is
-    // not proven: never counted as taken.
-    static constexpr qint64 kNotYetShown = qint64(1) << 60;
-    qint64 mostShown() const { return m_growth.empty() ? 0 : m_growth.back().first; }
     // The n whose scans 0 .. n-1 all have their `moment` by `ms` (the moment
     // rises with the scan), at most the count the timer takes.
     qint64 scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const;
@@ -173,11 +157,4 @@ private:
     // count grew (the count, the answer).
     std::deque<Count> m_latest;
     std::deque<std::pair<qint64, qint64>> m_growth;
-    // How far an answer that first showed a scan came after the latest
-    // showing the model gave it, at most, since the start: as much as a
-    // hold-up at the instrument no count saw (one went out late, or its
-    // answer took long) may be, and every scan may be held up by as much.
-    // Of a count that showed a backlog, only its newest scan: the others
-    // showed long before the answer.
-    qint64 m_unseenMs = 0;
 };

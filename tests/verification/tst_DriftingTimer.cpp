@@ -139,7 +139,6 @@ struct TimedRun
         QStringList values;
         // Every count passes the run's bound, as the acquisition's do.
         const auto fits = [this](int held, qint64 sentMs, qint64 answeredMs) {
-            slowestAnswerMs = std::max(slowestAnswerMs, answeredMs - sentMs);
             return progress.believeCount(0, interval, held, sentMs, answeredMs);
         };
         if (RunTiming::awaitScan(&driver, interval, stop, {}, values, &progress.tracks[0], progress.read.at(0), fits)
@@ -186,9 +185,6 @@ struct TimedRun
     QList<int> scans;
     QList<int> timers; // the timer each scan was read of: counts its starts
     QList<QDateTime> stamps;
-    // The longest a count of the run took to be answered, on the run's
-    // clock (on the fast clock, each poll for the reply counts 10 ms).
-    qint64 slowestAnswerMs = 0;
 };
 
 // What a run's stamps show against when the instrument took each scan.
@@ -398,15 +394,7 @@ void tst_DriftingTimer::followTheClock()
     // in whole milliseconds).
     const qint64 intervalMs = interval * 1000;
     const qint64 drift = (intervalMs * TimerTrack::kFollowedDriftPpm + 999999) / 1000000 + 1;
-    // A scan is dated no earlier than the answer of the count that first
-    // showed it: a timer held up could have hidden in the time that answer
-    // took. Where the stamps follow the latest taking closely (a clock far
-    // off the PC's for hours), one moves off the step by as much as that
-    // answer came after the moment the counts foretold, never by more than
-    // the slowest answer of the run (a busy machine makes the fast clock's
-    // answers slow).
-    QVERIFY2(std::llabs(check.worstStepMs) <= drift + run.slowestAnswerMs,
-             qPrintable(check.text() + QStringLiteral(", slowest answer %1 ms").arg(run.slowestAnswerMs)));
+    QVERIFY2(std::llabs(check.worstStepMs) <= drift, qPrintable(check.text()));
     // At the end of the interval it was taken in, or of the one its
     // measuring reached into; later by at most a hold-up the measuring
     // time's spread can hide, twice: the scans' slots count from that far
