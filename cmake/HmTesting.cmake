@@ -6,8 +6,8 @@
 # XVFB runs it under xvfb-run for tests that need OpenGL; all others use the
 # offscreen platform.
 # WAITS marks a program that spends its time waiting for simulated
-# instruments in real time (answers, slots, outages), a few per cent of a
-# core: it takes one of CTest's processor slots, any other program a whole
+# instruments in real time (answers, slots, outages), a third of a core at
+# most (measured 10 to 35 %): it takes one of CTest's processor slots, any other program a whole
 # core's worth (HM_TEST_SLOTS_PER_CORE). scripts/test.sh gives CTest that
 # many slots a core, so that on a machine of two cores the waiting programs
 # run side by side while no more computing ones run than there are cores.
