@@ -52,10 +52,38 @@ QVector<quint64> RunAcquisition::lastTickets() const
     return tickets;
 }
 
-void RunAcquisition::hold(const QDateTime& stamp, const QStringList& values)
+void RunAcquisition::hold(const QDateTime& stamp, const QStringList& values, const QVector<quint64>& tickets)
 {
-    m_held << HeldRow{m_timing.grid().next() - 1, stamp, values, lastTickets()};
+    m_held << HeldRow{m_timing.grid().next() - 1, stamp, values, tickets};
     releaseHeld();
+}
+
+void RunAcquisition::keepUnplaced(const QStringList& values)
+{
+    m_unplaced << UnplacedRow{values, m_progress.lastScans(), lastTickets()};
+}
+
+bool RunAcquisition::placeUnplaced(bool all)
+{
+    // A scan's own sighting may have been wide (its count went out late, or
+    // a spell without counts showed it with others): a hold-up at the
+    // instrument just before it could hide in that. The sighting of a scan
+    // after it bounds the hold-up, since every later scan is held up as
+    // much; so a row is dated once the counts have shown one, or when
+    // nothing more will come (a stop, the end, a reconnection).
+    while (!m_unplaced.isEmpty()) {
+        const UnplacedRow& row = m_unplaced.first();
+        if (!all && !m_progress.sightedAfter(row.scans))
+            return true;
+        QDateTime stamp;
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(row.scans), m_progress.rowDriftPpm())) {
+            m_unplaced.clear();
+            return false;
+        }
+        hold(stamp, row.values, row.tickets);
+        m_unplaced.removeFirst();
+    }
+    return true;
 }
 
 RunAcquisition::RowStep RunAcquisition::stepOf(const HeldRow& row) const
@@ -283,7 +311,7 @@ void RunAcquisition::acquireByClock()
         noteClockStep();
         if (!m_timing.placeRead(delivered, stamp))
             break;
-        hold(stamp, values);
+        hold(stamp, values, lastTickets());
     }
     // The last readings, and those read before a stop, are proved before
     // the links close.
@@ -443,7 +471,7 @@ void RunAcquisition::acquireByTrigger()
     // carried the last exchange (a stop ended no recovery).
     int have = 0;
     bool carries = true;
-    while (!m_timing.scansEnded()) {
+    while (!m_timing.scansEndedWith(m_unplaced.size())) {
         // The next scan is an interval away at most; the scans wait in the
         // memories meanwhile.
         if (!m_held.isEmpty())
@@ -452,6 +480,9 @@ void RunAcquisition::acquireByTrigger()
         for (have = 0; have < m_deviceCount; ++have) {
             QStringList part;
             if (!readTriggeredScan(have, part, error)) {
+                // Dated before the links go: a reconnection may start the
+                // timers again, and their tracks with them.
+                placeUnplaced(true);
                 carries = recoverTriggered(row, have);
                 have = m_deviceCount;
                 break;
@@ -468,10 +499,11 @@ void RunAcquisition::acquireByTrigger()
         }
         if (m_stop)
             break;
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
+        keepUnplaced(row);
+        if (!placeUnplaced(false))
             break;
-        hold(stamp, row);
     }
+    placeUnplaced(true);
     // A stop that came with the last sample ends no run: it was complete.
     if (m_stop && !m_timing.scansEnded()) {
         // The run ends at the stop, as a run ends at its end: the scans its
@@ -480,7 +512,7 @@ void RunAcquisition::acquireByTrigger()
         // seen was in the memories before it came: it is the run's.
         if (carries && have == m_deviceCount
             && m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm())) {
-            hold(stamp, row);
+            hold(stamp, row, lastTickets());
             row.clear();
             have = 0;
         }
@@ -535,7 +567,7 @@ void RunAcquisition::readHeldScans(QStringList row, int have)
         }
         if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
             return;
-        hold(stamp, row);
+        hold(stamp, row, lastTickets());
         row.clear();
         have = 0;
     }

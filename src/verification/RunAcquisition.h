@@ -107,10 +107,27 @@ private:
     // or not.
     static constexpr int kMostHeldRows = 3;
 
+    // A row of scans read from the timers' memories, not yet placed: the
+    // scans of the row (one of each instrument) and the ticket of each
+    // one's reading.
+    struct UnplacedRow
+    {
+        QStringList values;
+        QVector<qint64> scans;
+        QVector<quint64> tickets;
+    };
+
     QVector<quint64> lastTickets() const;
     // Holds the sample of the slot just placed, of every instrument's last
     // reading, and sends out what is proved.
-    void hold(const QDateTime& stamp, const QStringList& values);
+    void hold(const QDateTime& stamp, const QStringList& values, const QVector<quint64>& tickets);
+    // Keeps the row of scans just read of the timers, to be placed once
+    // their counts have shown the scans after them (placeUnplaced).
+    void keepUnplaced(const QStringList& values);
+    // Places and holds the rows kept, in order, those whose scans the
+    // counts have shown scans after (`all`: every one); false where the
+    // run's scans ended before one.
+    bool placeUnplaced(bool all);
     RowStep stepOf(const HeldRow& row) const;
     // Sends out the held samples proved, in order, up to the first still
     // pending; those refuted become gaps. `final`: nothing more can prove
@@ -157,6 +174,7 @@ private:
     RunInstrumentSetUp::Progress m_progress;
     QString m_info;
     QList<HeldRow> m_held;
+    QList<UnplacedRow> m_unplaced;
     // How long the last clocked slot's reads took, and the longest one
     // settling took.
     qint64 m_lastReadMs = 0;

@@ -70,12 +70,34 @@ TimerTrack RunInstrumentSetUp::Progress::track(int device, int intervalSeconds) 
 
 qint64 RunInstrumentSetUp::Progress::rowTakenBy() const
 {
+    return rowTakenBy(lastScans());
+}
+
+QVector<qint64> RunInstrumentSetUp::Progress::lastScans() const
+{
+    QVector<qint64> scans;
+    for (int i = 0; i < read.size(); ++i)
+        scans << qint64(read.at(i)) - 1;
+    return scans;
+}
+
+qint64 RunInstrumentSetUp::Progress::rowTakenBy(const QVector<qint64>& scans) const
+{
     qint64 latest = RunTiming::kTakenUnknown;
-    for (int i = 0; i < tracks.size() && i < read.size(); ++i) {
-        if (tracks.at(i).started() && read.at(i) > 0)
-            latest = std::max(latest, tracks.at(i).latestTaken(read.at(i) - 1));
+    for (int i = 0; i < tracks.size() && i < scans.size(); ++i) {
+        if (tracks.at(i).started() && scans.at(i) >= 0)
+            latest = std::max(latest, tracks.at(i).latestTaken(scans.at(i)));
     }
     return latest;
+}
+
+bool RunInstrumentSetUp::Progress::sightedAfter(const QVector<qint64>& scans) const
+{
+    for (int i = 0; i < tracks.size() && i < scans.size(); ++i) {
+        if (tracks.at(i).started() && scans.at(i) >= 0 && !tracks.at(i).sightedAfter(scans.at(i)))
+            return false;
+    }
+    return true;
 }
 
 qint64 RunInstrumentSetUp::Progress::rowDriftPpm() const

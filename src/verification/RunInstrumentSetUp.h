@@ -70,6 +70,13 @@ public:
         // The latest moment the scans last read of every instrument can have
         // been taken (RunTiming::kTakenUnknown without tracks).
         qint64 rowTakenBy() const;
+        // The same for the scans `scans` (one of each instrument, -1: none).
+        qint64 rowTakenBy(const QVector<qint64>& scans) const;
+        // The scans last read of every instrument.
+        QVector<qint64> lastScans() const;
+        // Whether each instrument's counts have shown a scan after its scan
+        // in `scans` since the one that showed it.
+        bool sightedAfter(const QVector<qint64>& scans) const;
         // How far their clocks may run off the PC's as the tracks follow
         // them.
         qint64 rowDriftPpm() const;

@@ -136,6 +136,8 @@ public:
     void scanLost();
     // Every scan the running timers take inside the run has been placed.
     bool scansEnded() const { return m_scansLeft <= 0; }
+    // And would be once `unplaced` more are.
+    bool scansEndedWith(qint64 unplaced) const { return m_scansLeft <= unplaced; }
     // A stop at `stopMs` (monotonic) ends the run there: its scans are
     // those the timers had taken by then at the latest. One they may have
     // taken a little later is not the run's, as one past its end.
@@ -181,10 +183,11 @@ public:
 
     const SampleGrid& grid() const { return m_grid; }
 
-private:
-    // How long to wait before the next count of a wait for scan `next`
-    // (`askedMs`: when the last count of the wait went out, or -1).
+    // How long awaitScan() waits before the next count of a wait for scan
+    // `next` (`askedMs`: when the last count of the wait went out, or -1).
     static qint64 nextCountIn(const TimerTrack* track, qint64 next, qint64 nowMs, qint64 askedMs);
+
+private:
     // How far past the moment a scan was taken at the latest the timers'
     // tracks may place it.
     static qint64 trackSlackMs(qint64 intervalMs);

@@ -1,6 +1,8 @@
 #include "TimerTrack.h"
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 constexpr double kPpm = 1e-6;
@@ -12,6 +14,8 @@ constexpr std::size_t kLatestCounts = 64;
 // Growths kept to date scans by past the allowance: a backlog the run reads
 // after the PC or the link held it up for some minutes.
 constexpr std::size_t kGrowthKept = 1024;
+// Later sightings that may bound a scan's taking: the next few.
+constexpr std::ptrdiff_t kLaterSightings = 3;
 
 BeatPolygon allowing(qint64 reference, double phaseLow, double phaseHigh, double intervalMs, qint64 ppm)
 {
@@ -36,6 +40,7 @@ void TimerTrack::start(qint64 sentMs, qint64 answeredMs, int intervalSeconds, qi
     m_steadyHolds = true;
     m_latest.clear();
     m_growth.clear();
+    m_firstWidthMs = -1;
 }
 
 bool TimerTrack::valid(qint64 sentMs, qint64 answeredMs, qint64 shown) const
@@ -63,13 +68,20 @@ void TimerTrack::learnSteady(const Count& count)
     }
 }
 
-void TimerTrack::note(const Count& count)
+void TimerTrack::note(const Count& count, qint64 foretoldMs)
 {
+    // The scans this count shows first had not shown when the count before
+    // went out (nor the first scan when the timer started), nor before the
+    // earliest moment the beat gave the first of them before this count: a
+    // hold-up only makes a scan later.
+    const double before = std::max(m_latest.empty() ? m_startLow : double(m_latest.back().sentMs), double(foretoldMs));
     m_latest.push_back(count);
     if (m_latest.size() > kLatestCounts)
         m_latest.pop_front();
-    if (count.shown > 0 && (m_growth.empty() || count.shown > m_growth.back().first)) {
-        m_growth.emplace_back(count.shown, count.answeredMs);
+    if (count.shown > 0 && (m_growth.empty() || count.shown > m_growth.back().shown)) {
+        if (m_firstWidthMs < 0)
+            m_firstWidthMs = std::max<qint64>(0, count.answeredMs - qint64(std::floor(before)));
+        m_growth.push_back({count.shown, count.answeredMs});
         if (m_growth.size() > kGrowthKept)
             m_growth.pop_front();
     }
@@ -86,6 +98,7 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
     if (!valid(sentMs, answeredMs, shown))
         return false;
     const Count count{sentMs, answeredMs, shown};
+    const qint64 foretold = earliestShown(mostShown());
     TimerTrack tried = *this;
     if (proven()) {
         // Within the allowance, within the wider bound too; a beat left
@@ -96,7 +109,7 @@ bool TimerTrack::sight(qint64 sentMs, qint64 answeredMs, qint64 shown)
         return false;
     }
     tried.learnSteady(count);
-    tried.note(count);
+    tried.note(count, foretold);
     *this = tried;
     return true;
 }
@@ -106,12 +119,13 @@ TimerTrack::Sighting TimerTrack::follow(qint64 sentMs, qint64 answeredMs, qint64
     if (!valid(sentMs, answeredMs, shown))
         return Sighting::Unexplained;
     const Count count{sentMs, answeredMs, shown};
+    const qint64 foretold = earliestShown(mostShown());
     TimerTrack tried = *this;
     const bool wasProven = proven();
     if (wasProven)
         learn(tried.m_allowed, count);
     tried.learnSteady(count);
-    tried.note(count);
+    tried.note(count, foretold);
     if (!learn(tried.m_followed, count) && !tried.relearn())
         return Sighting::Unexplained;
     *this = tried;
@@ -167,10 +181,15 @@ qint64 TimerTrack::firstShown(qint64 index) const
 {
     // The counts grow along the deque.
     const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
-                                        [](qint64 scan, const std::pair<qint64, qint64>& growth) {
-                                            return scan < growth.first;
-                                        });
-    return first == m_growth.end() ? -1 : first->second;
+                                        [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+    return first == m_growth.end() ? -1 : first->answeredMs;
+}
+
+bool TimerTrack::sightedAfter(qint64 index) const
+{
+    const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
+                                        [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+    return first != m_growth.end() && first + 1 != m_growth.end();
 }
 
 qint64 TimerTrack::earliestShown(qint64 index) const
@@ -191,28 +210,71 @@ qint64 TimerTrack::showingWindowMs(qint64 index) const
     return qint64(std::ceil(m_steady.latest(index) + spread)) - qint64(std::floor(m_steady.earliest(index) - spread));
 }
 
+qint64 TimerTrack::excessMs(qint64 index, qint64 answeredMs) const
+{
+    return std::max<qint64>(0, answeredMs - latestShown(index));
+}
+
 qint64 TimerTrack::latestTaken(qint64 index) const
 {
+    const qint64 answer = firstShown(index);
     if (!proven()) {
-        const qint64 shown = latestShown(index);
         // Past the allowance the beat is a guess from the latest counts:
-        // the scan was surely taken by the answer that first showed it.
-        const qint64 answer = firstShown(index);
-        return answer >= 0 ? std::max(shown, answer + kJitterMs) : shown;
+        // the scan was surely taken by the answer that first showed it,
+        // and one no count has shown yet may not have been taken at all (a
+        // stop counts it as the run's only once shown).
+        if (answer < 0)
+            return kNotYetShown;
+        return std::max(latestShown(index), answer + kJitterMs);
     }
-    // Taken no later than it shows, and no later than its place after the
-    // start at the longest period the counts allow, held up by as much as
-    // the spread hides. Both within the wider bound: a clock past the
-    // allowance shows only once the counts have seen it drift further than
-    // they can place a scan, and its scans must not be stamped early until
-    // then.
-    const double carried = m_startHigh + index * m_followed.longestPeriod() + kJitterMs
-        + unseenHoldUpMs(qint64(m_intervalMs));
-    const qint64 shown = qint64(std::ceil(m_followed.latest(index) + spreadMs()));
-    // Not capped by the answer that first showed it: that moment jumps
-    // from scan to scan with the counts, and the stamps that follow the
-    // bound would leave the interval's step by as much.
-    return std::min(shown, qint64(std::ceil(carried)));
+    // The beat places a scan only as well as the counts saw it: a timer
+    // held up at the instrument moves every later showing, and the beat
+    // still explains the counts wherever none saw a showing past the
+    // moment it gave it (a count that went out late, an answer that took
+    // long, a spell without counts). How far past that moment a scan may
+    // have shown is how far its answer came after it; the hold-up before
+    // it was no longer than that of a later scan, seen by a later count.
+    // A scan no count has shown yet is held up at least as much as the
+    // newest one shown.
+    const qint64 latest = latestShown(index);
+    qint64 excess = 0;
+    qint64 sighted = kNotYetShown;
+    if (answer >= 0) {
+        excess = excessMs(index, answer);
+        sighted = answer;
+        const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
+                                            [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+        const double period = m_followed.shortestPeriod();
+        for (auto later = first; later != m_growth.end() && later + 1 != m_growth.end() && later - first < kLaterSightings;
+             ++later) {
+            // The first scan the next count showed: taken at least the
+            // intervals between after this one.
+            const qint64 next = later->shown;
+            const qint64 nextAnswer = (later + 1)->answeredMs;
+            sighted = std::min(sighted, nextAnswer - qint64(std::floor((next - index) * period)));
+            excess = std::min(excess, excessMs(next, nextAnswer));
+        }
+    } else if (!m_growth.empty()) {
+        excess = excessMs(m_growth.back().shown - 1, m_growth.back().answeredMs);
+    }
+    // No later than its place after the start at the longest period the
+    // counts allow, held up by as much as the spread hides, as much again
+    // as the first scan's sighting was wide (the beat it was seen against
+    // is known only that well), and the excess. Within the wider bound: a
+    // clock past the allowance shows only once the counts have seen it
+    // drift further than they can place a scan, and its scans must not be
+    // stamped early until then.
+    const qint64 carried = qint64(std::ceil(m_startHigh + index * m_followed.longestPeriod())) + kJitterMs
+        + unseenHoldUpMs(qint64(m_intervalMs)) + std::max<qint64>(0, m_firstWidthMs) + excess;
+    // One no count has shown yet may have been held up since the newest
+    // count: only its place after the start bounds it.
+    if (answer < 0)
+        return carried;
+    // And no later than it showed: as the beat places it where a count
+    // proved that, else as a count showed it (the answer that first
+    // showed it, or one that showed a later scan, less the intervals
+    // between).
+    return std::min(std::max(latest, sighted + kJitterMs), carried);
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const

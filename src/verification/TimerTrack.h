@@ -92,9 +92,15 @@ public:
     qint64 latestShown(qint64 index) const;
     // The latest moment scan `index` is taken at: no earlier than it was
     // taken (for a clock within kFollowedDriftPpm, or once the counts
-    // showed it past the allowance), and once proven, no later than the
-    // showing.
+    // showed it past the allowance, and for a hold-up as long as the
+    // counts can have missed), and once proven, no later than the answer
+    // that first showed it.
     qint64 latestTaken(qint64 index) const;
+    // Whether a count after the one that first showed scan `index` has
+    // shown a scan after it: only that sighting bounds a hold-up at the
+    // instrument just before the scan (its own may have been wide), and
+    // the run dates the scan once it has it.
+    bool sightedAfter(qint64 index) const;
     // How wide the moments are at which scan `index` can show: as the
     // allowance leaves them, or narrower while every count fits a
     // measuring time as steady as kSteadySpreadPerMille (most instruments'
@@ -125,12 +131,21 @@ private:
     bool learn(BeatPolygon& beat, const Count& count, double spread) const;
     // Learns the steady beat from a count, or gives it up for good.
     void learnSteady(const Count& count);
-    void note(const Count& count);
+    // Notes a count; `foretoldMs`: the earliest moment the beat gave the
+    // first scan not shown before it.
+    void note(const Count& count, qint64 foretoldMs);
+    qint64 mostShown() const { return m_growth.empty() ? 0 : m_growth.back().shown; }
     // Learns the followed beat again from the latest sightings; false when
     // even those fit no timer within kFollowedDriftPpm.
     bool relearn();
     // The answer that first showed scan `index`, or -1.
     qint64 firstShown(qint64 index) const;
+    // How far after the latest moment the beat gives scan `index` to show
+    // a count answered at `answeredMs` came.
+    qint64 excessMs(qint64 index, qint64 answeredMs) const;
+    // The latest taking of a scan no count has shown while the track is
+    // not proven: never counted as taken.
+    static constexpr qint64 kNotYetShown = qint64(1) << 60;
     // The n whose scans 0 .. n-1 all have their `moment` by `ms` (the moment
     // rises with the scan), at most the count the timer takes.
     qint64 scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const;
@@ -153,8 +168,18 @@ private:
     // while every count since the start fits one.
     BeatPolygon m_steady;
     bool m_steadyHolds = false;
-    // The latest counts, to learn anew from, and the answers at which the
-    // count grew (the count, the answer).
+    // The latest counts, to learn anew from.
     std::deque<Count> m_latest;
-    std::deque<std::pair<qint64, qint64>> m_growth;
+    // Each count that grew: the scans it showed first had shown by its
+    // answer.
+    struct Growth
+    {
+        qint64 shown;      // scans 0 .. shown - 1 had shown ...
+        qint64 answeredMs; // ... by this answer
+    };
+    std::deque<Growth> m_growth;
+    // How far apart the first count that showed a scan and the moment
+    // before which none had shown were: the beat is known that well, and a
+    // hold-up seen against it only past that.
+    qint64 m_firstWidthMs = -1;
 };

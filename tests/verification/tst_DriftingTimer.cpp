@@ -139,24 +139,40 @@ struct TimedRun
         QStringList values;
         // Every count passes the run's bound, as the acquisition's do.
         const auto fits = [this](int held, qint64 sentMs, qint64 answeredMs) {
+            slowestAnswerMs = std::max(slowestAnswerMs, answeredMs - sentMs);
             return progress.believeCount(0, interval, held, sentMs, answeredMs);
         };
         if (RunTiming::awaitScan(&driver, interval, stop, {}, values, &progress.tracks[0], progress.read.at(0), fits)
             != RunTiming::Scan::Read)
             return false;
         ++progress.read[0];
-        QDateTime stamp;
-        if (!timing.placeScan(stamp, progress.rowTakenBy(), progress.rowDriftPpm()))
-            return false;
         scans << scanOf(values);
         timers << progress.starts;
-        stamps << stamp;
+        unplaced << progress.read.at(0) - 1;
+        return place(false);
+    }
+    // Places the scans read, as the acquisition does: each once a count has
+    // shown a scan after it (`all`: every one).
+    bool place(bool all)
+    {
+        while (!unplaced.isEmpty()) {
+            const QVector<qint64> row{unplaced.first()};
+            if (!all && !progress.sightedAfter(row))
+                return true;
+            QDateTime stamp;
+            if (!timing.placeScan(stamp, progress.rowTakenBy(row), progress.rowDriftPpm()))
+                return false;
+            stamps << stamp;
+            unplaced.removeFirst();
+        }
         return true;
     }
     // The link drops for `seconds` and the run reconnects: true once it
     // reads on, or has set the instrument up again and its timer runs.
     bool dropLink(int seconds, FastThenPaced* fastThenPaced)
     {
+        if (!place(true))
+            return false;
         {
             // Closed as fast as it really closes: on the fast clock the wait
             // for it would run out before the link's thread got to it.
@@ -185,6 +201,10 @@ struct TimedRun
     QList<int> scans;
     QList<int> timers; // the timer each scan was read of: counts its starts
     QList<QDateTime> stamps;
+    QList<qint64> unplaced; // the scans read and not yet placed
+    // The longest a count of the run took to be answered, on the run's
+    // clock (on the fast clock, each poll for the reply counts 10 ms).
+    qint64 slowestAnswerMs = 0;
 };
 
 // What a run's stamps show against when the instrument took each scan.
@@ -199,8 +219,9 @@ struct StampCheck
     QVector<qint64> latestWithinMs = QVector<qint64>(4, -1);
     int skipped = 0;        // scans of the timer never read
 
-    StampCheck(const TimedRun& run, Sim1586A* sim)
+    StampCheck(TimedRun& run, Sim1586A* sim)
     {
+        run.place(true);
         const qint64 intervalMs = run.interval * 1000;
         QDateTime first;
         for (int i = 0; i < run.scans.size(); ++i) {
@@ -394,7 +415,15 @@ void tst_DriftingTimer::followTheClock()
     // in whole milliseconds).
     const qint64 intervalMs = interval * 1000;
     const qint64 drift = (intervalMs * TimerTrack::kFollowedDriftPpm + 999999) / 1000000 + 1;
-    QVERIFY2(std::llabs(check.worstStepMs) <= drift, qPrintable(check.text()));
+    // A scan the beat placed no later than the answer that first showed it
+    // is dated no earlier than that answer: a timer held up could have
+    // hidden in the time the answer took. Where the stamps follow the
+    // latest taking closely (a clock off the PC's for hours), one moves off
+    // the step by as much as that answer came after the moment the beat
+    // gave it, never by more than the slowest answer of the run (a busy
+    // machine makes the fast clock's answers slow).
+    QVERIFY2(std::llabs(check.worstStepMs) <= drift + run.slowestAnswerMs,
+             qPrintable(check.text() + QStringLiteral(", slowest answer %1 ms").arg(run.slowestAnswerMs)));
     // At the end of the interval it was taken in, or of the one its
     // measuring reached into; later by at most a hold-up the measuring
     // time's spread can hide, twice: the scans' slots count from that far
@@ -512,6 +541,7 @@ void tst_DriftingTimer::clockTheRunFollowsFailsNoRead()
         QVERIFY2(failed < 200, "no end of failed reads");
         // Answered as fast as the link really answers.
         AwaitRealEvent realLinks(clock.fast());
+        QVERIFY(run.place(true));
         run.driver.Close();
         const int starts = run.progress.starts;
         RunTiming::TimerStart restarted;

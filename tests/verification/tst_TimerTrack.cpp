@@ -4,6 +4,7 @@
 // questions going out and answers coming back some milliseconds later.
 #include <QtTest>
 
+#include "RunTiming.h"
 #include "TimerTrack.h"
 
 #include <cmath>
@@ -72,6 +73,61 @@ struct Asking
         return count;
     }
 };
+
+// A timer that, from scan `heldAt` on, takes every scan `heldMs` later
+// than its start says, while its measuring time drops by `dropMs` at the
+// same moment: the showing moves by the difference only, and less than
+// the taking.
+struct HeldTimer
+{
+    double phaseMs;
+    double periodMs;
+    double measureMs;
+    qint64 heldAt;
+    double heldMs;
+    double dropMs;
+
+    double at(qint64 scan) const { return phaseMs + scan * periodMs + (scan >= heldAt ? heldMs : 0.0); }
+    double shows(qint64 scan) const
+    {
+        return at(scan) + measureMs - (scan >= heldAt ? dropMs : 0.0) + (scan * 7) % 3;
+    }
+    qint64 shownBy(double ms) const { return scansBy(ms, &HeldTimer::shows); }
+    qint64 takenBy(double ms) const { return scansBy(ms, &HeldTimer::at); }
+    qint64 scansBy(double ms, double (HeldTimer::*moment)(qint64) const) const
+    {
+        qint64 low = 0;
+        qint64 high = qint64(1) << 40;
+        while (low < high) {
+            const qint64 mid = low + (high - low) / 2;
+            if ((this->*moment)(mid) <= ms)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return low;
+    }
+};
+
+// A busy PC asking a slow instrument: every wait wakes up to `mostLateMs`
+// late (a different lateness each time), and every question is answered
+// `answerMs` after it went out, the instrument looking at its memory just
+// before it answers.
+struct BusyPc
+{
+    qint64 ms;
+    int mostLateMs;
+    int answerMs;
+    quint32 wakes = 0;
+
+    void sleep(qint64 waitMs) { ms += waitMs + (wakes++ * 2654435761u) % quint32(mostLateMs + 1); }
+    Asking::Count ask(const HeldTimer& timer)
+    {
+        const Asking::Count count{ms, ms + answerMs, timer.shownBy(double(ms + answerMs))};
+        ms = count.answeredMs;
+        return count;
+    }
+};
 } // namespace
 
 class tst_TimerTrack : public QObject
@@ -88,6 +144,8 @@ private slots:
     void countedTimerThatFinished();
     void measuringTimeThatVaries_data();
     void measuringTimeThatVaries();
+    void holdUpHiddenBetweenCounts_data();
+    void holdUpHiddenBetweenCounts();
 };
 
 void tst_TimerTrack::followsTheTimer_data()
@@ -110,8 +168,9 @@ void tst_TimerTrack::followsTheTimer_data()
 // A day of scans, a count asked about every half second: every count is
 // explained, the bounds of each scan's showing hold the moment it shows,
 // its latest taking is never before it was taken nor, however long the
-// run, more than its measuring time and half an interval after it, a count
-// one off fits no more, and after the day the scan half a minute ahead is
+// run, more than its measuring time and half an interval after it (or, at
+// a short interval, than a hold-up the counts asked this seldom cannot
+// see), a count one off fits no more, and after the day the scan half a minute ahead is
 // known as closely as the spread of its measuring time lets the counts
 // place it (the beat within that spread either way, the scan within it
 // again), not a beat that widens with the run.
@@ -150,7 +209,16 @@ void tst_TimerTrack::followsTheTimer()
         QVERIFY(track.fewestShownBy(count.sentMs) <= count.shown && count.shown <= track.mostShownBy(count.answeredMs));
     }
     qInfo().noquote() << QTest::currentDataTag() << ": latest taking up to" << latestAfter << "ms after the scan's";
-    QVERIFY2(latestAfter <= measureMs + intervalMs / 2, qPrintable(QString::number(latestAfter)));
+    // A count that first shows a scan is answered after the showing by up
+    // to the 560 ms between two counts and two answer times (the count
+    // before may have looked at the memory as it went out, this one just
+    // before it answered), and a showing strays 2 ms; a hold-up could have
+    // hidden in that much, and every later scan is dated as if held up by
+    // it, past a bound of the showing that may itself lie the measuring
+    // time's spread after it.
+    const double firstAnswerAfterMs = 2 + 560 + 2 * 40 + TimerTrack::spreadAllowanceMs(qint64(intervalMs));
+    QVERIFY2(latestAfter <= measureMs + std::max(intervalMs / 2, firstAnswerAfterMs),
+             qPrintable(QString::number(latestAfter)));
     QVERIFY(track.proven());
     // Midway between two showings: exactly this many shown, not one more or less.
     const qint64 next = timer.shownBy(asking.ms);
@@ -339,6 +407,152 @@ void tst_TimerTrack::measuringTimeThatVaries()
         QVERIFY2(window * 8 < intervalMs, qPrintable(QString::number(window)));
     else
         QCOMPARE(window, track.latestShown(next) - track.earliestShown(next));
+}
+
+void tst_TimerTrack::holdUpHiddenBetweenCounts_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("heldMs"); // the timer held up by this much at a scan ...
+    QTest::addColumn<int>("dropMs"); // ... as its measuring time drops by this much
+    QTest::addColumn<int>("mostLateMs");
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("outageMs"); // no count goes out for this long, some scans in
+    QTest::newRow("1 s, no hold-up") << 1 << 50 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("1 s, no hold-up, waits up to 300 ms late, answered in 300 ms")
+        << 1 << 300 << 0 << 0 << 300 << 300 << 0;
+    QTest::newRow("1 s, held 120 ms") << 1 << 50 << 120 << 0 << 0 << 0 << 0;
+    QTest::newRow("1 s, held 120 ms, waits up to 300 ms late") << 1 << 300 << 120 << 0 << 300 << 0 << 0;
+    QTest::newRow("1 s, held 250 ms as measuring drops 150 ms, waits up to 300 ms late, answered in 300 ms")
+        << 1 << 300 << 250 << 150 << 300 << 300 << 0;
+    QTest::newRow("10 s, no hold-up, waits up to 300 ms late, answered in 300 ms")
+        << 10 << 2000 << 0 << 0 << 300 << 300 << 0;
+    QTest::newRow("10 s, held 500 ms, waits up to 300 ms late") << 10 << 2000 << 500 << 0 << 300 << 0 << 0;
+    // A backlog: the scans a count shows at once showed long before it.
+    QTest::newRow("1 s, 5 s without counts") << 1 << 50 << 0 << 0 << 0 << 0 << 5000;
+    QTest::newRow("10 s, 40 s without counts, waits up to 300 ms late, answered in 300 ms")
+        << 10 << 2000 << 0 << 0 << 300 << 300 << 40000;
+    // Held by about an eighth of the interval as the measuring time drops
+    // by twice its spread: the showing moves by more than the beat allows,
+    // but the counts that could see it go out late.
+    for (const int measure : {500, 600}) {
+        for (const int held : {1130, 1190, 1250, 1280}) {
+            for (const int answer : {0, 300}) {
+                QTest::addRow("10 s, measured in %d ms, held %d ms as it drops 500 ms, waits up to 300 ms late, "
+                              "answered in %d ms",
+                              measure, held, answer)
+                    << 10 << measure << held << 500 << 300 << answer << 0;
+            }
+        }
+    }
+    // Held far longer: the counts show a clock past the allowance, and a
+    // stop must count no scan as the run's that no count has shown yet.
+    for (const int outage : {0, 30000})
+        QTest::addRow("10 s, measured in 600 ms, held 3000 ms as it drops 500 ms, waits up to 300 ms late, "
+                      "answered in 300 ms, %d s without counts",
+                      outage / 1000)
+            << 10 << 600 << 3000 << 500 << 300 << 300 << outage;
+    QTest::newRow("1 s, measured in 300 ms, held 300 ms as it drops 150 ms, waits up to 300 ms late, answered in 300 ms")
+        << 1 << 300 << 300 << 150 << 300 << 300 << 0;
+}
+
+// The run asks its counts when the acquisition does (each wait waking up
+// late), its first scan watched every 10 ms, a scan read once a count
+// holds it and dated once a later count has shown the next. A hold-up at
+// the instrument that no count sees (the count that could have gone out
+// late, or its answer slow) may leave the beat where it was: the answers
+// of the counts still bound the taking, and no latest taking of a scan
+// read falls before it was taken.
+// A read the track refuses is a reconnection, never early either, and a
+// stop would count no scan taken after it as the run's. Scans kept through
+// a spell without counts are not dated at the answer that showed them all.
+void tst_TimerTrack::holdUpHiddenBetweenCounts()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, heldMs);
+    QFETCH(int, dropMs);
+    QFETCH(int, mostLateMs);
+    QFETCH(int, answerMs);
+    QFETCH(int, outageMs);
+    const double intervalMs = interval * 1000.0;
+    const qint64 heldAt = 60;
+    const qint64 sentMs = 100000;
+    BusyPc pc{sentMs, mostLateMs, answerMs};
+    const HeldTimer timer{double(sentMs + 3), intervalMs, double(measureMs), heldAt, double(heldMs), double(dropMs)};
+    // The start, and the answer after it that proves it.
+    const Asking::Count proof = pc.ask(timer);
+    TimerTrack track;
+    track.start(sentMs, proof.answeredMs, interval);
+    track.sight(proof.sentMs, proof.answeredMs, proof.shown);
+    Asking::Count without = proof;
+    for (;;) {
+        pc.sleep(10);
+        const Asking::Count count = pc.ask(timer);
+        if (count.shown > 0) {
+            track.sight(without.sentMs, without.answeredMs, without.shown);
+            track.sight(count.sentMs, count.answeredMs, count.shown);
+            break;
+        }
+        without = count;
+    }
+    qint64 latestAfter = 0;
+    qint64 earlyMs = 0;
+    qint64 early = 0;
+    qint64 read = 0;
+    qint64 dated = 0;
+    // Each scan read is dated once a later count has shown a scan after
+    // it, as the acquisition does (the rest at the end).
+    const auto date = [&](bool all) {
+        for (; dated < read && (all || track.sightedAfter(dated)); ++dated) {
+            const qint64 after = track.latestTaken(dated) - qint64(std::ceil(timer.at(dated)));
+            if (after < 0) {
+                ++early;
+                earlyMs = std::max(earlyMs, -after);
+            }
+            latestAfter = std::max(latestAfter, after);
+        }
+    };
+    QString end = QStringLiteral("read on");
+    while (read < heldAt + 20 && end == QLatin1String("read on")) {
+        qint64 askedMs = -1;
+        for (;;) {
+            pc.sleep(RunTiming::nextCountIn(&track, read, pc.ms, askedMs));
+            const Asking::Count count = pc.ask(timer);
+            askedMs = count.sentMs;
+            if (count.shown < track.fewestShownBy(count.sentMs - qint64(intervalMs))) {
+                end = QStringLiteral("refused short at scan %1").arg(read);
+                break;
+            }
+            const TimerTrack::Sighting sighting = track.follow(count.sentMs, count.answeredMs, count.shown);
+            if (sighting == TimerTrack::Sighting::Unexplained) {
+                end = QStringLiteral("refused at scan %1").arg(read);
+                break;
+            }
+            // A stop now would count no scan taken after it as the run's.
+            QVERIFY2(track.fewestTakenBy(count.answeredMs) <= timer.takenBy(double(count.answeredMs)),
+                     qPrintable(QStringLiteral("at scan %1").arg(read)));
+            if (count.shown > read)
+                break;
+        }
+        if (end != QLatin1String("read on"))
+            break;
+        // The read goes out and is answered as the count was.
+        pc.ms += answerMs;
+        ++read;
+        date(false);
+        if (read == heldAt / 2)
+            pc.ms += outageMs;
+    }
+    date(true);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << end << (track.proven() ? "(proven)" : "(not proven)")
+                      << ", early" << early << "by up to" << earlyMs << "ms, latest taking up to" << latestAfter
+                      << "ms after the scan's";
+    QVERIFY2(early == 0, qPrintable(QStringLiteral("%1 early by up to %2 ms").arg(early).arg(earlyMs)));
+    // Nor later than the model's bound, or than that answer: a count goes
+    // out at least every 500 ms (waking up late), a read after it.
+    QVERIFY2(latestAfter <= measureMs + std::max(intervalMs / 2, 500.0 + mostLateMs + 2 * answerMs),
+             qPrintable(QString::number(latestAfter)));
 }
 
 QTEST_APPLESS_MAIN(tst_TimerTrack)
