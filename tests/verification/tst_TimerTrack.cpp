@@ -13,7 +13,9 @@ namespace {
 // A timer that takes scan k at phaseMs + k x periodMs and stores it
 // measureMs later (and up to 2 ms more), counted `count` scans (0:
 // until stopped). From `pausedAtMs` on it takes no scan for `pauseMs`, and
-// then takes them again at the same rate from where it stopped.
+// then takes them again at the same rate from where it stopped, its
+// measuring time `dropMs` shorter from then on (the showing moves by the
+// difference only, and less than the taking).
 struct Timer
 {
     double phaseMs;
@@ -24,23 +26,24 @@ struct Timer
     double pauseMs = 0;
     // The measuring time varies from scan to scan by up to this either way.
     double spreadMs = 0;
+    double dropMs = 0;
 
-    double at(qint64 scan) const
-    {
-        const double due = phaseMs + scan * periodMs;
-        return due < pausedAtMs ? due : due + pauseMs;
-    }
+    bool held(qint64 scan) const { return phaseMs + scan * periodMs >= pausedAtMs; }
+    double at(qint64 scan) const { return phaseMs + scan * periodMs + (held(scan) ? pauseMs : 0.0); }
     double shows(qint64 scan) const
     {
-        return at(scan) + measureMs + (scan * 7) % 3 + spreadMs * (double((scan * 7919) % 201) / 100.0 - 1.0);
+        return at(scan) + measureMs - (held(scan) ? dropMs : 0.0) + (scan * 7) % 3
+            + spreadMs * (double((scan * 7919) % 201) / 100.0 - 1.0);
     }
-    qint64 shownBy(double ms) const
+    qint64 shownBy(double ms) const { return scansBy(ms, &Timer::shows); }
+    qint64 takenBy(double ms) const { return scansBy(ms, &Timer::at); }
+    qint64 scansBy(double ms, double (Timer::*moment)(qint64) const) const
     {
         qint64 low = 0;
         qint64 high = count > 0 ? count : qint64(1) << 40;
         while (low < high) {
             const qint64 mid = low + (high - low) / 2;
-            if (shows(mid) <= ms)
+            if ((this->*moment)(mid) <= ms)
                 low = mid + 1;
             else
                 high = mid;
@@ -74,41 +77,6 @@ struct Asking
     }
 };
 
-// A timer that, from scan `heldAt` on, takes every scan `heldMs` later
-// than its start says, while its measuring time drops by `dropMs` at the
-// same moment: the showing moves by the difference only, and less than
-// the taking.
-struct HeldTimer
-{
-    double phaseMs;
-    double periodMs;
-    double measureMs;
-    qint64 heldAt;
-    double heldMs;
-    double dropMs;
-
-    double at(qint64 scan) const { return phaseMs + scan * periodMs + (scan >= heldAt ? heldMs : 0.0); }
-    double shows(qint64 scan) const
-    {
-        return at(scan) + measureMs - (scan >= heldAt ? dropMs : 0.0) + (scan * 7) % 3;
-    }
-    qint64 shownBy(double ms) const { return scansBy(ms, &HeldTimer::shows); }
-    qint64 takenBy(double ms) const { return scansBy(ms, &HeldTimer::at); }
-    qint64 scansBy(double ms, double (HeldTimer::*moment)(qint64) const) const
-    {
-        qint64 low = 0;
-        qint64 high = qint64(1) << 40;
-        while (low < high) {
-            const qint64 mid = low + (high - low) / 2;
-            if ((this->*moment)(mid) <= ms)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        return low;
-    }
-};
-
 // A busy PC asking a slow instrument: every wait wakes up to `mostLateMs`
 // late (a different lateness each time), and every question is answered
 // `answerMs` after it went out, the instrument looking at its memory just
@@ -121,7 +89,7 @@ struct BusyPc
     quint32 wakes = 0;
 
     void sleep(qint64 waitMs) { ms += waitMs + (wakes++ * 2654435761u) % quint32(mostLateMs + 1); }
-    Asking::Count ask(const HeldTimer& timer)
+    Asking::Count ask(const Timer& timer)
     {
         const Asking::Count count{ms, ms + answerMs, timer.shownBy(double(ms + answerMs))};
         ms = count.answeredMs;
@@ -479,7 +447,10 @@ void tst_TimerTrack::holdUpHiddenBetweenCounts()
     const qint64 heldAt = 60;
     const qint64 sentMs = 100000;
     BusyPc pc{sentMs, mostLateMs, answerMs};
-    const HeldTimer timer{double(sentMs + 3), intervalMs, double(measureMs), heldAt, double(heldMs), double(dropMs)};
+    Timer timer{double(sentMs + 3), intervalMs, double(measureMs)};
+    timer.pausedAtMs = timer.phaseMs + heldAt * intervalMs - intervalMs / 2;
+    timer.pauseMs = heldMs;
+    timer.dropMs = dropMs;
     // The start, and the answer after it that proves it.
     const Asking::Count proof = pc.ask(timer);
     TimerTrack track;
