@@ -13,6 +13,7 @@
 #include "MeasuringFluke.h"
 #include "RunFixture.h"
 #include "ScriptedPrompt.h"
+#include "TimerTrack.h"
 #include "support/StrayReplyProxy.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
@@ -744,6 +745,7 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QCOMPARE(rows().size(), log.rows.size());
     const int first = scanOf(log.rows.first().first());
     QStringList told;
+    qint64 latestMs = 0;
     for (int i = 0; i < log.rows.size(); ++i) {
         const int scan = scanOf(log.rows.at(i).first());
         const QDateTime taken = fluke->takenAt(scan);
@@ -753,7 +755,13 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
                          log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")));
         QVERIFY2(scan == first + i + (i >= before ? 1 : 0) && taken.isValid() && taken <= log.stamps.at(i),
                  qPrintable(told.join(", ")));
+        latestMs = std::max(latestMs, taken.msecsTo(log.stamps.at(i)));
     }
+    // The scans kept through the outage, read before the stop, are dated
+    // as the beat places them, not at the answer that showed them all.
+    QVERIFY2(latestMs <= MeasuringFluke::kMeasureMsPerChannel + kInterval * 1000 + kInterval * 250
+                             + 2 * TimerTrack::unseenHoldUpMs(kInterval * 1000),
+             qPrintable(QStringLiteral("stamped up to %1 ms after the taking: %2").arg(latestMs).arg(told.join(", "))));
     // The instrument's scans up to a moment, counted from the run's first.
     const auto takenBy = [&](const QDateTime& moment) {
         int n = 0;
