@@ -466,7 +466,6 @@ void RunAcquisition::acquireByTrigger()
     m_start = m_timing.beginScans(started, timers, interval, count > 0 ? count : kUntilStopped).wall;
     emit information(tr("采集中..."));
     QStringList row;
-    QDateTime stamp;
     // The instruments of the row whose scan it holds, and whether the link
     // carried the last exchange (a stop ended no recovery).
     int have = 0;
@@ -503,38 +502,29 @@ void RunAcquisition::acquireByTrigger()
         if (!placeUnplaced(false))
             break;
     }
-    placeUnplaced(true);
     // A stop that came with the last sample ends no run: it was complete.
-    if (m_stop && !m_timing.scansEnded()) {
+    if (m_stop && !m_timing.scansEndedWith(m_unplaced.size())) {
         // The run ends at the stop, as a run ends at its end: the scans its
         // timers took by then are read where the link carries, and what
         // cannot be read is a gap. A whole row read before the stop was
-        // seen was in the memories before it came: it is the run's.
-        if (carries && have == m_deviceCount
-            && m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm())) {
-            hold(stamp, row, lastTickets());
+        // seen was in the memories before it came: it is the run's. The
+        // rows not yet placed are placed as the counts after the stop show
+        // the scans after them.
+        if (carries && have == m_deviceCount) {
+            keepUnplaced(row);
             row.clear();
             have = 0;
         }
-        // Taken by the stop: as the timers' sightings tell, whatever their
-        // clocks' drift. One taken before it and still being measured is
-        // the run's: read once shown where the link carries, else a gap its
-        // slot reports, never a slot left empty unreported.
-        qint64 storedByStop = -1;
-        for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
-            if (track.started()) {
-                const qint64 stored = track.fewestTakenBy(m_stopMs);
-                storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
-            }
-        }
-        m_timing.stopScansAt(m_stopMs, storedByStop);
+        stopScans();
         if (carries)
             readHeldScans(row, have);
+        placeUnplaced(true);
         settleHeld(kSettleAll);
         m_timing.giveUpScans();
         reportEnd();
         return;
     }
+    placeUnplaced(true);
     settleHeld(kSettleAll);
     // As for the clocked run, a recovery returns only with the samples.
     m_completed = true;
@@ -543,13 +533,36 @@ void RunAcquisition::acquireByTrigger()
     reportEnd();
 }
 
+void RunAcquisition::stopScans()
+{
+    // Taken by the stop: as the timers' sightings tell, whatever their
+    // clocks' drift. One taken before it and still being measured is the
+    // run's: read once shown where the link carries, else a gap its slot
+    // reports, never a slot left empty unreported. A timer held up at the
+    // stop shows its next scan late: the counts after the stop tell, and
+    // it is not the run's. Never fewer than the rows read already.
+    qint64 storedByStop = -1;
+    for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
+        if (track.started()) {
+            const qint64 stored = track.fewestTakenBy(m_stopMs);
+            storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
+        }
+    }
+    if (storedByStop >= 0) {
+        qint64 read = -1;
+        for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i)
+            read = read < 0 ? m_progress.read.at(i) : std::min<qint64>(read, m_progress.read.at(i));
+        storedByStop = std::max(storedByStop, read);
+    }
+    m_timing.stopScansAt(m_stopMs, storedByStop);
+}
+
 void RunAcquisition::readHeldScans(QStringList row, int have)
 {
     // Read at once, without the polls' pause: the user waits for the end.
     // An empty memory where a scan is due tells that the scan is lost:
     // the run reads no further, and the rest is the gap.
-    QDateTime stamp;
-    while (!m_timing.scansEnded()) {
+    while (!m_timing.scansEndedWith(m_unplaced.size())) {
         for (; have < m_deviceCount; ++have) {
             Collection* device = m_settings.devices.at(have);
             int held = 0;
@@ -557,17 +570,30 @@ void RunAcquisition::readHeldScans(QStringList row, int have)
             if (!device->IsOpen())
                 return;
             const qint64 sentMs = Clock::instance().monotonicMs();
-            if (!device->GetPointCount(held) || held <= 0
-                || !m_progress.believeCount(have, std::max(1, m_settings.interval), held, sentMs, Clock::instance().monotonicMs())
-                || !device->ReadMemory(part))
+            if (!device->GetPointCount(held) || held <= 0)
+                return;
+            const qint64 answeredMs = Clock::instance().monotonicMs();
+            if (!m_progress.believeCount(have, std::max(1, m_settings.interval), held, sentMs, answeredMs))
+                return;
+            // The count sights the timer as the run's counts do; the scans
+            // the stop counts as the run's are counted again with it.
+            if (have < m_progress.tracks.size() && m_progress.tracks.at(have).started()) {
+                if (m_progress.tracks[have].follow(sentMs, answeredMs, m_progress.read.value(have) + held)
+                    == TimerTrack::Sighting::Unexplained)
+                    return;
+                stopScans();
+                if (m_timing.scansEndedWith(m_unplaced.size()))
+                    return;
+            }
+            if (!device->ReadMemory(part))
                 return;
             if (have < m_progress.read.size())
                 ++m_progress.read[have];
             row << part;
         }
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(), m_progress.rowDriftPpm()))
+        keepUnplaced(row);
+        if (!placeUnplaced(false))
             return;
-        hold(stamp, row, lastTickets());
         row.clear();
         have = 0;
     }

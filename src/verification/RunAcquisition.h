@@ -149,6 +149,9 @@ private:
     // memories the scans of the run their timers took up to the stop.
     // `row` holds the scans of the first `have` instruments of the next one.
     void readHeldScans(QStringList row, int have);
+    // Ends the timers' scans at the stop: those the tracks show taken by
+    // then, and never fewer than the rows read already.
+    void stopScans();
     // Reopens the instruments and reads, first on its own, then each time
     // the user resumes after being told `help`; false once stopped.
     bool recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read);
