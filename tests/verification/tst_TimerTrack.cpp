@@ -114,6 +114,8 @@ private slots:
     void measuringTimeThatVaries();
     void holdUpHiddenBetweenCounts_data();
     void holdUpHiddenBetweenCounts();
+    void stopCountsAgainAfterALateScan_data();
+    void stopCountsAgainAfterALateScan();
 };
 
 void tst_TimerTrack::followsTheTimer_data()
@@ -524,6 +526,74 @@ void tst_TimerTrack::holdUpHiddenBetweenCounts()
     // out at least every 500 ms (waking up late), a read after it.
     QVERIFY2(latestAfter <= measureMs + std::max(intervalMs / 2, 500.0 + mostLateMs + 2 * answerMs),
              qPrintable(QString::number(latestAfter)));
+}
+
+void tst_TimerTrack::stopCountsAgainAfterALateScan_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<int>("dropMs");
+    QTest::addColumn<int>("mostLateMs");
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("1 s, held 1.5 s") << 1 << 50 << 1500 << 0 << 0 << 0;
+    QTest::newRow("10 s, held 3 s") << 10 << 300 << 3000 << 0 << 0 << 0;
+}
+
+// A timer held up just as the run stops, by more than the counts before
+// could see: the track then takes the scan that was due for one taken by
+// the stop. The counts after the stop, as the acquisition asks them, show
+// it late: the track refuses them (the acquisition then reads no further,
+// the rest a reported gap), or no longer counts the scan as taken by the
+// stop (the acquisition counts the run's scans again with each).
+void tst_TimerTrack::stopCountsAgainAfterALateScan()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    QFETCH(int, heldMs);
+    QFETCH(int, dropMs);
+    QFETCH(int, mostLateMs);
+    QFETCH(int, answerMs);
+    const double intervalMs = interval * 1000.0;
+    const qint64 sentMs = 100000;
+    constexpr qint64 kHeld = 20;
+    Timer timer{double(sentMs + 3), intervalMs, double(measureMs)};
+    timer.pausedAtMs = timer.phaseMs + kHeld * intervalMs - intervalMs / 2;
+    timer.pauseMs = heldMs;
+    timer.dropMs = dropMs;
+    BusyPc pc{sentMs, mostLateMs, answerMs};
+    const Asking::Count proof = pc.ask(timer);
+    TimerTrack track;
+    track.start(sentMs, proof.answeredMs, interval);
+    qint64 askedMs = -1;
+    while (pc.ms < timer.pausedAtMs) {
+        pc.sleep(RunTiming::nextCountIn(&track, track.fewestShownBy(pc.ms), pc.ms, askedMs));
+        const Asking::Count count = pc.ask(timer);
+        askedMs = count.sentMs;
+        QVERIFY(track.follow(count.sentMs, count.answeredMs, count.shown) != TimerTrack::Sighting::Unexplained);
+    }
+    QVERIFY(track.proven());
+    // Stopped once the track takes the held scan for one taken, before it
+    // was.
+    const qint64 stopMs = track.latestTaken(kHeld) + 1;
+    QVERIFY2(stopMs < timer.at(kHeld), qPrintable(QStringLiteral("%1 %2").arg(stopMs).arg(timer.at(kHeld))));
+    QCOMPARE(track.fewestTakenBy(stopMs), kHeld + 1);
+    QCOMPARE(timer.takenBy(double(stopMs)), kHeld);
+    pc.ms = std::max(pc.ms, stopMs);
+    QString outcome = QStringLiteral("refused");
+    for (;;) {
+        pc.sleep(RunTiming::nextCountIn(&track, kHeld, pc.ms, askedMs));
+        const Asking::Count count = pc.ask(timer);
+        askedMs = count.sentMs;
+        if (track.follow(count.sentMs, count.answeredMs, count.shown) == TimerTrack::Sighting::Unexplained)
+            break;
+        if (count.shown > kHeld) {
+            outcome = QStringLiteral("counted again");
+            QCOMPARE(track.fewestTakenBy(stopMs), kHeld);
+            break;
+        }
+    }
+    qInfo().noquote() << QTest::currentDataTag() << ":" << outcome;
 }
 
 QTEST_APPLESS_MAIN(tst_TimerTrack)
