@@ -93,8 +93,12 @@ public:
     // The latest moment scan `index` is taken at: no earlier than it was
     // taken (for a clock within kFollowedDriftPpm, or once the counts
     // showed it past the allowance, and for a hold-up as long as the
-    // counts can have missed), and once proven, no later than the answer
-    // that first showed it.
+    // counts can have missed), provided the timer took its first scan by
+    // the answer that proved its start (a hold-up before that cannot be
+    // told from a measuring time). Once proven, the sooner of its place
+    // after the start (with those allowances) and its showing (the later
+    // of the beat's latest moment and the answers that showed it or a
+    // later scan); before, the answer that showed it.
     qint64 latestTaken(qint64 index) const;
     // Whether a count after the one that first showed scan `index` has
     // shown a scan after it: only that sighting bounds a hold-up at the
