@@ -286,6 +286,8 @@ private slots:
     void clockTheRunFollowsFailsNoRead();
     void acquisitionFollowsTheClock_data();
     void acquisitionFollowsTheClock();
+    void stopRightAfterAReadKeepsTheRow_data();
+    void stopRightAfterAReadKeepsTheRow();
     void inflatedCountSetsUpAgainPromptly();
     void timerStartedAgainAtTheInstrumentIsNotReadOn_data();
     void timerStartedAgainAtTheInstrumentIsNotReadOn();
@@ -653,6 +655,79 @@ void tst_DriftingTimer::acquisitionFollowsTheClock()
     QCOMPARE(scans.size(), hours * 3600 / interval);
     for (int i = 0; i < scans.size(); ++i)
         QCOMPARE(scans.at(i), i);
+}
+
+void tst_DriftingTimer::stopRightAfterAReadKeepsTheRow_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("measureMs");
+    QTest::newRow("1 s") << 1 << 50;
+    QTest::newRow("10 s, measured in 2 s") << 10 << 2000;
+}
+
+// A stop the moment a row has been read, before a later count dates it:
+// the scans that row holds were in the memories before the stop, and are
+// the run's whatever the tracks can yet say of their taking. Every scan
+// read from the memory is stored or its slot reported, none stamped before
+// it was taken.
+void tst_DriftingTimer::stopRightAfterAReadKeepsTheRow()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    constexpr int kSamples = 12;
+    FastThenPaced clock(10000, 1);
+    clock.fast().setRealEventPolls(Timing::LinePollMs);
+    ScopedClock installed(&clock);
+    SimServer server(MeasuringFluke::make(measureMs, SerialAnswers::kAtOnce));
+    Sim1586A* sim = server.as<Sim1586A>();
+    QVERIFY(server.listenTcp());
+    RunInstrumentSetUp::Run asked = untilStopped(kFluke, server.tcpPort(), interval);
+    asked.start = clock.now();
+    asked.end = asked.start.addSecs(3600);
+    const RunInstrumentSetUp setUp(asked);
+    Collection1586A driver;
+    {
+        AwaitRealEvent realLinks(clock.fast());
+        QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    }
+    RunAcquisition::Settings settings;
+    settings.devices = {&driver};
+    settings.setUp = &setUp;
+    settings.interval = interval;
+    settings.start = asked.start;
+    settings.end = asked.end;
+    settings.names = QStringList{QStringLiteral("run")};
+    RunAcquisition acquisition(settings);
+    QList<int> scans;
+    QList<QDateTime> stamps;
+    // A row is placed once the next has been read: the stop comes then.
+    connect(&acquisition, &RunAcquisition::sample, this, [&](const QDateTime& time, const QStringList& values) {
+        scans << scanOf(values);
+        stamps << time;
+        if (scans.size() == kSamples)
+            acquisition.stop(Clock::instance().monotonicMs());
+    });
+    acquisition.run();
+    QVERIFY(!acquisition.completed());
+    // What the run took from the memory: every scan taken so far but those
+    // still held.
+    int taken = 0;
+    while (sim->takenAt(taken, 1).isValid())
+        ++taken;
+    const int read = taken - sim->memoryCount();
+    const QString text = QStringLiteral("%1 samples (scans %2 to %3), %4 missed, %5 scans read from the memory")
+                             .arg(scans.size())
+                             .arg(scans.value(0))
+                             .arg(scans.value(scans.size() - 1))
+                             .arg(acquisition.timing().grid().missed())
+                             .arg(read);
+    qInfo().noquote() << QTest::currentDataTag() << ":" << text;
+    QVERIFY2(scans.size() > kSamples, qPrintable(text));
+    QVERIFY2(scans.size() + acquisition.timing().grid().missed() >= read, qPrintable(text));
+    for (int i = 0; i < scans.size(); ++i) {
+        QCOMPARE(scans.at(i), i);
+        QVERIFY2(sim->takenAt(i, 1) <= stamps.at(i), qPrintable(text));
+    }
 }
 
 // After an outage, the instrument's count answers fifteen scans more than
