@@ -207,6 +207,42 @@ struct TimedRun
     qint64 slowestAnswerMs = 0;
 };
 
+// A run of timed scans through the run's own acquisition, its loops, its
+// bound on the counts and its proof of each reading: one instrument over
+// TCP answering at once, `seconds` long from now.
+struct AcquiredRun
+{
+    AcquiredRun(int ppm, int interval, int measureMs)
+        : server(MeasuringFluke::make(measureMs, SerialAnswers::kAtOnce))
+        , setUp(untilStopped(kFluke, 0, interval))
+    {
+        server.as<Sim1586A>()->setClockPpm(ppm);
+        settings.devices = {&driver};
+        settings.setUp = &setUp;
+        settings.interval = interval;
+        settings.names = QStringList{QStringLiteral("run")};
+    }
+    // The instrument set up as the run's start would; false where it fails.
+    bool prepare(FastClock& fast, int seconds)
+    {
+        if (!server.listenTcp())
+            return false;
+        RunInstrumentSetUp::Run asked = untilStopped(kFluke, server.tcpPort(), settings.interval);
+        asked.start = Clock::instance().now();
+        asked.end = asked.start.addSecs(seconds);
+        setUp = RunInstrumentSetUp(asked);
+        settings.start = asked.start;
+        settings.end = asked.end;
+        AwaitRealEvent realLinks(fast);
+        return setUp.scansOnTimer() && setUp.prepare(&driver, 0) == RunInstrumentSetUp::Step::Done;
+    }
+
+    SimServer server;
+    RunInstrumentSetUp setUp;
+    Collection1586A driver;
+    RunAcquisition::Settings settings;
+};
+
 // What a run's stamps show against when the instrument took each scan.
 struct StampCheck
 {
@@ -585,28 +621,10 @@ void tst_DriftingTimer::acquisitionFollowsTheClock()
     FastThenPaced clock(10000, 1);
     clock.fast().setRealEventPolls(Timing::LinePollMs);
     ScopedClock installed(&clock);
-    SimServer server(MeasuringFluke::make(measureMs, SerialAnswers::kAtOnce));
-    Sim1586A* sim = server.as<Sim1586A>();
-    sim->setClockPpm(ppm);
-    QVERIFY(server.listenTcp());
-    RunInstrumentSetUp::Run asked = untilStopped(kFluke, server.tcpPort(), interval);
-    asked.start = clock.now();
-    asked.end = asked.start.addSecs(hours * 3600);
-    const RunInstrumentSetUp setUp(asked);
-    QVERIFY(setUp.scansOnTimer());
-    Collection1586A driver;
-    {
-        AwaitRealEvent realLinks(clock.fast());
-        QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
-    }
-    RunAcquisition::Settings settings;
-    settings.devices = {&driver};
-    settings.setUp = &setUp;
-    settings.interval = interval;
-    settings.start = asked.start;
-    settings.end = asked.end;
-    settings.names = QStringList{QStringLiteral("run")};
-    RunAcquisition acquisition(settings);
+    AcquiredRun run(ppm, interval, measureMs);
+    QVERIFY(run.prepare(clock.fast(), hours * 3600));
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    RunAcquisition acquisition(run.settings);
     QList<int> scans;
     QList<int> timers;
     QList<QDateTime> stamps;
@@ -678,26 +696,10 @@ void tst_DriftingTimer::stopRightAfterAReadKeepsTheRow()
     FastThenPaced clock(10000, 1);
     clock.fast().setRealEventPolls(Timing::LinePollMs);
     ScopedClock installed(&clock);
-    SimServer server(MeasuringFluke::make(measureMs, SerialAnswers::kAtOnce));
-    Sim1586A* sim = server.as<Sim1586A>();
-    QVERIFY(server.listenTcp());
-    RunInstrumentSetUp::Run asked = untilStopped(kFluke, server.tcpPort(), interval);
-    asked.start = clock.now();
-    asked.end = asked.start.addSecs(3600);
-    const RunInstrumentSetUp setUp(asked);
-    Collection1586A driver;
-    {
-        AwaitRealEvent realLinks(clock.fast());
-        QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
-    }
-    RunAcquisition::Settings settings;
-    settings.devices = {&driver};
-    settings.setUp = &setUp;
-    settings.interval = interval;
-    settings.start = asked.start;
-    settings.end = asked.end;
-    settings.names = QStringList{QStringLiteral("run")};
-    RunAcquisition acquisition(settings);
+    AcquiredRun run(0, interval, measureMs);
+    QVERIFY(run.prepare(clock.fast(), 3600));
+    Sim1586A* sim = run.server.as<Sim1586A>();
+    RunAcquisition acquisition(run.settings);
     QList<int> scans;
     QList<QDateTime> stamps;
     // A row is placed once the next has been read: the stop comes then.

@@ -533,11 +533,8 @@ void tst_TimerTrack::stopCountsAgainAfterALateScan_data()
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("measureMs");
     QTest::addColumn<int>("heldMs");
-    QTest::addColumn<int>("dropMs");
-    QTest::addColumn<int>("mostLateMs");
-    QTest::addColumn<int>("answerMs");
-    QTest::newRow("1 s, held 1.5 s") << 1 << 50 << 1500 << 0 << 0 << 0;
-    QTest::newRow("10 s, held 3 s") << 10 << 300 << 3000 << 0 << 0 << 0;
+    QTest::newRow("1 s, held 1.5 s") << 1 << 50 << 1500;
+    QTest::newRow("10 s, held 3 s") << 10 << 300 << 3000;
 }
 
 // A timer held up just as the run stops, by more than the counts before
@@ -551,17 +548,14 @@ void tst_TimerTrack::stopCountsAgainAfterALateScan()
     QFETCH(int, interval);
     QFETCH(int, measureMs);
     QFETCH(int, heldMs);
-    QFETCH(int, dropMs);
-    QFETCH(int, mostLateMs);
-    QFETCH(int, answerMs);
     const double intervalMs = interval * 1000.0;
     const qint64 sentMs = 100000;
     constexpr qint64 kHeld = 20;
     Timer timer{double(sentMs + 3), intervalMs, double(measureMs)};
     timer.pausedAtMs = timer.phaseMs + kHeld * intervalMs - intervalMs / 2;
     timer.pauseMs = heldMs;
-    timer.dropMs = dropMs;
-    BusyPc pc{sentMs, mostLateMs, answerMs};
+    // Answered at once, every wait on time.
+    BusyPc pc{sentMs, 0, 0};
     const Asking::Count proof = pc.ask(timer);
     TimerTrack track;
     track.start(sentMs, proof.answeredMs, interval);
