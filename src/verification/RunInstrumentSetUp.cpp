@@ -68,11 +68,6 @@ TimerTrack RunInstrumentSetUp::Progress::track(int device, int intervalSeconds) 
     return fresh;
 }
 
-qint64 RunInstrumentSetUp::Progress::rowTakenBy() const
-{
-    return rowTakenBy(lastScans());
-}
-
 QVector<qint64> RunInstrumentSetUp::Progress::lastScans() const
 {
     QVector<qint64> scans;

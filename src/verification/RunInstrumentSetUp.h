@@ -67,10 +67,9 @@ public:
         void restart(const RunTiming::TimerStart& timers, int scans, int instruments, int intervalSeconds = 0);
         // The track of instrument `device`.
         TimerTrack track(int device, int intervalSeconds) const;
-        // The latest moment the scans last read of every instrument can have
-        // been taken (RunTiming::kTakenUnknown without tracks).
-        qint64 rowTakenBy() const;
-        // The same for the scans `scans` (one of each instrument, -1: none).
+        // The latest moment the scans `scans` (one of each instrument, -1:
+        // none) can have been taken (RunTiming::kTakenUnknown without
+        // tracks).
         qint64 rowTakenBy(const QVector<qint64>& scans) const;
         // The scans last read of every instrument.
         QVector<qint64> lastScans() const;

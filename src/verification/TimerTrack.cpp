@@ -1,8 +1,6 @@
 #include "TimerTrack.h"
 
 #include <cmath>
-#include <limits>
-#include <vector>
 
 namespace {
 constexpr double kPpm = 1e-6;
@@ -177,18 +175,22 @@ bool TimerTrack::relearn()
     return true;
 }
 
-qint64 TimerTrack::firstShown(qint64 index) const
+std::deque<TimerTrack::Growth>::const_iterator TimerTrack::firstGrowth(qint64 index) const
 {
     // The counts grow along the deque.
-    const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
-                                        [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+    return std::upper_bound(m_growth.begin(), m_growth.end(), index,
+                            [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+}
+
+qint64 TimerTrack::firstShown(qint64 index) const
+{
+    const auto first = firstGrowth(index);
     return first == m_growth.end() ? -1 : first->answeredMs;
 }
 
 bool TimerTrack::sightedAfter(qint64 index) const
 {
-    const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
-                                        [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+    const auto first = firstGrowth(index);
     return first != m_growth.end() && first + 1 != m_growth.end();
 }
 
@@ -242,8 +244,7 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     if (answer >= 0) {
         excess = excessMs(index, answer);
         sighted = answer;
-        const auto first = std::upper_bound(m_growth.begin(), m_growth.end(), index,
-                                            [](qint64 scan, const Growth& growth) { return scan < growth.shown; });
+        const auto first = firstGrowth(index);
         const double period = m_followed.shortestPeriod();
         for (auto later = first; later != m_growth.end() && later + 1 != m_growth.end() && later - first < kLaterSightings;
              ++later) {

@@ -122,6 +122,12 @@ public:
     qint64 mostShownBy(qint64 ms) const;
 
 private:
+    // A count that grew: the scans it showed first had shown by its answer.
+    struct Growth
+    {
+        qint64 shown;      // scans 0 .. shown - 1 had shown ...
+        qint64 answeredMs; // ... by this answer
+    };
     struct Count
     {
         qint64 sentMs;
@@ -144,6 +150,8 @@ private:
     bool relearn();
     // The answer that first showed scan `index`, or -1.
     qint64 firstShown(qint64 index) const;
+    // The growth that first showed scan `index`, or the end.
+    std::deque<Growth>::const_iterator firstGrowth(qint64 index) const;
     // How far after the latest moment the beat gives scan `index` to show
     // a count answered at `answeredMs` came.
     qint64 excessMs(qint64 index, qint64 answeredMs) const;
@@ -174,13 +182,7 @@ private:
     bool m_steadyHolds = false;
     // The latest counts, to learn anew from.
     std::deque<Count> m_latest;
-    // Each count that grew: the scans it showed first had shown by its
-    // answer.
-    struct Growth
-    {
-        qint64 shown;      // scans 0 .. shown - 1 had shown ...
-        qint64 answeredMs; // ... by this answer
-    };
+    // Each count that grew.
     std::deque<Growth> m_growth;
     // How far apart the first count that showed a scan and the moment
     // before which none had shown were: the beat is known that well, and a
