@@ -2,7 +2,10 @@
 
 #include "CipherDriver.h"
 #include "DatabaseFile.h"
+#include "FolderWriters.h"
 #include "PrivateCopy.h"
+#include "PrivateMode.h"
+#include "SystemAccounts.h"
 #include "TemporaryName.h"
 
 #include <QDir>
@@ -67,10 +70,13 @@ struct CopyFailure
 
 // The working file's content, read through `in`, into `out` (a file just
 // created, never an existing one, never through a link) and flushed to the
-// disk, with the working file's mode or, ownerOnly, for the program's
-// account alone. A write the system takes only in part is written on until
-// it says why it stops. `out` is closed unless keepOpen; `in` stays open for
-// the caller.
+// disk, with the working file's mode or, ownerOnly, with the mode its maker
+// gave it (the program's account's alone where the disk keeps modes). A
+// disk that keeps no modes may refuse the mode (a FAT driver answers chmod
+// with ENOSYS): the copy then shows what the disk shows every file, which
+// is no wider than the working file's on a disk the start accepted. A write
+// the system takes only in part is written on until it says why it stops.
+// `out` is closed unless keepOpen; `in` stays open for the caller.
 bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr, bool keepOpen = false)
 {
     bool ok = true;
@@ -80,9 +86,10 @@ bool copyFlushed(int in, int out, bool ownerOnly, CopyFailure* failure = nullptr
         ok = false;
     };
     struct stat st {};
+    struct stat shown {};
     if (::fstat(in, &st) != 0)
         stop(true, systemError(errno));
-    else if (::fchmod(out, ownerOnly ? S_IRUSR | S_IWUSR : st.st_mode & 0777) != 0)
+    else if (!ownerOnly && PrivateMode::apply(out, st.st_mode & 0777, shown) != PrivateMode::Outcome::Kept)
         stop(false, systemError(errno));
     char buffer[1 << 16];
     qint64 copied = 0;
@@ -180,17 +187,30 @@ QList<QByteArray> entriesOf(int folder)
     return names;
 }
 
-// A new private file under a TemporaryName of `base` in the folder held by
-// `folder`, held locked (flock) for as long as it stays open: whoever
-// cleans up the folder takes a locked file for one being written. Another
-// program's clean-up may take ours for a leftover between the create and
-// the lock: it has it then, or has removed it, and another name is taken.
-int createHeld(int folder, const QByteArray& base, QByteArray& made, struct stat& info)
+// A new file under a TemporaryName of `base` in the folder held by
+// `folder`, made for the account alone (0600), held locked (flock) for as
+// long as it stays open: whoever cleans up the folder takes a locked file
+// for one being written. Another program's clean-up may take ours for a
+// leftover between the create and the lock: it has it then, or has removed
+// it, and another name is taken. A backup holds the encrypted database and
+// never its key, so a disk that shows every file open to others (a stick
+// mounted with umask=022) takes it all the same: shown is then set.
+int createHeld(int folder, const QByteArray& base, QByteArray& made, struct stat& info, bool& shown)
 {
+    shown = false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = PrivateCopy::createPrivate(folder, base, made, info);
+        const int fd = TemporaryName::create(folder, base, O_RDWR, S_IRUSR | S_IWUSR, made);
         if (fd < 0)
             return -1;
+        const PrivateMode::Outcome mode = PrivateMode::apply(fd, S_IRUSR | S_IWUSR, info);
+        if (mode == PrivateMode::Outcome::Failed) {
+            const int why = errno;
+            ::unlinkat(folder, made.constData(), 0);
+            ::close(fd);
+            errno = why;
+            return -1;
+        }
+        shown = mode == PrivateMode::Outcome::NotKept;
         // A file system without locks leaves it unlocked, as any writer's.
         const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         const bool still = PrivateCopy::names(folder, made, info);
@@ -236,6 +256,65 @@ QStringList removeBackupCopies(int folder, const QString& path)
     return removed;
 }
 
+// Who besides the account may rename or replace its files in the folder at
+// path (links followed), for a message; empty where nobody may: the folder
+// is the account's and its own private group's, or its sticky bit keeps
+// each file to its owner. mode receives the folder's permission bits.
+// error is set where the folder could not be looked at.
+QString renamersOf(const QString& path, unsigned& mode, int& error)
+{
+    error = 0;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const FolderWriters::Found found = FolderWriters::of(real.isEmpty() ? path : real, ::geteuid());
+    mode = found.mode;
+    if (found.writer == FolderWriters::Writer::Unreadable) {
+        error = found.error;
+        return QString();
+    }
+    if (found.mode & S_ISVTX)
+        return QString();
+    switch (found.writer) {
+    case FolderWriters::Writer::Everyone:
+        return DatabaseBackup::tr("所有用户");
+    case FolderWriters::Writer::Group:
+        return DatabaseBackup::tr("用户组%1").arg(SystemAccounts::groupName(found.group));
+    case FolderWriters::Writer::AclUser:
+        return DatabaseBackup::tr("用户%1（访问控制列表）").arg(SystemAccounts::userName(uid_t(found.id)));
+    case FolderWriters::Writer::AclGroup:
+        return DatabaseBackup::tr("用户组%1（访问控制列表）").arg(SystemAccounts::groupName(gid_t(found.id)));
+    default:
+        return QString();
+    }
+}
+
+QString octal(unsigned mode)
+{
+    return QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
+}
+
+// Why a backup cannot go into folder, or be taken from it: another account
+// could rename an older backup over its name. Empty where it can.
+QString sharedBackupFolder(const QString& folder, bool restoring, const QString& file = QString())
+{
+    unsigned mode = 0;
+    int error = 0;
+    const QString who = renamersOf(folder, mode, error);
+    if (error != 0)
+        return restoring ? DatabaseBackup::tr("备份文件%1所在的目录%2无法查看：%3").arg(file, folder, systemError(error))
+                         : DatabaseBackup::tr("备份目录%1无法查看：%2").arg(folder, systemError(error));
+    if (who.isEmpty())
+        return QString();
+    if (restoring)
+        return DatabaseBackup::tr("备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件"
+                                  "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户"
+                                  "能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。")
+            .arg(file, folder, who, octal(mode));
+    return DatabaseBackup::tr("备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"
+                              "（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，"
+                              "或让该目录的所有者给它加上粘滞位（chmod +t %1）。")
+        .arg(folder, who, octal(mode));
+}
+
 // Where workingFile() leads now, for a message.
 QString workingLeadsTo()
 {
@@ -269,8 +348,10 @@ int createMarked(int folder, const QByteArray& base, QByteArray& made, struct st
                 continue;
             return -1;
         }
-        // The umask can only narrow 0600; a default ACL of the folder could widen it.
-        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::fstat(fd, &info) != 0) {
+        // The umask can only narrow 0600; a default ACL of the folder could
+        // widen it. A disk that refuses chmod and shows the file private
+        // all the same (FAT mounted with umask=077) keeps it so.
+        if (PrivateMode::apply(fd, S_IRUSR | S_IWUSR, info) != PrivateMode::Outcome::Kept) {
             const int why = errno;
             ::unlinkat(folder, made.constData(), 0);
             ::close(fd);
@@ -451,8 +532,10 @@ QString DatabaseBackup::targetName(const QString& folder, const QDateTime& when)
     return name;
 }
 
-DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* target, QString* why)
+DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* target, QString* why, QString* note)
 {
+    if (note)
+        note->clear();
     if (!QFileInfo(folder).isDir())
         return Result::FolderMissing;
     const QString name = targetName(folder, QDateTime::currentDateTime());
@@ -475,6 +558,15 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return notWritten(errno);
+    // Looked at by its name, then proven to be the folder held.
+    const QString shared = sharedBackupFolder(folder, false);
+    struct stat held {};
+    struct stat named {};
+    if (!shared.isEmpty() || ::fstat(dir, &held) != 0 || ::stat(QFile::encodeName(folder).constData(), &named) != 0
+        || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+        ::close(dir);
+        return failed(shared.isEmpty() ? tr("备份目录%1在检查期间被换成了另一个目录。").arg(folder) : shared);
+    }
     // A backup stopped midway left its copy: each is as large as the
     // database. Another program's copy being written is held locked and stays.
     const QStringList removed = removeBackupCopies(dir, folder);
@@ -494,7 +586,8 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     }
     QByteArray temporary;
     struct stat made {};
-    const int out = createHeld(dir, base, temporary, made);
+    bool shown = false;
+    const int out = createHeld(dir, base, temporary, made, shown);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -560,6 +653,10 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     // The new name to the disk with the folder, or a power cut may lose it.
     ::fsync(dir);
     ::close(dir);
+    if (shown && note)
+        *note = tr("备份文件%1所在的磁盘不能保持文件的权限（它显示为%2）：本电脑的其他用户也可以读取该文件。"
+                   "备份是加密的，它的密钥不在备份中，仍只保存在工作目录里。")
+                    .arg(name, QStringLiteral("%1").arg(made.st_mode & 0777, 3, 8, QLatin1Char('0')));
     return Result::Done;
 }
 
@@ -583,6 +680,20 @@ DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& 
         const QString reason = statted ? tr("它不是普通文件") : systemError(errno);
         ::close(in);
         return failed(tr("备份文件%1无法读取：%2").arg(source, reason));
+    }
+    // Where others may rename files, the chosen name may lead to any backup
+    // of the user's (an older one renamed over it): neither the folder of
+    // the name nor that of the file it leads to may let them.
+    const QFileInfo chosenName(source);
+    QStringList folders{chosenName.absolutePath()};
+    if (chosenName.isSymLink())
+        folders << QFileInfo(chosenName.canonicalFilePath()).absolutePath();
+    for (const QString& place : folders) {
+        const QString shared = sharedBackupFolder(place, true, source);
+        if (!shared.isEmpty()) {
+            ::close(in);
+            return failed(shared);
+        }
     }
     // SQLite takes an empty file for an empty database: it would be refused
     // later for a table it lacks, which tells the user nothing.

@@ -30,10 +30,15 @@ public:
     // connection holds locked (whatever the name "HM-773XB.db3" leads to by
     // now), and what the copy holds is read back and compared with it. A
     // backup holds every record: it is made for the program's account alone
-    // (0600, as the key file), whatever the umask. Copies of backups that were
-    // stopped midway go from the folder first (removeBackupLeftovers). why
-    // receives, on Failed, the file that refused and the system's reason.
-    static Result copy(const QString& folder, QString* target = nullptr, QString* why = nullptr);
+    // (0600, as the key file), whatever the umask. It holds the encrypted
+    // database and never the key, so a disk that keeps no modes (a stick
+    // mounted with umask=022, where every file shows 0755) takes it too:
+    // note then says that other accounts of this PC can read it there, and
+    // is empty otherwise. Copies of backups that were stopped midway go from
+    // the folder first (removeBackupLeftovers). why receives, on Failed, the
+    // file that refused and the system's reason.
+    static Result copy(const QString& folder, QString* target = nullptr, QString* why = nullptr,
+                       QString* note = nullptr);
 
     // The file a restore replaces: the one the program runs on. That is
     // workingFile(), or, where that name is a link, the file the link leads

@@ -217,7 +217,8 @@ void HMQR5800::BackupTimer_slots()
     Tool::ensureAppName();
     QString target;
     QString why;
-    const DatabaseBackup::Result result = DatabaseBackup::copy(m_context->BackupPath, &target, &why);
+    QString note;
+    const DatabaseBackup::Result result = DatabaseBackup::copy(m_context->BackupPath, &target, &why, &note);
     // One entry when backups start to fail or fail another way, not one
     // every check.
     const bool newFailure = result != m_backupFailure;
@@ -234,6 +235,8 @@ void HMQR5800::BackupTimer_slots()
         return;
     case DatabaseBackup::Result::Done:
         qDebug() << "路径为：" << target;
+        if (!note.isEmpty())
+            qWarning().noquote() << note;
         m_context->BackupTime = QDateTime::fromString(now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                                                       QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         if (!Tool::modifySystemSet(QStringLiteral("BackupTime"),

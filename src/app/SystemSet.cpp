@@ -271,7 +271,8 @@ void SystemSet::pt_Backups_clicked()
     }
     Tool::ensureAppName();
     QString why;
-    switch (DatabaseBackup::copy(folder, nullptr, &why)) {
+    QString note;
+    switch (DatabaseBackup::copy(folder, nullptr, &why, &note)) {
     case DatabaseBackup::Result::FolderMissing:
         prompt.information(this, m_info, tr("备份失败：路径不存在！"));
         return;
@@ -292,7 +293,7 @@ void SystemSet::pt_Backups_clicked()
         m_context->BackupTime = QDateTime::fromString(now, kTimeFormat);
     else
         audit(tr("手动备份数据库"));
-    prompt.information(this, m_info, tr("备份成功！"));
+    prompt.information(this, m_info, note.isEmpty() ? tr("备份成功！") : tr("备份成功！") + QLatin1Char('\n') + note);
 }
 
 void SystemSet::pt_Recovery_clicked()

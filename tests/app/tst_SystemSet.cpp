@@ -11,6 +11,7 @@
 #include "TemporaryName.h"
 #include "TestDatabase.h"
 #include "UnstarvedWaits.h"
+#include "WorkingFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <sys/wait.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -106,6 +108,8 @@ private slots:
     void backupOfTheDatabaseInUse();
     void backupLeftovers_data();
     void backupLeftovers();
+    void folderOthersMayWrite_data();
+    void folderOthersMayWrite();
     void restore_data();
     void restore();
     void restoreRefusesTheWorkingFile_data();
@@ -642,6 +646,88 @@ void tst_SystemSet::backupOfTheDatabaseInUse()
     QVERIFY(!TestDatabase::auditLines().contains(QStringLiteral("系统设置|手动备份数据库")));
     if (turn == QLatin1String("link"))
         QCOMPARE(contents(theirs), QByteArray("another account's 33 bytes, here."));
+}
+
+void tst_SystemSet::folderOthersMayWrite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("group");  // the folder's group: "own" (the user's private group) or a group's name
+    QTest::addColumn<QString>("who");    // who the refusal names; empty: backup and restore go ahead
+    QTest::newRow("0777") << 0777 << "own" << "所有用户";
+    QTest::newRow("1777") << 01777 << "own" << QString();
+    QTest::newRow("0770, the user's own group") << 0770 << "own" << QString();
+    QTest::newRow("0700") << 0700 << "own" << QString();
+    QTest::newRow("0770, a group of other accounts") << 0770 << "users" << "用户组users";
+    QTest::newRow("1770, a group of other accounts") << 01770 << "users" << QString();
+}
+
+// In a folder others may write without the sticky bit, another account can
+// rename an older backup over the name of today's: the restore would bring
+// back the older data and say it was done. Neither a backup goes there nor
+// a restore comes from there; the sticky bit, or a folder only the user's
+// own group shares, keeps each file to its owner.
+void tst_SystemSet::folderOthersMayWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, group);
+    QFETCH(QString, who);
+    const QString folder = m_dir.filePath(QStringLiteral("backups"));
+    QVERIFY(QDir().mkpath(folder));
+    const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    const QByteArray path = QFile::encodeName(folder);
+    if (group == QLatin1String("own")) {
+        if (!WorkingFolder::privateGroup(::getegid(), ::geteuid()))
+            QSKIP("this account's group is not its own private group");
+        QCOMPARE(::chown(path.constData(), ::geteuid(), ::getegid()), 0);
+    } else {
+        const struct group* entry = ::getgrnam(qPrintable(group));
+        if (!entry || ::chown(path.constData(), ::geteuid(), entry->gr_gid) != 0)
+            QSKIP("the folder cannot be given a group of other accounts here");
+    }
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+    const QString modeText = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
+
+    openPage();
+    child<QLineEdit>("lineEdit_BackupPath")->setText(folder);
+    child<QPushButton>("pushButton_Backups")->click();
+    const QStringList made = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (who.isEmpty()) {
+        QCOMPARE(m_prompt.messages(), QStringList{"备份成功！"});
+        QCOMPARE(made.size(), 1);
+    } else {
+        QCOMPARE(m_prompt.messages(),
+                 QStringList{QStringLiteral("备份失败！\n备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"
+                                            "（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，"
+                                            "或让该目录的所有者给它加上粘滞位（chmod +t %1）。")
+                                 .arg(folder, who, modeText)});
+        QCOMPARE(made, QStringList());
+    }
+
+    m_prompt.clear();
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString chosen = folder + QStringLiteral("/chosen.db3");
+    QVERIFY(QFile::rename(candidate, chosen));
+    RESTORE_FROM(chosen);
+    QString company;
+    if (who.isEmpty()) {
+        QCOMPARE(m_prompt.messages().size(), 1);
+        QVERIFY2(m_prompt.messages().first().startsWith(QStringLiteral("恢复成功！")), qPrintable(m_prompt.messages().first()));
+        QCOMPARE(m_exit.codes, QList<int>{0});
+        QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
+        QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+        QCOMPARE(company, QStringLiteral("乙公司"));
+        return;
+    }
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("恢复失败！\n备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件"
+                                        "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户"
+                                        "能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。")
+                             .arg(chosen, folder, who, modeText)});
+    QCOMPARE(m_exit.codes, QList<int>());
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+    QCOMPARE(QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files), QStringList());
 }
 
 void tst_SystemSet::backupLeftovers_data()
