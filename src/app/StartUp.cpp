@@ -20,6 +20,7 @@
 #include "SystemContext.h"
 #include "TemporaryName.h"
 #include "Tool.h"
+#include "UncheckedMount.h"
 #include "WorkingFolder.h"
 
 #include <QDate>
@@ -115,7 +116,7 @@ bool StartUp::claimWorkingDirectory()
     // that cannot be made, or a dead program's that cannot be removed (a
     // read-only or full disk, a folder the user may not write), is the
     // folder's fault and is named as such.
-    if (!folderKeptToAccount() || !modesKept())
+    if (!folderKeptToAccount() || !modesEnforced() || !modesKept())
         return false;
     m_instanceLock.reset(new InstanceLock);
     const InstanceLock::Claim claim = m_instanceLock->claim();
@@ -233,6 +234,56 @@ bool StartUp::modesKept()
             .arg(path, mode, SystemAccounts::userName(::geteuid())));
     ExitHook::exitProgram(kFailureExitCode);
     return false;
+}
+
+// A FUSE mount that other accounts may enter and whose shown modes the
+// kernel leaves to the driver (allow_other without default_permissions)
+// keeps nobody out of files that show 0600: the working folder, and the
+// folder a linked database or key lies in, may not be on one. Said once,
+// before anything is made or opened there.
+bool StartUp::modesEnforced()
+{
+    const QString here = QDir::currentPath();
+    struct Place
+    {
+        QString named;  // for the message
+        QString folder;
+    };
+    QList<Place> places{{tr("工作目录%1").arg(here), here}};
+    for (const char* kept : {DatabaseFile::DefaultFileName, DatabaseKey::FileName}) {
+        struct stat entry {};
+        NameWay::Way way;
+        // A link that leads nowhere was refused with the working folder.
+        if (::lstat(kept, &entry) != 0 || !S_ISLNK(entry.st_mode) || !NameWay::follow(QLatin1String(kept), here, way))
+            continue;
+        const QString name = QFileInfo(QLatin1String(kept)).absoluteFilePath();
+        const QString folder = QFileInfo(way.end).absolutePath();
+        places << Place{kept == DatabaseFile::DefaultFileName ? tr("数据库文件%1所指向的文件所在的目录%2").arg(name, folder)
+                                                               : tr("数据库密钥文件%1所指向的文件所在的目录%2").arg(name, folder),
+                        folder};
+    }
+    for (const Place& place : places) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(place.folder).constData(), &info) != 0)
+            continue;  // what opening there meets, it names
+        const UncheckedMount::Mount mount = UncheckedMount::of(info.st_dev);
+        if (!mount.unchecked)
+            continue;
+        if (place.folder == here)
+            MessageHandlerRefuseFolder();
+        qCritical() << "目录所在的FUSE挂载允许其他用户进入且不检查权限，拒绝启动：" << place.folder << mount.point
+                    << mount.type << mount.source;
+        Prompt::instance().warning(
+            m_parent, tr("警告"),
+            tr("%1在挂载点%2上（文件系统类型%3，来源%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，"
+               "内核不检查其中文件显示的权限，其他用户可以读取、改动或删除其中的文件，不论它们显示的权限如何。"
+               "数据库、密钥、锁文件和日志在那里都无法只归运行本程序的用户，本程序不启动。"
+               "请以default_permissions选项重新挂载该磁盘，或挂载时不用allow_other，或改用另一个目录后重新启动。")
+                .arg(place.named, mount.point, mount.type, mount.source));
+        ExitHook::exitProgram(kFailureExitCode);
+        return false;
+    }
+    return true;
 }
 
 bool StartUp::openDatabase()

@@ -47,7 +47,10 @@ public:
     // (its owner renames any name in it), and when a folder on the way to
     // them lets others rename what it holds. Refused next when its file
     // system shows a new file made for the account alone open to others
-    // (fixed modes), before anything is made or copied there. Once held,
+    // (fixed modes), or when it, or the folder a linked database or key
+    // lies in, is a FUSE mount that other accounts may enter and whose
+    // modes the kernel does not check (allow_other without
+    // default_permissions), before anything is made or copied there. Once held,
     // the private copies of the database a killed start left there are
     // removed.
     bool claimWorkingDirectory();
@@ -76,6 +79,7 @@ public:
 private:
     bool folderKeptToAccount();
     bool modesKept();
+    bool modesEnforced();
     static bool modesKeptAt(const QString& folder, QString& reason);
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);
