@@ -1468,6 +1468,46 @@
 <context>
     <name>DatabaseBackup</name>
     <message>
+        <source>备份文件%1所在的磁盘不能保持文件的权限（它显示为%2）：本电脑的其他用户也可以读取该文件。备份是加密的，它的密钥不在备份中，仍只保存在工作目录里。</source>
+        <translation>The disk of the backup file %1 cannot keep file permissions (it shows %2): other users of this PC can read the file too. The backup is encrypted; its key is not in the backup and stays only in the working folder.</translation>
+    </message>
+    <message>
+        <source>所有用户</source>
+        <translation>every user</translation>
+    </message>
+    <message>
+        <source>用户组%1</source>
+        <translation>the group %1</translation>
+    </message>
+    <message>
+        <source>用户%1（访问控制列表）</source>
+        <translation>the user %1 (access control list)</translation>
+    </message>
+    <message>
+        <source>用户组%1（访问控制列表）</source>
+        <translation>the group %1 (access control list)</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2无法查看：%3</source>
+        <translation>The folder %2 of the backup file %1 cannot be looked at: %3</translation>
+    </message>
+    <message>
+        <source>备份目录%1无法查看：%2</source>
+        <translation>The backup folder %1 cannot be looked at: %2</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。</source>
+        <translation>The folder %2 of the backup file %1 can be written by %3 and has no sticky bit (mode %4): other users can rename another file (an older backup, say) to that name, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore from there, or have the folder's owner give it the sticky bit (chmod +t %2).</translation>
+    </message>
+    <message>
+        <source>备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，或让该目录的所有者给它加上粘滞位（chmod +t %1）。</source>
+        <translation>The backup folder %1 can be written by %2 and has no sticky bit (mode %3): other users can rename the backups in it or put other files (an older backup, say) in their place, and a later restore would not be of this backup. Use a folder only the user running this program can write, or have the folder's owner give it the sticky bit (chmod +t %1).</translation>
+    </message>
+    <message>
+        <source>备份目录%1在检查期间被换成了另一个目录。</source>
+        <translation>The backup folder %1 was replaced by another folder while it was checked.</translation>
+    </message>
+    <message>
         <source>数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。</source>
         <translation>The database file %1 now leads to %2, which is not the database the program has open; nothing was backed up.</translation>
     </message>
@@ -4448,6 +4488,22 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 </context>
 <context>
     <name>StartUp</name>
+    <message>
+        <source>工作目录%1</source>
+        <translation>The working folder %1</translation>
+    </message>
+    <message>
+        <source>数据库文件%1所指向的文件所在的目录%2</source>
+        <translation>The folder %2 of the file the database file %1 leads to</translation>
+    </message>
+    <message>
+        <source>数据库密钥文件%1所指向的文件所在的目录%2</source>
+        <translation>The folder %2 of the file the database key file %1 leads to</translation>
+    </message>
+    <message>
+        <source>%1在挂载点%2上（文件系统类型%3，来源%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，内核不检查其中文件显示的权限，其他用户可以读取、改动或删除其中的文件，不论它们显示的权限如何。数据库、密钥、锁文件和日志在那里都无法只归运行本程序的用户，本程序不启动。请以default_permissions选项重新挂载该磁盘，或挂载时不用allow_other，或改用另一个目录后重新启动。</source>
+        <translation>%1 is on the mount point %2 (file system type %3, source %4): the mount lets other users in (allow_other) without the default_permissions option, so the kernel does not check the permissions its files show, and other users can read, change or delete the files there whatever permissions they show. The database, the key, the lock file and the log cannot be kept to the user running this program there; the program does not start. Mount the disk again with the default_permissions option, or without allow_other, or use another folder, then start again.</translation>
+    </message>
     <message>
         <location filename="../../src/app/StartUp.cpp" line="169"/>
         <source>该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。</source>

@@ -4,13 +4,20 @@
 #include "DatabaseKey.h"
 #include "Fakes.h"
 #include "FixedModes.h"
+#include "FuseStick.h"
 #include "MessageHandler.h"
 #include "ScriptedPrompt.h"
 #include "SmallDisk.h"
 #include "StartUp.h"
+#include "SystemContext.h"
+#include "SystemSet.h"
+#include "TestDatabase.h"
+#include "UncheckedMount.h"
 
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSysInfo>
 #include <QtTest>
@@ -23,6 +30,7 @@
 #include <sys/resource.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +94,46 @@ struct InFolder
     bool ok = false;
 };
 
+// link(2) on FAT and exFAT, which have no hard links.
+int refuseLink(const char*, const char*)
+{
+    errno = EPERM;
+    return -1;
+}
+
+unsigned shownMode(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? unsigned(info.st_mode & 07777) : 0u;
+}
+
+QString company()
+{
+    QString name;
+    return Tool::getSystemSet(QStringLiteral("CorporateName"), name) ? name : QStringLiteral("<unread>");
+}
+
+// What a backup onto a disk that keeps no modes adds to "备份成功！".
+QString openToOthers(const QString& backup, unsigned shown)
+{
+    return QStringLiteral("备份文件%1所在的磁盘不能保持文件的权限（它显示为%2）：本电脑的其他用户也可以读取该文件。"
+                          "备份是加密的，它的密钥不在备份中，仍只保存在工作目录里。")
+        .arg(backup, QStringLiteral("%1").arg(shown, 3, 8, QLatin1Char('0')));
+}
+
+// A line of /proc/self/mountinfo that makes the file system of `folder` a
+// mount of that type with those super options.
+QByteArray mountLine(const QString& folder, const QString& type, const QString& options)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(folder).constData(), &info);
+    return QStringLiteral("4242 28 %1:%2 / %3 rw,nosuid,nodev,relatime - %4 /dev/sdz1 %5\n")
+        .arg(major(info.st_dev))
+        .arg(minor(info.st_dev))
+        .arg(folder, type, options)
+        .toUtf8();
+}
+
 } // namespace
 
 // A FAT or exFAT disk keeps no modes of its own: mounted with fixed ones,
@@ -106,8 +154,19 @@ private slots:
     void dayLogOnTheDisk();
     void linesTheLogCannotTake_data();
     void linesTheLogCannotTake();
+    void backupOnTheDisk_data();
+    void backupOnTheDisk();
+    void backupOnAStick_data();
+    void backupOnAStick();
+    void startOnAFuseMount_data();
+    void startOnAFuseMount();
+    void startOnAFuseStick_data();
+    void startOnAFuseStick();
 
 private:
+    void backupAndRestore(const QString& disk, bool databaseThere, unsigned shown, bool open);
+    QString startRefusal(const QString& where, const QString& place);
+
     ScriptedPrompt m_prompt;
     FakeExitHook m_exit;
 };
@@ -416,6 +475,296 @@ void tst_FixedModeDisk::linesTheLogCannotTake()
         const QByteArray whole = QStringLiteral("line %1 %2\n").arg(line).arg(QString(60, QLatin1Char('x'))).toUtf8();
         QVERIFY2(toErrors.contains(whole), toErrors.constData());
     }
+}
+
+void tst_FixedModeDisk::backupOnTheDisk_data()
+{
+    QTest::addColumn<unsigned>("shown");
+    QTest::addColumn<int>("refusal");
+    QTest::addColumn<bool>("databaseThere");  // the working folder on the disk, the backup elsewhere
+    QTest::newRow("exFAT, umask=022: the backup on it") << 0755u << 0 << false;
+    QTest::newRow("FAT, umask=022, chmod not implemented: the backup on it") << 0755u << int(ENOSYS) << false;
+    QTest::newRow("umask=022, chmod not permitted: the backup on it") << 0755u << int(EPERM) << false;
+    QTest::newRow("exFAT, umask=077: the backup on it") << 0700u << 0 << false;
+    QTest::newRow("FAT, umask=077, chmod not implemented: the backup on it") << 0700u << int(ENOSYS) << false;
+    QTest::newRow("fmask=0177, chmod not permitted: the backup on it") << 0600u << int(EPERM) << false;
+    QTest::newRow("exFAT, umask=077: the database on it") << 0700u << 0 << true;
+    QTest::newRow("FAT, umask=077, chmod not implemented: the database on it") << 0700u << int(ENOSYS) << true;
+    QTest::newRow("fmask=0177, chmod not permitted: the database on it") << 0600u << int(EPERM) << true;
+}
+
+// A backup holds the encrypted database and never its key: a stick that
+// shows every file to all takes it, read back and compared like any other,
+// and the user hears that other accounts of the PC can read it there. A
+// restore from such a stick, and into a database on any disk the start
+// accepts (one whose chmod is refused among them), is done.
+void tst_FixedModeDisk::backupOnTheDisk()
+{
+    QFETCH(unsigned, shown);
+    QFETCH(int, refusal);
+    QFETCH(bool, databaseThere);
+    FixedModes disk(QStringLiteral("disk"), shown, refusal);
+    if (!disk.mounted())
+        QSKIP("this account may not mount a file system here");
+    backupAndRestore(disk.path(), databaseThere, shown, (shown & 077) != 0);
+}
+
+void tst_FixedModeDisk::backupOnAStick_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("databaseThere");
+    QTest::addColumn<unsigned>("shown");
+    const int fat = int(FuseStick::Kind::Fat);
+    const int exFat = int(FuseStick::Kind::ExFat);
+    QTest::newRow("fusefat, umask=022: the backup on it") << fat << "umask=022" << false << 0755u;
+    QTest::newRow("fusefat, umask=077: the backup on it") << fat << "umask=077" << false << 0700u;
+    QTest::newRow("fusefat, umask=077: the database on it") << fat << "umask=077" << true << 0700u;
+    QTest::newRow("exfat-fuse, umask=022: the backup on it") << exFat << "umask=022" << false << 0755u;
+    QTest::newRow("exfat-fuse, umask=077: the backup on it") << exFat << "umask=077" << false << 0700u;
+    QTest::newRow("exfat-fuse, umask=077: the database on it") << exFat << "umask=077" << true << 0700u;
+}
+
+// The same on real sticks, where this machine can mount them.
+void tst_FixedModeDisk::backupOnAStick()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, options);
+    QFETCH(bool, databaseThere);
+    QFETCH(unsigned, shown);
+    const FuseStick stick(FuseStick::Kind(kind), QStringLiteral("stick"), options);
+    if (!stick.unavailable().isEmpty())
+        QSKIP(qPrintable(stick.unavailable()));
+    backupAndRestore(stick.path(), databaseThere, shown, (shown & 077) != 0);
+}
+
+// A backup through the page into the disk (or, databaseThere, from a
+// working folder on the disk into a folder elsewhere), then a restore of
+// it through the page: the backup is the database byte for byte, shows
+// `shown`, and the restore brings its data back.
+void tst_FixedModeDisk::backupAndRestore(const QString& disk, bool databaseThere, unsigned shown, bool open)
+{
+    // The test database's template was made with a key: each row uses it.
+    DatabaseKey::forget();
+    qputenv("HMQR5800_DB_KEY", kKey.toUtf8());
+    // Each restore keeps the replaced database under a name of the second.
+    const auto removeKept = [] {
+        for (const QString& kept : QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files))
+            QFile::remove(kept);
+    };
+    removeKept();
+    const auto forget = qScopeGuard([removeKept] {
+        qunsetenv("HMQR5800_DB_KEY");
+        DatabaseKey::forget();
+        removeKept();
+    });
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("设置员"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("设置员"), QStringLiteral("pw")));
+    }));
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("甲公司")));
+    QTemporaryDir elsewhere;
+    const QString backups = databaseThere ? elsewhere.path() : disk;
+    std::unique_ptr<InFolder> folder;
+    if (databaseThere) {
+        // FAT and exFAT have no hard links: the restore keeps the old
+        // database by a copy.
+        DatabaseBackup::setLinkStep(&refuseLink);
+        DatabaseFile::close();
+        QVERIFY(QFile::copy(DatabaseBackup::workingFile(), disk + QStringLiteral("/HM-773XB.db3")));
+        folder.reset(new InFolder(disk));
+        QVERIFY(folder->ok);
+        QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
+    }
+    const auto restoreLinks = qScopeGuard([] { DatabaseBackup::setLinkStep(nullptr); });
+    SystemContext context;
+    context.CurrentUser = TestDatabase::stored(QStringLiteral("设置员"));
+    context.LockScreenTime = 10;
+    context.SystemLanguage = QStringLiteral("中文");
+    std::unique_ptr<SystemSet> page(new SystemSet());
+    connect(page.get(), &SystemSet::SQListClose_signals, [] { DatabaseFile::close(); });
+    connect(page.get(), &SystemSet::SQListOpen_signals,
+            [] { DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()); });
+    page->SetSystemContext(&context);
+
+    const QByteArray database = contents(DatabaseBackup::workingFile());
+    page->findChild<QLineEdit*>(QStringLiteral("lineEdit_BackupPath"))->setText(backups);
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Backups"))->click();
+    const QStringList made = QDir(backups).entryList({QStringLiteral("*_HM-773XB.db3")}, QDir::Files);
+    const QString backup = made.isEmpty() ? QString() : backups + QLatin1Char('/') + made.first();
+    qInfo("backup: %s, %s, shown %o; said: %s", made.isEmpty() ? "not made" : "made",
+          contents(backup) == database ? "read back equal" : "not equal", shownMode(backup),
+          qPrintable(m_prompt.messages().join(QLatin1Char('|'))));
+    QCOMPARE(m_prompt.messages(),
+             QStringList{open ? QStringLiteral("备份成功！\n") + openToOthers(backup, shown) : QStringLiteral("备份成功！")});
+    QCOMPARE(made.size(), 1);
+    QVERIFY(contents(backup) == database);
+    QCOMPARE(shownMode(backup), databaseThere ? 0600u : shown);
+
+    m_prompt.clear();
+    QVERIFY(Tool::modifySystemSet(QStringLiteral("CorporateName"), QStringLiteral("丙公司")));
+    m_prompt.files.enqueue(backup);
+    page->findChild<QPushButton*>(QStringLiteral("pushButton_Recovery"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_prompt.messages().isEmpty(), 60000);
+    page.reset();
+    QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
+    qInfo("restore: %s; the database shows %o and holds %s", qPrintable(m_prompt.messages().join(QLatin1Char('|'))),
+          shownMode(DatabaseBackup::workingFile()), qPrintable(company()));
+    QCOMPARE(m_prompt.messages().size(), 1);
+    QVERIFY2(m_prompt.messages().first().startsWith(QStringLiteral("恢复成功！")), qPrintable(m_prompt.messages().first()));
+    QCOMPARE(m_exit.codes, QList<int>{0});
+    QCOMPARE(company(), QStringLiteral("甲公司"));
+    QCOMPARE(shownMode(DatabaseBackup::workingFile()), databaseThere ? shown : 0600u);
+    DatabaseFile::close();
+}
+
+void tst_FixedModeDisk::startOnAFuseMount_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("options");  // the super options
+    QTest::addColumn<QString>("place");    // on the mount: "working" folder, "database" or "key" (a link from elsewhere)
+    QTest::addColumn<bool>("refused");
+    const QString open = QStringLiteral("rw,user_id=0,group_id=0,allow_other");
+    QTest::newRow("fusefat, allow_other: the working folder") << "fuse.fusefat" << open << "working" << true;
+    QTest::newRow("fusefat, allow_other: a linked database") << "fuse.fusefat" << open << "database" << true;
+    QTest::newRow("fusefat, allow_other: a linked key") << "fuse.fusefat" << open << "key" << true;
+    QTest::newRow("fuse, allow_other") << "fuse" << open << "working" << true;
+    QTest::newRow("fuseblk, allow_other") << "fuseblk" << open << "working" << true;
+    QTest::newRow("exfat-fuse: fuseblk, default_permissions,allow_other")
+        << "fuseblk" << "rw,user_id=0,group_id=0,default_permissions,allow_other,blksize=4096" << "working" << false;
+    QTest::newRow("fusefat without allow_other") << "fuse.fusefat" << "rw,user_id=0,group_id=0" << "working" << false;
+    QTest::newRow("fusefat without allow_other: a linked database")
+        << "fuse.fusefat" << "rw,user_id=0,group_id=0" << "database" << false;
+    QTest::newRow("sshfs, default_permissions,allow_other")
+        << "fuse.sshfs" << "rw,user_id=0,group_id=0,default_permissions,allow_other" << "working" << false;
+    QTest::newRow("not FUSE: a disk with allow_other in its options") << "ext4" << "rw,allow_other" << "working" << false;
+}
+
+// What the start says of a folder on a FUSE mount whose modes nobody
+// checks.
+QString tst_FixedModeDisk::startRefusal(const QString& where, const QString& place)
+{
+    return QStringLiteral("%1在挂载点%2上（文件系统类型%3，来源%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，"
+                          "内核不检查其中文件显示的权限，其他用户可以读取、改动或删除其中的文件，不论它们显示的权限如何。"
+                          "数据库、密钥、锁文件和日志在那里都无法只归运行本程序的用户，本程序不启动。"
+                          "请以default_permissions选项重新挂载该磁盘，或挂载时不用allow_other，或改用另一个目录后重新启动。")
+        .arg(place, where);
+}
+
+// A FUSE mount others may enter, whose modes the kernel leaves to a driver
+// that may check nothing, shows 0700 and keeps nobody out: the start
+// refuses it for the working folder, the database and its key, naming the
+// mount and the fix, before it makes anything there. The mount is shown to
+// the program through an injected /proc/self/mountinfo line over a small
+// disk of the test's, so no FUSE is needed.
+void tst_FixedModeDisk::startOnAFuseMount()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, options);
+    QFETCH(QString, place);
+    QFETCH(bool, refused);
+    SmallDisk disk(QStringLiteral("disk"), QStringLiteral("size=16m,mode=0700"));
+    if (!disk.mounted())
+        QSKIP("this account may not mount a file system here");
+    UncheckedMount::setMountInfo(mountLine(disk.path(), type, options) + UncheckedMount::mountInfo());
+    const auto real = qScopeGuard([] { UncheckedMount::setMountInfo(QByteArray()); });
+    const bool working = place == QLatin1String("working");
+    InFolder folder(working ? disk.path() : QDir::currentPath());
+    QVERIFY(folder.ok);
+    QVERIFY(DatabaseFile::create(DatabaseBackup::workingFile(), kKey));
+    writeKeyFile();
+    const QString moved = place == QLatin1String("database") ? DatabaseBackup::workingFile() : QLatin1String(DatabaseKey::FileName);
+    if (!working) {
+        QVERIFY(QFile::rename(moved, disk.path() + QLatin1Char('/') + moved));
+        QVERIFY(QFile::link(disk.path() + QLatin1Char('/') + moved, moved));
+    }
+    const QStringList entriesBefore = entries();
+    const QStringList diskBefore = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    bool started = false;
+    {
+        StartUp step;
+        started = step.claimWorkingDirectory() && step.openDatabase();
+    }
+    DatabaseFile::close();
+    DatabaseKey::forget();
+    qInfo("%s %s: %s", qPrintable(type), qPrintable(options), started ? "started" : "refused");
+    QCOMPARE(started, !refused);
+    if (!refused) {
+        QCOMPARE(m_prompt.messages(), QStringList());
+        return;
+    }
+    const QString named = working ? QStringLiteral("工作目录%1").arg(disk.path())
+        : QStringLiteral("%1%2所指向的文件所在的目录%3")
+              .arg(place == QLatin1String("database") ? QStringLiteral("数据库文件") : QStringLiteral("数据库密钥文件"),
+                   QDir::current().absoluteFilePath(moved), disk.path());
+    QCOMPARE(m_prompt.messages(), QStringList{startRefusal(disk.path(), named).arg(type, QStringLiteral("/dev/sdz1"))});
+    QCOMPARE(m_exit.codes, QList<int>{1});
+    // Nothing made, on the mount or beside it: no lock, no probe, no log.
+    QCOMPARE(entries(), entriesBefore);
+    QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), diskBefore);
+    if (!working) {
+        QFile::remove(moved);
+        QFile::remove(disk.path() + QLatin1Char('/') + moved);
+    }
+}
+
+void tst_FixedModeDisk::startOnAFuseStick_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("refused");
+    const int fat = int(FuseStick::Kind::Fat);
+    QTest::newRow("fusefat, allow_other,umask=077") << fat << "allow_other,umask=077" << true;
+    QTest::newRow("fusefat, umask=077") << fat << "umask=077" << false;
+    QTest::newRow("fusefat, allow_other,default_permissions,umask=077")
+        << fat << "allow_other,default_permissions,umask=077" << false;
+    QTest::newRow("exfat-fuse, allow_other,umask=077 (it adds default_permissions)")
+        << int(FuseStick::Kind::ExFat) << "allow_other,umask=077" << false;
+}
+
+// The same on real FUSE mounts, where this machine can make them: the
+// working folder on the stick.
+void tst_FixedModeDisk::startOnAFuseStick()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, options);
+    QFETCH(bool, refused);
+    const FuseStick stick(FuseStick::Kind(kind), QStringLiteral("stick"), options);
+    if (!stick.unavailable().isEmpty())
+        QSKIP(qPrintable(stick.unavailable()));
+    // fusefat reads back zeros for a small file written a moment ago
+    // through the same descriptor, which the key's own check refuses:
+    // the database and its key are made elsewhere and copied on.
+    QVERIFY(DatabaseFile::create(DatabaseBackup::workingFile(), kKey));
+    writeKeyFile();
+    for (const QString& name : {DatabaseBackup::workingFile(), QString::fromLatin1(DatabaseKey::FileName)})
+        QVERIFY(QFile::copy(name, stick.path() + QLatin1Char('/') + name));
+    InFolder folder(stick.path());
+    QVERIFY(folder.ok);
+    bool started = false;
+    {
+        StartUp step;
+        started = step.claimWorkingDirectory() && step.openDatabase();
+    }
+    DatabaseFile::close();
+    DatabaseKey::forget();
+    QString line;
+    for (const QByteArray& mount : UncheckedMount::mountInfo().split('\n'))
+        if (mount.contains(QFile::encodeName(stick.path())))
+            line = QString::fromLocal8Bit(mount);
+    qInfo("%s: %s; said: %s", qPrintable(line), started ? "started" : "refused",
+          qPrintable(m_prompt.messages().join(QLatin1Char('|'))));
+    QCOMPARE(started, !refused);
+    if (refused) {
+        QCOMPARE(m_prompt.messages().size(), 1);
+        QVERIFY(m_prompt.messages().first().contains(QStringLiteral("在挂载点%1上").arg(stick.path())));
+        // No lock, no probe, no log made there.
+        QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"HM-773XB.db3", "HMQR5800.ini"}));
+    } else {
+        QCOMPARE(m_prompt.messages(), QStringList());
+    }
+    for (const QString& name : QDir(stick.path()).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(stick.path() + QLatin1Char('/') + name);
 }
 
 QTEST_MAIN(tst_FixedModeDisk)
