@@ -575,7 +575,11 @@ void tst_FixedModeDisk::backupAndRestore(const QString& disk, bool databaseThere
         QVERIFY(folder->ok);
         QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
     }
-    const auto restoreLinks = qScopeGuard([] { DatabaseBackup::setLinkStep(nullptr); });
+    // A connection left open on a failure would hold the disk mounted.
+    const auto restoreLinks = qScopeGuard([] {
+        DatabaseBackup::setLinkStep(nullptr);
+        DatabaseFile::close();
+    });
     SystemContext context;
     context.CurrentUser = TestDatabase::stored(QStringLiteral("设置员"));
     context.LockScreenTime = 10;

@@ -687,45 +687,47 @@ void tst_SystemSet::folderOthersMayWrite()
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
     const QString modeText = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
 
+    // The backup, then the restore, each told on its own.
     openPage();
     child<QLineEdit>("lineEdit_BackupPath")->setText(folder);
     child<QPushButton>("pushButton_Backups")->click();
+    const QStringList backupSaid = m_prompt.messages();
     const QStringList made = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    if (who.isEmpty()) {
-        QCOMPARE(m_prompt.messages(), QStringList{"备份成功！"});
-        QCOMPARE(made.size(), 1);
-    } else {
-        QCOMPARE(m_prompt.messages(),
-                 QStringList{QStringLiteral("备份失败！\n备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"
-                                            "（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，"
-                                            "或让该目录的所有者给它加上粘滞位（chmod +t %1）。")
-                                 .arg(folder, who, modeText)});
-        QCOMPARE(made, QStringList());
-    }
-
     m_prompt.clear();
     const QString candidate = companyBackup();
     QVERIFY(!candidate.isEmpty());
     const QString chosen = folder + QStringLiteral("/chosen.db3");
     QVERIFY(QFile::rename(candidate, chosen));
     RESTORE_FROM(chosen);
+    const QStringList restoreSaid = m_prompt.messages();
+    const bool restored = DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key());
     QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    qInfo("backup: %s; restore: %s, the database holds %s", qPrintable(backupSaid.join(QLatin1Char('|'))),
+          qPrintable(restoreSaid.join(QLatin1Char('|'))), qPrintable(company));
+
     if (who.isEmpty()) {
-        QCOMPARE(m_prompt.messages().size(), 1);
-        QVERIFY2(m_prompt.messages().first().startsWith(QStringLiteral("恢复成功！")), qPrintable(m_prompt.messages().first()));
+        QCOMPARE(backupSaid, QStringList{"备份成功！"});
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(restoreSaid.size(), 1);
+        QVERIFY2(restoreSaid.first().startsWith(QStringLiteral("恢复成功！")), qPrintable(restoreSaid.first()));
         QCOMPARE(m_exit.codes, QList<int>{0});
-        QVERIFY(DatabaseFile::open(DatabaseBackup::workingFile(), TestDatabase::key()));
-        QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+        QVERIFY(restored);
         QCOMPARE(company, QStringLiteral("乙公司"));
         return;
     }
-    QCOMPARE(m_prompt.messages(),
+    QCOMPARE(backupSaid,
+             QStringList{QStringLiteral("备份失败！\n备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"
+                                        "（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，"
+                                        "或让该目录的所有者给它加上粘滞位（chmod +t %1）。")
+                             .arg(folder, who, modeText)});
+    QCOMPARE(made, QStringList());
+    QCOMPARE(restoreSaid,
              QStringList{QStringLiteral("恢复失败！\n备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件"
                                         "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户"
                                         "能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。")
                              .arg(chosen, folder, who, modeText)});
     QCOMPARE(m_exit.codes, QList<int>());
-    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
     QCOMPARE(company, QStringLiteral("甲公司"));
     QCOMPARE(QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files), QStringList());
 }

@@ -61,8 +61,10 @@ FuseStick::FuseStick(Kind kind, const QString& folder, const QString& options)
 
 FuseStick::~FuseStick()
 {
-    if (m_mounted)
-        run(QStringLiteral("umount"), {m_point});
+    // Lazily where something still holds it: the next stick mounts on a
+    // free folder all the same.
+    if (m_mounted && !run(QStringLiteral("umount"), {m_point}))
+        run(QStringLiteral("umount"), {QStringLiteral("-l"), m_point});
     if (!m_loop.isEmpty())
         run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
     QDir().rmdir(m_point);
