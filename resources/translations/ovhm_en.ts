@@ -1468,6 +1468,14 @@
 <context>
     <name>DatabaseBackup</name>
     <message>
+        <source>备份文件%1所在的目录%2在挂载点%3上（文件系统类型%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，或以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other）。</source>
+        <translation>The folder %2 of the backup file %1 is on the mount point %3 (file system type %4): the mount lets other users in (allow_other) without the default_permissions option, so other users can rename another file (an older backup, say) to that name, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore from there, or mount the disk again with the default_permissions option (or without allow_other).</translation>
+    </message>
+    <message>
+        <source>备份目录%1在挂载点%2上（文件系统类型%3）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把其中的备份改名、换掉或删除，不论它们显示的权限如何。请以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other），或改用另一个目录。</source>
+        <translation>The backup folder %1 is on the mount point %2 (file system type %3): the mount lets other users in (allow_other) without the default_permissions option, so other users can rename, replace or delete the backups in it whatever permissions they show. Mount the disk again with the default_permissions option (or without allow_other), or use another folder.</translation>
+    </message>
+    <message>
         <source>备份文件%1所在的磁盘不能保持文件的权限（它显示为%2）：本电脑的其他用户也可以读取该文件。备份是加密的，它的密钥不在备份中，仍只保存在工作目录里。</source>
         <translation>The disk of the backup file %1 cannot keep file permissions (it shows %2): other users of this PC can read the file too. The backup is encrypted; its key is not in the backup and stays only in the working folder.</translation>
     </message>

@@ -7,6 +7,7 @@
 #include "PrivateMode.h"
 #include "SystemAccounts.h"
 #include "TemporaryName.h"
+#include "UncheckedMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,9 +294,28 @@ QString octal(unsigned mode)
 }
 
 // Why a backup cannot go into folder, or be taken from it: another account
-// could rename an older backup over its name. Empty where it can.
+// could rename an older backup over its name (the folder lets others write
+// without the sticky bit, or lies on a FUSE mount whose modes nobody
+// checks). Empty where it can.
 QString sharedBackupFolder(const QString& folder, bool restoring, const QString& file = QString())
 {
+    // Where the kernel leaves every check to a FUSE driver that other
+    // accounts reach, the modes shown keep nobody from anything.
+    struct stat there {};
+    const UncheckedMount::Mount mount = ::stat(QFile::encodeName(folder).constData(), &there) == 0
+        ? UncheckedMount::of(there.st_dev)
+        : UncheckedMount::Mount();
+    if (mount.unchecked && restoring)
+        return DatabaseBackup::tr("备份文件%1所在的目录%2在挂载点%3上（文件系统类型%4）：该挂载允许其他用户进入（allow_other），"
+                                  "又没有default_permissions选项，其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，"
+                                  "恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，"
+                                  "或以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other）。")
+            .arg(file, folder, mount.point, mount.type);
+    if (mount.unchecked)
+        return DatabaseBackup::tr("备份目录%1在挂载点%2上（文件系统类型%3）：该挂载允许其他用户进入（allow_other），"
+                                  "又没有default_permissions选项，其他用户可以把其中的备份改名、换掉或删除，不论它们显示的权限如何。"
+                                  "请以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other），或改用另一个目录。")
+            .arg(folder, mount.point, mount.type);
     unsigned mode = 0;
     int error = 0;
     const QString who = renamersOf(folder, mode, error);

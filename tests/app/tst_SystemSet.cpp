@@ -10,6 +10,7 @@
 #include "SystemSet.h"
 #include "TemporaryName.h"
 #include "TestDatabase.h"
+#include "UncheckedMount.h"
 #include "UnstarvedWaits.h"
 #include "WorkingFolder.h"
 
@@ -31,6 +32,7 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -652,13 +654,15 @@ void tst_SystemSet::folderOthersMayWrite_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("group");  // the folder's group: "own" (the user's private group) or a group's name
-    QTest::addColumn<QString>("who");    // who the refusal names; empty: backup and restore go ahead
+    QTest::addColumn<QString>("who");    // who the refusal names ("fuse": the mount); empty: backup and restore go ahead
     QTest::newRow("0777") << 0777 << "own" << "所有用户";
     QTest::newRow("1777") << 01777 << "own" << QString();
     QTest::newRow("0770, the user's own group") << 0770 << "own" << QString();
     QTest::newRow("0700") << 0700 << "own" << QString();
     QTest::newRow("0770, a group of other accounts") << 0770 << "users" << "用户组users";
     QTest::newRow("1770, a group of other accounts") << 01770 << "users" << QString();
+    // The kernel leaves every check to the driver: 0700 keeps nobody out.
+    QTest::newRow("0700 on a FUSE mount with allow_other, without default_permissions") << 0700 << "own" << "fuse";
 }
 
 // In a folder others may write without the sticky bit, another account can
@@ -686,6 +690,17 @@ void tst_SystemSet::folderOthersMayWrite()
     }
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
     const QString modeText = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
+    const bool fuse = who == QLatin1String("fuse");
+    if (fuse) {
+        // Shown so through an injected line of /proc/self/mountinfo.
+        struct stat info {};
+        QCOMPARE(::stat(path.constData(), &info), 0);
+        UncheckedMount::setMountInfo(QStringLiteral("4242 28 %1:%2 / /media/stick rw - fuse.fusefat fusefat rw,allow_other\n")
+                                         .arg(major(info.st_dev))
+                                         .arg(minor(info.st_dev))
+                                         .toUtf8());
+    }
+    const auto systemMounts = qScopeGuard([] { UncheckedMount::setMountInfo(QByteArray()); });
 
     // The backup, then the restore, each told on its own.
     openPage();
@@ -716,17 +731,32 @@ void tst_SystemSet::folderOthersMayWrite()
         QCOMPARE(company, QStringLiteral("乙公司"));
         return;
     }
-    QCOMPARE(backupSaid,
-             QStringList{QStringLiteral("备份失败！\n备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"
-                                        "（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，"
-                                        "或让该目录的所有者给它加上粘滞位（chmod +t %1）。")
-                             .arg(folder, who, modeText)});
+    if (fuse) {
+        QCOMPARE(backupSaid,
+                 QStringList{QStringLiteral("备份失败！\n备份目录%1在挂载点/media/stick上（文件系统类型fuse.fusefat）：该挂载允许其他用户进入"
+                                            "（allow_other），又没有default_permissions选项，其他用户可以把其中的备份改名、换掉或删除，"
+                                            "不论它们显示的权限如何。请以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other），"
+                                            "或改用另一个目录。")
+                                 .arg(folder)});
+        QCOMPARE(restoreSaid,
+                 QStringList{QStringLiteral("恢复失败！\n备份文件%1所在的目录%2在挂载点/media/stick上（文件系统类型fuse.fusefat）：该挂载允许"
+                                            "其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把另一个文件"
+                                            "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的"
+                                            "用户能写入的目录后从那里恢复，或以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other）。")
+                                 .arg(chosen, folder)});
+    } else {
+        QCOMPARE(backupSaid,
+                 QStringList{QStringLiteral("备份失败！\n备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"
+                                            "（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，"
+                                            "或让该目录的所有者给它加上粘滞位（chmod +t %1）。")
+                                 .arg(folder, who, modeText)});
+        QCOMPARE(restoreSaid,
+                 QStringList{QStringLiteral("恢复失败！\n备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件"
+                                            "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的"
+                                            "用户能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。")
+                                 .arg(chosen, folder, who, modeText)});
+    }
     QCOMPARE(made, QStringList());
-    QCOMPARE(restoreSaid,
-             QStringList{QStringLiteral("恢复失败！\n备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件"
-                                        "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户"
-                                        "能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。")
-                             .arg(chosen, folder, who, modeText)});
     QCOMPARE(m_exit.codes, QList<int>());
     QCOMPARE(company, QStringLiteral("甲公司"));
     QCOMPARE(QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files), QStringList());
