@@ -17,6 +17,8 @@ packages=(
   xvfb xauth
   poppler-utils python3-openpyxl
   socat
+  # The tests mount FAT and exFAT sticks through FUSE, as desktops do.
+  fuse3 fusefat exfat-fuse dosfstools exfatprogs
 )
 
 missing=()
