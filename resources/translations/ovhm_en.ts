@@ -1468,6 +1468,18 @@
 <context>
     <name>DatabaseBackup</name>
     <message>
+        <source>另一个程序正在使用数据库文件%1（%2），恢复期间无法锁住它：那个程序的写入可能在恢复的数据库旁留下日志。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。</source>
+        <translation>Another program is using the database file %1 (%2), so it cannot be locked during the restore: that program's writes could leave a journal beside the restored database. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), then restore again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1旁有预写日志%2：其中可能有已提交、还没有写入数据库文件的数据，SQLite下次打开这个名称下的文件时会把它读入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它会缺少那些数据。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后再恢复。</source>
+        <translation>Beside the database file %1 lies the write-ahead log %2: it may hold committed data not yet written into the database file, which SQLite reads in the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore would lack that data without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open, open the database with sqlcipher and this program's key, run PRAGMA journal_mode=DELETE; (the log's data goes into the database and the file is removed), then restore again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1旁有一次没有完成的写入留下的日志%2：SQLite下次打开这个名称下的文件时会用它回滚那次写入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它也不再完整。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher），重新启动本程序（打开数据库时SQLite会用该日志把它回滚到那次写入之前），然后再恢复。</source>
+        <translation>Beside the database file %1 lies %2, the journal of a write that did not finish: SQLite rolls that write back with it the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore is not whole without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), start this program again (opening the database, SQLite rolls it back with that journal to before that write), then restore again.</translation>
+    </message>
+    <message>
         <source>数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。</source>
         <translation>The database file %1 now leads to %2, which is not the database the program has open; nothing was backed up.</translation>
     </message>

@@ -91,23 +91,29 @@ public:
     // the connection is open.
     static bool inUse(Candidate& running, QString* why = nullptr);
 
-    // Puts restored in place of restoredFile(), which must still be running
-    // (as inUse() found it), keeping the old one as kept (in the same
-    // folder). The old file gets its second name by a hard link, or, on a
-    // file system without hard links (FAT, exFAT, some network shares), by
-    // a copy flushed to the disk under a marked temporary name and then
-    // renamed; the restored one, flushed too, takes the name by one rename
-    // over it. So at every moment that name holds either the old database
-    // or the restored one. It is done only when workingFile(), as the next
-    // start opens it, then leads to the restored file; otherwise the old one
-    // goes back under its name (the restore is undone) and it fails. Fails,
-    // leaving it as it was, when kept exists or a step fails. why receives,
-    // on failure, the step that failed and the system's reason.
+    // Puts restored in place of the file inUse() found running (running),
+    // keeping the old one as kept (in the same folder). The old file gets
+    // its second name by a hard link, or, on a file system without hard
+    // links (FAT, exFAT, some network shares), by a copy flushed to the disk
+    // under a marked temporary name and then renamed; the restored one,
+    // flushed too, takes the name by one rename over it. So at every moment that name holds either the old database
+    // or the restored one. It is done under the database's own lock
+    // (DatabaseFile::lockOut), which the program's connection, closed by
+    // then, no longer holds: another program that has the database open
+    // refuses it. A journal of a write that did not end or a write-ahead
+    // log beside the name refuses it too, as SQLite would read either into
+    // the restored file and the old one is not whole without it. It is done
+    // only when workingFile(), as the next start opens it, then leads to the
+    // restored file; otherwise the old one goes back under its name (the
+    // restore is undone) and it fails. Fails, leaving it as it was, when
+    // kept exists or a step fails. why receives, on failure, the step that
+    // failed and the system's reason, or what stands beside the name and
+    // what to do about it.
     static bool replaceWorking(const Candidate& restored, const Candidate& running, const QString& kept,
                                QString* why = nullptr);
-    // The name the replaced file is kept under: restoredFile() +
+    // The name the replaced file is kept under: running's path +
     // ".before-restore-yyyyMMddhhmmss".
-    static QString keptName(const QDateTime& when);
+    static QString keptName(const Candidate& running, const QDateTime& when);
 
     // What makes the hard link (link(2) unless a test puts a failing one in,
     // standing for a file system without hard links); nullptr restores it.
@@ -116,9 +122,10 @@ public:
 
     // The steps of replaceWorking, after which a test can stop the process
     // (CopyFlushed: without hard links, the old file's copy is on the disk
-    // under its temporary name), and of a copy (FirstBlockCopied: the first
-    // block of the working file is in the copy), where a test can act as
-    // another program.
-    enum class Step { OldKept, Replaced, CopyFlushed, FirstBlockCopied };
+    // under its temporary name; Swapping: it begins, the program's
+    // connection closed; Locked: the database's lock is held), and of a copy
+    // (FirstBlockCopied: the first block of the file copied is in the copy),
+    // where a test can act as another program.
+    enum class Step { OldKept, Replaced, CopyFlushed, FirstBlockCopied, Swapping, Locked };
     static void setStepHook(std::function<void(Step)> hook);
 };

@@ -471,7 +471,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
 
     emit SQListClose_signals();
     closed = true;
-    kept = DatabaseBackup::keptName(QDateTime::currentDateTime());
+    kept = DatabaseBackup::keptName(m_running, QDateTime::currentDateTime());
     const QString user = m_context->CurrentUser.Name;
     const QString key = DatabaseKey::value();
     QString error;

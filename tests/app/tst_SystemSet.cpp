@@ -26,12 +26,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <csignal>
 #include <thread>
@@ -60,6 +64,34 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Another program of the user's own (the sqlcipher shell with the key)
+// writing to the database at path and killed before it ends: with a cache
+// so small that changed pages reach the file, it leaves a rollback journal
+// of a write that did not end; under a write-ahead log (the database
+// switched to it), a WAL file whose committed company "丙公司" is not yet in
+// the database file. Whether its write went through (a database locked by
+// another refuses it).
+bool strayWrite(const QString& path, bool writeAheadLog)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray key = TestDatabase::key().toUtf8();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const char* statements = writeAheadLog
+            ? "PRAGMA journal_mode = WAL; UPDATE SystemSet SET Data = '丙公司' WHERE Name = 'CorporateName';"
+            : "PRAGMA cache_size = 1; BEGIN; UPDATE SystemSet SET Data = 'half-written';"
+              "INSERT INTO AuditLog SELECT randomblob(2000), 1, 1, 1 FROM SystemSet;";
+        const bool written = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK
+            && sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+        // As if killed: no commit, no roll-back, no checkpoint.
+        ::_exit(written ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A restore's own temporary name, as a stopped restore leaves it.
@@ -121,6 +153,9 @@ private slots:
     void restoreBesideLeftovers();
     void restoreStoppedBetweenSteps_data();
     void restoreStoppedBetweenSteps();
+    void restoreBesideAStrayJournal_data();
+    void restoreBesideAStrayJournal();
+    void restoreWhileAnotherReads();
     void leftoverOfAStoppedCopy_data();
     void leftoverOfAStoppedCopy();
     void refusedEntryStoresNothing_data();
@@ -1569,6 +1604,160 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
     QCOMPARE(stored, QStringLiteral("甲公司"));
     DatabaseFile::close();
     QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+}
+
+void tst_SystemSet::restoreBesideAStrayJournal_data()
+{
+    QTest::addColumn<int>("step");          // the pause of the restore where it comes
+    QTest::addColumn<bool>("writeAheadLog"); // a WAL file, or a journal of a write that did not end
+    QTest::addColumn<bool>("copied");       // copied in from another file, or left by a program writing there
+    QTest::addColumn<bool>("refused");      // otherwise the writer was kept out and the restore is done
+    const struct
+    {
+        const char* name;
+        DatabaseBackup::Step step;
+        bool locked;
+    } pauses[] = {
+        {"while the backup is copied", DatabaseBackup::Step::FirstBlockCopied, false},
+        {"once the program's connection is closed", DatabaseBackup::Step::Swapping, false},
+        {"once the database is locked", DatabaseBackup::Step::Locked, true},
+        {"once the old database is kept", DatabaseBackup::Step::OldKept, true},
+    };
+    for (const bool wal : {false, true}) {
+        const char* what = wal ? "a WAL" : "a hot journal";
+        // A program's write needs the database's lock: under the restore's
+        // it is refused and leaves nothing.
+        for (const auto& pause : pauses)
+            QTest::addRow("%s written %s", what, pause.name) << int(pause.step) << wal << false << !pause.locked;
+        // A plain copy needs no lock.
+        for (const auto& pause : pauses)
+            if (pause.locked)
+                QTest::addRow("%s copied in %s", what, pause.name) << int(pause.step) << wal << true << true;
+    }
+}
+
+// SQLite plays a journal of a write that did not end back into whatever file
+// next takes the database's name, and reads a WAL file there as that file's
+// pages: put beside one, the restored file is ruined, and the old database,
+// kept apart from it, is no longer whole. Such a file refuses the restore,
+// naming it and what to do, and leaves the database as it was under its name
+// (nothing kept, nothing renamed), whole and in use again, with what the
+// other program wrote.
+void tst_SystemSet::restoreBesideAStrayJournal()
+{
+    QFETCH(int, step);
+    QFETCH(bool, writeAheadLog);
+    QFETCH(bool, copied);
+    QFETCH(bool, refused);
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    const QString suffix = writeAheadLog ? QStringLiteral("-wal") : QStringLiteral("-journal");
+    const QString scratch = m_dir.filePath(QStringLiteral("scratch.db3"));
+    bool reached = false;
+    bool written = false;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step now) {
+        if (reached || now != DatabaseBackup::Step(step))
+            return;
+        reached = true;
+        if (!copied) {
+            written = strayWrite(working, writeAheadLog);
+            return;
+        }
+        // The same database's journal or WAL, made on a copy of it.
+        QFile::remove(scratch);
+        written = QFile::copy(working, scratch) && strayWrite(scratch, writeAheadLog)
+            && QFile::copy(scratch + suffix, working + suffix);
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    openPage();
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(working).constData(), &before), 0);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(candidate);
+    QVERIFY(reached);
+    QCOMPARE(written, refused);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QString stray = QFileInfo(working).absoluteFilePath() + suffix;
+    const QString named = writeAheadLog ? QStringLiteral("恢复失败！\n数据库文件HM-773XB.db3旁有预写日志%1：").arg(stray)
+                                        : QStringLiteral("恢复失败！\n数据库文件HM-773XB.db3旁有一次没有完成的写入留下的日志%1：").arg(stray);
+    const QString kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files).value(0);
+    QString company;
+    if (refused) {
+        QVERIFY2(m_prompt.messages().first().startsWith(named), qPrintable(m_prompt.messages().first()));
+        QVERIFY(m_prompt.messages().first().contains(QStringLiteral("恢复未进行：数据库保持原样，没有文件被改名。")));
+        QVERIFY(m_exit.codes.isEmpty());
+        QVERIFY(kept.isEmpty());
+        // The same file under its name, opened again by the program.
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(working).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QStringList entriesAfter = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        entriesAfter.removeAll(working + QStringLiteral("-wal"));
+        entriesAfter.removeAll(working + QStringLiteral("-shm"));
+        QCOMPARE(entriesAfter, entriesBefore);
+        QVERIFY(QSqlDatabase::database().isOpen());
+    } else {
+        QCOMPARE(m_prompt.messages().first(), QStringLiteral("恢复成功！\n恢复前的数据库已保存为：") + kept);
+        QCOMPARE(m_exit.codes, QList<int>{0});
+        QVERIFY(!QFileInfo::exists(working + suffix));
+        QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    }
+    // Whole, and holding what was committed to it: the journal's write
+    // rolled back, the WAL's company read in.
+    QSqlQuery check(QSqlDatabase::database());
+    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    check.finish();
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, !refused ? QStringLiteral("乙公司") : writeAheadLog ? QStringLiteral("丙公司") : QStringLiteral("甲公司"));
+    if (!refused) {
+        // The kept database is whole too, with nothing beside it.
+        DatabaseFile::close();
+        QVERIFY(DatabaseFile::checkWhole(kept, TestDatabase::key(), DatabaseFile::Check::Integrity)
+                == DatabaseFile::Soundness::Whole);
+        QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    }
+}
+
+// A program that reads the database while it is replaced could write to
+// the old one next and leave its journal beside the restored file: the
+// restore waits for no one and is refused, naming what to do.
+void tst_SystemSet::restoreWhileAnotherReads()
+{
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    const QByteArray key = TestDatabase::key().toUtf8();
+    sqlite3* reader = nullptr;
+    bool reading = false;
+    // Its read lock is a lock of SQLite's, as another process's would be.
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step now) {
+        if (now == DatabaseBackup::Step::Swapping && !reader)
+            reading = sqlite3_open_v2(QFile::encodeName(working).constData(), &reader, SQLITE_OPEN_READONLY, nullptr)
+                    == SQLITE_OK
+                && sqlite3_key(reader, key.constData(), key.size()) == SQLITE_OK
+                && sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM SystemSet;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    });
+    const auto unhook = qScopeGuard([&] {
+        DatabaseBackup::setStepHook({});
+        sqlite3_close_v2(reader);
+    });
+    openPage();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(candidate);
+    QVERIFY(reading);
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("恢复失败！\n另一个程序正在使用数据库文件HM-773XB.db3（%1），恢复期间无法锁住它："
+                                        "那个程序的写入可能在恢复的数据库旁留下日志。恢复未进行：数据库保持原样，没有文件被改名。"
+                                        "请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。")
+                             .arg(QString::fromLocal8Bit(std::strerror(EAGAIN)))});
+    QVERIFY(QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files).isEmpty());
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
 }
 
 void tst_SystemSet::leftoverOfAStoppedCopy_data()
