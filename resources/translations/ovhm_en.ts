@@ -4638,6 +4638,18 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 <context>
     <name>SystemSet</name>
     <message>
+        <source>本版本的表没有的声明：%1</source>
+        <translation>Declared beyond what this version declares: %1</translation>
+    </message>
+    <message>
+        <source>表%1的列%2：%3</source>
+        <translation>table %1, column %2: %3</translation>
+    </message>
+    <message>
+        <source>表%1的%2</source>
+        <translation>table %1: %2</translation>
+    </message>
+    <message>
         <source>触发器%1（表%2）</source>
         <translation>trigger %1 (table %2)</translation>
     </message>

@@ -363,6 +363,7 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
     QStringList extra;
     QStringList reordered;
     QStringList redeclared;
+    QStringList declaredMore;
     for (const DatabaseLayout::Gap& gap : gaps) {
         if (gap.missing)
             missing << tr("表%1").arg(gap.table);
@@ -374,6 +375,9 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
             reordered << tr("表%1").arg(gap.table);
         if (!gap.redeclaredColumns.isEmpty())
             redeclared << tr("表%1的列%2").arg(gap.table, gap.redeclaredColumns.join(tr("、")));
+        for (const auto& clause : gap.extraClauses)
+            declaredMore << (clause.first.isEmpty() ? tr("表%1的%2").arg(gap.table, clause.second)
+                                                    : tr("表%1的列%2：%3").arg(gap.table, clause.first, clause.second));
     }
     QStringList lines;
     if (!missing.isEmpty())
@@ -384,6 +388,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
         lines << tr("列的顺序与本版本不同：%1").arg(reordered.join(tr("；")));
     if (!redeclared.isEmpty())
         lines << tr("列的定义与本版本不同：%1").arg(redeclared.join(tr("；")));
+    if (!declaredMore.isEmpty())
+        lines << tr("本版本的表没有的声明：%1").arg(declaredMore.join(tr("；")));
     QStringList objects;
     for (const DatabaseLayout::Foreign& object : foreign) {
         if (object.type == QLatin1String("trigger"))

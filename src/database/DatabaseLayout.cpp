@@ -3,12 +3,15 @@
 
 #include "CipherDriver.h"
 #include "DatabaseFile.h"
+#include "TableDeclaration.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,7 +90,7 @@ DatabaseLayout::Gap compare(const QString& table, const QStringList& expected, c
 bool fits(const DatabaseLayout::Gap& gap)
 {
     return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered
-        && gap.redeclaredColumns.isEmpty();
+        && gap.redeclaredColumns.isEmpty() && gap.extraClauses.isEmpty();
 }
 
 // One row of sqlite_master.
@@ -118,6 +121,33 @@ bool objectsOf(sqlite3* db, QList<SchemaObject>& objects)
         objects.append({text(statement, 0), text(statement, 1), text(statement, 2), text(statement, 3)});
     sqlite3_finalize(statement);
     return rc == SQLITE_DONE;
+}
+
+// The statement that made table, among objects.
+QString statementOf(const QList<SchemaObject>& objects, const QString& table)
+{
+    for (const SchemaObject& object : objects)
+        if (object.type == QLatin1String("table") && object.name.compare(table, Qt::CaseInsensitive) == 0)
+            return object.sql;
+    return QString();
+}
+
+// What the file's declaration of a table says that this version's does not:
+// (column, clause as written).
+QList<QPair<QString, QString>> extraClauses(const QString& found, const QString& ours)
+{
+    QList<QPair<QString, QString>> extra;
+    QList<TableDeclaration::Clause> left = TableDeclaration::clauses(ours);
+    for (const TableDeclaration::Clause& clause : TableDeclaration::clauses(found)) {
+        const auto same = std::find_if(left.begin(), left.end(), [&clause](const TableDeclaration::Clause& own) {
+            return own.column.compare(clause.column, Qt::CaseInsensitive) == 0 && own.normal == clause.normal;
+        });
+        if (same != left.end())
+            left.erase(same);
+        else
+            extra.append({clause.column, clause.text});
+    }
+    return extra;
 }
 
 // This version's schema, made in a database in memory, handed to use.
@@ -197,6 +227,8 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
         && sqlite3_key(db, keyBytes.constData(), keyBytes.size()) == SQLITE_OK;
     bool accountsFit = false;
+    QList<SchemaObject> objects;
+    ok = ok && objectsOf(db, objects);
     for (const auto& table : expected) {
         QStringList columns;
         QStringList declarations;
@@ -211,13 +243,13 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
             for (int i = 0; i < columns.size(); ++i)
                 if (declarations.at(i) != declared.value(table.first).value(columns.at(i).toLower()))
                     gap.redeclaredColumns << columns.at(i);
+        if (fits(gap))
+            gap.extraClauses = extraClauses(statementOf(objects, table.first), statementOf(ours, table.first));
         if (!fits(gap))
             found.gaps << gap;
         else if (table.first == QLatin1String("UesrManagement"))
             accountsFit = true;
     }
-    QList<SchemaObject> objects;
-    ok = ok && objectsOf(db, objects);
     if (ok)
         found.foreign = foreignAmong(objects, ours);
     sqlite3_stmt* mode = nullptr;

@@ -916,14 +916,71 @@ void tst_SystemSet::restore_data()
     QTest::newRow("success with a table this version does not use")
         << QString() << "CREATE TABLE Notes (\"Text\" TEXT)\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'"
         << "恢复成功！" << true << 0600;
-    // The restored file could take no entry of its own (a constraint of
-    // the table stands for whatever refuses it there): nothing is replaced,
-    // and the reason is named.
-    QTest::newRow("the restore's entry refused")
+    // A table of the program's own declared with more than this version
+    // gives it acts on the program's writes: a CHECK refuses every audit
+    // entry of another kind (and with it every login), a COLLATE makes two
+    // names one, a DEFAULT or a foreign key changes or refuses what is
+    // stored. The table and the clause are named, on the audit trail as on
+    // any other table.
+    const QString declared = unfit + QStringLiteral("本版本的表没有的声明：");
+    const auto redeclare = [](const char* table, const char* from, const char* to) {
+        return relaidOut(QLatin1String(table), QString::fromUtf8(from), QString::fromUtf8(to));
+    };
+    QTest::newRow("a CHECK on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Content\" TEXT)", "\"Content\" TEXT, CHECK (Type='系统设置'))")
+        << declared + "表AuditLog的CHECK (Type='系统设置')" << true << 0600;
+    QTest::newRow("a named CHECK on an AuditLog column")
         << QString()
-        << relaidOut(QStringLiteral("AuditLog"), QStringLiteral("\"Content\" TEXT"),
-                     QStringLiteral("\"Content\" TEXT CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')"))
-        << "恢复失败！\n本次恢复无法记入恢复的数据库的审计记录。\n数据库报告：CHECK constraint failed: full" << true << 0600;
+        << redeclare("AuditLog", "\"Content\" TEXT", "\"Content\" TEXT CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')")
+        << declared + "表AuditLog的列Content：CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')" << true << 0600;
+    QTest::newRow("a CHECK on another table")
+        << QString() << redeclare("ParametersData", "\"Name\" TEXT", "\"Name\" TEXT CHECK (length(Name) < 8)")
+        << declared + "表ParametersData的列Name：CHECK (length(Name) < 8)" << true << 0600;
+    QTest::newRow("a COLLATE on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Operator\" TEXT", "\"Operator\" TEXT COLLATE NOCASE")
+        << declared + "表AuditLog的列Operator：COLLATE NOCASE" << true << 0600;
+    QTest::newRow("a COLLATE on another table's unique name")
+        << QString() << redeclare("UesrManagement", "\"Name\" TEXT NOT NULL UNIQUE", "\"Name\" TEXT NOT NULL UNIQUE COLLATE NOCASE")
+        << declared + "表UesrManagement的列Name：COLLATE NOCASE" << true << 0600;
+    QTest::newRow("a DEFAULT on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Type\" TEXT", "\"Type\" TEXT DEFAULT '系统设置'")
+        << declared + "表AuditLog的列Type：DEFAULT '系统设置'" << true << 0600;
+    QTest::newRow("a DEFAULT on another table")
+        << QString() << redeclare("ParametersData", "\"Time\" TEXT", "\"Time\" TEXT DEFAULT (datetime('now'))")
+        << declared + "表ParametersData的列Time：DEFAULT (datetime('now'))" << true << 0600;
+    QTest::newRow("a foreign key on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Operator\" TEXT", "\"Operator\" TEXT REFERENCES UesrManagement (Name)")
+        << declared + "表AuditLog的列Operator：REFERENCES UesrManagement (Name)" << true << 0600;
+    QTest::newRow("a foreign key of another table")
+        << QString()
+        << redeclare("ParametersData", "\"Values\" TEXT)", "\"Values\" TEXT, FOREIGN KEY (Name) REFERENCES Layout (Name) ON DELETE CASCADE)")
+        << declared + "表ParametersData的FOREIGN KEY (Name) REFERENCES Layout (Name) ON DELETE CASCADE" << true << 0600;
+    QTest::newRow("a CHECK and a COLLATE on two tables")
+        << QString()
+        << redeclare("AuditLog", "\"Content\" TEXT)", "\"Content\" TEXT, CHECK (Type='系统设置'))") + QLatin1Char('\n')
+               + redeclare("UesrManagement", "\"Name\" TEXT NOT NULL UNIQUE", "\"Name\" TEXT NOT NULL UNIQUE COLLATE NOCASE")
+        << declared + "表AuditLog的CHECK (Type='系统设置')；表UesrManagement的列Name：COLLATE NOCASE" << true << 0600;
+    // A generated column is newer than the SQLite this version runs on: such
+    // a schema does not load, the table is left out of it, and the backup is
+    // refused in SQLite's words, which name the table.
+    QTest::newRow("a generated column on AuditLog")
+        << QString()
+        << "PRAGMA writable_schema = ON\nUPDATE sqlite_master SET sql = replace(sql, '\"Content\" TEXT', "
+           "'\"Content\" TEXT GENERATED ALWAYS AS (Type) VIRTUAL') WHERE name = 'AuditLog'"
+        << "备份文件已损坏，未恢复：%1\n数据库报告：malformed database schema (AuditLogTime) - no such table: main.AuditLog"
+        << true << 0600;
+    // Laid out, quoted and ordered otherwise, the program's declaration is
+    // its own.
+    QTest::newRow("success with the tables written otherwise")
+        << QString()
+        << redeclare("Layout", "\"Name\" TEXT NOT NULL UNIQUE", "[name]   text /* who */ UNIQUE not  null")
+               + QStringLiteral("\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'")
+        << "恢复成功！" << true << 0600;
+    QTest::newRow("success with a CHECK on a table this version does not use")
+        << QString()
+        << "CREATE TABLE Notes (\"Text\" TEXT CHECK (length(\"Text\") < 10) COLLATE NOCASE DEFAULT '')\n"
+           "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
+        << "恢复成功！" << true << 0600;
     QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
                              << "恢复成功！" << true << 0600;
     QTest::newRow("success on a file system without hard links")
