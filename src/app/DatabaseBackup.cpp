@@ -283,6 +283,28 @@ int createMarked(int folder, const QByteArray& base, QByteArray& made, struct st
     return -1;
 }
 
+// Whether key opens the first page of the file `in` has open: the page
+// alone goes into `out` (new and empty, at path), where SQLite reads it; the
+// copy then writes the same bytes over it. Only SQLite's own refusal of that
+// page counts (a file cut to its first page otherwise reads as malformed,
+// which says nothing of the key): false, with its words in reason. So a file
+// that is no database of this key is known before a gigabyte of it is copied.
+bool firstPageOpens(int in, int out, const QString& path, const QString& key, QString& reason)
+{
+    // SQLCipher's page with the defaults the program keeps.
+    static constexpr size_t kPage = 1024;
+    char page[kPage];
+    ssize_t got = 0;
+    do
+        got = ::pread(in, page, sizeof page, 0);
+    while (got < 0 && errno == EINTR);
+    // What cannot be read or written now, the copy names.
+    if (got <= 0 || ::pwrite(out, page, size_t(got), 0) != got)
+        return true;
+    return DatabaseFile::checkWhole(path, key, DatabaseFile::Check::Quick, &reason)
+        != DatabaseFile::Soundness::NotOpened;
+}
+
 struct stat identity(dev_t device, ino_t inode)
 {
     struct stat file {};
@@ -618,7 +640,7 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     return Result::Done;
 }
 
-DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& made, QString* why)
+DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, const QString& key, Candidate& made, QString* why)
 {
     made = Candidate();
     const auto failed = [why](const QString& reason) {
@@ -669,6 +691,16 @@ DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& 
         return failed(tr("无法在%1中建立备份文件的副本：%2").arg(place, systemError(error)));
     }
     const QString path = place + QLatin1Char('/') + QFile::decodeName(name);
+    QString notOpened;
+    if (!firstPageOpens(in, out, path, key, notOpened)) {
+        ::close(in);
+        ::close(out);
+        if (PrivateCopy::names(folder.fd, name, info))
+            ::unlinkat(folder.fd, name.constData(), 0);
+        if (why)
+            *why = notOpened;
+        return TakeIn::NotOpened;
+    }
     CopyFailure failure;
     const bool copied = copyFlushed(in, out, true, &failure);
     ::close(in);

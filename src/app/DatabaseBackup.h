@@ -60,16 +60,18 @@ public:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    enum class TakeIn { Done, WorkingFile, Empty, Failed };
+    enum class TakeIn { Done, WorkingFile, Empty, NotOpened, Failed };
     // Copies the backup source into a new file of a marked name in the
     // folder of restoredFile(), made for the program's account alone before
     // a byte goes in, whatever the backup's mode, and flushed to the disk:
     // no other account can have the file a restore puts in place open.
     // The file the program runs on is refused under any name (a hard link,
-    // a link to it): WorkingFile; a file of no byte is no backup: Empty,
-    // and nothing is made. why receives, on Failed, the file that
-    // refused and the system's reason.
-    static TakeIn takeIn(const QString& source, Candidate& made, QString* why = nullptr);
+    // a link to it): WorkingFile; a file of no byte is no backup: Empty; a
+    // file whose first page key does not open (another key, no database, a
+    // plain SQLite file) is known before the rest is copied: NotOpened, with
+    // SQLite's words in why; and nothing is made. why receives, on Failed,
+    // the file that refused and the system's reason.
+    static TakeIn takeIn(const QString& source, const QString& key, Candidate& made, QString* why = nullptr);
     // Removes the candidate, while its name still holds the file made for
     // it, and what SQLite made beside it.
     static void discard(const Candidate& candidate);

@@ -156,6 +156,9 @@ private slots:
     void restoreBesideAStrayJournal_data();
     void restoreBesideAStrayJournal();
     void restoreWhileAnotherReads();
+    void restoreKeepsTheOldDatabaseBesideIt();
+    void noDatabaseRefusedBeforeItIsCopied_data();
+    void noDatabaseRefusedBeforeItIsCopied();
     void leftoverOfAStoppedCopy_data();
     void leftoverOfAStoppedCopy();
     void refusedEntryStoresNothing_data();
@@ -1815,6 +1818,107 @@ void tst_SystemSet::restoreWhileAnotherReads()
     QString company;
     QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
     QCOMPARE(company, QStringLiteral("甲公司"));
+}
+
+// Where the database lies is asked once, when the restore begins: the name
+// turned elsewhere while the backup is checked and back before the swap
+// leaves the old database kept beside itself, never under the other
+// folder's name, and the other file untouched.
+void tst_SystemSet::restoreKeepsTheOldDatabaseBesideIt()
+{
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    QTemporaryDir ours;
+    QTemporaryDir theirs;
+    const QString running = QFileInfo(ours.path()).canonicalFilePath() + QStringLiteral("/lab.db3");
+    const QString other = QFileInfo(theirs.path()).canonicalFilePath() + QStringLiteral("/lab.db3");
+    DatabaseFile::close();
+    QVERIFY(QFile::copy(working, running) && QFile::copy(working, other));
+    QVERIFY(QFile::remove(working));
+    QVERIFY(QFile::link(running, working));
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    const auto pointTo = [&](const QString& file) { return QFile::remove(working) && QFile::link(file, working); };
+    int turns = 0;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+        if (step == DatabaseBackup::Step::FirstBlockCopied && turns == 0)
+            turns += pointTo(other) ? 1 : 0;
+        else if (step == DatabaseBackup::Step::Swapping && turns == 1)
+            turns += pointTo(running) ? 1 : 0;
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    const QByteArray otherBefore = contents(other);
+    openPage();
+    RESTORE_FROM(candidate);
+    QCOMPARE(turns, 2);
+    const QStringList kept = QDir(ours.path()).entryList({QStringLiteral("lab.db3.before-restore-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("恢复成功！\n恢复前的数据库已保存为：") + running + QStringLiteral(".before-restore-")
+                         + kept.first().section(QLatin1Char('-'), -1)});
+    QCOMPARE(QDir(theirs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("lab.db3")});
+    QCOMPARE(contents(other), otherBefore);
+    QString company;
+    QVERIFY(DatabaseFile::open(QDir(ours.path()).filePath(kept.first()), TestDatabase::key()));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("乙公司"));
+    DatabaseFile::close();
+}
+
+void tst_SystemSet::noDatabaseRefusedBeforeItIsCopied_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("a plain SQLite database") << "plain";
+    QTest::newRow("a database of another key") << "key";
+}
+
+// A file that is no database of this key is known by its first page: it is
+// refused before a byte more of it is copied (a 2 GB file took 31 s), as the
+// whole check would refuse it, and nothing is left of it.
+void tst_SystemSet::noDatabaseRefusedBeforeItIsCopied()
+{
+    QFETCH(QString, kind);
+    const QString chosen = m_dir.filePath(QStringLiteral("chosen.db3"));
+    QFile::remove(chosen);
+    if (kind == QLatin1String("random")) {
+        QByteArray bytes(1 << 20, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(QRandomGenerator::global()->bounded(256));
+        QVERIFY(writeFile(chosen, bytes));
+    } else if (kind == QLatin1String("plain")) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(chosen).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(db, "CREATE TABLE SystemSet (Name TEXT, Data TEXT); INSERT INTO SystemSet "
+                                        "VALUES ('AppName', 'HM-773XB');", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+        QVERIFY(contents(chosen).startsWith(QByteArray("SQLite format 3\0", 16)));
+    } else {
+        QVERIFY(!makeCandidate(chosen, QStringLiteral("0000111122223333"), QString()).isEmpty());
+    }
+    bool copied = false;
+    DatabaseBackup::setStepHook([&copied](DatabaseBackup::Step step) {
+        copied = copied || step == DatabaseBackup::Step::FirstBlockCopied;
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    openPage();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(chosen);
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("数据库识别失败！\n本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，"
+                                        "或者它的第一页已损坏。\n数据库报告：file is encrypted or is not a database")});
+    QVERIFY(!copied);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entriesBefore);
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
 }
 
 void tst_SystemSet::leftoverOfAStoppedCopy_data()
