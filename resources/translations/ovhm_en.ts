@@ -4461,6 +4461,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 <context>
     <name>StartUp</name>
     <message>
+        <source>数据库文件%1旁有预写日志%2：另一个程序把数据库切换到了预写日志（WAL）模式，在这种模式下本程序无法确认打开的是它的数据库，因此没有启动。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后重新启动。</source>
+        <translation>Beside the database file %1 lies the write-ahead log %2: another program switched the database to write-ahead logging (WAL), in which this program cannot tell whether the file it opened is its database, so it did not start. Close every program that has the database open, open the database with sqlcipher and this program's key, run PRAGMA journal_mode=DELETE; (the log's data goes into the database and the file is removed), then start again.</translation>
+    </message>
+    <message>
         <location filename="../../src/app/StartUp.cpp" line="169"/>
         <source>该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。</source>
         <translation>the file is read-only: the user running this program cannot write it. Let that user write the file.</translation>
@@ -4637,6 +4641,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 </context>
 <context>
     <name>SystemSet</name>
+    <message>
+        <source>虚拟表%1</source>
+        <translation>virtual table %1</translation>
+    </message>
     <message>
         <source>本版本的表没有的声明：%1</source>
         <translation>Declared beyond what this version declares: %1</translation>

@@ -396,6 +396,8 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
             objects << tr("触发器%1（表%2）").arg(object.name, object.table);
         else if (object.type == QLatin1String("view"))
             objects << tr("视图%1").arg(object.name);
+        else if (object.type == QLatin1String("virtual table"))
+            objects << tr("虚拟表%1").arg(object.name);
         else  // an index: SQLite's schema holds nothing else but tables
             objects << tr("索引%1（表%2）").arg(object.name, object.table);
     }

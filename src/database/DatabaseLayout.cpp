@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
@@ -166,12 +167,30 @@ bool withSchema(Use use)
 
 // What of the file's schema the program never makes. Tables are the
 // layout's business; SQLite's own objects (its statistics, its sequence
-// table) come with what SQLite does and are tables too.
+// table) come with what SQLite does and are tables too. A virtual table is
+// a table only in name: a module's code answers every read and write of it.
+// It is named itself; the index SQLite made for a key of one of the tables
+// it keeps its data in (named after it) goes with it.
 QList<DatabaseLayout::Foreign> foreignAmong(const QList<SchemaObject>& found, const QList<SchemaObject>& ours)
 {
+    static const QRegularExpression virtualTable(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s+TABLE\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
     QList<DatabaseLayout::Foreign> foreign;
+    QStringList modules;
     for (const SchemaObject& object : found) {
-        if (object.type == QLatin1String("table") || ours.contains(object))
+        if (object.type == QLatin1String("table") && virtualTable.match(object.sql).hasMatch()) {
+            foreign.append({QStringLiteral("virtual table"), object.name, QString()});
+            modules << object.name + QLatin1Char('_');
+        }
+    }
+    const auto kept = [&modules](const SchemaObject& object) {
+        return object.type == QLatin1String("index") && object.sql.isEmpty()
+            && std::any_of(modules.cbegin(), modules.cend(), [&object](const QString& prefix) {
+                   return object.table.startsWith(prefix, Qt::CaseInsensitive);
+               });
+    };
+    for (const SchemaObject& object : found) {
+        if (object.type == QLatin1String("table") || ours.contains(object) || kept(object))
             continue;
         foreign.append({object.type, object.name,
                         object.type == QLatin1String("view") ? QString() : object.table});

@@ -46,7 +46,7 @@ public:
     // someone else's too).
     struct Foreign
     {
-        QString type;   // "trigger", "view", "index", as SQLite names them
+        QString type;   // "trigger", "view", "index", as SQLite names them, or "virtual table"
         QString name;
         QString table;  // what it belongs to; empty for a view
     };

@@ -888,6 +888,13 @@ void tst_SystemSet::restore_data()
     QTest::newRow("the program's index name made UNIQUE")
         << QString() << "DROP INDEX AuditLogTime\nCREATE UNIQUE INDEX AuditLogTime ON AuditLog (\"Time\")"
         << never + "索引AuditLogTime（表AuditLog）" << true << 0600;
+    // A module's code answers every read and write of a virtual table; the
+    // tables and indexes it keeps its data in are its own.
+    QTest::newRow("a virtual table") << QString() << "CREATE VIRTUAL TABLE Words USING fts4(Content)"
+                                     << never + "虚拟表Words" << true << 0600;
+    QTest::newRow("a virtual table of another module")
+        << QString() << "CREATE VIRTUAL TABLE Places USING rtree(id, lower, upper)" << never + "虚拟表Places" << true
+        << 0600;
     QTest::newRow("a column missing, a view and a trigger")
         << QString()
         << withoutErrors + "\nCREATE VIEW Entries AS SELECT * FROM AuditLog\n"
