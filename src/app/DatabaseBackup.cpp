@@ -365,10 +365,11 @@ QString strayBeside(int folder, const QByteArray& base, const QString& target)
     struct stat st {};
     bool hot = false;
     if (::fstatat(folder, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Whatever is not a plain file there is no journal of a write of
-        // ours, and SQLite would follow it all the same.
-        hot = !S_ISREG(st.st_mode);
-        if (S_ISREG(st.st_mode) && st.st_size >= off_t(sizeof kJournalMagic)) {
+        // Whatever is not a plain file of ours there is no journal of a
+        // write of ours, and SQLite would follow it all the same.
+        const bool plain = S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        hot = !plain;
+        if (plain && st.st_size >= off_t(sizeof kJournalMagic)) {
             const Held in{::openat(folder, journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
             unsigned char header[sizeof kJournalMagic] = {};
             hot = in.fd < 0 || ::pread(in.fd, header, sizeof header, 0) != ssize_t(sizeof header)
