@@ -1516,6 +1516,18 @@
         <translation>The backup folder %1 was replaced by another folder while it was checked.</translation>
     </message>
     <message>
+        <source>另一个程序正在使用数据库文件%1（%2），恢复期间无法锁住它：那个程序的写入可能在恢复的数据库旁留下日志。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。</source>
+        <translation>Another program is using the database file %1 (%2), so it cannot be locked during the restore: that program's writes could leave a journal beside the restored database. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), then restore again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1旁有预写日志%2：其中可能有已提交、还没有写入数据库文件的数据，SQLite下次打开这个名称下的文件时会把它读入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它会缺少那些数据。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后再恢复。</source>
+        <translation>Beside the database file %1 lies the write-ahead log %2: it may hold committed data not yet written into the database file, which SQLite reads in the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore would lack that data without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open, open the database with sqlcipher and this program's key, run PRAGMA journal_mode=DELETE; (the log's data goes into the database and the file is removed), then restore again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1旁有一次没有完成的写入留下的日志%2：SQLite下次打开这个名称下的文件时会用它回滚那次写入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它也不再完整。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher），重新启动本程序（打开数据库时SQLite会用该日志把它回滚到那次写入之前），然后再恢复。</source>
+        <translation>Beside the database file %1 lies %2, the journal of a write that did not finish: SQLite rolls that write back with it the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore is not whole without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), start this program again (opening the database, SQLite rolls it back with that journal to before that write), then restore again.</translation>
+    </message>
+    <message>
         <source>数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。</source>
         <translation>The database file %1 now leads to %2, which is not the database the program has open; nothing was backed up.</translation>
     </message>
@@ -4513,6 +4525,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>%1 is on the mount point %2 (file system type %3, source %4): the mount lets other users in (allow_other) without the default_permissions option, so the kernel does not check the permissions its files show, and other users can read, change or delete the files there whatever permissions they show. The database, the key, the lock file and the log cannot be kept to the user running this program there; the program does not start. Mount the disk again with the default_permissions option, or without allow_other, or use another folder, then start again.</translation>
     </message>
     <message>
+        <source>数据库文件%1旁有预写日志%2：另一个程序把数据库切换到了预写日志（WAL）模式，在这种模式下本程序无法确认打开的是它的数据库，因此没有启动。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后重新启动。</source>
+        <translation>Beside the database file %1 lies the write-ahead log %2: another program switched the database to write-ahead logging (WAL), in which this program cannot tell whether the file it opened is its database, so it did not start. Close every program that has the database open, open the database with sqlcipher and this program's key, run PRAGMA journal_mode=DELETE; (the log's data goes into the database and the file is removed), then start again.</translation>
+    </message>
+    <message>
         <location filename="../../src/app/StartUp.cpp" line="169"/>
         <source>该文件是只读的，运行本程序的用户不能写入它。请让该用户可以写入该文件。</source>
         <translation>the file is read-only: the user running this program cannot write it. Let that user write the file.</translation>
@@ -4689,6 +4705,22 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
 </context>
 <context>
     <name>SystemSet</name>
+    <message>
+        <source>虚拟表%1</source>
+        <translation>virtual table %1</translation>
+    </message>
+    <message>
+        <source>本版本的表没有的声明：%1</source>
+        <translation>Declared beyond what this version declares: %1</translation>
+    </message>
+    <message>
+        <source>表%1的列%2：%3</source>
+        <translation>table %1, column %2: %3</translation>
+    </message>
+    <message>
+        <source>表%1的%2</source>
+        <translation>table %1: %2</translation>
+    </message>
     <message>
         <source>触发器%1（表%2）</source>
         <translation>trigger %1 (table %2)</translation>

@@ -384,6 +384,28 @@ int createMarked(int folder, const QByteArray& base, QByteArray& made, struct st
     return -1;
 }
 
+// Whether key opens the first page of the file `in` has open: the page
+// alone goes into `out` (new and empty, at path), where SQLite reads it; the
+// copy then writes the same bytes over it. Only SQLite's own refusal of that
+// page counts (a file cut to its first page otherwise reads as malformed,
+// which says nothing of the key): false, with its words in reason. So a file
+// that is no database of this key is known before a gigabyte of it is copied.
+bool firstPageOpens(int in, int out, const QString& path, const QString& key, QString& reason)
+{
+    // SQLCipher's page with the defaults the program keeps.
+    static constexpr size_t kPage = 1024;
+    char page[kPage];
+    ssize_t got = 0;
+    do
+        got = ::pread(in, page, sizeof page, 0);
+    while (got < 0 && errno == EINTR);
+    // What cannot be read or written now, the copy names.
+    if (got <= 0 || ::pwrite(out, page, size_t(got), 0) != got)
+        return true;
+    return DatabaseFile::checkWhole(path, key, DatabaseFile::Check::Quick, &reason)
+        != DatabaseFile::Soundness::NotOpened;
+}
+
 struct stat identity(dev_t device, ino_t inode)
 {
     struct stat file {};
@@ -413,6 +435,62 @@ struct Folder
             ::close(fd);
     }
 };
+
+// A descriptor closed when it goes.
+struct Held
+{
+    const int fd;
+    ~Held()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// What a rollback journal begins with once it holds pages a write changed.
+// One without it (empty, or its header zeroed as a persistent journal is left
+// after each commit) is never played back.
+constexpr unsigned char kJournalMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+// What SQLite would read into any file that takes the name `base` in the
+// folder held by `folder` (target's): the journal of a write that did not
+// end, which it plays back into the file, or a write-ahead log, whose pages
+// it takes for the file's. The refusal the user reads, naming it, or empty.
+// Of the journal only its first bytes are read; nothing is written, moved or
+// removed.
+QString strayBeside(int folder, const QByteArray& base, const QString& target)
+{
+    const QString place = QFileInfo(target).absolutePath() + QLatin1Char('/');
+    const QByteArray journal = base + "-journal";
+    const QByteArray wal = base + "-wal";
+    struct stat st {};
+    bool hot = false;
+    if (::fstatat(folder, journal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Whatever is not a plain file of ours there is no journal of a
+        // write of ours, and SQLite would follow it all the same.
+        const bool plain = S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        hot = !plain;
+        if (plain && st.st_size >= off_t(sizeof kJournalMagic)) {
+            const Held in{::openat(folder, journal.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+            unsigned char header[sizeof kJournalMagic] = {};
+            hot = in.fd < 0 || ::pread(in.fd, header, sizeof header, 0) != ssize_t(sizeof header)
+                || std::memcmp(header, kJournalMagic, sizeof header) == 0;
+        }
+    }
+    if (hot)
+        return DatabaseBackup::tr("数据库文件%1旁有一次没有完成的写入留下的日志%2：SQLite下次打开这个名称下的文件时会用它回滚那次写入，"
+                                  "它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它也不再完整。"
+                                  "恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher），"
+                                  "重新启动本程序（打开数据库时SQLite会用该日志把它回滚到那次写入之前），然后再恢复。")
+            .arg(target, place + QFile::decodeName(journal));
+    if (::fstatat(folder, wal.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return DatabaseBackup::tr("数据库文件%1旁有预写日志%2：其中可能有已提交、还没有写入数据库文件的数据，SQLite下次打开这个名称下的文件时会把它读入，"
+                                  "它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它会缺少那些数据。"
+                                  "恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，"
+                                  "执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后再恢复。")
+            .arg(target, place + QFile::decodeName(wal));
+    return QString();
+}
 
 // Gives the file at path, in the folder held by `folder`, its second name
 // kept, in the same folder. Without hard links the copy goes under a marked
@@ -467,9 +545,9 @@ bool keepOld(int folder, const QString& path, const QString& kept, QString& reas
 }
 }
 
-QString DatabaseBackup::keptName(const QDateTime& when)
+QString DatabaseBackup::keptName(const Candidate& running, const QDateTime& when)
 {
-    return restoredFile() + QStringLiteral(".before-restore-") + when.toString(QStringLiteral("yyyyMMddhhmmss"));
+    return running.path + QStringLiteral(".before-restore-") + when.toString(QStringLiteral("yyyyMMddhhmmss"));
 }
 
 QString DatabaseBackup::restoredFile()
@@ -680,7 +758,7 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
     return Result::Done;
 }
 
-DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& made, QString* why)
+DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, const QString& key, Candidate& made, QString* why)
 {
     made = Candidate();
     const auto failed = [why](const QString& reason) {
@@ -745,6 +823,16 @@ DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, Candidate& 
         return failed(tr("无法在%1中建立备份文件的副本：%2").arg(place, systemError(error)));
     }
     const QString path = place + QLatin1Char('/') + QFile::decodeName(name);
+    QString notOpened;
+    if (!firstPageOpens(in, out, path, key, notOpened)) {
+        ::close(in);
+        ::close(out);
+        if (PrivateCopy::names(folder.fd, name, info))
+            ::unlinkat(folder.fd, name.constData(), 0);
+        if (why)
+            *why = notOpened;
+        return TakeIn::NotOpened;
+    }
     CopyFailure failure;
     const bool copied = copyFlushed(in, out, true, &failure);
     ::close(in);
@@ -805,9 +893,13 @@ bool DatabaseBackup::replaceWorking(const Candidate& restored, const Candidate& 
             *why = reason;
         return false;
     };
-    const QString target = restoredFile();
+    reached(Step::Swapping);
+    // The file the program ran on, where inUse() found it: asked once, so
+    // that the name replaced and the kept one lie in one folder whatever a
+    // link says by now.
+    const QString& target = running.path;
     const QString place = QFileInfo(target).absolutePath();
-    if (target.isEmpty() || QFileInfo(restored.path).absolutePath() != place)
+    if (target.isEmpty() || QFileInfo(restored.path).absolutePath() != place || QFileInfo(kept).absolutePath() != place)
         return failed(tr("%1已不再指向恢复的数据库所在的目录。").arg(workingFile()));
     const Folder folder(place);
     if (folder.fd < 0)
@@ -815,12 +907,31 @@ bool DatabaseBackup::replaceWorking(const Candidate& restored, const Candidate& 
     const QByteArray name = QFile::encodeName(QFileInfo(restored.path).fileName());
     const QByteArray base = QFile::encodeName(QFileInfo(target).fileName());
     const QByteArray keptBase = QFile::encodeName(QFileInfo(kept).fileName());
+    const struct stat runningId = identity(running.device, running.inode);
     // The name the restored file takes has to be the one the program ran
     // on, in the folder the restored file was made in.
-    if (!PrivateCopy::names(folder.fd, base, identity(running.device, running.inode)))
+    if (!PrivateCopy::names(folder.fd, base, runningId))
         return failed(tr("数据库文件%1现在指向%2，不是程序正在使用的数据库。").arg(workingFile(), workingLeadsTo()));
+    // Under the database's own lock, held to the end, no other program can
+    // read or write the old database, nor leave a journal of a write of its
+    // own beside its name: what stands there now stays all there is.
+    const Held locked{::openat(folder.fd, base.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (locked.fd < 0)
+        return failed(tr("%1无法替换为恢复的数据库：%2").arg(target, systemError(errno)));
+    struct stat lockedId {};
+    if (::fstat(locked.fd, &lockedId) != 0 || lockedId.st_dev != running.device || lockedId.st_ino != running.inode)
+        return failed(tr("数据库文件%1现在指向%2，不是程序正在使用的数据库。").arg(workingFile(), workingLeadsTo()));
+    QString holder;
+    if (!DatabaseFile::lockOut(locked.fd, &holder))
+        return failed(tr("另一个程序正在使用数据库文件%1（%2），恢复期间无法锁住它：那个程序的写入可能在恢复的数据库旁留下日志。"
+                         "恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。")
+                          .arg(target, holder));
+    reached(Step::Locked);
+    const QString stray = strayBeside(folder.fd, base, target);
+    if (!stray.isEmpty())
+        return failed(stray);
     struct stat st {};
-    if (::lstat(QFile::encodeName(kept).constData(), &st) == 0)
+    if (::fstatat(folder.fd, keptBase.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return failed(tr("恢复前的数据库要保存为%1，但该名称已被占用。").arg(kept));
     if (!flushed(QFile::encodeName(restored.path)))
         return failed(tr("%1无法写入磁盘：%2").arg(restored.path, systemError(errno)));
@@ -828,11 +939,23 @@ bool DatabaseBackup::replaceWorking(const Candidate& restored, const Candidate& 
     if (!keepOld(folder.fd, target, kept, notKept))
         return failed(tr("正在使用的数据库无法保存为%1：%2").arg(kept, notKept));
     reached(Step::OldKept);
+    // Nothing stood under the kept name before: what is there now is ours.
+    const auto unkeep = [&] {
+        if (ours(folder.fd, keptBase))
+            ::unlinkat(folder.fd, keptBase.constData(), 0);
+    };
+    // A file put there by a plain copy, not by SQLite, can still come while
+    // the lock is held: looked at once more right before the name changes.
+    const QString strayNow = strayBeside(folder.fd, base, target);
+    if (!strayNow.isEmpty()) {
+        unkeep();
+        return failed(strayNow);
+    }
     const struct stat restoredId = identity(restored.device, restored.inode);
     const bool still = PrivateCopy::names(folder.fd, name, restoredId);
     if (!still || ::renameat(folder.fd, name.constData(), folder.fd, base.constData()) != 0) {
         const int error = still ? errno : ENOENT;
-        ::unlink(QFile::encodeName(kept).constData());
+        unkeep();
         return failed(tr("%1无法替换为恢复的数据库：%2").arg(target, systemError(error)));
     }
     // The new name to the disk with the folder; the kept one went with it.

@@ -65,16 +65,18 @@ public:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    enum class TakeIn { Done, WorkingFile, Empty, Failed };
+    enum class TakeIn { Done, WorkingFile, Empty, NotOpened, Failed };
     // Copies the backup source into a new file of a marked name in the
     // folder of restoredFile(), made for the program's account alone before
     // a byte goes in, whatever the backup's mode, and flushed to the disk:
     // no other account can have the file a restore puts in place open.
     // The file the program runs on is refused under any name (a hard link,
-    // a link to it): WorkingFile; a file of no byte is no backup: Empty,
-    // and nothing is made. why receives, on Failed, the file that
-    // refused and the system's reason.
-    static TakeIn takeIn(const QString& source, Candidate& made, QString* why = nullptr);
+    // a link to it): WorkingFile; a file of no byte is no backup: Empty; a
+    // file whose first page key does not open (another key, no database, a
+    // plain SQLite file) is known before the rest is copied: NotOpened, with
+    // SQLite's words in why; and nothing is made. why receives, on Failed,
+    // the file that refused and the system's reason.
+    static TakeIn takeIn(const QString& source, const QString& key, Candidate& made, QString* why = nullptr);
     // Removes the candidate, while its name still holds the file made for
     // it, and what SQLite made beside it.
     static void discard(const Candidate& candidate);
@@ -96,23 +98,29 @@ public:
     // the connection is open.
     static bool inUse(Candidate& running, QString* why = nullptr);
 
-    // Puts restored in place of restoredFile(), which must still be running
-    // (as inUse() found it), keeping the old one as kept (in the same
-    // folder). The old file gets its second name by a hard link, or, on a
-    // file system without hard links (FAT, exFAT, some network shares), by
-    // a copy flushed to the disk under a marked temporary name and then
-    // renamed; the restored one, flushed too, takes the name by one rename
-    // over it. So at every moment that name holds either the old database
-    // or the restored one. It is done only when workingFile(), as the next
-    // start opens it, then leads to the restored file; otherwise the old one
-    // goes back under its name (the restore is undone) and it fails. Fails,
-    // leaving it as it was, when kept exists or a step fails. why receives,
-    // on failure, the step that failed and the system's reason.
+    // Puts restored in place of the file inUse() found running (running),
+    // keeping the old one as kept (in the same folder). The old file gets
+    // its second name by a hard link, or, on a file system without hard
+    // links (FAT, exFAT, some network shares), by a copy flushed to the disk
+    // under a marked temporary name and then renamed; the restored one,
+    // flushed too, takes the name by one rename over it. So at every moment that name holds either the old database
+    // or the restored one. It is done under the database's own lock
+    // (DatabaseFile::lockOut), which the program's connection, closed by
+    // then, no longer holds: another program that has the database open
+    // refuses it. A journal of a write that did not end or a write-ahead
+    // log beside the name refuses it too, as SQLite would read either into
+    // the restored file and the old one is not whole without it. It is done
+    // only when workingFile(), as the next start opens it, then leads to the
+    // restored file; otherwise the old one goes back under its name (the
+    // restore is undone) and it fails. Fails, leaving it as it was, when
+    // kept exists or a step fails. why receives, on failure, the step that
+    // failed and the system's reason, or what stands beside the name and
+    // what to do about it.
     static bool replaceWorking(const Candidate& restored, const Candidate& running, const QString& kept,
                                QString* why = nullptr);
-    // The name the replaced file is kept under: restoredFile() +
+    // The name the replaced file is kept under: running's path +
     // ".before-restore-yyyyMMddhhmmss".
-    static QString keptName(const QDateTime& when);
+    static QString keptName(const Candidate& running, const QDateTime& when);
 
     // What makes the hard link (link(2) unless a test puts a failing one in,
     // standing for a file system without hard links); nullptr restores it.
@@ -121,9 +129,10 @@ public:
 
     // The steps of replaceWorking, after which a test can stop the process
     // (CopyFlushed: without hard links, the old file's copy is on the disk
-    // under its temporary name), and of a copy (FirstBlockCopied: the first
-    // block of the working file is in the copy), where a test can act as
-    // another program.
-    enum class Step { OldKept, Replaced, CopyFlushed, FirstBlockCopied };
+    // under its temporary name; Swapping: it begins, the program's
+    // connection closed; Locked: the database's lock is held), and of a copy
+    // (FirstBlockCopied: the first block of the file copied is in the copy),
+    // where a test can act as another program.
+    enum class Step { OldKept, Replaced, CopyFlushed, FirstBlockCopied, Swapping, Locked };
     static void setStepHook(std::function<void(Step)> hook);
 };

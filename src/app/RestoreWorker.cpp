@@ -30,7 +30,7 @@ RestoreWorker::Result RestoreWorker::check()
 {
     Result result;
     DatabaseBackup::removeRestoreLeftovers();
-    switch (DatabaseBackup::takeIn(m_source, result.candidate, &result.detail)) {
+    switch (DatabaseBackup::takeIn(m_source, m_key, result.candidate, &result.detail)) {
     case DatabaseBackup::TakeIn::Done:
         break;
     case DatabaseBackup::TakeIn::WorkingFile:
@@ -38,6 +38,9 @@ RestoreWorker::Result RestoreWorker::check()
         return result;
     case DatabaseBackup::TakeIn::Empty:
         result.verdict = Verdict::Empty;
+        return result;
+    case DatabaseBackup::TakeIn::NotOpened:
+        result.verdict = Verdict::NotOpened;
         return result;
     case DatabaseBackup::TakeIn::Failed:
         result.verdict = Verdict::NotTakenIn;

@@ -639,6 +639,21 @@ QString StartUp::foreign(const QString& path, unsigned owner)
 // on it: whoever may write the working folder turned it.
 bool StartUp::nameChanged(const QString& path, QString& reason)
 {
+    // Under a write-ahead log (another program switched the database to it)
+    // a write takes no lock on the file itself: the file the connection has
+    // open cannot be told from another, though the name never moved.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString wal = (real.isEmpty() ? path : real) + QStringLiteral("-wal");
+    struct stat beside {};
+    if (::lstat(QFile::encodeName(wal).constData(), &beside) == 0) {
+        qCritical() << "数据库处于预写日志模式，无法确认打开的是本程序的数据库：" << path << wal;
+        DatabaseFile::close();
+        reason = tr("数据库文件%1旁有预写日志%2：另一个程序把数据库切换到了预写日志（WAL）模式，在这种模式下本程序无法确认打开的是它的数据库，"
+                    "因此没有启动。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;"
+                    "（日志中的数据写入数据库，该文件随之删除），然后重新启动。")
+                     .arg(path, wal);
+        return false;
+    }
     qCritical() << "数据库文件名在启动时被指向了另一个文件：" << path;
     DatabaseFile::close();
     reason = tr("数据库文件%1在启动时被换成了另一个文件。请确认只有运行本程序的用户可以写入工作目录后重新启动。").arg(path);

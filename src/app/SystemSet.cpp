@@ -364,6 +364,7 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
     QStringList extra;
     QStringList reordered;
     QStringList redeclared;
+    QStringList declaredMore;
     for (const DatabaseLayout::Gap& gap : gaps) {
         if (gap.missing)
             missing << tr("表%1").arg(gap.table);
@@ -375,6 +376,9 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
             reordered << tr("表%1").arg(gap.table);
         if (!gap.redeclaredColumns.isEmpty())
             redeclared << tr("表%1的列%2").arg(gap.table, gap.redeclaredColumns.join(tr("、")));
+        for (const auto& clause : gap.extraClauses)
+            declaredMore << (clause.first.isEmpty() ? tr("表%1的%2").arg(gap.table, clause.second)
+                                                    : tr("表%1的列%2：%3").arg(gap.table, clause.first, clause.second));
     }
     QStringList lines;
     if (!missing.isEmpty())
@@ -385,12 +389,16 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
         lines << tr("列的顺序与本版本不同：%1").arg(reordered.join(tr("；")));
     if (!redeclared.isEmpty())
         lines << tr("列的定义与本版本不同：%1").arg(redeclared.join(tr("；")));
+    if (!declaredMore.isEmpty())
+        lines << tr("本版本的表没有的声明：%1").arg(declaredMore.join(tr("；")));
     QStringList objects;
     for (const DatabaseLayout::Foreign& object : foreign) {
         if (object.type == QLatin1String("trigger"))
             objects << tr("触发器%1（表%2）").arg(object.name, object.table);
         else if (object.type == QLatin1String("view"))
             objects << tr("视图%1").arg(object.name);
+        else if (object.type == QLatin1String("virtual table"))
+            objects << tr("虚拟表%1").arg(object.name);
         else  // an index: SQLite's schema holds nothing else but tables
             objects << tr("索引%1（表%2）").arg(object.name, object.table);
     }
@@ -472,7 +480,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
 
     emit SQListClose_signals();
     closed = true;
-    kept = DatabaseBackup::keptName(QDateTime::currentDateTime());
+    kept = DatabaseBackup::keptName(m_running, QDateTime::currentDateTime());
     const QString user = m_context->CurrentUser.Name;
     const QString key = DatabaseKey::value();
     QString error;

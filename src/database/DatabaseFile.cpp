@@ -341,6 +341,22 @@ bool DatabaseFile::holdsReservedLock(int fd, QString* error)
     return probe.l_type == F_WRLCK && probe.l_pid == ::getpid();
 }
 
+bool DatabaseFile::lockOut(int fd, QString* error)
+{
+    // The pending byte (2^30), the reserved byte after it and the 510 bytes
+    // of the shared range: an open file description's lock meets the locks
+    // SQLite's connections take, in any process.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000;
+    lock.l_len = 2 + 510;
+    lock.l_pid = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
+        return setError(error, QString::fromLocal8Bit(std::strerror(errno)));
+    return true;
+}
+
 std::optional<QString> DatabaseFile::readAppName(const QString& path, const QString& key, QString* error)
 {
     CipherDriver::registerDriver();

@@ -64,6 +64,16 @@ public:
     // open, which a connection of this process holds from the start of a
     // write until its end; false with error set when the system cannot say.
     static bool holdsReservedLock(int fd, QString* error = nullptr);
+    // Takes every lock SQLite's exclusive lock is made of (the pending and
+    // reserved bytes and the shared range) on the open file description of
+    // fd, opened for writing: while it is held no connection of another
+    // program can read or write the database, nor begin a write that leaves
+    // a journal beside it. It stays until that description is closed;
+    // closing another descriptor of the file (as SQLite's locks would) does
+    // not give it back. No connection of this process may have the file
+    // open meanwhile. false with error set when another program holds one of
+    // them, or the system cannot lock.
+    static bool lockOut(int fd, QString* error = nullptr);
 
     // The Data of the AppName settings row of the file at path, read on a
     // read-only connection of its own that is closed again, so the file is

@@ -3,12 +3,16 @@
 
 #include "CipherDriver.h"
 #include "DatabaseFile.h"
+#include "TableDeclaration.h"
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -87,7 +91,7 @@ DatabaseLayout::Gap compare(const QString& table, const QStringList& expected, c
 bool fits(const DatabaseLayout::Gap& gap)
 {
     return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered
-        && gap.redeclaredColumns.isEmpty();
+        && gap.redeclaredColumns.isEmpty() && gap.extraClauses.isEmpty();
 }
 
 // One row of sqlite_master.
@@ -120,6 +124,33 @@ bool objectsOf(sqlite3* db, QList<SchemaObject>& objects)
     return rc == SQLITE_DONE;
 }
 
+// The statement that made table, among objects.
+QString statementOf(const QList<SchemaObject>& objects, const QString& table)
+{
+    for (const SchemaObject& object : objects)
+        if (object.type == QLatin1String("table") && object.name.compare(table, Qt::CaseInsensitive) == 0)
+            return object.sql;
+    return QString();
+}
+
+// What the file's declaration of a table says that this version's does not:
+// (column, clause as written).
+QList<QPair<QString, QString>> extraClauses(const QString& found, const QString& ours)
+{
+    QList<QPair<QString, QString>> extra;
+    QList<TableDeclaration::Clause> left = TableDeclaration::clauses(ours);
+    for (const TableDeclaration::Clause& clause : TableDeclaration::clauses(found)) {
+        const auto same = std::find_if(left.begin(), left.end(), [&clause](const TableDeclaration::Clause& own) {
+            return own.column.compare(clause.column, Qt::CaseInsensitive) == 0 && own.normal == clause.normal;
+        });
+        if (same != left.end())
+            left.erase(same);
+        else
+            extra.append({clause.column, clause.text});
+    }
+    return extra;
+}
+
 // This version's schema, made in a database in memory, handed to use.
 template <typename Use>
 bool withSchema(Use use)
@@ -136,12 +167,30 @@ bool withSchema(Use use)
 
 // What of the file's schema the program never makes. Tables are the
 // layout's business; SQLite's own objects (its statistics, its sequence
-// table) come with what SQLite does and are tables too.
+// table) come with what SQLite does and are tables too. A virtual table is
+// a table only in name: a module's code answers every read and write of it.
+// It is named itself; the index SQLite made for a key of one of the tables
+// it keeps its data in (named after it) goes with it.
 QList<DatabaseLayout::Foreign> foreignAmong(const QList<SchemaObject>& found, const QList<SchemaObject>& ours)
 {
+    static const QRegularExpression virtualTable(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s+TABLE\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
     QList<DatabaseLayout::Foreign> foreign;
+    QStringList modules;
     for (const SchemaObject& object : found) {
-        if (object.type == QLatin1String("table") || ours.contains(object))
+        if (object.type == QLatin1String("table") && virtualTable.match(object.sql).hasMatch()) {
+            foreign.append({QStringLiteral("virtual table"), object.name, QString()});
+            modules << object.name + QLatin1Char('_');
+        }
+    }
+    const auto kept = [&modules](const SchemaObject& object) {
+        return object.type == QLatin1String("index") && object.sql.isEmpty()
+            && std::any_of(modules.cbegin(), modules.cend(), [&object](const QString& prefix) {
+                   return object.table.startsWith(prefix, Qt::CaseInsensitive);
+               });
+    };
+    for (const SchemaObject& object : found) {
+        if (object.type == QLatin1String("table") || ours.contains(object) || kept(object))
             continue;
         foreign.append({object.type, object.name,
                         object.type == QLatin1String("view") ? QString() : object.table});
@@ -197,6 +246,8 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
         && sqlite3_key(db, keyBytes.constData(), keyBytes.size()) == SQLITE_OK;
     bool accountsFit = false;
+    QList<SchemaObject> objects;
+    ok = ok && objectsOf(db, objects);
     for (const auto& table : expected) {
         QStringList columns;
         QStringList declarations;
@@ -211,13 +262,13 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
             for (int i = 0; i < columns.size(); ++i)
                 if (declarations.at(i) != declared.value(table.first).value(columns.at(i).toLower()))
                     gap.redeclaredColumns << columns.at(i);
+        if (fits(gap))
+            gap.extraClauses = extraClauses(statementOf(objects, table.first), statementOf(ours, table.first));
         if (!fits(gap))
             found.gaps << gap;
         else if (table.first == QLatin1String("UesrManagement"))
             accountsFit = true;
     }
-    QList<SchemaObject> objects;
-    ok = ok && objectsOf(db, objects);
     if (ok)
         found.foreign = foreignAmong(objects, ours);
     sqlite3_stmt* mode = nullptr;

@@ -11,7 +11,9 @@
 // fails every read, one more fails every insert, and another order reads
 // one field as another. Nothing brings an earlier layout up to date (an
 // existing file is never altered), so a file that does not fit is named as
-// such. Tables of no use to this version are left out of the comparison:
+// such. A table fits only as this version declares it, too: a CHECK that
+// refuses the program's audit entries, a COLLATE that makes two names one,
+// a DEFAULT or a foreign key acts on every write. Tables of no use to this version are left out of the comparison:
 // they hold nothing the program reads and can do nothing. What can act is
 // another matter: a trigger runs on the program's own writes (one on
 // AuditLog deletes each entry as it is stored), a view or an index of
@@ -32,6 +34,10 @@ public:
         QStringList extraColumns;   // columns this version does not have
         bool reordered = false;     // the same columns in another order
         QStringList redeclaredColumns;  // the same columns, one declared otherwise (type, NOT NULL, a key)
+        // The same columns declared alike, and more besides (a CHECK, a
+        // DEFAULT, a COLLATE, a foreign key, …): the column (empty for one
+        // of the table's own) and the clause as written.
+        QList<QPair<QString, QString>> extraClauses;
     };
 
     // A schema object the program never makes: a trigger or a view of any
@@ -40,7 +46,7 @@ public:
     // someone else's too).
     struct Foreign
     {
-        QString type;   // "trigger", "view", "index", as SQLite names them
+        QString type;   // "trigger", "view", "index", as SQLite names them, or "virtual table"
         QString name;
         QString table;  // what it belongs to; empty for a view
     };

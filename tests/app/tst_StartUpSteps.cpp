@@ -542,6 +542,14 @@ void tst_StartUpSteps::openingRefused_data()
         << "no key file"
         << "数据库密钥文件HMQR5800.ini不存在。已有的数据库只能用创建它时的密钥打开：请放回原来的HMQR5800.ini，"
            "或在环境变量HMQR5800_DB_KEY中提供该密钥。";
+    // Another program switched the database to a write-ahead log and has it
+    // open: the start cannot prove the file its own, and says why, naming
+    // the log, not a name pointed elsewhere.
+    QTest::newRow("a write-ahead log beside it")
+        << "write-ahead log"
+        << "数据库文件%1旁有预写日志%1-wal：另一个程序把数据库切换到了预写日志（WAL）模式，在这种模式下本程序无法确认打开的是它的数据库，"
+           "因此没有启动。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;"
+           "（日志中的数据写入数据库，该文件随之删除），然后重新启动。";
     QTest::newRow("empty database file") << "empty database"
                                          << "数据库文件HM-773XB.db3是空文件，不是本软件的数据库。请从备份恢复该文件，"
                                             "或把它移走后重新启动以创建新的数据库。";
@@ -566,6 +574,16 @@ void tst_StartUpSteps::openingRefused()
         qputenv(kKeyVariable, "another-key");
     else if (situation == QLatin1String("no key file"))
         QVERIFY(QFile::remove(DatabaseKey::FileName));
+    const QString other = QStringLiteral("another program");
+    const auto closeOther = qScopeGuard([&other] { DatabaseFile::close(other); });
+    if (situation == QLatin1String("write-ahead log")) {
+        QVERIFY(DatabaseFile::open(database, kKey, other));
+        QSqlQuery query(QSqlDatabase::database(other));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE SystemSet SET Data = '丙公司' WHERE Name = 'CorporateName'")));
+        QVERIFY(QFileInfo::exists(database + QStringLiteral("-wal")));
+        reason = reason.arg(QDir::current().absoluteFilePath(database));
+    }
     const QByteArray databaseBefore = contents(database);
     const QByteArray keyFileBefore = contents(QLatin1String(DatabaseKey::FileName));
 

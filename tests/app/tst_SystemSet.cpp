@@ -28,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
 #include <atomic>
 
 #include <sys/file.h>
@@ -35,6 +38,7 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <csignal>
@@ -64,6 +68,34 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Another program of the user's own (the sqlcipher shell with the key)
+// writing to the database at path and killed before it ends: with a cache
+// so small that changed pages reach the file, it leaves a rollback journal
+// of a write that did not end; under a write-ahead log (the database
+// switched to it), a WAL file whose committed company "丙公司" is not yet in
+// the database file. Whether its write went through (a database locked by
+// another refuses it).
+bool strayWrite(const QString& path, bool writeAheadLog)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray key = TestDatabase::key().toUtf8();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        const char* statements = writeAheadLog
+            ? "PRAGMA journal_mode = WAL; UPDATE SystemSet SET Data = '丙公司' WHERE Name = 'CorporateName';"
+            : "PRAGMA cache_size = 1; BEGIN; UPDATE SystemSet SET Data = 'half-written';"
+              "INSERT INTO AuditLog SELECT randomblob(2000), 1, 1, 1 FROM SystemSet;";
+        const bool written = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_key(db, key.constData(), key.size()) == SQLITE_OK
+            && sqlite3_exec(db, statements, nullptr, nullptr, nullptr) == SQLITE_OK;
+        // As if killed: no commit, no roll-back, no checkpoint.
+        ::_exit(written ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A restore's own temporary name, as a stopped restore leaves it.
@@ -127,6 +159,12 @@ private slots:
     void restoreBesideLeftovers();
     void restoreStoppedBetweenSteps_data();
     void restoreStoppedBetweenSteps();
+    void restoreBesideAStrayJournal_data();
+    void restoreBesideAStrayJournal();
+    void restoreWhileAnotherReads();
+    void restoreKeepsTheOldDatabaseBesideIt();
+    void noDatabaseRefusedBeforeItIsCopied_data();
+    void noDatabaseRefusedBeforeItIsCopied();
     void leftoverOfAStoppedCopy_data();
     void leftoverOfAStoppedCopy();
     void refusedEntryStoresNothing_data();
@@ -968,6 +1006,13 @@ void tst_SystemSet::restore_data()
     QTest::newRow("the program's index name made UNIQUE")
         << QString() << "DROP INDEX AuditLogTime\nCREATE UNIQUE INDEX AuditLogTime ON AuditLog (\"Time\")"
         << never + "索引AuditLogTime（表AuditLog）" << true << 0600;
+    // A module's code answers every read and write of a virtual table; the
+    // tables and indexes it keeps its data in are its own.
+    QTest::newRow("a virtual table") << QString() << "CREATE VIRTUAL TABLE Words USING fts4(Content)"
+                                     << never + "虚拟表Words" << true << 0600;
+    QTest::newRow("a virtual table of another module")
+        << QString() << "CREATE VIRTUAL TABLE Places USING rtree(id, lower, upper)" << never + "虚拟表Places" << true
+        << 0600;
     QTest::newRow("a column missing, a view and a trigger")
         << QString()
         << withoutErrors + "\nCREATE VIEW Entries AS SELECT * FROM AuditLog\n"
@@ -999,14 +1044,71 @@ void tst_SystemSet::restore_data()
     QTest::newRow("success with a table this version does not use")
         << QString() << "CREATE TABLE Notes (\"Text\" TEXT)\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'"
         << "恢复成功！" << true << 0600;
-    // The restored file could take no entry of its own (a constraint of
-    // the table stands for whatever refuses it there): nothing is replaced,
-    // and the reason is named.
-    QTest::newRow("the restore's entry refused")
+    // A table of the program's own declared with more than this version
+    // gives it acts on the program's writes: a CHECK refuses every audit
+    // entry of another kind (and with it every login), a COLLATE makes two
+    // names one, a DEFAULT or a foreign key changes or refuses what is
+    // stored. The table and the clause are named, on the audit trail as on
+    // any other table.
+    const QString declared = unfit + QStringLiteral("本版本的表没有的声明：");
+    const auto redeclare = [](const char* table, const char* from, const char* to) {
+        return relaidOut(QLatin1String(table), QString::fromUtf8(from), QString::fromUtf8(to));
+    };
+    QTest::newRow("a CHECK on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Content\" TEXT)", "\"Content\" TEXT, CHECK (Type='系统设置'))")
+        << declared + "表AuditLog的CHECK (Type='系统设置')" << true << 0600;
+    QTest::newRow("a named CHECK on an AuditLog column")
         << QString()
-        << relaidOut(QStringLiteral("AuditLog"), QStringLiteral("\"Content\" TEXT"),
-                     QStringLiteral("\"Content\" TEXT CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')"))
-        << "恢复失败！\n本次恢复无法记入恢复的数据库的审计记录。\n数据库报告：CHECK constraint failed: full" << true << 0600;
+        << redeclare("AuditLog", "\"Content\" TEXT", "\"Content\" TEXT CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')")
+        << declared + "表AuditLog的列Content：CONSTRAINT full CHECK (\"Content\" NOT LIKE '恢复数据库%')" << true << 0600;
+    QTest::newRow("a CHECK on another table")
+        << QString() << redeclare("ParametersData", "\"Name\" TEXT", "\"Name\" TEXT CHECK (length(Name) < 8)")
+        << declared + "表ParametersData的列Name：CHECK (length(Name) < 8)" << true << 0600;
+    QTest::newRow("a COLLATE on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Operator\" TEXT", "\"Operator\" TEXT COLLATE NOCASE")
+        << declared + "表AuditLog的列Operator：COLLATE NOCASE" << true << 0600;
+    QTest::newRow("a COLLATE on another table's unique name")
+        << QString() << redeclare("UesrManagement", "\"Name\" TEXT NOT NULL UNIQUE", "\"Name\" TEXT NOT NULL UNIQUE COLLATE NOCASE")
+        << declared + "表UesrManagement的列Name：COLLATE NOCASE" << true << 0600;
+    QTest::newRow("a DEFAULT on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Type\" TEXT", "\"Type\" TEXT DEFAULT '系统设置'")
+        << declared + "表AuditLog的列Type：DEFAULT '系统设置'" << true << 0600;
+    QTest::newRow("a DEFAULT on another table")
+        << QString() << redeclare("ParametersData", "\"Time\" TEXT", "\"Time\" TEXT DEFAULT (datetime('now'))")
+        << declared + "表ParametersData的列Time：DEFAULT (datetime('now'))" << true << 0600;
+    QTest::newRow("a foreign key on AuditLog")
+        << QString() << redeclare("AuditLog", "\"Operator\" TEXT", "\"Operator\" TEXT REFERENCES UesrManagement (Name)")
+        << declared + "表AuditLog的列Operator：REFERENCES UesrManagement (Name)" << true << 0600;
+    QTest::newRow("a foreign key of another table")
+        << QString()
+        << redeclare("ParametersData", "\"Values\" TEXT)", "\"Values\" TEXT, FOREIGN KEY (Name) REFERENCES Layout (Name) ON DELETE CASCADE)")
+        << declared + "表ParametersData的FOREIGN KEY (Name) REFERENCES Layout (Name) ON DELETE CASCADE" << true << 0600;
+    QTest::newRow("a CHECK and a COLLATE on two tables")
+        << QString()
+        << redeclare("AuditLog", "\"Content\" TEXT)", "\"Content\" TEXT, CHECK (Type='系统设置'))") + QLatin1Char('\n')
+               + redeclare("UesrManagement", "\"Name\" TEXT NOT NULL UNIQUE", "\"Name\" TEXT NOT NULL UNIQUE COLLATE NOCASE")
+        << declared + "表AuditLog的CHECK (Type='系统设置')；表UesrManagement的列Name：COLLATE NOCASE" << true << 0600;
+    // A generated column is newer than the SQLite this version runs on: such
+    // a schema does not load, the table is left out of it, and the backup is
+    // refused in SQLite's words, which name the table.
+    QTest::newRow("a generated column on AuditLog")
+        << QString()
+        << "PRAGMA writable_schema = ON\nUPDATE sqlite_master SET sql = replace(sql, '\"Content\" TEXT', "
+           "'\"Content\" TEXT GENERATED ALWAYS AS (Type) VIRTUAL') WHERE name = 'AuditLog'"
+        << "备份文件已损坏，未恢复：%1\n数据库报告：malformed database schema (AuditLogTime) - no such table: main.AuditLog"
+        << true << 0600;
+    // Laid out, quoted and ordered otherwise, the program's declaration is
+    // its own.
+    QTest::newRow("success with the tables written otherwise")
+        << QString()
+        << redeclare("Layout", "\"Name\" TEXT NOT NULL UNIQUE", "[name]   text /* who */ UNIQUE not  null")
+               + QStringLiteral("\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'")
+        << "恢复成功！" << true << 0600;
+    QTest::newRow("success with a CHECK on a table this version does not use")
+        << QString()
+        << "CREATE TABLE Notes (\"Text\" TEXT CHECK (length(\"Text\") < 10) COLLATE NOCASE DEFAULT '')\n"
+           "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
+        << "恢复成功！" << true << 0600;
     QTest::newRow("success") << QString() << "update SystemSet set Data = '乙公司' where Name = 'CorporateName'"
                              << "恢复成功！" << true << 0600;
     QTest::newRow("success on a file system without hard links")
@@ -1687,6 +1789,261 @@ void tst_SystemSet::restoreStoppedBetweenSteps()
     QCOMPARE(stored, QStringLiteral("甲公司"));
     DatabaseFile::close();
     QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+}
+
+void tst_SystemSet::restoreBesideAStrayJournal_data()
+{
+    QTest::addColumn<int>("step");          // the pause of the restore where it comes
+    QTest::addColumn<bool>("writeAheadLog"); // a WAL file, or a journal of a write that did not end
+    QTest::addColumn<bool>("copied");       // copied in from another file, or left by a program writing there
+    QTest::addColumn<bool>("refused");      // otherwise the writer was kept out and the restore is done
+    const struct
+    {
+        const char* name;
+        DatabaseBackup::Step step;
+        bool locked;
+    } pauses[] = {
+        {"while the backup is copied", DatabaseBackup::Step::FirstBlockCopied, false},
+        {"once the program's connection is closed", DatabaseBackup::Step::Swapping, false},
+        {"once the database is locked", DatabaseBackup::Step::Locked, true},
+        {"once the old database is kept", DatabaseBackup::Step::OldKept, true},
+    };
+    for (const bool wal : {false, true}) {
+        const char* what = wal ? "a WAL" : "a hot journal";
+        // A program's write needs the database's lock: under the restore's
+        // it is refused and leaves nothing.
+        for (const auto& pause : pauses)
+            QTest::addRow("%s written %s", what, pause.name) << int(pause.step) << wal << false << !pause.locked;
+        // A plain copy needs no lock.
+        for (const auto& pause : pauses)
+            if (pause.locked)
+                QTest::addRow("%s copied in %s", what, pause.name) << int(pause.step) << wal << true << true;
+    }
+}
+
+// SQLite plays a journal of a write that did not end back into whatever file
+// next takes the database's name, and reads a WAL file there as that file's
+// pages: put beside one, the restored file is ruined, and the old database,
+// kept apart from it, is no longer whole. Such a file refuses the restore,
+// naming it and what to do, and leaves the database as it was under its name
+// (nothing kept, nothing renamed), whole and in use again, with what the
+// other program wrote.
+void tst_SystemSet::restoreBesideAStrayJournal()
+{
+    QFETCH(int, step);
+    QFETCH(bool, writeAheadLog);
+    QFETCH(bool, copied);
+    QFETCH(bool, refused);
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    const QString suffix = writeAheadLog ? QStringLiteral("-wal") : QStringLiteral("-journal");
+    const QString scratch = m_dir.filePath(QStringLiteral("scratch.db3"));
+    bool reached = false;
+    bool written = false;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step now) {
+        if (reached || now != DatabaseBackup::Step(step))
+            return;
+        reached = true;
+        if (!copied) {
+            written = strayWrite(working, writeAheadLog);
+            return;
+        }
+        // The same database's journal or WAL, made on a copy of it.
+        QFile::remove(scratch);
+        written = QFile::copy(working, scratch) && strayWrite(scratch, writeAheadLog)
+            && QFile::copy(scratch + suffix, working + suffix);
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    openPage();
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(working).constData(), &before), 0);
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(candidate);
+    QVERIFY(reached);
+    QCOMPARE(written, refused);
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QString stray = QFileInfo(working).absoluteFilePath() + suffix;
+    const QString named = writeAheadLog ? QStringLiteral("恢复失败！\n数据库文件HM-773XB.db3旁有预写日志%1：").arg(stray)
+                                        : QStringLiteral("恢复失败！\n数据库文件HM-773XB.db3旁有一次没有完成的写入留下的日志%1：").arg(stray);
+    const QString kept = QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files).value(0);
+    QString company;
+    if (refused) {
+        QVERIFY2(m_prompt.messages().first().startsWith(named), qPrintable(m_prompt.messages().first()));
+        QVERIFY(m_prompt.messages().first().contains(QStringLiteral("恢复未进行：数据库保持原样，没有文件被改名。")));
+        QVERIFY(m_exit.codes.isEmpty());
+        QVERIFY(kept.isEmpty());
+        // The same file under its name, opened again by the program.
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(working).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QStringList entriesAfter = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        entriesAfter.removeAll(working + QStringLiteral("-wal"));
+        entriesAfter.removeAll(working + QStringLiteral("-shm"));
+        QCOMPARE(entriesAfter, entriesBefore);
+        QVERIFY(QSqlDatabase::database().isOpen());
+    } else {
+        QCOMPARE(m_prompt.messages().first(), QStringLiteral("恢复成功！\n恢复前的数据库已保存为：") + kept);
+        QCOMPARE(m_exit.codes, QList<int>{0});
+        QVERIFY(!QFileInfo::exists(working + suffix));
+        QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    }
+    // Whole, and holding what was committed to it: the journal's write
+    // rolled back, the WAL's company read in.
+    QSqlQuery check(QSqlDatabase::database());
+    QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    check.finish();
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, !refused ? QStringLiteral("乙公司") : writeAheadLog ? QStringLiteral("丙公司") : QStringLiteral("甲公司"));
+    if (!refused) {
+        // The kept database is whole too, with nothing beside it.
+        DatabaseFile::close();
+        QVERIFY(DatabaseFile::checkWhole(kept, TestDatabase::key(), DatabaseFile::Check::Integrity)
+                == DatabaseFile::Soundness::Whole);
+        QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    }
+}
+
+// A program that reads the database while it is replaced could write to
+// the old one next and leave its journal beside the restored file: the
+// restore waits for no one and is refused, naming what to do.
+void tst_SystemSet::restoreWhileAnotherReads()
+{
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    const QByteArray key = TestDatabase::key().toUtf8();
+    sqlite3* reader = nullptr;
+    bool reading = false;
+    // Its read lock is a lock of SQLite's, as another process's would be.
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step now) {
+        if (now == DatabaseBackup::Step::Swapping && !reader)
+            reading = sqlite3_open_v2(QFile::encodeName(working).constData(), &reader, SQLITE_OPEN_READONLY, nullptr)
+                    == SQLITE_OK
+                && sqlite3_key(reader, key.constData(), key.size()) == SQLITE_OK
+                && sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM SystemSet;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    });
+    const auto unhook = qScopeGuard([&] {
+        DatabaseBackup::setStepHook({});
+        sqlite3_close_v2(reader);
+    });
+    openPage();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(candidate);
+    QVERIFY(reading);
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("恢复失败！\n另一个程序正在使用数据库文件HM-773XB.db3（%1），恢复期间无法锁住它："
+                                        "那个程序的写入可能在恢复的数据库旁留下日志。恢复未进行：数据库保持原样，没有文件被改名。"
+                                        "请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。")
+                             .arg(QString::fromLocal8Bit(std::strerror(EAGAIN)))});
+    QVERIFY(QDir().entryList({QStringLiteral("HM-773XB.db3.before-restore-*")}, QDir::Files).isEmpty());
+    QString company;
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+}
+
+// Where the database lies is asked once, when the restore begins: the name
+// turned elsewhere while the backup is checked and back before the swap
+// leaves the old database kept beside itself, never under the other
+// folder's name, and the other file untouched.
+void tst_SystemSet::restoreKeepsTheOldDatabaseBesideIt()
+{
+    const QString candidate = companyBackup();
+    QVERIFY(!candidate.isEmpty());
+    const QString working = DatabaseBackup::workingFile();
+    QTemporaryDir ours;
+    QTemporaryDir theirs;
+    const QString running = QFileInfo(ours.path()).canonicalFilePath() + QStringLiteral("/lab.db3");
+    const QString other = QFileInfo(theirs.path()).canonicalFilePath() + QStringLiteral("/lab.db3");
+    DatabaseFile::close();
+    QVERIFY(QFile::copy(working, running) && QFile::copy(working, other));
+    QVERIFY(QFile::remove(working));
+    QVERIFY(QFile::link(running, working));
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    const auto pointTo = [&](const QString& file) { return QFile::remove(working) && QFile::link(file, working); };
+    int turns = 0;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+        if (step == DatabaseBackup::Step::FirstBlockCopied && turns == 0)
+            turns += pointTo(other) ? 1 : 0;
+        else if (step == DatabaseBackup::Step::Swapping && turns == 1)
+            turns += pointTo(running) ? 1 : 0;
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    const QByteArray otherBefore = contents(other);
+    openPage();
+    RESTORE_FROM(candidate);
+    QCOMPARE(turns, 2);
+    const QStringList kept = QDir(ours.path()).entryList({QStringLiteral("lab.db3.before-restore-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("恢复成功！\n恢复前的数据库已保存为：") + running + QStringLiteral(".before-restore-")
+                         + kept.first().section(QLatin1Char('-'), -1)});
+    QCOMPARE(QDir(theirs.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("lab.db3")});
+    QCOMPARE(contents(other), otherBefore);
+    QString company;
+    QVERIFY(DatabaseFile::open(QDir(ours.path()).filePath(kept.first()), TestDatabase::key()));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("甲公司"));
+    DatabaseFile::close();
+    QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
+    QVERIFY(Tool::getSystemSet(QStringLiteral("CorporateName"), company));
+    QCOMPARE(company, QStringLiteral("乙公司"));
+    DatabaseFile::close();
+}
+
+void tst_SystemSet::noDatabaseRefusedBeforeItIsCopied_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "random";
+    QTest::newRow("a plain SQLite database") << "plain";
+    QTest::newRow("a database of another key") << "key";
+}
+
+// A file that is no database of this key is known by its first page: it is
+// refused before a byte more of it is copied (a 2 GB file took 31 s), as the
+// whole check would refuse it, and nothing is left of it.
+void tst_SystemSet::noDatabaseRefusedBeforeItIsCopied()
+{
+    QFETCH(QString, kind);
+    const QString chosen = m_dir.filePath(QStringLiteral("chosen.db3"));
+    QFile::remove(chosen);
+    if (kind == QLatin1String("random")) {
+        QByteArray bytes(1 << 20, Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(QRandomGenerator::global()->bounded(256));
+        QVERIFY(writeFile(chosen, bytes));
+    } else if (kind == QLatin1String("plain")) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(chosen).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(db, "CREATE TABLE SystemSet (Name TEXT, Data TEXT); INSERT INTO SystemSet "
+                                        "VALUES ('AppName', 'HM-773XB');", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+        QVERIFY(contents(chosen).startsWith(QByteArray("SQLite format 3\0", 16)));
+    } else {
+        QVERIFY(!makeCandidate(chosen, QStringLiteral("0000111122223333"), QString()).isEmpty());
+    }
+    bool copied = false;
+    DatabaseBackup::setStepHook([&copied](DatabaseBackup::Step step) {
+        copied = copied || step == DatabaseBackup::Step::FirstBlockCopied;
+    });
+    const auto unhook = qScopeGuard([] { DatabaseBackup::setStepHook({}); });
+    const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    openPage();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^恢复被拒绝：")));
+    RESTORE_FROM(chosen);
+    QCOMPARE(m_prompt.messages(),
+             QStringList{QStringLiteral("数据库识别失败！\n本程序的密钥打不开该文件：它是用另一个密钥加密的，或者不是数据库，"
+                                        "或者它的第一页已损坏。\n数据库报告：file is encrypted or is not a database")});
+    QVERIFY(!copied);
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), entriesBefore);
+    QCOMPARE(TestDatabase::auditLines(), QStringList{"系统设置|进入系统设置界面"});
 }
 
 void tst_SystemSet::leftoverOfAStoppedCopy_data()

@@ -1,0 +1,204 @@
+#include "TableDeclaration.h"
+
+#include <QSet>
+
+namespace {
+
+struct Token
+{
+    QString normal;
+    int begin = 0;
+    int end = 0;
+};
+
+bool wordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('.')
+        || c.unicode() > 0x7f;
+}
+
+// SQLite's tokens as far as a declaration needs them: words and names in one
+// case (a quoted name unquoted), string literals as written, every other
+// character a token of its own; comments and blanks dropped.
+QList<Token> tokens(const QString& sql)
+{
+    QList<Token> found;
+    const int size = sql.size();
+    int i = 0;
+    while (i < size) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            ++i;
+        } else if (sql.midRef(i, 2) == QLatin1String("--")) {
+            while (i < size && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.midRef(i, 2) == QLatin1String("/*")) {
+            const int close = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? size : close + 2;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar closing = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            QString inner;
+            int j = i + 1;
+            while (j < size) {
+                if (sql.at(j) == closing) {
+                    // A doubled quote stands for one; brackets have no escape.
+                    if (closing != QLatin1Char(']') && j + 1 < size && sql.at(j + 1) == closing) {
+                        inner += closing;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                inner += sql.at(j++);
+            }
+            const int end = qMin(j + 1, size);
+            found.append({c == QLatin1Char('\'') ? sql.mid(i, end - i) : inner.toUpper(), i, end});
+            i = end;
+        } else if (wordCharacter(c)) {
+            int j = i;
+            while (j < size && wordCharacter(sql.at(j)))
+                ++j;
+            found.append({sql.mid(i, j - i).toUpper(), i, j});
+            i = j;
+        } else {
+            found.append({QString(c), i, i + 1});
+            ++i;
+        }
+    }
+    return found;
+}
+
+const QSet<QString>& clauseStarts()
+{
+    static const QSet<QString> starts{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("NOT"),
+                                      QStringLiteral("NULL"),       QStringLiteral("UNIQUE"),  QStringLiteral("CHECK"),
+                                      QStringLiteral("DEFAULT"),    QStringLiteral("COLLATE"), QStringLiteral("REFERENCES"),
+                                      QStringLiteral("GENERATED"),  QStringLiteral("AS")};
+    return starts;
+}
+
+// The index after the group of parentheses that opens at `at`.
+int pastGroup(const QList<Token>& list, int at, int end)
+{
+    int depth = 0;
+    for (int i = at; i < end; ++i) {
+        if (list.at(i).normal == QLatin1String("("))
+            ++depth;
+        else if (list.at(i).normal == QLatin1String(")") && --depth == 0)
+            return i + 1;
+    }
+    return end;
+}
+
+// The clause of tokens [from, to) of a column (or of the table).
+TableDeclaration::Clause clause(const QString& sql, const QList<Token>& list, int from, int to, const QString& column)
+{
+    TableDeclaration::Clause made;
+    made.column = column;
+    made.text = sql.mid(list.at(from).begin, list.at(to - 1).end - list.at(from).begin);
+    int first = from;
+    // A constraint's name changes nothing it does.
+    if (list.at(from).normal == QLatin1String("CONSTRAINT"))
+        first = qMin(from + 2, to);
+    QStringList words;
+    for (int i = first; i < to; ++i)
+        words << list.at(i).normal;
+    made.normal = words.join(QLatin1Char(' '));
+    return made;
+}
+
+// A column's declaration, tokens [from, to): its name, its type, then its
+// clauses.
+void columnClauses(const QString& sql, const QList<Token>& list, int from, int to,
+                   QList<TableDeclaration::Clause>& into)
+{
+    const QString written = sql.mid(list.at(from).begin, list.at(from).end - list.at(from).begin);
+    const QString name = written.size() >= 2 && !written.at(0).isLetterOrNumber() && written.at(0) != QLatin1Char('_')
+        ? written.mid(1, written.size() - 2)
+        : written;
+    int i = from + 1;
+    // The type: words, and the sizes in parentheses some types carry.
+    while (i < to && !clauseStarts().contains(list.at(i).normal)) {
+        i = list.at(i).normal == QLatin1String("(") ? pastGroup(list, i, to) : i + 1;
+    }
+    while (i < to) {
+        const int start = i;
+        QString kind = list.at(i).normal;
+        ++i;
+        if (kind == QLatin1String("CONSTRAINT") && i < to) {
+            ++i;  // its name
+            if (i < to)
+                kind = list.at(i++).normal;
+        }
+        if (kind == QLatin1String("NOT") && i < to && list.at(i).normal == QLatin1String("NULL")) {
+            ++i;
+        } else if (kind == QLatin1String("DEFAULT") && i < to) {
+            // One value: a sign and a number, a literal, a word, or an
+            // expression in parentheses.
+            if (list.at(i).normal == QLatin1String("+") || list.at(i).normal == QLatin1String("-"))
+                ++i;
+            i = i < to && list.at(i).normal == QLatin1String("(") ? pastGroup(list, i, to) : qMin(i + 1, to);
+        } else if (kind == QLatin1String("COLLATE") && i < to) {
+            ++i;
+        } else if (kind == QLatin1String("GENERATED")) {
+            while (i < to && list.at(i).normal != QLatin1String("AS"))
+                ++i;
+            i = qMin(i + 1, to);
+        }
+        // The rest of the clause, up to the next one's first word.
+        while (i < to) {
+            const QString& word = list.at(i).normal;
+            if (word == QLatin1String("(")) {
+                i = pastGroup(list, i, to);
+                continue;
+            }
+            // NOT DEFERRABLE belongs to a foreign key.
+            if (clauseStarts().contains(word)
+                && !(word == QLatin1String("NOT") && (i + 1 >= to || list.at(i + 1).normal != QLatin1String("NULL"))))
+                break;
+            ++i;
+        }
+        into << clause(sql, list, start, i, name);
+    }
+}
+
+} // namespace
+
+QList<TableDeclaration::Clause> TableDeclaration::clauses(const QString& statement)
+{
+    QList<Clause> found;
+    const QList<Token> list = tokens(statement);
+    if (list.size() < 3 || list.at(0).normal != QLatin1String("CREATE"))
+        return found;
+    int open = 0;
+    while (open < list.size() && list.at(open).normal != QLatin1String("("))
+        ++open;
+    if (open == list.size())
+        return found;
+    const int close = pastGroup(list, open, list.size()) - 1;
+    if (close <= open || list.at(close).normal != QLatin1String(")"))
+        return found;
+    static const QSet<QString> tableConstraints{QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                                QStringLiteral("UNIQUE"), QStringLiteral("CHECK"),
+                                                QStringLiteral("FOREIGN")};
+    int item = open + 1;
+    for (int i = open + 1; i <= close; ++i) {
+        if (i < close && list.at(i).normal == QLatin1String("(")) {
+            i = pastGroup(list, i, close) - 1;
+            continue;
+        }
+        if (i < close && list.at(i).normal != QLatin1String(","))
+            continue;
+        if (i > item) {
+            if (tableConstraints.contains(list.at(item).normal))
+                found << clause(statement, list, item, i, QString());
+            else
+                columnClauses(statement, list, item, i, found);
+        }
+        item = i + 1;
+    }
+    // WITHOUT ROWID and whatever else follows the columns.
+    if (close + 1 < list.size())
+        found << clause(statement, list, close + 1, list.size(), QString());
+    return found;
+}
