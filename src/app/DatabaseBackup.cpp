@@ -385,11 +385,13 @@ int createMarked(int folder, const QByteArray& base, QByteArray& made, struct st
 }
 
 // Whether key opens the first page of the file `in` has open: the page
-// alone goes into `out` (new and empty, at path), where SQLite reads it; the
-// copy then writes the same bytes over it. Only SQLite's own refusal of that
-// page counts (a file cut to its first page otherwise reads as malformed,
-// which says nothing of the key): false, with its words in reason. So a file
-// that is no database of this key is known before a gigabyte of it is copied.
+// alone goes into `out` (new and empty, at path), where SQLite reads it.
+// Only SQLite's own refusal of that page counts (a file cut to its first
+// page otherwise reads as malformed, which says nothing of the key): false,
+// with its words in reason. So a file that is no database of this key is
+// known before a gigabyte of it is copied. The copy goes into a file of its
+// own: a FUSE driver (fusefat) loses writes to a file another opener has
+// read meanwhile.
 bool firstPageOpens(int in, int out, const QString& path, const QString& key, QString& reason)
 {
     // SQLCipher's page with the defaults the program keeps.
@@ -816,23 +818,31 @@ DatabaseBackup::TakeIn DatabaseBackup::takeIn(const QString& source, const QStri
     const Folder folder(place);
     QByteArray name;
     struct stat info {};
-    const int out = folder.fd < 0 ? -1 : createMarked(folder.fd, QFile::encodeName(QFileInfo(target).fileName()), name, info);
+    int out = folder.fd < 0 ? -1 : createMarked(folder.fd, QFile::encodeName(QFileInfo(target).fileName()), name, info);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return failed(tr("无法在%1中建立备份文件的副本：%2").arg(place, systemError(error)));
+    }
+    QString notOpened;
+    const Candidate probe{place + QLatin1Char('/') + QFile::decodeName(name), info.st_dev, info.st_ino};
+    const bool opens = firstPageOpens(in, out, probe.path, key, notOpened);
+    ::close(out);
+    // With what SQLite made beside it (a WAL backup's -wal and -shm).
+    discard(probe);
+    if (!opens) {
+        ::close(in);
+        if (why)
+            *why = notOpened;
+        return TakeIn::NotOpened;
+    }
+    out = createMarked(folder.fd, QFile::encodeName(QFileInfo(target).fileName()), name, info);
     if (out < 0) {
         const int error = errno;
         ::close(in);
         return failed(tr("无法在%1中建立备份文件的副本：%2").arg(place, systemError(error)));
     }
     const QString path = place + QLatin1Char('/') + QFile::decodeName(name);
-    QString notOpened;
-    if (!firstPageOpens(in, out, path, key, notOpened)) {
-        ::close(in);
-        ::close(out);
-        if (PrivateCopy::names(folder.fd, name, info))
-            ::unlinkat(folder.fd, name.constData(), 0);
-        if (why)
-            *why = notOpened;
-        return TakeIn::NotOpened;
-    }
     CopyFailure failure;
     const bool copied = copyFlushed(in, out, true, &failure);
     ::close(in);
