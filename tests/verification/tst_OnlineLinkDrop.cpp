@@ -174,8 +174,11 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     // run asks again half a second later); "read": down in the middle of a
     // read, the scan gone from the memory and its answer lost; "question":
     // down after a read as well, and again for an interval on the
-    // reconnection's TRIG:COUN?. "silent…": the same places, the port still
-    // opening but nothing answered.
+    // reconnection's TRIG:COUN?; "untaken": down as a read goes out, before
+    // the instrument takes it (the scan stays in its memory, the read's
+    // answer never comes: the run reads it again after the reconnection).
+    // "silent…": the same places, the port still opening but nothing
+    // answered.
     QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false;
     QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false;
     QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false;
@@ -193,6 +196,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
         << 2 << 0 << 3 << "read" << false << false << false;
     QTest::newRow("two, counted, both down in the middle of the second's read: its one scan lost")
         << 2 << 14 << 1 << "read" << true << false << false;
+    QTest::newRow("counted, down 1 interval as a read goes out, before the instrument takes it")
+        << 1 << 12 << 1 << "untaken" << true << false << false;
+    QTest::newRow("two, counted, both down 3 intervals as the second's read goes out, before it takes it")
+        << 2 << 14 << 3 << "untaken" << true << false << false;
     QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false;
     QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false;
@@ -201,6 +208,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
         << 1 << 24 << 3 << "silent question" << true << false << false;
+    QTest::newRow("silent, counted, 3 intervals as a read goes out, before the instrument takes it")
+        << 1 << 22 << 3 << "silent untaken" << true << false << false;
     QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false;
     QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
@@ -234,7 +243,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     // A read answered just before the link went is proved by nothing: the
     // scan it took from the memory is lost as one whose answer never came.
     // (A finished run is set up again, and its held scans reported.)
-    const bool lostRead = cut != QLatin1String("count") && !finished;
+    const bool untaken = cut.endsWith(QLatin1String("untaken"));
+    const bool lostRead = cut != QLatin1String("count") && !untaken && !finished;
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
@@ -301,6 +311,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         at.answered = false;
     else if (cut == QLatin1String("count"))
         at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
+    at.taken = !untaken;
     at.with = QList<SimInstrument*>(hit.cbegin(), hit.cend() - 1);
     hit.back()->cutLinkAt(at);
     QTRY_VERIFY_WITH_TIMEOUT(hit.back()->linkCut(), 60000);
