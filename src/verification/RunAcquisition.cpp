@@ -80,7 +80,15 @@ bool RunAcquisition::placeUnplaced(bool all)
             m_unplaced.clear();
             return false;
         }
-        hold(stamp, row.values, row.tickets);
+        if (takenByStop(row)) {
+            hold(stamp, row.values, row.tickets);
+        } else {
+            // Read after a stop that the tracks cannot place after it, nor
+            // before: maybe the run's, maybe not. Never stored as the run's,
+            // its slot is reported.
+            qWarning().noquote() << "a scan read at the stop may have been taken after it: its slot is a gap";
+            m_timing.giveUpSlot(m_timing.grid().next() - 1);
+        }
         m_unplaced.removeFirst();
     }
     return true;
@@ -515,6 +523,9 @@ void RunAcquisition::acquireByTrigger()
             row.clear();
             have = 0;
         }
+        m_readByStop.clear();
+        for (int i = 0; i < m_deviceCount; ++i)
+            m_readByStop << m_progress.read.value(i);
         stopScans();
         if (carries)
             readHeldScans(row, have);
@@ -536,25 +547,36 @@ void RunAcquisition::acquireByTrigger()
 void RunAcquisition::stopScans()
 {
     // Taken by the stop: as the timers' sightings tell, whatever their
-    // clocks' drift. One taken before it and still being measured is the
-    // run's: read once shown where the link carries, else a gap its slot
+    // clocks' drift. Every scan the tracks cannot place after it may be
+    // the run's, and is read once shown where the link carries: stored
+    // where the tracks then date it by the stop, else a gap its slot
     // reports, never a slot left empty unreported. A timer held up at the
     // stop shows its next scan late: the counts after the stop tell, and
     // it is not the run's. Never fewer than the rows read already.
-    qint64 storedByStop = -1;
+    qint64 byStop = -1;
     for (const TimerTrack& track : qAsConst(m_progress.tracks)) {
         if (track.started()) {
-            const qint64 stored = track.fewestTakenBy(m_stopMs);
-            storedByStop = storedByStop < 0 ? stored : std::min(storedByStop, stored);
+            const qint64 taken = std::max(track.fewestTakenBy(m_stopMs), track.mostTakenBy(m_stopMs));
+            byStop = byStop < 0 ? taken : std::min(byStop, taken);
         }
     }
-    if (storedByStop >= 0) {
+    if (byStop >= 0) {
         qint64 read = -1;
         for (int i = 0; i < m_deviceCount && i < m_progress.read.size(); ++i)
             read = read < 0 ? m_progress.read.at(i) : std::min<qint64>(read, m_progress.read.at(i));
-        storedByStop = std::max(storedByStop, read);
+        byStop = std::max(byStop, read);
     }
-    m_timing.stopScansAt(m_stopMs, storedByStop);
+    m_timing.stopScansAt(m_stopMs, byStop);
+}
+
+bool RunAcquisition::takenByStop(const UnplacedRow& row) const
+{
+    if (m_readByStop.isEmpty())
+        return true;
+    bool readBefore = true;
+    for (int i = 0; i < row.scans.size() && i < m_readByStop.size(); ++i)
+        readBefore = readBefore && row.scans.at(i) < m_readByStop.at(i);
+    return readBefore || m_progress.rowTakenBy(row.scans) <= m_stopMs;
 }
 
 void RunAcquisition::readHeldScans(QStringList row, int have)

@@ -149,9 +149,12 @@ private:
     // memories the scans of the run their timers took up to the stop.
     // `row` holds the scans of the first `have` instruments of the next one.
     void readHeldScans(QStringList row, int have);
-    // Ends the timers' scans at the stop: those the tracks show taken by
-    // then, and never fewer than the rows read already.
+    // Ends the timers' scans at the stop: every one the tracks cannot place
+    // after it, never fewer than the rows read already.
     void stopScans();
+    // After a stop: whether the row's scans are the run's, read before the
+    // stop or taken by it as the tracks now tell.
+    bool takenByStop(const UnplacedRow& row) const;
     // Reopens the instruments and reads, first on its own, then each time
     // the user resumes after being told `help`; false once stopped.
     bool recover(const QString& help, RunTiming::TimerStart* restarted, const std::function<bool()>& read);
@@ -178,6 +181,9 @@ private:
     QString m_info;
     QList<HeldRow> m_held;
     QList<UnplacedRow> m_unplaced;
+    // The scans of each instrument read before the stop came (empty while
+    // none came): their rows are the run's.
+    QVector<qint64> m_readByStop;
     // How long the last clocked slot's reads took, and the longest one
     // settling took.
     qint64 m_lastReadMs = 0;

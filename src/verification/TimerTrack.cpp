@@ -302,6 +302,22 @@ qint64 TimerTrack::fewestShownBy(qint64 ms) const
     return scansBy(ms, &TimerTrack::latestShown);
 }
 
+qint64 TimerTrack::earliestTaken(qint64 index) const
+{
+    // Every count since the start bounds the period while the track is
+    // proven; past the allowance the beat was learnt anew from the latest
+    // counts, and only the widest clock followed bounds it from the start.
+    const double period = proven() ? m_allowed.shortestPeriod() : m_intervalMs * (1.0 - kFollowedDriftPpm * kPpm);
+    const qint64 carried = qint64(std::floor(m_startLow + index * period)) - kJitterMs;
+    const qint64 measured = earliestShown(index) - qint64(std::ceil(m_intervalMs + spreadMs()));
+    return std::max(carried, measured);
+}
+
+qint64 TimerTrack::mostTakenBy(qint64 ms) const
+{
+    return scansBy(ms, &TimerTrack::earliestTaken);
+}
+
 qint64 TimerTrack::mostShownBy(qint64 ms) const
 {
     return scansBy(ms, &TimerTrack::earliestShown);

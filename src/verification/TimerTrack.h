@@ -119,6 +119,14 @@ public:
     qint64 fewestShownBy(qint64 ms) const;
     // The fewest scans surely taken by `ms`: shown by then or not.
     qint64 fewestTakenBy(qint64 ms) const;
+    // The earliest moment scan `index` can have been taken: its place after
+    // the earliest start at the shortest period the track allows, and no
+    // sooner than an interval (its longest measuring time) before the
+    // beat's earliest showing of it. A hold-up only makes it later.
+    qint64 earliestTaken(qint64 index) const;
+    // The most scans that can have been taken by `ms`: the track cannot
+    // place any of them after it.
+    qint64 mostTakenBy(qint64 ms) const;
     qint64 mostShownBy(qint64 ms) const;
 
 private:

@@ -10,6 +10,8 @@
 #include "PacedClock.h"
 #include "ParametersOnLine.h"
 #include "ParametersTemp.h"
+#include "RunAcquisition.h"
+#include "RunInstrumentSetUp.h"
 #include "MeasuringFluke.h"
 #include "RunFixture.h"
 #include "ScriptedPrompt.h"
@@ -17,6 +19,7 @@
 #include "support/StrayReplyProxy.h"
 #include "common/Clock.h"
 #include "core/SimServer.h"
+#include "fluke1586a/Collection1586A.h"
 #include "fluke1586a/Sim1586A.h"
 
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace RunFixture;
@@ -76,6 +81,8 @@ private slots:
     void stopEndsTheRunWhereItCame();
     void silentRightAfterTheStart_data();
     void silentRightAfterTheStart();
+    void stopReadsWhatTheMemoryHolds_data();
+    void stopReadsWhatTheMemoryHolds();
 
 private:
     // One Fluke 1586A (`channels` of them from 101 on) over TCP or a pty for
@@ -167,8 +174,11 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     // run asks again half a second later); "read": down in the middle of a
     // read, the scan gone from the memory and its answer lost; "question":
     // down after a read as well, and again for an interval on the
-    // reconnection's TRIG:COUN?. "silent…": the same places, the port still
-    // opening but nothing answered.
+    // reconnection's TRIG:COUN?; "untaken": down as a read goes out, before
+    // the instrument takes it (the scan stays in its memory, the read's
+    // answer never comes: the run reads it again after the reconnection).
+    // "silent…": the same places, the port still opening but nothing
+    // answered.
     QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false;
     QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false;
     QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false;
@@ -186,6 +196,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
         << 2 << 0 << 3 << "read" << false << false << false;
     QTest::newRow("two, counted, both down in the middle of the second's read: its one scan lost")
         << 2 << 14 << 1 << "read" << true << false << false;
+    QTest::newRow("counted, down 1 interval as a read goes out, before the instrument takes it")
+        << 1 << 12 << 1 << "untaken" << true << false << false;
+    QTest::newRow("two, counted, both down 3 intervals as the second's read goes out, before it takes it")
+        << 2 << 14 << 3 << "untaken" << true << false << false;
     QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false;
     QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false;
@@ -194,6 +208,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
         << 1 << 24 << 3 << "silent question" << true << false << false;
+    QTest::newRow("silent, counted, 3 intervals as a read goes out, before the instrument takes it")
+        << 1 << 22 << 3 << "silent untaken" << true << false << false;
     QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false;
     QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
@@ -227,7 +243,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     // A read answered just before the link went is proved by nothing: the
     // scan it took from the memory is lost as one whose answer never came.
     // (A finished run is set up again, and its held scans reported.)
-    const bool lostRead = cut != QLatin1String("count") && !finished;
+    const bool untaken = cut.endsWith(QLatin1String("untaken"));
+    const bool lostRead = cut != QLatin1String("count") && !untaken && !finished;
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
@@ -294,6 +311,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         at.answered = false;
     else if (cut == QLatin1String("count"))
         at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
+    at.taken = !untaken;
     at.with = QList<SimInstrument*>(hit.cbegin(), hit.cend() - 1);
     hit.back()->cutLinkAt(at);
     QTRY_VERIFY_WITH_TIMEOUT(hit.back()->linkCut(), 60000);
@@ -788,9 +806,11 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QVERIFY(!audit.contains(QStringLiteral("数据验证|采集结束")));
     const QStringList incomplete = audit.filter(QStringLiteral("采集数据不完整"));
     if (during == QLatin1String("catch-up")) {
-        // Stopped with scans of the outage still in its memory.
+        // Stopped with scans of the outage still in its memory. Reported:
+        // the lost read, and a scan taken so near the stop that the run
+        // cannot tell on which side of it.
         QVERIFY2(surely > readAtStop + 1, qPrintable(what));
-        QCOMPARE(missed, 1);
+        QVERIFY2(missed == 1 || (missed == 2 && surely < atMost), qPrintable(what));
         QCOMPARE(incomplete.size(), 1);
         return;
     }
@@ -857,6 +877,120 @@ void tst_OnlineLinkDrop::silentRightAfterTheStart()
     QVERIFY(start <= end && end <= gaveUp);
 }
 
+
+void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds_data()
+{
+    // When the stop comes, in ms after the timer took its first scan.
+    QTest::addColumn<int>("stopMs");
+    for (int at : {7037, 7163, 7290, 7412, 7537, 7668, 7791, 7924})
+        QTest::addRow("stopped at +%d ms", at) << at;
+}
+
+// A run of timed scans at 1 s over a serial line (answers after 200 ms, 2 ms
+// a byte, 50 ms to measure a scan) stopped between its seventh and eighth
+// second: its scans are those the timer took by the stop. Every scan stored
+// is one of those, in order, stamped no earlier than its taking; every one
+// taken before the stop that the memory still held is stored or its slot
+// reported, none left out in silence; and a slot is reported only for a
+// scan taken by the stop, or so soon after it that the timer's start,
+// known to within its answer, cannot tell.
+void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds()
+{
+    QFETCH(int, stopMs);
+    constexpr int kSeconds = 12;
+    constexpr qint64 kSoonAfterStopMs = 250;
+    PacedClock clock(kPace);
+    ScopedClock installed(&clock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SimServer server(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, 200));
+    SimFaults faults = SerialAnswers::faults(200);
+    faults.byteUs = 2000;
+    server.setFaults(faults);
+    QVERIFY(server.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))));
+    Sim1586A* sim = server.as<Sim1586A>();
+    RunInstrumentSetUp::Run asked = untilStopped(kFluke, 0, kInterval);
+    asked.devices.first().SignalMode = QStringLiteral("串口");
+    asked.devices.first().IP_COM = server.ptyPath();
+    asked.devices.first().Port_BaudRate = QStringLiteral("9600");
+    asked.start = clock.now();
+    asked.end = asked.start.addSecs(kSeconds);
+    const RunInstrumentSetUp setUp(asked);
+    Collection1586A driver;
+    QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    RunAcquisition::Settings settings;
+    settings.devices = {&driver};
+    settings.setUp = &setUp;
+    settings.interval = kInterval;
+    settings.start = asked.start;
+    settings.end = asked.end;
+    settings.names = QStringList{QStringLiteral("run")};
+    RunAcquisition acquisition(settings);
+    std::mutex lock;
+    QList<int> scans;
+    QList<QDateTime> stamps;
+    connect(&acquisition, &RunAcquisition::sample, &acquisition,
+            [&](const QDateTime& time, const QStringList& values) {
+                std::lock_guard<std::mutex> held(lock);
+                scans << scanOf(values.first());
+                stamps << time;
+            },
+            Qt::DirectConnection);
+    std::thread worker([&] { acquisition.run(); });
+    QTRY_VERIFY_WITH_TIMEOUT(sim->takenAt(0, 1).isValid(), 30000);
+    const qint64 stopAt = clock.msAt(sim->takenAt(0, 1)) + stopMs;
+    clock.holdUntil(stopAt);
+    acquisition.stop(clock.monotonicMs());
+    const qint64 stoppedMs = clock.monotonicMs();
+    worker.join();
+    QVERIFY(!acquisition.completed());
+
+    // Taken by the stop, and how long before it each was; and those taken
+    // so soon after it that no count can tell them from one taken before
+    // (the timer's start is known only to within its answer).
+    clock.holdUntil(stoppedMs + 2 * kInterval * 1000);
+    sim->memoryCount();
+    QList<qint64> before;
+    int soonAfter = 0;
+    for (int scan = 0; sim->takenAt(scan, 1).isValid(); ++scan) {
+        const qint64 taken = clock.msAt(sim->takenAt(scan, 1));
+        if (taken <= stoppedMs)
+            before << stoppedMs - taken;
+        else if (taken <= stoppedMs + kSoonAfterStopMs)
+            ++soonAfter;
+    }
+    const SampleGrid& grid = acquisition.timing().grid();
+    const int missed = int(grid.missed());
+    QStringList told;
+    for (int i = 0; i < scans.size(); ++i)
+        told << QStringLiteral("%1 +%2").arg(scans.at(i)).arg(sim->takenAt(scans.at(i), 1).msecsTo(stamps.at(i)));
+    // Left out in silence: taken by the stop, neither stored nor reported.
+    int silent = 0;
+    qint64 silentMs = -1;
+    for (int scan = scans.size() + missed; scan < before.size(); ++scan) {
+        ++silent;
+        silentMs = std::max(silentMs, before.at(scan));
+    }
+    const QString what = QStringLiteral("stop at +%1 ms: %2 taken by it, %3 stored, %4 reported, %5 left out in "
+                                        "silence (taken up to %6 ms before the stop); stored %7")
+                             .arg(stopMs)
+                             .arg(before.size())
+                             .arg(scans.size())
+                             .arg(missed)
+                             .arg(silent)
+                             .arg(silentMs)
+                             .arg(told.join(QStringLiteral(", ")));
+    qInfo().noquote() << what;
+    for (int i = 0; i < scans.size(); ++i) {
+        QCOMPARE(scans.at(i), i);
+        QVERIFY2(i < before.size(), qPrintable(what));
+        QVERIFY2(sim->takenAt(i, 1) <= stamps.at(i), qPrintable(what));
+    }
+    QVERIFY2(silent == 0, qPrintable(what));
+    // Reported: taken by the stop, or so soon after it.
+    QVERIFY2(scans.size() + missed <= before.size() + soonAfter, qPrintable(what));
+    QCOMPARE(sim->timerStarts(), 1);
+}
 
 QTEST_MAIN(tst_OnlineLinkDrop)
 #include "tst_OnlineLinkDrop.moc"

@@ -502,9 +502,15 @@ void tst_TimerTrack::holdUpHiddenBetweenCounts()
                 end = QStringLiteral("refused at scan %1").arg(read);
                 break;
             }
-            // A stop now would count no scan taken after it as the run's.
+            // A stop now would count no scan taken after it as the run's,
+            // and would read or report every one taken before it.
             QVERIFY2(track.fewestTakenBy(count.answeredMs) <= timer.takenBy(double(count.answeredMs)),
                      qPrintable(QStringLiteral("at scan %1").arg(read)));
+            QVERIFY2(track.mostTakenBy(count.answeredMs) >= timer.takenBy(double(count.answeredMs)),
+                     qPrintable(QStringLiteral("at scan %1: %2 taken, the track allows %3")
+                                    .arg(read)
+                                    .arg(timer.takenBy(double(count.answeredMs)))
+                                    .arg(track.mostTakenBy(count.answeredMs))));
             if (count.shown > read)
                 break;
         }

@@ -29,6 +29,33 @@ void SimInstrument::feed(const QByteArray& bytes)
         m_active = m_faults;
         f = m_active;
         m_input.append(bytes);
+        // Goes at once, with the whole request, where the instrument is not
+        // to take it.
+        const auto cut = [&](QList<QByteArray> sent) {
+            m_cutArmed = false;
+            m_cutDone = true;
+            m_pending.clear();
+            m_pendingPauses.clear();
+            m_input.clear();
+            m_stream = nullptr;
+            const bool down = !m_cut.silent;
+            (down ? m_linkDown : m_linkSilent) = true;
+            const QList<SimInstrument*> with = m_cut.with;
+            lock.unlock();
+            for (SimInstrument* other : with)
+                down ? other->setLinkDown(true) : other->setLinkSilent(true);
+            for (const QByteArray& r : sent)
+                emit output(r);
+            // Dropped once the answer is on its way: an abort now would
+            // reset the connection under it.
+            if (down)
+                QMetaObject::invokeMethod(this, [this] { emit dropRequested(); }, Qt::QueuedConnection);
+        };
+        if (m_cutArmed && !m_cut.taken && m_input.endsWith('\n')
+            && QString::fromLatin1(m_input).trimmed().startsWith(m_cut.request)) {
+            cut({});
+            return;
+        }
         const int before = m_requests.size();
         handleInput(m_input);
         // The program waits for the answer to a question: it is the last
@@ -37,27 +64,10 @@ void SimInstrument::feed(const QByteArray& bytes)
             const QByteArray answer = m_pending.isEmpty() ? QByteArray() : m_pending.last();
             const QStringList lines = QString::fromLatin1(answer).trimmed().split(QRegularExpression(QStringLiteral("[\r\n]+")));
             if (m_cut.reply.isNull() || lines.last() == m_cut.reply) {
-                m_cutArmed = false;
-                m_cutDone = true;
                 QList<QByteArray> sent;
                 if (m_cut.answered)
                     sent.swap(m_pending);
-                m_pending.clear();
-                m_pendingPauses.clear();
-                m_input.clear();
-                m_stream = nullptr;
-                const bool down = !m_cut.silent;
-                (down ? m_linkDown : m_linkSilent) = true;
-                const QList<SimInstrument*> with = m_cut.with;
-                lock.unlock();
-                for (SimInstrument* other : with)
-                    down ? other->setLinkDown(true) : other->setLinkSilent(true);
-                for (const QByteArray& r : sent)
-                    emit output(r);
-                // Dropped once the answer is on its way: an abort now would
-                // reset the connection under it.
-                if (down)
-                    QMetaObject::invokeMethod(this, [this] { emit dropRequested(); }, Qt::QueuedConnection);
+                cut(sent);
                 return;
             }
         }

@@ -77,7 +77,9 @@ public:
     // when `answered`, else it is lost with the link. The link then goes
     // down (setLinkDown) or, with `silent`, falls silent (setLinkSilent),
     // until the test brings it back; so do the links of the instruments in
-    // `with`, at the same moment.
+    // `with`, at the same moment. Without `taken` the link goes as the
+    // request arrives, before the instrument takes it (nothing is answered,
+    // and `reply` is not looked at).
     struct LinkCut
     {
         QString request;
@@ -85,6 +87,7 @@ public:
         bool answered = false;
         bool silent = false;
         QList<SimInstrument*> with;
+        bool taken = true;
     };
     void cutLinkAt(const LinkCut& cut);
     // The cut set by cutLinkAt has happened.
