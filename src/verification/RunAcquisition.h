@@ -105,8 +105,10 @@ private:
     enum class RowStep { Pending, Confirmed, Refuted };
     static constexpr qint64 kSettleAll = -1;
     // Held samples at which the proof is asked whether the wait affords it
-    // or not.
-    static constexpr int kMostHeldRows = 3;
+    // or not. Where no read has room for it, each such proof costs a slot
+    // (a gap); a link that goes before it costs the rows held on it. Ten
+    // keep the first to a tenth of the slots, the second to ten rows.
+    static constexpr int kMostHeldRows = 10;
     // Room left in a slot, beyond the last confirming read's time, for the
     // proof to ride on the read: a wake-up late by that much misses no slot.
     static constexpr qint64 kConfirmSpareMs = 100;

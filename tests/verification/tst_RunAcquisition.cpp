@@ -177,8 +177,9 @@ private:
     // `pty`: over pseudo-terminals at 9600 baud, else TCP.
     void setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt = 0, int strayAfterMs = -1,
                bool pty = false);
-    // Runs the acquisition to its end on a worker; false when it did not end.
-    bool run(int interval, int slotCount);
+    // Runs the acquisition to its end on a worker; false when it did not
+    // end. `setUpMs`: what its reconnections may take besides.
+    bool run(int interval, int slotCount, int setUpMs = 0);
 
     UnstarvedRunClock m_clock;
     // The user goes on at once each time the run waits after a failed
@@ -266,7 +267,7 @@ void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& a
     }
 }
 
-bool tst_RunAcquisition::run(int interval, int slotCount)
+bool tst_RunAcquisition::run(int interval, int slotCount, int setUpMs)
 {
     QVector<Collection*> devices;
     for (auto& driver : m_drivers)
@@ -298,7 +299,7 @@ bool tst_RunAcquisition::run(int interval, int slotCount)
     std::unique_ptr<QThread> worker(QThread::create([acquisition] { acquisition->run(); }));
     worker->start();
     // The run's own length, and as long again for its set-up and answers.
-    if (waitUnstarved(*worker, 2 * interval * slotCount * 1000 + 10000))
+    if (waitUnstarved(*worker, 2 * interval * slotCount * 1000 + 10000 + setUpMs))
         return true;
     acquisition->stop(m_clock.monotonicMs());
     worker->wait();
@@ -313,17 +314,19 @@ void tst_RunAcquisition::heldReadings_data()
     QTest::addColumn<QList<quint64>>("refuted"); // readings of the second instrument, from 1
     // Reads later than their own that prove a sample: 0 where a slot has
     // room for the confirming question on its read (the answer's bytes),
-    // else up to the held rows' bound, at whose read it is asked anyway.
+    // else up to the held rows' bound (ten rows), at whose read it is asked
+    // anyway.
     QTest::addColumn<int>("provedLater");
+    QTest::addColumn<int>("slotCount");
 
-    QTest::newRow("slow answers at 1 s") << 450 << 4 << 1 << QList<quint64>{} << 0;
-    QTest::newRow("quick answers at 1 s") << 0 << 4 << 1 << QList<quint64>{} << 0;
-    QTest::newRow("quick answers at 2 s") << 0 << 4 << 2 << QList<quint64>{} << 0;
-    QTest::newRow("a reading refuted by its read") << 450 << 4 << 1 << QList<quint64>{3} << 0;
-    QTest::newRow("two readings refuted") << 0 << 4 << 1 << QList<quint64>{2, 3} << 0;
-    QTest::newRow("the last reading refuted") << 450 << 4 << 1 << QList<quint64>{4} << 0;
-    QTest::newRow("no room at 1 s: proved at the bound") << 650 << 32 << 1 << QList<quint64>{} << 2;
-    QTest::newRow("no room, a held reading refuted") << 650 << 32 << 1 << QList<quint64>{2} << 2;
+    QTest::newRow("slow answers at 1 s") << 450 << 4 << 1 << QList<quint64>{} << 0 << 4;
+    QTest::newRow("quick answers at 1 s") << 0 << 4 << 1 << QList<quint64>{} << 0 << 4;
+    QTest::newRow("quick answers at 2 s") << 0 << 4 << 2 << QList<quint64>{} << 0 << 4;
+    QTest::newRow("a reading refuted by its read") << 450 << 4 << 1 << QList<quint64>{3} << 0 << 4;
+    QTest::newRow("two readings refuted") << 0 << 4 << 1 << QList<quint64>{2, 3} << 0 << 4;
+    QTest::newRow("the last reading refuted") << 450 << 4 << 1 << QList<quint64>{4} << 0 << 4;
+    QTest::newRow("no room at 1 s: proved at the bound") << 650 << 32 << 1 << QList<quint64>{} << 9 << 12;
+    QTest::newRow("no room, a held reading refuted") << 650 << 32 << 1 << QList<quint64>{2} << 9 << 12;
 }
 
 void tst_RunAcquisition::heldReadings()
@@ -333,7 +336,7 @@ void tst_RunAcquisition::heldReadings()
     QFETCH(int, interval);
     QFETCH(QList<quint64>, refuted);
     QFETCH(int, provedLater);
-    const int slotCount = 4;
+    QFETCH(int, slotCount);
     setUp(2, channels, {answerMs, answerMs});
     if (QTest::currentTestFailed())
         return;
@@ -466,9 +469,10 @@ void tst_RunAcquisition::heldAnswerIsNoSample()
         held.answerMinMs = held.answerMaxMs = nextMs;
     m_sims.back()->setFaults(held);
     // Answers still owed may come on the link opened anew and fail its
-    // first exchanges too.
+    // first exchanges too; each try sets its 32 channels up again, an
+    // exchange each answered after 100-450 ms.
     m_resumeWhenPaused = true;
-    const bool ended = run(1, slotCount);
+    const bool ended = run(1, slotCount, 180000);
     QCOMPARE(m_sims.back()->instrument()->strays().size(), 1);
 
     int holdingStray = 0;
