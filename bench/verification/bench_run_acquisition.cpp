@@ -5,8 +5,9 @@
 // the system clock. For each set-up: the slots missed, and the time a slot's
 // reads took from the first trigger going out to the last reading in (average
 // and worst; reads that failed are not counted), the time spent proving held
-// readings by a question of their own (and how many were asked), and the
-// failed reads that sent the run reconnecting.
+// readings by a question of their own (and how many were asked), the failed
+// reads that sent the run reconnecting, and the reads that carried the
+// confirming question.
 //
 // Usage: bench_run_acquisition [SET-UP ...]
 //   SET-UP = COLLECTORSxCHANNELSxSLOTSxANSWER_MS, e.g. 4x32x120x200
@@ -52,6 +53,7 @@ struct ReadTimes
     std::vector<qint64> reads;
     qint64 settling = 0;
     int settles = 0;
+    int confirmingReads = 0;
 };
 
 // The run's driver, timed where the acquisition calls it.
@@ -66,11 +68,24 @@ public:
     }
     bool Trigger() override
     {
+        began();
+        return Collection7731B_VS::Trigger();
+    }
+    bool TriggerAndConfirm() override
+    {
+        began();
+        if (m_index == 0) {
+            QMutexLocker lock(&m_times.mutex);
+            ++m_times.confirmingReads;
+        }
+        return Collection7731B_VS::TriggerAndConfirm();
+    }
+    void began()
+    {
         if (m_index == 0) {
             QMutexLocker lock(&m_times.mutex);
             m_times.slotBegan = Clock::instance().monotonicMs();
         }
-        return Collection7731B_VS::Trigger();
     }
     bool FetchData(QStringList& values) override
     {
@@ -110,6 +125,7 @@ struct Result
     qint64 worstRead = 0;
     qint64 settling = 0;
     int settles = 0;
+    int confirmingReads = 0;
     // Reads that failed and sent the run reconnecting (each costs the
     // slots its reconnection and set-up take).
     int reconnections = 0;
@@ -202,6 +218,7 @@ Result runOnce(const SetUp& s)
     }
     result.settling = times.settling;
     result.settles = times.settles;
+    result.confirmingReads = times.confirmingReads;
     return result;
 }
 
@@ -238,8 +255,8 @@ int main(int argc, char** argv)
         setUps = {{4, 32, 60, 100}, {4, 32, 120, 100}, {2, 32, 120, 100}, {4, 32, 120, 200}};
     const int repeat = std::max(1, qEnvironmentVariableIntValue("BENCH_REPEAT"));
     std::printf("clocked run at 1 s, 7731B-VS simulators over TCP, bytes 2 ms apart\n");
-    std::printf("%-28s %6s %8s %7s %14s %12s %14s %14s\n", "set-up", "slots", "samples", "missed", "read avg (ms)",
-                "worst (ms)", "settling (ms)", "reconnections");
+    std::printf("%-28s %6s %8s %7s %14s %12s %14s %14s %16s\n", "set-up", "slots", "samples", "missed", "read avg (ms)",
+                "worst (ms)", "settling (ms)", "reconnections", "confirming reads");
     for (const SetUp& s : qAsConst(setUps)) {
         for (int r = 0; r < repeat; ++r) {
             const Result result = runOnce(s);
@@ -249,9 +266,10 @@ int main(int argc, char** argv)
                 std::printf("%-28s set-up failed\n", qPrintable(name));
                 continue;
             }
-            std::printf("%-28s %6d %8d %7d %14.0f %12lld %9lld / %-2d %14d\n", qPrintable(name), result.slotCount,
+            std::printf("%-28s %6d %8d %7d %14.0f %12lld %9lld / %-2d %14d %16d\n", qPrintable(name), result.slotCount,
                         result.samples, result.missed, result.averageRead, static_cast<long long>(result.worstRead),
-                        static_cast<long long>(result.settling), result.settles, result.reconnections);
+                        static_cast<long long>(result.settling), result.settles, result.reconnections,
+                        result.confirmingReads);
             std::fflush(stdout);
         }
     }

@@ -332,12 +332,12 @@ bool CalibrationWorker::PollFieldStability(QString& err)
 }
 
 // A sample is stored only once the links it came over have shown
-// themselves in step after it: a line found waiting or following an answer
-// can make the reading handed out an earlier or a stray line. Waiting costs
-// no slot its time: a sample is held until the next read on its links
-// decides it, and only where a slot has room to spare, or at the window's
-// last sample, are the links asked at once. A reading put in doubt is a
-// failed read.
+// themselves in step after it, by a question whose answer no reading passes
+// for: a line found waiting or following an answer, or an answer held up
+// past the next question, can make the reading handed out an earlier or a
+// stray line. The links are asked where a slot has room to spare, and at
+// the latest at the window's last sample or with a few samples held, where
+// the slot may run long. A reading put in doubt is a failed read.
 bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int phase, QString& err)
 {
     const int T = m_plan.scanInterval;
@@ -363,7 +363,8 @@ bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int p
         m_held << sample;
 
         const bool last = m_stored + m_held.size() >= count;
-        SettleHeld(last ? -1 : qint64(T) * 1000 - (clock.monotonicMs() - started));
+        SettleHeld(last || m_held.size() >= MostHeldSamples ? -1
+                                                             : qint64(T) * 1000 - (clock.monotonicMs() - started));
         const int storedBefore = m_stored;
         bool collectionFailed = false;
         bool criteriaFailed = false;

@@ -39,6 +39,10 @@ public:
     // Room a slot must have beyond a link's longest read for its undecided
     // readings to be settled within the slot.
     static constexpr int SettleSpareMs = 50;
+    // Samples held at which their links are asked whether a slot has room
+    // or not: a link put in doubt then costs the window no more slots than
+    // these.
+    static constexpr int MostHeldSamples = 3;
     static constexpr int JudgePollMs = 1000;
     static constexpr int MessagePollMs = 100;
     static constexpr int SavePollMs = 10;

@@ -196,13 +196,25 @@ void RunAcquisition::noteClockStep()
     emit auditNote(text.arg(seconds, m_settings.names.join(QLatin1Char(','))));
 }
 
+bool RunAcquisition::confirmWithRead() const
+{
+    // The proof rides on the slot's read wherever a read with it has fitted
+    // the interval (its answer's bytes are all it costs), and at the latest
+    // at the held rows' bound, where it may cost the slot.
+    if (m_held.size() + 1 >= kMostHeldRows)
+        return true;
+    const qint64 expected = m_confirmedReadMs > 0 ? m_confirmedReadMs : m_lastReadMs;
+    return expected + kConfirmSpareMs <= qint64(std::max(1, m_settings.interval)) * 1000;
+}
+
 bool RunAcquisition::triggerAndFetch(QStringList& values, QString& error)
 {
     values.clear();
+    m_readConfirms = confirmWithRead();
     for (Collection* device : qAsConst(m_settings.devices)) {
         if (m_stop)
             return false;
-        if (!device->Trigger()) {
+        if (!(m_readConfirms ? device->TriggerAndConfirm() : device->Trigger())) {
             error = tr("写通道数据失败!");
             return false;
         }
@@ -311,6 +323,8 @@ void RunAcquisition::acquireByClock()
             break;
         const qint64 delivered = runClock().monotonicMs();
         m_lastReadMs = delivered - began;
+        if (m_readConfirms)
+            m_confirmedReadMs = m_lastReadMs;
         // This read's exchanges showed the links in step after the readings
         // held, or not.
         releaseHeld();

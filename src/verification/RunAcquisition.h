@@ -25,10 +25,11 @@ class Collection;
 // reconnection from its own thread; once run() has returned, the grid tells
 // the run's gaps.
 // A slot's sample goes out only once the link of every instrument in it has
-// shown itself in step after its reading (Collection::ReadingInStep): held
-// until then, it is looked at again after the next read on those links, and
-// proved by a confirming exchange before a wait that leaves room for one, at
-// a stop and at the run's end. One that a link refutes (it may hold what the
+// shown itself in step after its reading (Collection::ReadingInStep): a
+// clocked read carries the confirming question where it fits the slot
+// (Collection::TriggerAndConfirm), and at the latest at the held rows'
+// bound; held samples are also proved by a confirming exchange before a
+// wait that leaves room for one, at a stop and at the run's end. One that a link refutes (it may hold what the
 // instrument sent for another question) is no sample: its slot is a gap.
 class RunAcquisition : public QObject
 {
@@ -104,8 +105,13 @@ private:
     enum class RowStep { Pending, Confirmed, Refuted };
     static constexpr qint64 kSettleAll = -1;
     // Held samples at which the proof is asked whether the wait affords it
-    // or not.
-    static constexpr int kMostHeldRows = 3;
+    // or not. Where no read has room for it, each such proof costs a slot
+    // (a gap); a link that goes before it costs the rows held on it. Ten
+    // keep the first to a tenth of the slots, the second to ten rows.
+    static constexpr int kMostHeldRows = 10;
+    // Room left in a slot, beyond the last confirming read's time, for the
+    // proof to ride on the read: a wake-up late by that much misses no slot.
+    static constexpr qint64 kConfirmSpareMs = 100;
 
     // A row of scans read from the timers' memories, not yet placed: the
     // scans of the row (one of each instrument) and the ticket of each
@@ -137,6 +143,8 @@ private:
     // holds one, as long as another fits before `untilMs` (monotonic;
     // kSettleAll: every one, and then nothing stays held).
     void settleHeld(qint64 untilMs);
+    // Whether the next clocked read carries the confirming question.
+    bool confirmWithRead() const;
     bool triggerAndFetch(QStringList& values, QString& error);
     bool readTriggeredScan(int device, QStringList& values, QString& error);
     // Reopens the instruments until a read succeeds (first on its own, then
@@ -188,4 +196,8 @@ private:
     // settling took.
     qint64 m_lastReadMs = 0;
     qint64 m_settleMs = 0;
+    // How long the last read with the confirming question took, and
+    // whether the last read carried it.
+    qint64 m_confirmedReadMs = 0;
+    bool m_readConfirms = false;
 };

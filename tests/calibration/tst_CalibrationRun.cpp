@@ -76,6 +76,8 @@ private slots:
     void clockStepAudited();
     void strayLineNeverStored_data();
     void strayLineNeverStored();
+    void heldAnswerNeverStored_data();
+    void heldAnswerNeverStored();
     void abortDeletesWithItsEntry_data();
     void abortDeletesWithItsEntry();
     void sampleReadAgainAfterAReconnection_data();
@@ -743,6 +745,70 @@ void tst_CalibrationRun::strayLineNeverStored()
             QVERIFY2(after >= 0 && after < (T + 1) * 1000,
                      qPrintable(QStringLiteral("%1 %2 answered %3 ms after its slot began")
                                     .arg(row.Time, row.Values).arg(after)));
+        }
+    }
+}
+
+void tst_CalibrationRun::heldAnswerNeverStored_data()
+{
+    QTest::addColumn<int>("interval");  // of the samples, seconds
+    QTest::addColumn<int>("answerMs");  // the collector's and the readout's answer time; -1: 100-450 ms
+    QTest::addColumn<int>("heldMs");    // from the question to its answer, a stray line right after the question
+    QTest::addColumn<int>("nextGapMs"); // the answers owed meanwhile, each this long after the one before; -1: nextMs
+    QTest::addColumn<int>("nextMs");    // with nextGapMs -1: the later answers this long after their questions
+    // At 2 s a slot has room to ask the links at once; at 1 s with answers
+    // after 450 ms it has none, and the samples wait.
+    QTest::newRow("2 s, held 1600 ms, next 400 ms after it") << 2 << -1 << 1600 << 400 << 0;
+    QTest::newRow("1 s, answers after 450 ms, held 1600 ms, next 400 ms after it") << 1 << 450 << 1600 << 400 << 0;
+    QTest::newRow("1 s, answers after 450 ms, held 1300 ms, next after 1100 ms") << 1 << 450 << 1300 << -1 << 1100;
+}
+
+// While sampling, one question to the acquisition instrument brings a stray
+// line (a scan, every digit made 7) right after it, and its own answer is
+// held up past the next question, which it then passes for. Every stored
+// row is a scan the simulator sent, none twice, and the windows still get
+// all their samples.
+void tst_CalibrationRun::heldAnswerNeverStored()
+{
+    QFETCH(int, interval);
+    QFETCH(int, answerMs);
+    QFETCH(int, heldMs);
+    QFETCH(int, nextGapMs);
+    QFETCH(int, nextMs);
+    m_context.CalibrationDevice.ScanInterval = interval;
+    m_acquisition->as<SimScpi7731>()->setProbeNoise({{1, 0.02}, {2, 0.02}, {3, 0.02}, {4, 0.02}});
+    SimFaults serial = serialLine();
+    if (answerMs >= 0)
+        serial.answerMinMs = serial.answerMaxMs = answerMs;
+    m_acquisition->setFaults(serial);
+    m_reference->setFaults(serial);
+    SimFaults held = serial;
+    held.strayAt = 2;
+    held.strayText = QStringLiteral("77.777,77.777,77.777,77.777");
+    held.holdAnswerAt = 2;
+    held.holdAnswerMs = heldMs;
+    held.heldNextMs = nextGapMs;
+    if (nextGapMs < 0)
+        held.answerMinMs = held.answerMaxMs = nextMs;
+    std::shared_ptr<bool> armed;
+    auto d = startRun([&](PriorCalibration& dialog) {
+        armed = actAt(dialog, QStringLiteral("sampling"), [&] { m_acquisition->setFaults(held); });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(finished(*d), 300000);
+    QVERIFY(*armed);
+    QCOMPARE(m_acquisition->instrument()->strays().size(), 1);
+    QVERIFY(!stored("Prior").Name.isEmpty());
+
+    const QList<QList<double>> scans = sentScans();
+    QSet<int> used;
+    for (const char* state : {"校准前指标", "校准后指标"}) {
+        const QList<Tool::Struct_CalibrationData> window = rows(QString::fromUtf8(state));
+        QCOMPARE(window.size(), 1 * 60 / interval + 1);
+        for (const Tool::Struct_CalibrationData& row : window) {
+            const int found = scanOf(row, scans);
+            QVERIFY2(found >= 0, qPrintable("not sent: " + row.Time + ' ' + row.Values));
+            QVERIFY2(!used.contains(found), qPrintable("stored twice: " + row.Time + ' ' + row.Values));
+            used.insert(found);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -87,13 +88,24 @@ public:
         ++triggers;
         // A command on the link: what was read before it is resolved.
         m_resolved = m_readings.load();
+        m_confirming = false;
         return Collection7731B_VS::Trigger();
+    }
+    // As Trigger, and the reading it fetches is resolved with the others.
+    bool TriggerAndConfirm() override
+    {
+        ++triggers;
+        m_resolved = m_readings.load();
+        m_confirming = true;
+        return Collection7731B_VS::TriggerAndConfirm();
     }
     bool FetchData(QStringList& values) override
     {
         const bool read = Collection7731B_VS::FetchData(values);
         if (read)
             ++m_readings;
+        if (read && m_confirming)
+            m_resolved = m_readings.load();
         return read;
     }
     quint64 LastReadingTicket() const override
@@ -124,6 +136,7 @@ public:
 private:
     std::atomic<quint64> m_readings{0};
     std::atomic<quint64> m_resolved{0};
+    std::atomic<bool> m_confirming{false};
 };
 
 struct Sample
@@ -151,6 +164,8 @@ private slots:
     void heldReadings();
     void strayLineIsNoSample_data();
     void strayLineIsNoSample();
+    void heldAnswerIsNoSample_data();
+    void heldAnswerIsNoSample();
     void lightRunAtOneSecondMissesNoSlot_data();
     void lightRunAtOneSecondMissesNoSlot();
 
@@ -159,11 +174,18 @@ private:
     // serial instruments do after the times given (-1: drawn from 100-450
     // ms; 0: at once, as fast as the socket goes), set up for a run; the
     // last one's `strayAt`-th question brings a stray line (SimFaults).
-    void setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt = 0, int strayAfterMs = -1);
-    // Runs the acquisition to its end on a worker; false when it did not end.
-    bool run(int interval, int slotCount);
+    // `pty`: over pseudo-terminals at 9600 baud, else TCP.
+    void setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt = 0, int strayAfterMs = -1,
+               bool pty = false);
+    // Runs the acquisition to its end on a worker; false when it did not
+    // end. `setUpMs`: what its reconnections may take besides.
+    bool run(int interval, int slotCount, int setUpMs = 0);
 
     UnstarvedRunClock m_clock;
+    // The user goes on at once each time the run waits after a failed
+    // reconnection.
+    bool m_resumeWhenPaused = false;
+    QTemporaryDir m_dir;
     std::vector<std::unique_ptr<SimServer>> m_sims;
     std::vector<std::unique_ptr<ProvedVs>> m_drivers;
     std::unique_ptr<RunInstrumentSetUp> m_setUp;
@@ -178,6 +200,7 @@ void tst_RunAcquisition::init()
     Clock::setInstance(&m_clock);
     m_samples.clear();
     m_run = RunInstrumentSetUp::Run();
+    m_resumeWhenPaused = false;
 }
 
 void tst_RunAcquisition::cleanup()
@@ -192,16 +215,24 @@ void tst_RunAcquisition::cleanup()
 }
 
 void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& answerMs, int strayAt,
-                               int strayAfterMs)
+                               int strayAfterMs, bool pty)
 {
     for (int d = 0; d < collectors; ++d) {
         m_sims.push_back(std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs())));
         for (int i = 1; i <= channels; ++i)
             m_sims.back()->as<SimScpi7731>()->setReading(i, 20.0 * (d + 1) + 0.125 * i);
-        QVERIFY(m_sims.back()->listenTcp());
         Tool::Struct_AcquisitionDevice d1 = device(d + 1, QStringLiteral("7731B-VS"), QStringLiteral("cfg"), 1);
-        d1.IP_COM = m_sims.back()->tcpHost();
-        d1.Port_BaudRate = QString::number(m_sims.back()->tcpPort());
+        if (pty) {
+            QVERIFY(m_dir.isValid());
+            QVERIFY(m_sims.back()->openPty(m_dir.filePath(QStringLiteral("tty7731_%1").arg(d))));
+            d1.SignalMode = QStringLiteral("串口");
+            d1.IP_COM = m_sims.back()->ptyPath();
+            d1.Port_BaudRate = QStringLiteral("9600");
+        } else {
+            QVERIFY(m_sims.back()->listenTcp());
+            d1.IP_COM = m_sims.back()->tcpHost();
+            d1.Port_BaudRate = QString::number(m_sims.back()->tcpPort());
+        }
         m_run.devices << d1;
         QStringList units;
         for (int i = 0; i < channels; ++i)
@@ -236,7 +267,7 @@ void tst_RunAcquisition::setUp(int collectors, int channels, const QList<int>& a
     }
 }
 
-bool tst_RunAcquisition::run(int interval, int slotCount)
+bool tst_RunAcquisition::run(int interval, int slotCount, int setUpMs)
 {
     QVector<Collection*> devices;
     for (auto& driver : m_drivers)
@@ -257,10 +288,18 @@ bool tst_RunAcquisition::run(int interval, int slotCount)
         },
         Qt::DirectConnection);
     RunAcquisition* acquisition = m_acquisition.get();
+    if (m_resumeWhenPaused)
+        connect(
+            acquisition, &RunAcquisition::phase, this,
+            [acquisition](RunAcquisition::Phase phase) {
+                if (phase == RunAcquisition::Phase::Paused)
+                    acquisition->resume();
+            },
+            Qt::DirectConnection);
     std::unique_ptr<QThread> worker(QThread::create([acquisition] { acquisition->run(); }));
     worker->start();
     // The run's own length, and as long again for its set-up and answers.
-    if (waitUnstarved(*worker, 2 * interval * slotCount * 1000 + 10000))
+    if (waitUnstarved(*worker, 2 * interval * slotCount * 1000 + 10000 + setUpMs))
         return true;
     acquisition->stop(m_clock.monotonicMs());
     worker->wait();
@@ -270,32 +309,35 @@ bool tst_RunAcquisition::run(int interval, int slotCount)
 void tst_RunAcquisition::heldReadings_data()
 {
     QTest::addColumn<int>("answerMs");
+    QTest::addColumn<int>("channels");
     QTest::addColumn<int>("interval");
     QTest::addColumn<QList<quint64>>("refuted"); // readings of the second instrument, from 1
-    // Whether a slot's reads leave room before the wait for a question of
-    // its own: half an interval and more leaves none, so each reading is
-    // proved by the next slot's read. Quick answers leave room on a quiet
-    // machine, but whether a slot's read was quick enough depends on how
-    // busy the machine is: either way is right there, as long as no sample
-    // goes out unproved or later than the next read.
-    QTest::addColumn<bool>("provedByTheNextRead");
+    // Reads later than their own that prove a sample: 0 where a slot has
+    // room for the confirming question on its read (the answer's bytes),
+    // else up to the held rows' bound (ten rows), at whose read it is asked
+    // anyway.
+    QTest::addColumn<int>("provedLater");
+    QTest::addColumn<int>("slotCount");
 
-    QTest::newRow("slow answers at 1 s") << 450 << 1 << QList<quint64>{} << true;
-    QTest::newRow("quick answers at 1 s") << 0 << 1 << QList<quint64>{} << false;
-    QTest::newRow("quick answers at 2 s") << 0 << 2 << QList<quint64>{} << false;
-    QTest::newRow("a reading refuted by the next read") << 450 << 1 << QList<quint64>{3} << true;
-    QTest::newRow("a reading refuted as it is proved") << 0 << 1 << QList<quint64>{2, 3} << false;
-    QTest::newRow("the last reading refuted") << 450 << 1 << QList<quint64>{4} << true;
+    QTest::newRow("slow answers at 1 s") << 450 << 4 << 1 << QList<quint64>{} << 0 << 4;
+    QTest::newRow("quick answers at 1 s") << 0 << 4 << 1 << QList<quint64>{} << 0 << 4;
+    QTest::newRow("quick answers at 2 s") << 0 << 4 << 2 << QList<quint64>{} << 0 << 4;
+    QTest::newRow("a reading refuted by its read") << 450 << 4 << 1 << QList<quint64>{3} << 0 << 4;
+    QTest::newRow("two readings refuted") << 0 << 4 << 1 << QList<quint64>{2, 3} << 0 << 4;
+    QTest::newRow("the last reading refuted") << 450 << 4 << 1 << QList<quint64>{4} << 0 << 4;
+    QTest::newRow("no room at 1 s: proved at the bound") << 650 << 32 << 1 << QList<quint64>{} << 9 << 12;
+    QTest::newRow("no room, a held reading refuted") << 650 << 32 << 1 << QList<quint64>{2} << 9 << 12;
 }
 
 void tst_RunAcquisition::heldReadings()
 {
     QFETCH(int, answerMs);
+    QFETCH(int, channels);
     QFETCH(int, interval);
     QFETCH(QList<quint64>, refuted);
-    QFETCH(bool, provedByTheNextRead);
-    const int slotCount = 4;
-    setUp(2, 4, {answerMs, answerMs});
+    QFETCH(int, provedLater);
+    QFETCH(int, slotCount);
+    setUp(2, channels, {answerMs, answerMs});
     if (QTest::currentTestFailed())
         return;
     for (quint64 reading : refuted)
@@ -322,7 +364,7 @@ void tst_RunAcquisition::heldReadings()
     QSet<QString> stamps;
     for (int k = 0; k < m_samples.size(); ++k) {
         const Sample& sample = m_samples.at(k);
-        QCOMPARE(sample.values.size(), 8);
+        QCOMPARE(sample.values.size(), 2 * channels);
         // In order, on the grid, and none of a refuted slot.
         if (k > 0)
             QVERIFY(m_samples.at(k - 1).stamp < sample.stamp);
@@ -330,28 +372,21 @@ void tst_RunAcquisition::heldReadings()
         QCOMPARE(grid.time(slot), sample.stamp);
         QVERIFY2(!expectedGaps.contains(sample.stamp.toString(Qt::ISODate)), qPrintable(sample.stamp.toString()));
         // Its reading was the (slot + 1)-th trigger's: it goes out only once
-        // every link has shown it in step (by the next slot's read or a
-        // settling before the wait for it), and no later than that next
-        // read; the last by the settling at the end.
+        // every link has shown it in step, and no later than the read the
+        // row's bound asks the proof at; the last by the settling at the end.
         const int read = int(slot) + 1;
         for (int d = 0; d < sample.resolved.size(); ++d)
             QVERIFY2(sample.resolved.at(d) >= quint64(read),
                      qPrintable(QStringLiteral("sample %1 went out before instrument %2 proved it").arg(read).arg(d)));
-        if (read == slotCount)
-            QCOMPARE(sample.triggers, slotCount);
-        else if (provedByTheNextRead)
-            QCOMPARE(sample.triggers, read + 1);
-        else
-            QVERIFY2(sample.triggers == read || sample.triggers == read + 1,
-                     qPrintable(QStringLiteral("sample %1 went out after %2 triggers").arg(read).arg(sample.triggers)));
+        QVERIFY2(sample.triggers >= read && sample.triggers <= std::min(slotCount, read + provedLater),
+                 qPrintable(QStringLiteral("sample %1 went out after %2 triggers").arg(read).arg(sample.triggers)));
+        if (provedLater == 0)
+            QCOMPARE(sample.triggers, read);
     }
-    // A run that cannot prove before its waits asks no extra question but
-    // the one at its end; one that can asks at most one a slot.
+    // Proved on the reads, the run asks no question of its own; held at the
+    // bound, one at the end for the last row at most.
     const int settles = m_drivers.at(1)->settles.load();
-    if (provedByTheNextRead)
-        QCOMPARE(settles, 1);
-    else
-        QVERIFY2(settles >= 1 && settles <= slotCount, qPrintable(QStringLiteral("%1 settlings").arg(settles)));
+    QVERIFY2(settles <= (provedLater == 0 ? 0 : 1), qPrintable(QStringLiteral("%1 settlings").arg(settles)));
 }
 
 void tst_RunAcquisition::strayLineIsNoSample_data()
@@ -389,6 +424,72 @@ void tst_RunAcquisition::strayLineIsNoSample()
             values << QString::number(value.toDouble());
         QCOMPARE(values, readings);
     }
+}
+
+void tst_RunAcquisition::heldAnswerIsNoSample_data()
+{
+    QTest::addColumn<int>("heldAt");    // the second instrument's question whose answer is held, a stray right after it
+    QTest::addColumn<int>("heldMs");    // from that question to its answer
+    QTest::addColumn<int>("nextGapMs"); // the answers owed meanwhile, each this long after the one before; -1: nextMs
+    QTest::addColumn<int>("nextMs");    // with nextGapMs -1: the later answers this long after their questions
+    QTest::newRow("held 1600 ms, next 400 ms after it, question 3") << 3 << 1600 << 400 << 0;
+    QTest::newRow("held 1650 ms, next 450 ms after it, question 6") << 6 << 1650 << 450 << 0;
+    QTest::newRow("held 1300 ms, next after 1100 ms, question 4") << 4 << 1300 << -1 << 1100;
+    QTest::newRow("held 1600 ms, next after 1300 ms, question 7") << 7 << 1600 << -1 << 1300;
+}
+
+// Two instruments of 32 channels over pseudo-terminals answering after
+// 100-450 ms, at 1 s; one question of the second brings a stray line (an
+// earlier scan, every digit made 7) right after it, and its own answer is
+// held up past the next question's, which it then passes for. No row holds
+// the stray, whichever read the proof rode on.
+void tst_RunAcquisition::heldAnswerIsNoSample()
+{
+    QFETCH(int, heldAt);
+    QFETCH(int, heldMs);
+    QFETCH(int, nextGapMs);
+    QFETCH(int, nextMs);
+    const int channels = 32;
+    const int slotCount = 10;
+    setUp(2, channels, {-1, -1}, 0, -1, true);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto& driver : m_drivers)
+        driver->scripted = false;
+    SimFaults held = m_sims.back()->instrument()->faults();
+    QStringList stray;
+    for (int i = 0; i < channels; ++i)
+        stray << QStringLiteral("77.777");
+    held.strayAt = heldAt;
+    held.strayText = stray.join(QLatin1Char(','));
+    held.holdAnswerAt = heldAt;
+    held.holdAnswerMs = heldMs;
+    held.heldNextMs = nextGapMs;
+    if (nextGapMs < 0)
+        held.answerMinMs = held.answerMaxMs = nextMs;
+    m_sims.back()->setFaults(held);
+    // Answers still owed may come on the link opened anew and fail its
+    // first exchanges too; each try sets its 32 channels up again, an
+    // exchange each answered after 100-450 ms.
+    m_resumeWhenPaused = true;
+    const bool ended = run(1, slotCount, 180000);
+    QCOMPARE(m_sims.back()->instrument()->strays().size(), 1);
+
+    int holdingStray = 0;
+    for (const Sample& sample : qAsConst(m_samples)) {
+        QCOMPARE(sample.values.size(), 2 * channels);
+        for (int d = 0; d < 2; ++d)
+            for (int i = 1; i <= channels; ++i)
+                if (!qFuzzyCompare(sample.values.at(d * channels + i - 1).toDouble(), 20.0 * (d + 1) + 0.125 * i)) {
+                    ++holdingStray;
+                    d = 2;
+                    break;
+                }
+    }
+    QCOMPARE(holdingStray, 0);
+    QVERIFY(ended);
+    const SampleGrid& grid = m_acquisition->timing().grid();
+    QCOMPARE(m_samples.size() + grid.missed(), slotCount);
 }
 
 void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot_data()

@@ -116,3 +116,8 @@ bool Collection::SettleReadings()
 {
     return true;
 }
+
+bool Collection::TriggerAndConfirm()
+{
+    return Trigger();
+}

@@ -132,6 +132,12 @@ public:
     virtual quint64 LastReadingTicket() const;
     virtual ReadingStep ReadingInStep(quint64 ticket) const;
     virtual bool SettleReadings();
+    // Trigger, with the question SettleReadings asks in the same write: the
+    // next FetchData then takes its answer after the scan's, and the scan
+    // and every reading before it are proved by that one exchange, at the
+    // cost of the answer's bytes. An instrument without one triggers as
+    // Trigger does.
+    virtual bool TriggerAndConfirm();
 
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time

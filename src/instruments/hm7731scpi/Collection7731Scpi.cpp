@@ -157,7 +157,19 @@ bool Collection7731Scpi::ReadScan(QStringList& values)
 
 bool Collection7731Scpi::Trigger()
 {
+    m_confirmOwed = false;
     return WriteData(QStringLiteral("DATA:OFFS?\r\n"));
+}
+
+bool Collection7731Scpi::TriggerAndConfirm()
+{
+    m_confirmOwed = true;
+    return m_reader.writeCommand(QStringLiteral("DATA:OFFS?\r\n"), confirmQuestion());
+}
+
+QString Collection7731Scpi::confirmQuestion()
+{
+    return QStringLiteral("*IDN?\r\n");
 }
 
 bool Collection7731Scpi::FetchData(QStringList& values)
@@ -165,14 +177,26 @@ bool Collection7731Scpi::FetchData(QStringList& values)
     // A line was waiting when the trigger went out: its answer is taken and
     // refused, as readAnswer refuses one.
     const bool inDoubt = m_reader.foundUnread();
+    const bool confirm = m_confirmOwed;
+    m_confirmOwed = false;
     QString reply;
     bool got = false;
     for (int i = 0; i < Timing::ScpiFetchReads && !got; ++i)
         got = ReadData(reply);
-    if (!got || !m_reader.nothingFollows() || inDoubt || !convertScan(reply, values))
+    if (!got || inDoubt)
         return false;
-    m_lastTicket = m_reader.holdReading();
-    return true;
+    if (!confirm) {
+        if (!m_reader.nothingFollows() || !convertScan(reply, values))
+            return false;
+        m_lastTicket = m_reader.holdReading();
+        return true;
+    }
+    // The identity answered right after the scan, and nothing else: the
+    // scan was this question's answer, and the readings before it theirs.
+    const bool scan = convertScan(reply, values);
+    if (scan)
+        m_lastTicket = m_reader.holdReading();
+    return m_reader.confirmAfterAnswer(confirmQuestion(), &ReplyNumber::isIdentity, Timing::ScpiFetchReads) && scan;
 }
 
 quint64 Collection7731Scpi::LastReadingTicket() const
@@ -187,7 +211,7 @@ ReadingStep Collection7731Scpi::ReadingInStep(quint64 ticket) const
 
 bool Collection7731Scpi::SettleReadings()
 {
-    return m_reader.settle(QStringLiteral("*IDN?\r\n"), &ReplyNumber::isIdentity);
+    return m_reader.settle(confirmQuestion(), &ReplyNumber::isIdentity);
 }
 
 bool Collection7731Scpi::ReadBuffer(QStringList&)

@@ -48,6 +48,7 @@ public:
     quint64 LastReadingTicket() const override;
     ReadingStep ReadingInStep(quint64 ticket) const override;
     bool SettleReadings() override;
+    bool TriggerAndConfirm() override;
 
 protected:
     // Sends the command line and expects "SET OK".
@@ -78,9 +79,13 @@ protected:
 
 private:
     bool convertScan(const QString& reply, QStringList& values);
+    // The question whose answer no scan passes for.
+    static QString confirmQuestion();
 
     TextLineReader m_reader;
     quint64 m_lastTicket = 0;
+    // The last trigger asked the confirming question too.
+    bool m_confirmOwed = false;
     QByteArray m_keptRow;
     qint64 m_keptRowOffset = 0;
 };

@@ -33,6 +33,8 @@ void TextLineReader::followLink()
     m_unanswered = false;
     m_lastWriteAt = -1;
     m_startOwed = false;
+    // Another link may reach another instrument.
+    m_confirmAnswers.clear();
     // The answer times learnt stay: the instrument answers as slowly on its new
     // link, and a shorter allowance would take the true answer behind a
     // stray line, still on its way, for the next one's.
@@ -41,8 +43,47 @@ void TextLineReader::followLink()
 void TextLineReader::refuteAll()
 {
     m_tickets.refutePending();
-    m_provesUpTo = 0;
-    m_confirmAtQuiet = 0;
+}
+
+bool TextLineReader::isConfirmAnswer(const QString& question, const QString& answer,
+                                     const std::function<bool(const QString&)>& isItsAnswer)
+{
+    if (!isItsAnswer(answer))
+        return false;
+    // The same question has one answer on a link: a line made like the
+    // answer (an earlier one sent again with other digits) is none.
+    const QString text = answer.trimmed();
+    const auto known = m_confirmAnswers.constFind(question);
+    if (known == m_confirmAnswers.constEnd()) {
+        m_confirmAnswers.insert(question, text);
+        return true;
+    }
+    return *known == text;
+}
+
+bool TextLineReader::confirmAfterAnswer(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
+                                        int waits)
+{
+    QString answer;
+    const bool cutBefore = m_dropRest;
+    for (int wait = 1; !readLine(answer); ++wait) {
+        const bool partCame = m_dropRest && !cutBefore;
+        if (m_failure == Failure::TimedOut && !partCame && wait < waits)
+            continue;
+        qCWarning(lcInstruments).noquote() << "no answer to" << question.trimmed() << "after an answer";
+        refuteAll();
+        return false;
+    }
+    if (!isConfirmAnswer(question, answer, isItsAnswer)) {
+        qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
+        dropBuffer();
+        refuteAll();
+        return fail(Failure::OutOfStep);
+    }
+    if (!nothingFollows())
+        return false;
+    m_tickets.confirmPending();
+    return true;
 }
 
 qint64 TextLineReader::stepProofMs() const
@@ -54,16 +95,13 @@ qint64 TextLineReader::stepProofMs() const
 void TextLineReader::learnStart(qint64 ms)
 {
     // The slowest of the latest answers: one answer held up once would
-    // otherwise keep the allowance at its cap for the rest of the run, and
-    // no quiet command at an interval below it would prove a reading again.
-    // An answer held up past the allowance is caught all the same: it is
-    // taken for the next command's, and the exchange after that finds the
-    // true one waiting.
+    // otherwise keep a quiet settle waiting its longest for the rest of the
+    // link's life.
     m_recentStartsMs[m_nextStart] = ms;
     m_nextStart = (m_nextStart + 1) % m_recentStartsMs.size();
 }
 
-bool TextLineReader::writeCommand(const QString& command)
+bool TextLineReader::writeCommand(const QString& command, const QString& confirmQuestion)
 {
     followLink();
     const qint64 now = Clock::instance().monotonicMs();
@@ -74,24 +112,15 @@ bool TextLineReader::writeCommand(const QString& command)
         // A line where none was due, a link that went, or a question before
         // that went unanswered: nothing can show the readings in step now.
         refuteAll();
-    } else if (m_lastWriteAt < 0 || now - m_lastWriteAt >= stepProofMs()) {
-        // Nothing owed is still on its way. The readings are the
-        // instrument's once this command's answer comes: a link that falls
-        // silent instead may have kept back the true answer behind a stray.
-        // Readings whose next answer came clean and alone are the
-        // instrument's: had that answer been a held-up one owed for an
-        // earlier question, this command finds the true one waiting.
-        if (m_confirmAtQuiet > 0)
-            m_tickets.confirmUpTo(m_confirmAtQuiet);
-        m_confirmAtQuiet = 0;
-        m_provesUpTo = m_tickets.last();
     }
     m_unanswered = false;
     m_echoes.sent(command);
+    if (!confirmQuestion.isEmpty())
+        m_echoes.sent(confirmQuestion);
     dropBuffer();
     m_lastWriteAt = now;
     m_startOwed = true;
-    return m_host.send(command.toLatin1());
+    return m_host.send((command + confirmQuestion).toLatin1());
 }
 
 bool TextLineReader::unreadWaiting()
@@ -157,16 +186,8 @@ bool TextLineReader::nothingFollows()
         after.remove(0, 1);
         m_skipLeadingLf = false;
     }
-    if (after.isEmpty() && comm->LostBytes() == 0) {
-        // An answer came alone to a command that proves: the readings it
-        // marked wait for the next quiet command (see writeCommand), for
-        // this answer may still be one held up for an earlier question.
-        if (m_provesUpTo > 0) {
-            m_confirmAtQuiet = qMax(m_confirmAtQuiet, m_provesUpTo);
-            m_provesUpTo = 0;
-        }
+    if (after.isEmpty() && comm->LostBytes() == 0)
         return true;
-    }
     qCWarning(lcInstruments).noquote() << "answer followed by more refused:" << QString::fromUtf8(ReceiveLimits::logHead(after));
     dropBuffer();
     refuteAll();
@@ -186,7 +207,8 @@ bool TextLineReader::settle(const QString& question, const std::function<bool(co
     }
     if (question.isEmpty())
         return settleQuietly();
-    if (confirmInStep(question, isItsAnswer)) {
+    const auto remembered = [&](const QString& line) { return isConfirmAnswer(question, line, isItsAnswer); };
+    if (confirmInStep(question, remembered)) {
         m_tickets.confirmPending();
         return true;
     }
@@ -352,9 +374,7 @@ bool TextLineReader::readLine(QString& reply)
                         const qint64 start = (startedAt < 0 ? clock.monotonicMs() : startedAt) - m_lastWriteAt;
                         learnStart(start);
                     }
-                    // The link carried an answer after a command that found
-                    // nothing owed: the readings before that command were
-                    // the instrument's own.
+                    // The link carries answers: not silent.
                     m_unanswered = false;
                     return true;
                 }

@@ -4,6 +4,7 @@
 #include "transport/EchoQueue.h"
 #include "transport/ReadingTickets.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -43,8 +44,10 @@ public:
 
     // Empties the receive buffer and hands the command to the transport when
     // it is open (the command write every text driver uses). True says only
-    // that the bytes were handed over.
-    bool writeCommand(const QString& command);
+    // that the bytes were handed over. With a `confirmQuestion` (the one
+    // settle asks), it goes out in the same write: the instrument answers
+    // both in order, and confirmAfterAnswer takes the second answer.
+    bool writeCommand(const QString& command, const QString& confirmQuestion = QString());
     // False for an empty line and on time-out (after the debug line
     // "读取失败：" with the head of the buffer, which is then emptied), for
     // a line too long or a full buffer, and for a line whose bytes stopped
@@ -90,19 +93,15 @@ public:
     // Readings and the proof of step. The driver hands out the last answer
     // taken as a reading: a new ticket, Pending. A command that finds a line
     // waiting (or an answer followed by one) refutes every Pending reading.
-    // One that finds nothing waiting proves them only when written late
-    // enough after the last command that every answer owed had begun to
-    // arrive (Timing::StepProofFloorMs, or longer for an instrument seen to
-    // answer later): asked sooner, the true answer behind a stray one may
-    // still be on its way, to be taken for the next answer, and the driver
-    // would stay one exchange behind unseen. Even then they are Confirmed
-    // only once that command's answer came alone (nothingFollows) and the
-    // next command, as late, finds nothing waiting: an answer held up past
-    // the allowance is taken for the next command's, and the true one then
-    // waits at the command after. Nothing but a proof confirms. A link that goes (a read finds it down, a new link
-    // follows) or falls silent (a read times out and nothing comes before
-    // the next command or settle) before the proof refutes them; one
-    // already Confirmed stays so.
+    // Only an exchange whose answer no reading can pass for confirms them
+    // (settle with a question, confirmAfterAnswer), once that answer came
+    // in step after them and the same answer the link gave that question
+    // before: timing proves nothing, for an answer held up for an earlier
+    // question passes for the next one's however late the next one is
+    // asked. A link that goes (a read finds it down, a new link follows) or
+    // falls silent (a read times out and nothing comes before the next
+    // command or settle) before the proof refutes them; one already
+    // Confirmed stays so.
     quint64 holdReading() { return m_tickets.issue(); }
     quint64 lastTicket() const { return m_tickets.last(); }
     ReadingStep stepOf(quint64 ticket) const { return m_tickets.step(ticket); }
@@ -115,7 +114,15 @@ public:
     // are then Refuted.
     bool settle(const QString& question = QString(),
                 const std::function<bool(const QString&)>& isItsAnswer = nullptr);
-    // How long after the last command a quiet command proves step.
+    // After the answer to a command written with a confirming question has
+    // been taken: the next line must be that question's answer, and nothing
+    // may follow it. Then every Pending reading (one just handed out for
+    // that answer included) is Confirmed; otherwise they are Refuted and
+    // false comes back (lastFailure() OutOfStep, TimedOut or LinkDown).
+    bool confirmAfterAnswer(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
+                            int waits = 1);
+    // How long after the last command every answer owed has begun (a
+    // settle without a question waits for it).
     qint64 stepProofMs() const;
     // The user-facing text of a failure; empty for None and EmptyLine.
     static QString failureText(Failure failure);
@@ -131,8 +138,11 @@ private:
     bool unreadWaiting();
     bool fail(Failure failure);
     bool settleQuietly();
-    // Refutes every Pending reading, and forgets what was to prove them.
     void refuteAll();
+    // Whether `answer` is the confirming answer to `question`: one that
+    // `isItsAnswer` takes, and the one this link gave before.
+    bool isConfirmAnswer(const QString& question, const QString& answer,
+                         const std::function<bool(const QString&)>& isItsAnswer);
     void learnStart(qint64 ms);
 
     ReadingTickets m_tickets;
@@ -140,11 +150,8 @@ private:
     // When the latest answers began, from their command, on every link.
     std::array<qint64, 8> m_recentStartsMs{};
     size_t m_nextStart = 0;
-    // Pending readings up to this ticket wait for the answer to the last
-    // command (0: none), and then, once it came clean and alone, for the
-    // next quiet command (m_confirmAtQuiet), which confirms them.
-    quint64 m_provesUpTo = 0;
-    quint64 m_confirmAtQuiet = 0;
+    // The answer each confirming question got first on this link.
+    QHash<QString, QString> m_confirmAnswers;
     bool m_unanswered = false;     // a read timed out and no line came since
     bool m_startOwed = false;      // the next readLine takes the last command's answer
 

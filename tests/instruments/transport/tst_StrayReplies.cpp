@@ -279,6 +279,8 @@ private slots:
     void linkGoneBeforeTheProof();
     void answerHeldPastTheAllowance_data();
     void answerHeldPastTheAllowance();
+    void answerHeldThenAnsweredInOrder_data();
+    void answerHeldThenAnsweredInOrder();
 
 private:
     FastClock m_clock{10};
@@ -769,6 +771,102 @@ void tst_StrayReplies::answerHeldPastTheAllowance()
                      || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
                  qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
     QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
+}
+
+void tst_StrayReplies::answerHeldThenAnsweredInOrder_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("heldMs");     // from the question to its answer, a stray line right after the question
+    QTest::addColumn<int>("nextGapMs");  // the answers owed meanwhile, each this long after the one before; -1: as nextMs says
+    QTest::addColumn<int>("nextMs");     // with nextGapMs -1: every later answer this long after its own question
+    struct Timing
+    {
+        const char* name;
+        int heldMs;
+        int nextGapMs;
+        int nextMs;
+    };
+    // An instrument busy in order: each answer owed begins 400 or 450 ms
+    // after the one before ends, so the commands a second apart find the
+    // line quiet and the held answer passes for the next question's.
+    const Timing timings[] = {
+        {"held 1600 ms, next 400 ms after it", 1600, 400, 300},
+        {"held 1650 ms, next 450 ms after it", 1650, 450, 300},
+        {"held 1300 ms, next after 1100 ms", 1300, -1, 1100},
+        {"held 1600 ms, next after 1300 ms", 1600, -1, 1300},
+    };
+    for (const Driver& d : kDrivers)
+        for (const Timing& t : timings)
+            QTest::addRow("%s, %s", d.model, t.name)
+                << d.model << d.kind << d.question << t.heldMs << t.nextGapMs << t.nextMs;
+}
+
+// Reads a second apart over a serial line answering after 300 ms; one
+// question gets a stray line (an earlier answer, every digit made 7) right
+// after it, and its own answer is held up past the next question, which it
+// then passes for. Every reading kept is what the simulator sent for its
+// own question: a quiet line and a late enough command prove nothing. Once
+// the link is in step again, a reading is proved and kept.
+void tst_StrayReplies::answerHeldThenAnsweredInOrder()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QString, question);
+    QFETCH(int, heldMs);
+    QFETCH(int, nextGapMs);
+    QFETCH(int, nextMs);
+    m_clock.setTimeAheadOfSleeps(true);
+    const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    SerialReads f(model, kind, QStringLiteral("pty"), question, 300);
+    QVERIFY(f.open());
+    QVERIFY(f.read());
+    m_clock.sleepMs(1000);
+
+    SimFaults held = f.serial;
+    held.strayAt = 1;
+    held.holdAnswerAt = 1;
+    held.holdAnswerMs = heldMs;
+    held.heldNextMs = nextGapMs;
+    if (nextGapMs < 0)
+        held.answerMinMs = held.answerMaxMs = nextMs;
+    f.instrument->setFaults(held);
+    constexpr int kReads = 4;
+    for (int i = 0; i < kReads; ++i) {
+        const qint64 asked = Clock::instance().monotonicMs();
+        f.read();
+        const qint64 wait = asked + 1000 - Clock::instance().monotonicMs();
+        if (wait > 0)
+            m_clock.sleepMs(int(wait));
+    }
+    // Past every answer still owed.
+    m_clock.sleepMs(2500);
+    awaitingRealEvent([&] { return f.reader->settle(); });
+
+    const QStringList strays = f.instrument->strays();
+    QCOMPARE(strays.size(), 1);
+    for (const SerialReads::Read& r : qAsConst(f.reads))
+        QVERIFY2(f.reader->step(r.ticket) != ReadingStep::Confirmed
+                     || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
+                 qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
+    QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
+
+    // The 1586A fails every read after a line found waiting until a
+    // reconnection decides (strayLineFailsTheReading).
+    if (model == QLatin1String("Fluke 1586A"))
+        return;
+    // The settle's own question may still have been owed (asked after a
+    // line found waiting, its answer slow): the next read finds it and
+    // fails, in step again after it.
+    f.instrument->setFaults(f.serial);
+    m_clock.sleepMs(2500);
+    if (!f.read())
+        m_clock.sleepMs(1000);
+    QVERIFY(f.read());
+    QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
+    QCOMPARE(int(f.reader->step(f.reads.last().ticket)), int(ReadingStep::Confirmed));
+    QVERIFY(qFuzzyCompare(firstNumber(f.reads.last().value), firstNumber(f.reads.last().sent)));
 }
 
 QTEST_GUILESS_MAIN(tst_StrayReplies)

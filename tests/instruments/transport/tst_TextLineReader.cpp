@@ -86,6 +86,32 @@ private:
     int m_pauseMs;
 };
 
+// Answers the first "R?" with one line and the later ones with `reading`
+// (one line, or a stray one before it), and "*IDN?" with the next of
+// `identities`, the last one again once all went.
+class Identities : public CommandLines
+{
+public:
+    Identities(const QByteArray& reading, const QStringList& identities)
+        : m_reading(reading), m_identities(identities) {}
+    QString model() const override { return QStringLiteral("identities"); }
+
+protected:
+    void answer(const QString& line) override
+    {
+        if (line == QLatin1String("R?"))
+            reply(m_read++ == 0 ? QByteArray("21.50\r\n") : m_reading);
+        else if (line == QLatin1String("*IDN?"))
+            reply(m_identities.value(qMin(m_asked++, m_identities.size() - 1)).toLatin1() + "\r\n");
+    }
+
+private:
+    QByteArray m_reading;
+    QStringList m_identities;
+    int m_asked = 0;
+    int m_read = 0;
+};
+
 // The bytes each command line is answered with, from a script of
 // "command", then its bytes, pair after pair.
 QMap<QString, QByteArray> answersOf(const QStringList& script)
@@ -166,6 +192,8 @@ private slots:
     void answerTimeLearnt_data();
     void answerTimeLearnt();
     void answerPartlyThereTellsNoAnswerTime();
+    void confirmingAnswer_data();
+    void confirmingAnswer();
 
 private:
     FastClock m_clock{20};
@@ -629,6 +657,67 @@ void tst_TextLineReader::answerPartlyThereTellsNoAnswerTime()
     QCOMPARE(line, QStringLiteral("21.50"));
     QCOMPARE(wire.reader.stepProofMs(), qint64(Timing::StepProofFloorMs));
     QVERIFY(wire.host.closeWait());
+}
+
+void tst_TextLineReader::confirmingAnswer_data()
+{
+    QTest::addColumn<bool>("withTheRead"); // the question goes out with the reading's, else settle asks it after
+    QTest::addColumn<QByteArray>("reading");
+    QTest::addColumn<QStringList>("identities");
+    QTest::addColumn<int>("step");         // of the second reading
+    const QStringList same{"ACME,X1,1234,1.0", "ACME,X1,1234,1.0"};
+    QTest::newRow("settled, the link's identity again") << false << QByteArray("22.05\r\n") << same
+                                                       << int(ReadingStep::Confirmed);
+    QTest::newRow("settled, an identity with other digits") << false << QByteArray("22.05\r\n")
+                                                            << QStringList{"ACME,X1,1234,1.0", "ACME,X7,7777,7.7"}
+                                                            << int(ReadingStep::Refuted);
+    QTest::newRow("with the read, in step") << true << QByteArray("22.05\r\n") << same << int(ReadingStep::Confirmed);
+    QTest::newRow("with the read, a stray line before the answer")
+        << true << QByteArray("77.77\r\n22.05\r\n") << same << int(ReadingStep::Refuted);
+    QTest::newRow("with the read, an identity with other digits")
+        << true << QByteArray("22.05\r\n") << QStringList{"ACME,X1,1234,1.0", "ACME,X7,7777,7.7"}
+        << int(ReadingStep::Refuted);
+}
+
+// A reading is kept only once a question no reading answers came back in
+// step after it with the answer the link gave that question before: asked
+// on its own (settle) or in the same write as the reading's (the answer
+// then taken right after the reading's).
+void tst_TextLineReader::confirmingAnswer()
+{
+    QFETCH(bool, withTheRead);
+    QFETCH(QByteArray, reading);
+    QFETCH(QStringList, identities);
+    QFETCH(int, step);
+    Wire wire(new Identities(reading, identities));
+    QVERIFY(wire.listen("pty"));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
+    const auto isIdentity = [](const QString& line) { return line.contains(QLatin1Char(',')); };
+    const QString question = QStringLiteral("*IDN?\r\n");
+    // The first reading, in step: its proof tells the link's identity.
+    QString line;
+    QVERIFY(wire.reader.writeCommand("R?\r\n"));
+    QVERIFY(awaitingRealEvent([&] { return wire.reader.readLine(line); }));
+    const quint64 first = wire.reader.holdReading();
+    QCOMPARE(int(wire.reader.stepOf(first)), int(ReadingStep::Pending));
+    QVERIFY(awaitingRealEvent([&] { return wire.reader.settle(question, isIdentity); }));
+    QCOMPARE(int(wire.reader.stepOf(first)), int(ReadingStep::Confirmed));
+    if (!withTheRead) {
+        // The stray line, if any, is for the reading asked with it.
+        QVERIFY(wire.reader.writeCommand("R?\r\n"));
+        QVERIFY(awaitingRealEvent([&] { return wire.reader.readAnswer(line); }));
+        const quint64 second = wire.reader.holdReading();
+        awaitingRealEvent([&] { return wire.reader.settle(question, isIdentity); });
+        QCOMPARE(int(wire.reader.stepOf(second)), step);
+    } else {
+        QVERIFY(wire.reader.writeCommand("R?\r\n", question));
+        QVERIFY(awaitingRealEvent([&] { return wire.reader.readLine(line); }));
+        const quint64 second = wire.reader.holdReading();
+        QCOMPARE(awaitingRealEvent([&] { return wire.reader.confirmAfterAnswer(question, isIdentity); }),
+                 step == int(ReadingStep::Confirmed));
+        QCOMPARE(int(wire.reader.stepOf(second)), step);
+    }
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 
 QTEST_MAIN(tst_TextLineReader)

@@ -41,6 +41,16 @@ struct SimFaults
     // clock the answers are timed on). Recorded in strays(), not replies().
     int strayAt = 0;
     int strayAfterMs = -1;
+    QString strayText;        // the stray line is this text instead (its line end added)
+    // An answer held up, with serialLine: the holdAnswerAt-th request after
+    // the faults were set (1: the next) is answered holdAnswerMs after it
+    // arrived; with heldNextMs >= 0, a question that arrives before that
+    // answer has gone out is answered heldNextMs after the answer before it
+    // ended (an instrument that works through its questions in order),
+    // else as serialLine draws it.
+    int holdAnswerAt = 0;
+    int holdAnswerMs = 0;
+    int heldNextMs = -1;
     int holdStartMs = 0;      // timed-scan models: get to a start this long (installed clock) after it
                               // arrived, everything held meanwhile (a busy instrument); its timer runs
                               // from then

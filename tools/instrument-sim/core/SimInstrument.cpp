@@ -22,6 +22,7 @@ void SimInstrument::feed(const QByteArray& bytes)
     QByteArray stray;
     bool partial = false;
     bool streaming = false;
+    bool held = false;
     {
         QMutexLocker lock(&m_mutex);
         if (m_linkDown || m_linkSilent)
@@ -84,12 +85,18 @@ void SimInstrument::feed(const QByteArray& bytes)
         m_pendingPauses.clear();
         const int answeredBefore = m_answered;
         m_answered += m_requests.size() - before;
+        held = f.holdAnswerAt > answeredBefore && f.holdAnswerAt <= m_answered;
         if (f.strayAt > answeredBefore && f.strayAt <= m_answered && !out.isEmpty() && !m_lastAnswer.isEmpty()) {
-            for (char& c : m_lastAnswer)
-                if (c >= '0' && c <= '9')
-                    c = '7';
-            stray = m_lastAnswer + "\r\n";
-            m_strays << QString::fromLatin1(m_lastAnswer);
+            if (!f.strayText.isEmpty()) {
+                stray = f.strayText.toLatin1() + "\r\n";
+                m_strays << f.strayText;
+            } else {
+                for (char& c : m_lastAnswer)
+                    if (c >= '0' && c <= '9')
+                        c = '7';
+                stray = m_lastAnswer + "\r\n";
+                m_strays << QString::fromLatin1(m_lastAnswer);
+            }
         }
         if (!out.isEmpty()) {
             const QList<QByteArray> lines = out.last().split('\n');
@@ -134,7 +141,7 @@ void SimInstrument::feed(const QByteArray& bytes)
         m_streamTimer->start(1);
     }
     if (f.serialLine) {
-        sendSerial(out, pauses, stray, f);
+        sendSerial(out, pauses, stray, f, held);
         return;
     }
     if (!stray.isEmpty() && f.strayAfterMs < 0)
@@ -175,7 +182,7 @@ void SimInstrument::feed(const QByteArray& bytes)
 }
 
 void SimInstrument::sendSerial(const QList<QByteArray>& answers, const QList<int>& pauses, const QByteArray& stray,
-                               const SimFaults& f)
+                               const SimFaults& f, bool held)
 {
     const qint64 nowUs = Clock::instance().monotonicMs() * 1000;
     const int low = qMax(0, qMin(f.answerMinMs, f.answerMaxMs));
@@ -185,6 +192,12 @@ void SimInstrument::sendSerial(const QList<QByteArray>& answers, const QList<int
     const int answerMs = low + int((m_answerDraws >> 8) % quint32(high - low + 1));
     const int byteUs = qMax(0, f.byteUs);
     qint64 at = nowUs + qint64(answerMs) * 1000;
+    // The questions that came while an answer was held are answered in
+    // order after it, each heldNextMs after the one before.
+    if (held)
+        at = nowUs + qint64(f.holdAnswerMs) * 1000;
+    else if (f.heldNextMs >= 0 && nowUs < m_heldEndUs)
+        at = qMax(at, m_serialFreeUs + qint64(f.heldNextMs) * 1000);
     if (!stray.isEmpty() && f.strayAfterMs < 0)
         queueSerial(stray, qMax(nowUs, m_serialFreeUs), byteUs);
     qint64 lastEnd = -1;
@@ -193,6 +206,8 @@ void SimInstrument::sendSerial(const QList<QByteArray>& answers, const QList<int
         lastEnd = m_serialFreeUs;
         at = m_serialFreeUs;
     }
+    if (held)
+        m_heldEndUs = m_serialFreeUs;
     if (!stray.isEmpty() && f.strayAfterMs >= 0)
         queueSerial(stray, (lastEnd < 0 ? nowUs : lastEnd) + qint64(f.strayAfterMs) * 1000, byteUs);
 }

@@ -129,7 +129,7 @@ private:
     void sendPiece(const QByteArray& bytes, int delayMs);
     // SimFaults::serialLine: the answers of one feed on the installed clock.
     void sendSerial(const QList<QByteArray>& answers, const QList<int>& pauses, const QByteArray& stray,
-                    const SimFaults& f);
+                    const SimFaults& f, bool held);
     void queueSerial(const QByteArray& bytes, qint64 atUs, int byteUs);
     void drainSerial();
     void scheduleOutbox();
@@ -172,6 +172,7 @@ private:
     };
     QList<SerialPiece> m_serialOut;
     qint64 m_serialFreeUs = 0; // when the line has sent all it was given
+    qint64 m_heldEndUs = 0;    // when the last answer held up (SimFaults::holdAnswerAt) ends
     class QTimer* m_serialTimer = nullptr;
     quint32 m_answerDraws = 76;
     QByteArray m_held;
