@@ -13,6 +13,12 @@
 //   SET-UP = COLLECTORSxCHANNELSxSLOTSxANSWER_MS, e.g. 4x32x120x200
 //   (default: the four set-ups 4x32x60x100 4x32x120x100 2x32x120x100
 //   4x32x120x200). BENCH_REPEAT=N runs each N times.
+//   ANSWER_MS may be a range, e.g. 4x32x300x100-450: each answer drawn
+//   from it, its bytes at 9600 baud, as a serial instrument's.
+//   BENCH_PTY=1: the simulators on pseudo-terminals instead of TCP.
+//   BENCH_TRACE=1: for each slot missed, what the slots around it spent:
+//   how late the read began after its slot began, each instrument's fetch,
+//   proving questions asked between reads.
 // It takes about as many seconds as the slots asked for, plus the set-up.
 
 #include "RunAcquisition.h"
@@ -24,9 +30,11 @@
 #include "hm7731scpi/SimScpi7731.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -42,6 +50,16 @@ struct SetUp
     int channels = 32;
     int slotCount = 60;
     int answerMs = 100;
+    int answerMaxMs = -1; // a range: each answer drawn from answerMs..answerMaxMs
+};
+
+// One thing the acquisition's thread did, on the monotonic clock.
+struct Event
+{
+    enum Kind { Trigger, Fetched, FetchFailed, Settled } kind;
+    int device;
+    qint64 beganMs;
+    qint64 endedMs;
 };
 
 // What the acquisition's reads took: from the first trigger of a slot to the
@@ -54,6 +72,7 @@ struct ReadTimes
     qint64 settling = 0;
     int settles = 0;
     int confirmingReads = 0;
+    std::vector<Event> events;
 };
 
 // The run's driver, timed where the acquisition calls it.
@@ -68,28 +87,35 @@ public:
     }
     bool Trigger() override
     {
-        began();
-        return Collection7731B_VS::Trigger();
+        return triggered(false);
     }
     bool TriggerAndConfirm() override
     {
-        began();
-        if (m_index == 0) {
-            QMutexLocker lock(&m_times.mutex);
-            ++m_times.confirmingReads;
-        }
-        return Collection7731B_VS::TriggerAndConfirm();
+        return triggered(true);
     }
-    void began()
+    bool triggered(bool confirming)
     {
+        const qint64 began = Clock::instance().monotonicMs();
         if (m_index == 0) {
             QMutexLocker lock(&m_times.mutex);
-            m_times.slotBegan = Clock::instance().monotonicMs();
+            m_times.slotBegan = began;
         }
+        const bool sent = confirming ? Collection7731B_VS::TriggerAndConfirm() : Collection7731B_VS::Trigger();
+        QMutexLocker lock(&m_times.mutex);
+        if (confirming && m_index == 0)
+            ++m_times.confirmingReads;
+        m_times.events.push_back({Event::Trigger, m_index, began, Clock::instance().monotonicMs()});
+        return sent;
     }
     bool FetchData(QStringList& values) override
     {
+        const qint64 began = Clock::instance().monotonicMs();
         const bool read = Collection7731B_VS::FetchData(values);
+        {
+            QMutexLocker lock(&m_times.mutex);
+            m_times.events.push_back(
+                {read ? Event::Fetched : Event::FetchFailed, m_index, began, Clock::instance().monotonicMs()});
+        }
         if (read && m_index == m_count - 1) {
             QMutexLocker lock(&m_times.mutex);
             if (m_times.slotBegan >= 0)
@@ -106,6 +132,7 @@ public:
         QMutexLocker lock(&m_times.mutex);
         m_times.settling += Clock::instance().monotonicMs() - began;
         ++m_times.settles;
+        m_times.events.push_back({Event::Settled, m_index, began, Clock::instance().monotonicMs()});
         return settled;
     }
 #endif
@@ -132,25 +159,64 @@ struct Result
     bool setUp = true;
 };
 
+// For each slot missed: the reads of the slots before it and after it, each
+// from its slot's beginning: when the first trigger went out, when each
+// instrument's fetch began and ended, and proving questions between.
+void trace(const SampleGrid& grid, const std::vector<Event>& events)
+{
+    const auto at = [&](qint64 ms) {
+        const qint64 slot = grid.slotAt(ms);
+        return QStringLiteral("%1+%2").arg(slot).arg(ms - grid.begins(slot));
+    };
+    QSet<qint64> missed;
+    for (const SampleGrid::Gap& gap : grid.gaps()) {
+        for (qint64 s = 0; s < grid.count(); ++s) {
+            if (grid.time(s) >= gap.from && grid.time(s) <= gap.to)
+                missed.insert(s);
+        }
+    }
+    QList<qint64> gapSlots = missed.values();
+    std::sort(gapSlots.begin(), gapSlots.end());
+    for (qint64 slot : qAsConst(gapSlots)) {
+        std::printf("  slot %lld missed; events slot+ms (began..ended):\n", static_cast<long long>(slot));
+        for (const Event& e : events) {
+            const qint64 s = grid.slotAt(e.beganMs);
+            if (s < slot - 2 || s > slot + 1)
+                continue;
+            const char* kind = e.kind == Event::Trigger ? "trigger" : e.kind == Event::Fetched ? "fetch"
+                             : e.kind == Event::FetchFailed ? "FETCH FAILED" : "settle";
+            std::printf("    %-12s dev %d  %s .. %s  (%lld ms)\n", kind, e.device, qPrintable(at(e.beganMs)),
+                        qPrintable(at(e.endedMs)), static_cast<long long>(e.endedMs - e.beganMs));
+        }
+    }
+}
+
 Result runOnce(const SetUp& s)
 {
     Result result;
     std::vector<std::unique_ptr<SimServer>> sims;
     RunInstrumentSetUp::Run run;
+    const bool pty = qEnvironmentVariableIntValue("BENCH_PTY") != 0;
+    QTemporaryDir dir;
     for (int d = 0; d < s.collectors; ++d) {
         sims.push_back(std::make_unique<SimServer>(new SimScpi7731(SimScpi7731::vs())));
         for (int i = 1; i <= s.channels; ++i)
             sims.back()->as<SimScpi7731>()->setReading(i, 121.0 + 0.01 * i);
-        sims.back()->listenTcp();
+        const bool open = pty ? sims.back()->openPty(dir.filePath(QStringLiteral("tty%1").arg(d)))
+                              : sims.back()->listenTcp();
+        if (!open) {
+            result.setUp = false;
+            return result;
+        }
         Tool::Struct_AcquisitionDevice device;
         device.Number = d + 1;
         device.Mode = QStringLiteral("7731B-VS");
         device.ScanInterval = 1;
         device.ScanRate = QStringLiteral("默认");
         device.ChannelConfig = QStringLiteral("cfg");
-        device.SignalMode = QStringLiteral("网络");
-        device.IP_COM = sims.back()->tcpHost();
-        device.Port_BaudRate = QString::number(sims.back()->tcpPort());
+        device.SignalMode = pty ? QStringLiteral("串口") : QStringLiteral("网络");
+        device.IP_COM = pty ? sims.back()->ptyPath() : sims.back()->tcpHost();
+        device.Port_BaudRate = pty ? QStringLiteral("9600") : QString::number(sims.back()->tcpPort());
         run.devices << device;
         run.configs << benchChannelConfig(QStringLiteral("cfg"), QStringLiteral("7731B-VS"), s.channels);
         for (int i = 0; i < s.channels; ++i) {
@@ -178,8 +244,14 @@ Result runOnce(const SetUp& s)
         }
     }
     SimFaults slow;
-    slow.delayMs = s.answerMs;
-    slow.bytewise = true;
+    if (s.answerMaxMs >= 0) {
+        slow.serialLine = true;
+        slow.answerMinMs = s.answerMs;
+        slow.answerMaxMs = s.answerMaxMs;
+    } else {
+        slow.delayMs = s.answerMs;
+        slow.bytewise = true;
+    }
     for (auto& sim : sims)
         sim->setFaults(slow);
 
@@ -219,6 +291,8 @@ Result runOnce(const SetUp& s)
     result.settling = times.settling;
     result.settles = times.settles;
     result.confirmingReads = times.confirmingReads;
+    if (qEnvironmentVariableIntValue("BENCH_TRACE") != 0)
+        trace(acquisition.timing().grid(), times.events);
     return result;
 }
 
@@ -227,11 +301,17 @@ bool parse(const QString& text, SetUp& s)
     const QStringList parts = text.split(QLatin1Char('x'));
     if (parts.size() != 4)
         return false;
-    bool ok[4];
+    bool ok[5] = {true, true, true, true, true};
+    const QStringList range = parts.at(3).split(QLatin1Char('-'));
+    if (range.size() == 2) {
+        s.answerMaxMs = range.at(1).toInt(&ok[4]);
+        if (!ok[4] || s.answerMaxMs < range.at(0).toInt())
+            return false;
+    }
     s.collectors = parts.at(0).toInt(&ok[0]);
     s.channels = parts.at(1).toInt(&ok[1]);
     s.slotCount = parts.at(2).toInt(&ok[2]);
-    s.answerMs = parts.at(3).toInt(&ok[3]);
+    s.answerMs = range.at(0).toInt(&ok[3]);
     return ok[0] && ok[1] && ok[2] && ok[3] && s.collectors > 0 && s.channels > 0 && s.slotCount > 0 && s.answerMs >= 0;
 }
 
@@ -254,14 +334,18 @@ int main(int argc, char** argv)
     if (setUps.isEmpty())
         setUps = {{4, 32, 60, 100}, {4, 32, 120, 100}, {2, 32, 120, 100}, {4, 32, 120, 200}};
     const int repeat = std::max(1, qEnvironmentVariableIntValue("BENCH_REPEAT"));
-    std::printf("clocked run at 1 s, 7731B-VS simulators over TCP, bytes 2 ms apart\n");
+    std::printf("clocked run at 1 s, 7731B-VS simulators over %s; fixed answer times: bytes 2 ms apart, "
+                "ranges: 9600 baud\n",
+                qEnvironmentVariableIntValue("BENCH_PTY") != 0 ? "pseudo-terminals" : "TCP");
     std::printf("%-28s %6s %8s %7s %14s %12s %14s %14s %16s\n", "set-up", "slots", "samples", "missed", "read avg (ms)",
                 "worst (ms)", "settling (ms)", "reconnections", "confirming reads");
     for (const SetUp& s : qAsConst(setUps)) {
         for (int r = 0; r < repeat; ++r) {
             const Result result = runOnce(s);
             const QString name = QStringLiteral("%1x%2 ch, %3 slots, %4 ms").arg(s.collectors).arg(s.channels)
-                                     .arg(s.slotCount).arg(s.answerMs);
+                                     .arg(s.slotCount)
+                                     .arg(s.answerMaxMs >= 0 ? QStringLiteral("%1-%2").arg(s.answerMs).arg(s.answerMaxMs)
+                                                             : QString::number(s.answerMs));
             if (!result.setUp) {
                 std::printf("%-28s set-up failed\n", qPrintable(name));
                 continue;

@@ -33,6 +33,23 @@ constexpr qint64 kIntervalMs = kInterval * 1000;
 // costs a run a small part of an interval.
 constexpr int kPace = 2;
 
+// The paced clock whose next wall reading, once asked for, is followed by a
+// wait of `splitMs` before the caller can read the monotonic clock again: a
+// thread held up between the two readings, as on a loaded machine.
+class SplitClock : public PacedClock
+{
+public:
+    using PacedClock::PacedClock;
+    mutable std::atomic<int> splitMs{0};
+    QDateTime now() const override
+    {
+        const QDateTime wall = PacedClock::now();
+        if (const int split = splitMs.exchange(0); split > 0)
+            holdUntil(msAt(wall) + split);
+        return wall;
+    }
+};
+
 int scanOf(const QStringList& values)
 {
     return qRound((values.value(0).toDouble() - Sim1586A::channelValue(101, 0)) / 0.01);
@@ -122,14 +139,16 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported_data()
     QTest::addColumn<double>("restartedAt");
     QTest::addColumn<int>("lateMs"); // the answers come this late while the run reconnects
     QTest::addColumn<bool>("full");  // the memory holds one scan fewer than the outage took
-    QTest::newRow("link dropped only: read on") << -1.0 << 0 << false;
-    QTest::newRow("restarted 0.25 into the slot") << 0.25 << 0 << false;
-    QTest::newRow("restarted 0.6 into the slot") << 0.6 << 0 << false;
-    QTest::newRow("restarted 1.6 into the slot") << 1.6 << 0 << false;
-    QTest::newRow("restarted 0.25 into the slot, answers 3 s late") << 0.25 << 3000 << false;
-    QTest::newRow("restarted 0.6 into the slot, answers 3 s late") << 0.6 << 3000 << false;
-    QTest::newRow("restarted 1.6 into the slot, answers 3 s late") << 1.6 << 3000 << false;
-    QTest::newRow("memory full one scan short") << -1.0 << 0 << true;
+    QTest::addColumn<int>("splitMs"); // the run's start read the wall clock this long before its pair closed
+    QTest::newRow("link dropped only: read on") << -1.0 << 0 << false << 0;
+    QTest::newRow("restarted 0.25 into the slot") << 0.25 << 0 << false << 0;
+    QTest::newRow("restarted 0.6 into the slot") << 0.6 << 0 << false << 0;
+    QTest::newRow("restarted 0.6 into the slot, start's clocks read 30 ms apart") << 0.6 << 0 << false << 30;
+    QTest::newRow("restarted 1.6 into the slot") << 1.6 << 0 << false << 0;
+    QTest::newRow("restarted 0.25 into the slot, answers 3 s late") << 0.25 << 3000 << false << 0;
+    QTest::newRow("restarted 0.6 into the slot, answers 3 s late") << 0.6 << 3000 << false << 0;
+    QTest::newRow("restarted 1.6 into the slot, answers 3 s late") << 1.6 << 3000 << false << 0;
+    QTest::newRow("memory full one scan short") << -1.0 << 0 << true << 0;
 }
 
 // Two scans read, then the link drops and, in the outage, the row's fault.
@@ -143,7 +162,8 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
     QFETCH(double, restartedAt);
     QFETCH(int, lateMs);
     QFETCH(bool, full);
-    PacedClock clock(kPace);
+    QFETCH(int, splitMs);
+    SplitClock clock(kPace);
     ScopedClock installed(&clock);
     // Answers at once: the restart's place in its interval is what is
     // varied here, and answers drawn from 100-450 ms would blur it by half
@@ -159,6 +179,7 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
 
     RunTiming timing;
     RunInstrumentSetUp::Progress progress;
+    clock.splitMs = splitMs;
     QVERIFY(startScans(driver, stop, timing, progress));
     const SampleGrid& grid = timing.grid();
     const int starts = progress.starts;
@@ -225,8 +246,18 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
         return sample.setUpAgain ? takenMs(sample.scan) : first.value(sample.scan);
     };
 
-    // Slots by their stamps (each at its slot's end).
-    const auto slotOfStamp = [&](const QDateTime& stamp) { return grid.slotAt(clock.msAt(stamp)) - 1; };
+    // Slots as the record names them: each stamp at its slot's end, a slot
+    // the interval before its stamp. The run reads its two clocks for the
+    // names only as closely as it can pair them (a thread held up between
+    // the readings), so the named slots may lie a little off the ones it
+    // counts on the monotonic clock: what a scan's taking is set against
+    // is the record's name.
+    const qint64 namedFromMs = clock.msAt(grid.time(0)) - kIntervalMs;
+    const auto slotNamed = [&](qint64 ms) {
+        const qint64 since = ms - namedFromMs;
+        return since >= 0 ? since / kIntervalMs : -((-since + kIntervalMs - 1) / kIntervalMs);
+    };
+    const auto slotOfStamp = [&](const QDateTime& stamp) { return slotNamed(clock.msAt(stamp)) - 1; };
     QSet<qint64> gapSlots;
     for (const SampleGrid::Gap& gap : grid.gaps()) {
         for (qint64 s = slotOfStamp(gap.from); s <= slotOfStamp(gap.to); ++s)
@@ -257,8 +288,8 @@ void tst_RestartedTimer::noScanEarlyNoneLostUnreported()
         if (read.contains(it.key()) || (kept && it.key() > lastFirst))
             continue;
         ++lost;
-        const qint64 slot = grid.slotAt(it.value());
-        const bool inItsSlot = takenInSlot.contains(slot) && grid.slotAt(takenInSlot.value(slot)) == slot;
+        const qint64 slot = slotNamed(it.value());
+        const bool inItsSlot = takenInSlot.contains(slot) && slotNamed(takenInSlot.value(slot)) == slot;
         if (!gapSlots.contains(slot) && !inItsSlot)
             ++unreported;
     }

@@ -234,8 +234,16 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
         return scanMissed();
     QString reply;
     bool got = false;
-    for (int i = 0; i < attempts && !got; ++i)
+    // Read again only where the answer may still come (a slow scan): a
+    // line refused (it stopped and went on, overflowed or ran too long) was
+    // the answer, and each read after it would wait its whole time for
+    // nothing.
+    for (int i = 0; i < attempts && !got; ++i) {
         got = ReadData(reply);
+        const TextLineReader::Failure failure = m_reader.lastFailure();
+        if (!got && failure != TextLineReader::Failure::TimedOut && failure != TextLineReader::Failure::EmptyLine)
+            break;
+    }
     if (!got)
         return scanMissed();
     // Only a reply with a value for every part the instrument was set up to

@@ -181,8 +181,17 @@ bool Collection7731Scpi::FetchData(QStringList& values)
     m_confirmOwed = false;
     QString reply;
     bool got = false;
-    for (int i = 0; i < Timing::ScpiFetchReads && !got; ++i)
+    // Read again only where the answer may still come: it was slower than
+    // a read's wait, or an empty line came before it. A line refused (it
+    // stopped and went on, overflowed or ran too long) was the answer, and
+    // two more reads would wait their whole time for nothing before the
+    // run could go on.
+    for (int i = 0; i < Timing::ScpiFetchReads && !got; ++i) {
         got = ReadData(reply);
+        const TextLineReader::Failure failure = m_reader.lastFailure();
+        if (!got && failure != TextLineReader::Failure::TimedOut && failure != TextLineReader::Failure::EmptyLine)
+            break;
+    }
     if (!got || inDoubt)
         return false;
     if (!confirm) {

@@ -3,18 +3,24 @@
 // scans, the reference channel, logging with log download and time matching.
 #include "UnstarvedWaits.h"
 #include "common/Clock.h"
+#include "common/Timing.h"
 #include "core/SimServer.h"
 #include "criteria/CriteriaCollection.h"
 #include "fluke1586a/Collection1586A.h"
 #include "fluke1586a/Sim1586A.h"
 #include "support/Channels.h"
+#include "support/DebugCapture.h"
+#include "transport/ReceiveLimits.h"
 #include "support/SimLink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <thread>
 
 namespace {
 const QString TC = "热电偶";
@@ -50,6 +56,7 @@ private slots:
     void immediateScans();
     void triggeredScansDrainTheMemory();
     void brokenScansAreFailedReads();
+    void brokenAnswerEndsTheRead();
     void externalJunctionFollowsEveryConfiguration();
     void referenceChannelThroughCriteria();
     void logDownloadAndTimeMatching();
@@ -66,6 +73,7 @@ private:
     int pointCount();
 
     FastClock m_clock{20};
+    SystemClock m_real;
     QTemporaryDir m_dir;
     std::unique_ptr<SimServer> m_sim;
     std::unique_ptr<Collection1586A> m_driver;
@@ -206,6 +214,44 @@ void tst_Collection1586A::brokenScansAreFailedReads()
         QCOMPARE(next, values({102, 103}, sim()->faultedScans().last() + 1));
     }
     QVERIFY(m_driver->Stop());
+}
+
+// A triggered scan's answer stops after its first bytes for longer than a
+// line may stop, then goes on: the read refuses it, and that line was the
+// answer. It fails then, not after waiting the whole time of the reads a
+// slow scan is allowed (40 of them). On the real clock: the pause is one of
+// the wire.
+void tst_Collection1586A::brokenAnswerEndsTheRead()
+{
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("102")}));
+    Clock::setInstance(&m_real);
+    const auto fastAgain = qScopeGuard([this] { Clock::setInstance(&m_clock); });
+    SimFaults cut;
+    cut.holdAfter = 3;
+    m_sim->setFaults(cut);
+    QLoggingCategory::setFilterRules(QStringLiteral("hm.instruments.wire.debug=true"));
+    DebugCapture log;
+    QVERIFY(m_driver->Trigger());
+    // The head is in before the pause is timed.
+    QTRY_VERIFY(log.contains(QStringLiteral("rx")));
+    QLoggingCategory::setFilterRules(QString());
+    const int pauseMs = 2 * ReceiveLimits::MaxLineStallMs;
+    std::thread rest([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        sim()->releaseHeld();
+    });
+    QElapsedTimer read;
+    read.start();
+    QStringList v{"stale"};
+    const bool got = m_driver->FetchData(v);
+    const qint64 tookMs = read.elapsed();
+    rest.join();
+    QVERIFY(!got);
+    QCOMPARE(v, QStringList{"stale"});
+    QVERIFY(log.contains(QStringLiteral("line that stopped and went on refused")));
+    // Before, it ended only after 39 more whole reads.
+    QVERIFY2(tookMs < qint64(Timing::LinePolls) * Timing::LinePollMs,
+             qPrintable(QStringLiteral("the read took %1 ms").arg(tookMs)));
 }
 
 void tst_Collection1586A::externalJunctionFollowsEveryConfiguration()

@@ -7,13 +7,16 @@
 #include "hm7731scpi/Collection7731B_VS.h"
 #include "hm7731scpi/SimScpi7731.h"
 #include "support/Channels.h"
+#include "transport/ReceiveLimits.h"
 #include "support/DebugCapture.h"
 #include "support/SimLink.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTest>
 #include <memory>
+#include <thread>
 
 namespace {
 const QString TC = QStringLiteral("热电偶");
@@ -96,9 +99,11 @@ private slots:
     void openFailsAndClosesWhenPanelLockIsNotAcknowledged();
     void reconnectAfterACutReply_data();
     void reconnectAfterACutReply();
+    void brokenAnswerEndsTheFetch();
 
 private:
     FastClock m_clock{10};
+    SystemClock m_real;
     QTemporaryDir m_dir;
 };
 
@@ -513,6 +518,45 @@ void tst_Collection7731Scpi::reconnectAfterACutReply()
     QVERIFY(awaitingRealEvent([&] { return rig.driver->ReadScan(values); }));
     QCOMPARE(values, QStringList{"23.400000"});
     QCOMPARE(rig.sim.requests(), (QStringList{"SYST:KLOC 1", "DATA?"}));
+}
+
+// A scan's answer stops after its first bytes for longer than a line may
+// stop, then goes on: the fetch refuses it, and that line was the answer.
+// It fails then, not after waiting two more reads' whole time for another
+// that cannot come (ten seconds of a run's slots lost before the run could
+// reconnect). On the real clock: the pause is one of the wire.
+void tst_Collection7731Scpi::brokenAnswerEndsTheFetch()
+{
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C, Collection::NoScaling)}));
+    rig.instrument()->setReading(1, 23.4);
+    Clock::setInstance(&m_real);
+    SimFaults cut;
+    cut.holdAfter = 3;
+    rig.sim.setFaults(cut);
+    QLoggingCategory::setFilterRules(QStringLiteral("hm.instruments.wire.debug=true"));
+    DebugCapture log;
+    QVERIFY(rig.driver->Trigger());
+    // The head is in before the pause is timed.
+    QTRY_VERIFY(log.contains(QStringLiteral("rx")));
+    QLoggingCategory::setFilterRules(QString());
+    const int pauseMs = 2 * ReceiveLimits::MaxLineStallMs;
+    std::thread rest([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        rig.instrument()->releaseHeld();
+    });
+    QElapsedTimer fetch;
+    fetch.start();
+    QStringList values;
+    const bool read = rig.driver->FetchData(values);
+    const qint64 tookMs = fetch.elapsed();
+    rest.join();
+    QVERIFY(!read);
+    QVERIFY(log.contains(QStringLiteral("line that stopped and went on refused")));
+    // Before, it ended only after two more whole reads.
+    QVERIFY2(tookMs < qint64(Timing::LinePolls) * Timing::LinePollMs,
+             qPrintable(QStringLiteral("the fetch took %1 ms").arg(tookMs)));
 }
 
 QTEST_GUILESS_MAIN(tst_Collection7731Scpi)

@@ -17,12 +17,18 @@
 #include "transport/ToolCommHost.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMap>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 // Takes what the driver sends line by line and answers each command line.
@@ -166,6 +172,28 @@ struct Wire
 };
 } // namespace
 
+// The time thread `tid` of this process has stood ready to run without a
+// processor (the kernel's run delay), in ms; -1 where it keeps no count.
+qint64 runDelayMs(pid_t tid)
+{
+    QFile counts(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (!counts.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = counts.readAll().simplified().split(' ');
+    bool ok = false;
+    const qint64 ns = fields.value(1).toLongLong(&ok);
+    return ok ? ns / 1000000 : -1;
+}
+
+// Keeps the calling thread on processor `cpu` alone.
+void pinTo(int cpu)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
 class tst_TextLineReader : public QObject
 {
     Q_OBJECT
@@ -188,6 +216,8 @@ private slots:
     void unreadBytesAtACommand();
     void lineWhileTheLinkThreadIsBusy_data();
     void lineWhileTheLinkThreadIsBusy();
+    void lineWhileTheLinkThreadWaitsForAProcessor_data();
+    void lineWhileTheLinkThreadWaitsForAProcessor();
     void ticketsKeptWhilePending();
     void answerTimeLearnt_data();
     void answerTimeLearnt();
@@ -558,6 +588,94 @@ void tst_TextLineReader::lineWhileTheLinkThreadIsBusy()
         QVERIFY(heldFromTheHead >= 0);
     }
     QCOMPARE(int(heldFromTheHead), 1);
+    QVERIFY(wire.host.closeWait());
+}
+
+void tst_TextLineReader::lineWhileTheLinkThreadWaitsForAProcessor_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("pty") << "pty";
+}
+
+// The instrument sends a reply in two pieces 300 ms apart, and the thread
+// that takes the link's bytes, asleep until the second piece comes, is then
+// woken late: other work holds its processor for longer than a stall (a
+// crowded machine). It takes the second piece well past a stall after the
+// first, but the link stopped for less than one, so the line is whole.
+// The thread is kept on one processor, where another thread of real-time
+// priority then runs for two stalls' time (the kernel may leave ordinary
+// threads 5 % of each second).
+void tst_TextLineReader::lineWhileTheLinkThreadWaitsForAProcessor()
+{
+    QFETCH(QString, link);
+    const QByteArray head = "21.5";
+    const int pauseMs = 300;
+    const int otherWorkMs = 2 * ReceiveLimits::MaxLineStallMs;
+    SystemClock real;
+    ScopedClock installed(&real);
+    Wire wire(new PausedLine(head, "4\r\n", pauseMs));
+    QVERIFY(wire.listen(link));
+    QVERIFY(wire.open());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    QVERIFY(sched_getaffinity(0, sizeof allowed, &allowed) == 0);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    QVERIFY(cpu < CPU_SETSIZE);
+    ToolComm* comm = wire.host.comm();
+    std::atomic<pid_t> linkThread{0};
+    std::atomic<bool> yields{false};
+    QMetaObject::invokeMethod(
+        comm,
+        [cpu, &linkThread, &yields] {
+            pinTo(cpu);
+            sched_param none{};
+            yields = pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) == 0;
+            linkThread = gettid();
+
+        },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(yields);
+    if (runDelayMs(linkThread) < 0)
+        QSKIP("the kernel keeps no run delay of a thread");
+    // The thread must be asleep with the head in when the other work
+    // starts, and then be held past a stall: a try in which it was not is
+    // made again.
+    bool heldPastAStall = false;
+    for (int tries = 0; tries < 10 && !heldPastAStall; ++tries) {
+        QVERIFY(wire.reader.writeCommand("Q?\r\n"));
+        QTRY_VERIFY(!comm->GetData().isEmpty());
+        const bool headOnly = comm->GetData() == head;
+        const qint64 delayBefore = runDelayMs(linkThread);
+        std::atomic<int> first{-1};
+        std::thread other([cpu, otherWorkMs, &first] {
+            pinTo(cpu);
+            // Ahead of every thread of ordinary priority, as long as the
+            // kernel lets such work hold a processor.
+            sched_param urgent{};
+            urgent.sched_priority = 1;
+            first = pthread_setschedparam(pthread_self(), SCHED_FIFO, &urgent) == 0 ? 1 : 0;
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < otherWorkMs) {
+            }
+
+        });
+        QString got;
+        const bool read = wire.reader.readLine(got);
+        other.join();
+        const qint64 held = runDelayMs(linkThread) - delayBefore;
+        if (first == 0)
+            QSKIP("no work may run ahead of ordinary threads here (no right to a real-time priority)");
+        QVERIFY2(read, qPrintable(QStringLiteral("%1 after the thread was held %2 ms")
+                                      .arg(TextLineReader::failureText(wire.reader.lastFailure()))
+                                      .arg(held)));
+        QCOMPARE(got, QStringLiteral("21.54"));
+        heldPastAStall = headOnly && held > ReceiveLimits::MaxLineStallMs;
+    }
+    QVERIFY(heldPastAStall);
     QVERIFY(wire.host.closeWait());
 }
 
