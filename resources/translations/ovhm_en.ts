@@ -1512,6 +1512,14 @@
         <translation>The backup folder %1 can be written by %2 and has no sticky bit (mode %3): other users can rename the backups in it or put other files (an older backup, say) in their place, and a later restore would not be of this backup. Use a folder only the user running this program can write, or have the folder's owner give it the sticky bit (chmod +t %1).</translation>
     </message>
     <message>
+        <source>备份目录%1属于用户%2（权限%3）：目录的所有者可以把其中的备份改名或换成别的文件（例如一份较旧的备份），粘滞位也挡不住他，以后恢复的就不是这份备份。请改用只有运行本程序的用户（或管理员）拥有的目录。</source>
+        <translation>The backup folder %1 belongs to the user %2 (mode %3): a folder's owner can rename the backups in it or put other files (an older backup, say) in their place, sticky bit or not, and a later restore would not be of this backup. Use a folder owned by the user running this program (or by the administrator).</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2属于用户%3（权限%4）：目录的所有者可以把另一个文件（例如一份较旧的备份）改名为该文件，粘滞位也挡不住他，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复。</source>
+        <translation>The folder %2 that holds the backup file %1 belongs to the user %3 (mode %4): a folder's owner can rename another file (an older backup, say) to this one's name, sticky bit or not, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore it from there.</translation>
+    </message>
+    <message>
         <source>备份目录%1在检查期间被换成了另一个目录。</source>
         <translation>The backup folder %1 was replaced by another folder while it was checked.</translation>
     </message>

@@ -260,14 +260,16 @@ QStringList removeBackupCopies(int folder, const QString& path)
 // Who besides the account may rename or replace its files in the folder at
 // path (links followed), for a message; empty where nobody may: the folder
 // is the account's and its own private group's, or its sticky bit keeps
-// each file to its owner. mode receives the folder's permission bits.
+// each file to its owner. mode receives the folder's permission bits, owner
+// its owner.
 // error is set where the folder could not be looked at.
-QString renamersOf(const QString& path, unsigned& mode, int& error)
+QString renamersOf(const QString& path, unsigned& mode, uid_t& owner, int& error)
 {
     error = 0;
     const QString real = QFileInfo(path).canonicalFilePath();
     const FolderWriters::Found found = FolderWriters::of(real.isEmpty() ? path : real, ::geteuid());
     mode = found.mode;
+    owner = found.owner;
     if (found.writer == FolderWriters::Writer::Unreadable) {
         error = found.error;
         return QString();
@@ -317,11 +319,25 @@ QString sharedBackupFolder(const QString& folder, bool restoring, const QString&
                                   "请以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other），或改用另一个目录。")
             .arg(folder, mount.point, mount.type);
     unsigned mode = 0;
+    uid_t owner = 0;
     int error = 0;
-    const QString who = renamersOf(folder, mode, error);
+    const QString who = renamersOf(folder, mode, owner, error);
     if (error != 0)
         return restoring ? DatabaseBackup::tr("备份文件%1所在的目录%2无法查看：%3").arg(file, folder, systemError(error))
                          : DatabaseBackup::tr("备份目录%1无法查看：%2").arg(folder, systemError(error));
+    // A folder's owner renames any name in it, sticky bit or not.
+    if (owner != ::geteuid() && owner != 0) {
+        const QString account = SystemAccounts::userName(owner);
+        if (restoring)
+            return DatabaseBackup::tr("备份文件%1所在的目录%2属于用户%3（权限%4）：目录的所有者可以把另一个文件"
+                                      "（例如一份较旧的备份）改名为该文件，粘滞位也挡不住他，恢复的就不是您选择的备份。"
+                                      "请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复。")
+                .arg(file, folder, account, octal(mode));
+        return DatabaseBackup::tr("备份目录%1属于用户%2（权限%3）：目录的所有者可以把其中的备份改名或换成别的文件"
+                                  "（例如一份较旧的备份），粘滞位也挡不住他，以后恢复的就不是这份备份。"
+                                  "请改用只有运行本程序的用户（或管理员）拥有的目录。")
+            .arg(folder, account, octal(mode));
+    }
     if (who.isEmpty())
         return QString();
     if (restoring)

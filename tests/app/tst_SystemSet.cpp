@@ -41,6 +41,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <csignal>
 #include <thread>
 #include <unistd.h>
@@ -699,6 +700,8 @@ void tst_SystemSet::folderOthersMayWrite_data()
     QTest::newRow("0700") << 0700 << "own" << QString();
     QTest::newRow("0770, a group of other accounts") << 0770 << "users" << "用户组users";
     QTest::newRow("1770, a group of other accounts") << 01770 << "users" << QString();
+    // Its owner renames any name in it, the sticky bit notwithstanding.
+    QTest::newRow("1777 of another account") << 01777 << "own" << "owner";
     // The kernel leaves every check to the driver: 0700 keeps nobody out.
     QTest::newRow("0700 on a FUSE mount with allow_other, without default_permissions") << 0700 << "own" << "fuse";
 }
@@ -726,6 +729,10 @@ void tst_SystemSet::folderOthersMayWrite()
         if (!entry || ::chown(path.constData(), ::geteuid(), entry->gr_gid) != 0)
             QSKIP("the folder cannot be given a group of other accounts here");
     }
+    const bool owner = who == QLatin1String("owner");
+    const struct passwd* another = ::getpwuid(65534);
+    if (owner && (!another || ::chown(path.constData(), another->pw_uid, gid_t(-1)) != 0))
+        QSKIP("the folder cannot be given to another account here");
     QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
     const QString modeText = QStringLiteral("%1").arg(mode, 3, 8, QLatin1Char('0'));
     const bool fuse = who == QLatin1String("fuse");
@@ -782,6 +789,18 @@ void tst_SystemSet::folderOthersMayWrite()
                                             "（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的"
                                             "用户能写入的目录后从那里恢复，或以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other）。")
                                  .arg(chosen, folder)});
+    } else if (owner) {
+        const QString name = QString::fromLocal8Bit(another->pw_name);
+        QCOMPARE(backupSaid,
+                 QStringList{QStringLiteral("备份失败！\n备份目录%1属于用户%2（权限%3）：目录的所有者可以把其中的备份改名或换成别的文件"
+                                            "（例如一份较旧的备份），粘滞位也挡不住他，以后恢复的就不是这份备份。"
+                                            "请改用只有运行本程序的用户（或管理员）拥有的目录。")
+                                 .arg(folder, name, modeText)});
+        QCOMPARE(restoreSaid,
+                 QStringList{QStringLiteral("恢复失败！\n备份文件%1所在的目录%2属于用户%3（权限%4）：目录的所有者可以把另一个文件"
+                                            "（例如一份较旧的备份）改名为该文件，粘滞位也挡不住他，恢复的就不是您选择的备份。"
+                                            "请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复。")
+                                 .arg(chosen, folder, name, modeText)});
     } else {
         QCOMPARE(backupSaid,
                  QStringList{QStringLiteral("备份失败！\n备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件"

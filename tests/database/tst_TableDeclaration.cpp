@@ -46,6 +46,15 @@ private slots:
             << "CREATE TABLE t (a TEXT GENERATED ALWAYS AS (b) VIRTUAL, c AS (a || 'x') STORED)"
             << QStringList{"a|GENERATED ALWAYS AS ( B ) VIRTUAL|GENERATED ALWAYS AS (b) VIRTUAL",
                            "c|AS ( A | | 'x' ) STORED|AS (a || 'x') STORED"};
+        // REPLACE on the accounts' key would drop the row a new one meets.
+        QTest::newRow("a conflict clause on the program's own NOT NULL and UNIQUE")
+            << R"(CREATE TABLE Layout ("Name" TEXT NOT NULL ON CONFLICT REPLACE UNIQUE ON CONFLICT IGNORE, "Values" TEXT))"
+            << QStringList{"Name|NOT NULL ON CONFLICT REPLACE|NOT NULL ON CONFLICT REPLACE",
+                           "Name|UNIQUE ON CONFLICT IGNORE|UNIQUE ON CONFLICT IGNORE"};
+        QTest::newRow("clauses spelled in a literal, and parentheses in parentheses")
+            << "CREATE TABLE t (a TEXT DEFAULT 'CHECK (1), NOT NULL', b TEXT CHECK ((b) IN ('(', ((')')))))"
+            << QStringList{"a|DEFAULT 'CHECK (1), NOT NULL'|DEFAULT 'CHECK (1), NOT NULL'",
+                           "b|CHECK ( ( B ) IN ( '(' , ( ( ')' ) ) ) )|CHECK ((b) IN ('(', ((')'))))"};
         QTest::newRow("no table") << "CREATE INDEX i ON t (a)" << QStringList{};
     }
     void clauses()
