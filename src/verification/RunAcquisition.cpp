@@ -211,17 +211,18 @@ bool RunAcquisition::triggerAndFetch(QStringList& values, QString& error)
 {
     values.clear();
     m_readConfirms = confirmWithRead();
+    if (m_stop)
+        return false;
+    // Once the questions went out, their answers are read even past a
+    // stop: one left unread on its link would refute there every reading
+    // held, which the stop goes on to prove.
     for (Collection* device : qAsConst(m_settings.devices)) {
-        if (m_stop)
-            return false;
         if (!(m_readConfirms ? device->TriggerAndConfirm() : device->Trigger())) {
             error = tr("写通道数据失败!");
             return false;
         }
     }
     for (Collection* device : qAsConst(m_settings.devices)) {
-        if (m_stop)
-            return false;
         QStringList part;
         if (!device->FetchData(part)) {
             error = tr("获取通道数据失败!");

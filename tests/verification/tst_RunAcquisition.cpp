@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     QSet<quint64> refuted;
     std::atomic<int> triggers{0};
     std::atomic<int> settles{0};
+    // Called with the count of scans fetched after each one (the run's
+    // thread).
+    std::function<void(quint64)> fetched;
 
     bool Trigger() override
     {
@@ -106,6 +110,8 @@ public:
             ++m_readings;
         if (read && m_confirming)
             m_resolved = m_readings.load();
+        if (read && fetched)
+            fetched(m_readings.load());
         return read;
     }
     quint64 LastReadingTicket() const override
@@ -168,6 +174,7 @@ private slots:
     void heldAnswerIsNoSample();
     void lightRunAtOneSecondMissesNoSlot_data();
     void lightRunAtOneSecondMissesNoSlot();
+    void stopWithinAReadKeepsTheHeldRows();
 
 private:
     // `collectors` simulators of `channels` channels each, answering as
@@ -527,6 +534,35 @@ void tst_RunAcquisition::lightRunAtOneSecondMissesNoSlot()
                      qPrintable(QStringLiteral("sample %1 went out %2 ms after its slot began")
                                     .arg(k)
                                     .arg(m_samples.at(k).outAtMs - grid.begins(k))));
+    }
+}
+
+// Two instruments whose reads leave the confirming question no room at
+// 1 s, so rows wait for their proof; the stop comes once the first has
+// handed over its sixth scan, before the second's is fetched. The five rows
+// read before are the instruments' own: the stop proves and stores them,
+// and the second's answer still on its way refutes none.
+void tst_RunAcquisition::stopWithinAReadKeepsTheHeldRows()
+{
+    const int channels = 32;
+    const int slotCount = 12;
+    setUp(2, channels, {650, 650});
+    if (QTest::currentTestFailed())
+        return;
+    for (auto& driver : m_drivers)
+        driver->scripted = false;
+    m_drivers.front()->fetched = [this](quint64 read) {
+        if (read == 6)
+            m_acquisition->stop(m_clock.monotonicMs());
+    };
+    QVERIFY(run(1, slotCount));
+    QVERIFY(!m_acquisition->completed());
+    QCOMPARE(m_samples.size(), 5);
+    const SampleGrid& grid = m_acquisition->timing().grid();
+    for (int k = 0; k < m_samples.size(); ++k) {
+        QCOMPARE(m_samples.at(k).stamp, grid.time(k));
+        QCOMPARE(m_samples.at(k).values.size(), 2 * channels);
+        QCOMPARE(m_samples.at(k).values.last().toDouble(), 40.0 + 0.125 * channels);
     }
 }
 

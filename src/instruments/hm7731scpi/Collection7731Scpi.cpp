@@ -192,8 +192,15 @@ bool Collection7731Scpi::FetchData(QStringList& values)
         if (!got && failure != TextLineReader::Failure::TimedOut && failure != TextLineReader::Failure::EmptyLine)
             break;
     }
-    if (!got || inDoubt)
+    if (!got)
         return false;
+    if (inDoubt) {
+        // The identity asked with it is taken too: left unread, it would put
+        // the next exchange in doubt, and that one's the one after.
+        if (confirm)
+            m_reader.confirmAfterAnswer(confirmQuestion(), &ReplyNumber::isIdentity, Timing::ScpiFetchReads);
+        return false;
+    }
     if (!confirm) {
         if (!m_reader.nothingFollows() || !convertScan(reply, values))
             return false;

@@ -35,6 +35,8 @@ void TextLineReader::followLink()
     m_startOwed = false;
     // Another link may reach another instrument.
     m_confirmAnswers.clear();
+    m_confirmAsked = false;
+    m_confirmOwed = false;
     // The answer times learnt stay: the instrument answers as slowly on its new
     // link, and a shorter allowance would take the true answer behind a
     // stray line, still on its way, for the next one's.
@@ -50,6 +52,15 @@ bool TextLineReader::isConfirmAnswer(const QString& question, const QString& ans
 {
     if (!isItsAnswer(answer))
         return false;
+    m_confirmAsked = false;
+    // A confirming question went unanswered before: its answer, held up
+    // past its wait, comes before this one's and is made exactly like it.
+    // It is taken as that one, and proves nothing.
+    if (m_confirmOwed) {
+        m_confirmOwed = false;
+        qCWarning(lcInstruments).noquote() << "confirming answer owed for an earlier question refused:" << answer.left(80);
+        return false;
+    }
     // The same question has one answer on a link: a line made like the
     // answer (an earlier one sent again with other digits) is none.
     const QString text = answer.trimmed();
@@ -113,6 +124,12 @@ bool TextLineReader::writeCommand(const QString& command, const QString& confirm
         // that went unanswered: nothing can show the readings in step now.
         refuteAll();
     }
+    // A confirming question whose answer no read took, nor a look found
+    // waiting, may still be answered: that answer would pass for the next
+    // confirming question's.
+    if (m_confirmAsked && !m_foundUnread)
+        m_confirmOwed = true;
+    m_confirmAsked = !confirmQuestion.isEmpty();
     m_unanswered = false;
     m_echoes.sent(command);
     if (!confirmQuestion.isEmpty())
@@ -157,6 +174,8 @@ bool TextLineReader::unreadWaiting()
         unread += rest.isEmpty() ? QByteArray("?") : rest;
     if (unread.isEmpty())
         return false;
+    // Its answer may have been among the lines dropped.
+    m_confirmAsked = false;
     qCWarning(lcInstruments).noquote() << "line where no answer was due dropped before a command:"
                                        << QString::fromUtf8(ReceiveLimits::logHead(unread));
     return true;
@@ -250,6 +269,7 @@ bool TextLineReader::confirmInStep(const QString& question, const std::function<
                                    int waits)
 {
     const bool sent = writeCommand(question);
+    m_confirmAsked = sent;
     if (m_foundUnread)
         return fail(Failure::OutOfStep);
     if (!sent) {
@@ -276,6 +296,7 @@ bool TextLineReader::confirmInStep(const QString& question, const std::function<
         qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
         return fail(Failure::OutOfStep);
     }
+    m_confirmAsked = false;
     return true;
 }
 

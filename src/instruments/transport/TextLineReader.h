@@ -98,10 +98,12 @@ public:
     // in step after them and the same answer the link gave that question
     // before: timing proves nothing, for an answer held up for an earlier
     // question passes for the next one's however late the next one is
-    // asked. A link that goes (a read finds it down, a new link follows) or
-    // falls silent (a read times out and nothing comes before the next
-    // command or settle) before the proof refutes them; one already
-    // Confirmed stays so.
+    // asked. For the same reason a confirming question left unanswered
+    // past its wait leaves its answer owed: the next confirming answer is
+    // taken for that one and proves nothing. A link that goes (a read
+    // finds it down, a new link follows) or falls silent (a read times out
+    // and nothing comes before the next command or settle) before the proof
+    // refutes them; one already Confirmed stays so.
     quint64 holdReading() { return m_tickets.issue(); }
     quint64 lastTicket() const { return m_tickets.last(); }
     ReadingStep stepOf(quint64 ticket) const { return m_tickets.step(ticket); }
@@ -152,6 +154,10 @@ private:
     size_t m_nextStart = 0;
     // The answer each confirming question got first on this link.
     QHash<QString, QString> m_confirmAnswers;
+    // A confirming question is out whose answer no read has taken; one
+    // went unanswered and its answer may still come.
+    bool m_confirmAsked = false;
+    bool m_confirmOwed = false;
     bool m_unanswered = false;     // a read timed out and no line came since
     bool m_startOwed = false;      // the next readLine takes the last command's answer
 

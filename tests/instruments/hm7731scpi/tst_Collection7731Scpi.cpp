@@ -100,6 +100,7 @@ private slots:
     void reconnectAfterACutReply_data();
     void reconnectAfterACutReply();
     void brokenAnswerEndsTheFetch();
+    void scanHeldPastItsFetchIsNoReading();
 
 private:
     FastClock m_clock{10};
@@ -557,6 +558,66 @@ void tst_Collection7731Scpi::brokenAnswerEndsTheFetch()
     // Before, it ended only after two more whole reads.
     QVERIFY2(tookMs < qint64(Timing::LinePolls) * Timing::LinePollMs,
              qPrintable(QStringLiteral("the fetch took %1 ms").arg(tookMs)));
+}
+
+// A scan asked with the confirming question is held up past the fetch's
+// three reads, its identity behind it. They come after the next scan is
+// asked, made exactly like that one's answers: the scan taken for the
+// earlier question is never kept as the later one's.
+void tst_Collection7731Scpi::scanHeldPastItsFetchIsNoReading()
+{
+    Rig rig(true);
+    QVERIFY(rig.open(m_dir));
+    QVERIFY(rig.driver->SetChannel("默认", {channel("1", TC, "K", TWO, C, Collection::NoScaling)}));
+    SimFaults serial;
+    serial.serialLine = true;
+    serial.answerMinMs = serial.answerMaxMs = 100;
+    rig.sim.setFaults(serial);
+    rig.instrument()->setReading(1, 23.5);
+    QStringList values;
+    QVERIFY(rig.driver->TriggerAndConfirm());
+    QVERIFY(awaitingRealEvent([&] { return rig.driver->FetchData(values); }));
+    QCOMPARE(int(rig.driver->ReadingInStep(rig.driver->LastReadingTicket())), int(ReadingStep::Confirmed));
+
+    SimFaults held = serial;
+    held.holdAnswerAt = 1;
+    held.holdAnswerMs = 3 * Timing::LinePolls * Timing::LinePollMs + 1000;
+    held.heldNextMs = 100;
+    rig.sim.setFaults(held);
+    rig.instrument()->setReading(1, 31.5);
+    QVERIFY(rig.driver->TriggerAndConfirm());
+    QVERIFY(!rig.driver->FetchData(values));
+    rig.instrument()->setReading(1, 45.5);
+    QVERIFY(rig.driver->TriggerAndConfirm());
+    values.clear();
+    const bool read = awaitingRealEvent([&] { return rig.driver->FetchData(values); });
+    if (read && rig.driver->ReadingInStep(rig.driver->LastReadingTicket()) == ReadingStep::Confirmed) {
+        QCOMPARE(values.size(), 1);
+        QCOMPARE(values.first().toDouble(), 45.5);
+    }
+    // In step again once the answers owed have come: a fetch that finds
+    // them waiting fails, and takes its own identity with its scan, so the
+    // next one is not in doubt too. A scan is proved and kept.
+    rig.sim.setFaults(serial);
+    rig.instrument()->setReading(1, 52.5);
+    // The clock moves on at once; the simulator's thread is given real time
+    // to send what fell due.
+    m_clock.sleepMs(1000);
+    QTest::qWait(50);
+    const auto fetch = [&] {
+        values.clear();
+        return rig.driver->TriggerAndConfirm()
+               && awaitingRealEvent([&] { return rig.driver->FetchData(values); });
+    };
+    bool fetched = false;
+    for (int attempt = 0; attempt < 3 && !fetched; ++attempt) {
+        fetched = fetch();
+        m_clock.sleepMs(1000);
+        QTest::qWait(50);
+    }
+    QVERIFY(fetched);
+    QCOMPARE(int(rig.driver->ReadingInStep(rig.driver->LastReadingTicket())), int(ReadingStep::Confirmed));
+    QCOMPARE(values.first().toDouble(), 52.5);
 }
 
 QTEST_GUILESS_MAIN(tst_Collection7731Scpi)

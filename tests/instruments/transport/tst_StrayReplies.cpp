@@ -281,6 +281,8 @@ private slots:
     void answerHeldPastTheAllowance();
     void answerHeldThenAnsweredInOrder_data();
     void answerHeldThenAnsweredInOrder();
+    void confirmingAnswerHeldPastItsWait_data();
+    void confirmingAnswerHeldPastItsWait();
 
 private:
     FastClock m_clock{10};
@@ -861,6 +863,79 @@ void tst_StrayReplies::answerHeldThenAnsweredInOrder()
     // fails, in step again after it.
     f.instrument->setFaults(f.serial);
     m_clock.sleepMs(2500);
+    if (!f.read())
+        m_clock.sleepMs(1000);
+    QVERIFY(f.read());
+    QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
+    QCOMPARE(int(f.reader->step(f.reads.last().ticket)), int(ReadingStep::Confirmed));
+    QVERIFY(qFuzzyCompare(firstNumber(f.reads.last().value), firstNumber(f.reads.last().sent)));
+}
+
+void tst_StrayReplies::confirmingAnswerHeldPastItsWait_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("question");
+    for (const Driver& d : kDrivers) {
+        // The 1586A proves a reading by a count asked within the read.
+        if (QLatin1String(d.model) != QLatin1String("Fluke 1586A"))
+            QTest::addRow("%s", d.model) << d.model << d.kind << d.question;
+    }
+}
+
+// The confirming question's answer held up past the settle's whole wait:
+// it is still owed when the next reading is asked, and a stray line taken
+// for that reading is followed by a line made exactly like the confirming
+// answer the link gave before. The next settle must not take the owed
+// answer for its own and keep the stray.
+void tst_StrayReplies::confirmingAnswerHeldPastItsWait()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QString, question);
+    m_clock.setTimeAheadOfSleeps(true);
+    const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    SerialReads f(model, kind, QStringLiteral("pty"), question, 300);
+    QVERIFY(f.open());
+    // The link's confirming answer, learnt on a settle that proves a reading.
+    QVERIFY(f.read());
+    QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
+    QCOMPARE(int(f.reader->step(f.reads.last().ticket)), int(ReadingStep::Confirmed));
+    m_clock.sleepMs(1000);
+
+    // Two reads answered as usual, a stray line (the first one's answer,
+    // every digit made 7) 5,400 ms after the second's. The settle's answer
+    // is held 5,600 ms, past its 5 s wait; what is asked meanwhile is
+    // answered in order after it.
+    SimFaults held = f.serial;
+    held.strayAt = 2;
+    held.strayAfterMs = 5400;
+    held.holdAnswerAt = 3;
+    held.holdAnswerMs = 5600;
+    held.heldNextMs = 300;
+    f.instrument->setFaults(held);
+    QVERIFY(f.read());
+    QVERIFY(f.read());
+    QVERIFY(!awaitingRealEvent([&] { return f.reader->settle(); }));
+    QCOMPARE(int(f.reader->step(f.reads.last().ticket)), int(ReadingStep::Refuted));
+    // Asked before the stray line comes: it is taken for this reading.
+    f.read();
+    awaitingRealEvent([&] { return f.reader->settle(); });
+    // Past every answer still owed.
+    m_clock.sleepMs(2500);
+    awaitingRealEvent([&] { return f.reader->settle(); });
+
+    const QStringList strays = f.instrument->strays();
+    QCOMPARE(strays.size(), 1);
+    for (const SerialReads::Read& r : qAsConst(f.reads))
+        QVERIFY2(f.reader->step(r.ticket) != ReadingStep::Confirmed
+                     || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
+                 qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
+    QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
+
+    // The owed answer cost one proof: the link proves readings again (the
+    // first read may find the last answers waiting, and fail).
+    f.instrument->setFaults(f.serial);
     if (!f.read())
         m_clock.sleepMs(1000);
     QVERIFY(f.read());
