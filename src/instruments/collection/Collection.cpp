@@ -121,3 +121,8 @@ bool Collection::TriggerAndConfirm()
 {
     return Trigger();
 }
+
+QStringList Collection::ReadMemoryInDoubt() const
+{
+    return {};
+}
