@@ -164,6 +164,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::addColumn<bool>("firstToo"); // with two instruments: both links go, else the second's
     QTest::addColumn<bool>("pty");      // a serial line, else TCP
     QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
+    QTest::addColumn<int>("startHeldMs"); // the instrument got to the run's start this much later
     // A counted run's count outlasts its outage and the reconnection's
     // waits on a silent link by some intervals: one that ended meanwhile
     // with scans held is set up again ("finished").
@@ -180,46 +181,52 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     // run reads it again after the reconnection).
     // "silent…": the same places, the port still opening but nothing
     // answered ("silent" as "answered").
-    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false;
-    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false;
-    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false;
-    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true;
-    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false;
-    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false;
-    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false;
-    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false;
-    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false;
+    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false << 0;
+    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false << 0;
+    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false << 0;
+    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true << 0;
+    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false << 0;
+    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false << 0;
+    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false << 0;
+    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false << 0;
+    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false << 0;
     QTest::newRow("counted, down 3 intervals and again on TRIG:COUN?")
-        << 1 << 14 << 3 << "question" << true << false << false;
+        << 1 << 14 << 3 << "question" << true << false << false << 0;
     QTest::newRow("counted, down as a scan proved is taken off")
-        << 1 << 14 << 3 << "read" << true << false << false;
+        << 1 << 14 << 3 << "read" << true << false << false << 0;
     QTest::newRow("two, until stopped, the second down as a scan proved is taken off")
-        << 2 << 0 << 3 << "read" << false << false << false;
+        << 2 << 0 << 3 << "read" << false << false << false << 0;
     QTest::newRow("two, counted, both down as the second's scan proved is taken off")
-        << 2 << 14 << 1 << "read" << true << false << false;
+        << 2 << 14 << 1 << "read" << true << false << false << 0;
     QTest::newRow("silent, counted, 3 intervals as a scan proved is taken off")
-        << 1 << 22 << 3 << "silent read" << true << false << false;
+        << 1 << 22 << 3 << "silent read" << true << false << false << 0;
     QTest::newRow("silent pty, two, counted, both 3 intervals as the second's scan proved is taken off")
-        << 2 << 22 << 3 << "silent read" << true << true << false;
+        << 2 << 22 << 3 << "silent read" << true << true << false << 0;
     QTest::newRow("counted, down 1 interval as a read goes out, before the instrument takes it")
-        << 1 << 12 << 1 << "untaken" << true << false << false;
+        << 1 << 12 << 1 << "untaken" << true << false << false << 0;
     QTest::newRow("two, counted, both down 3 intervals as the second's read goes out, before it takes it")
-        << 2 << 14 << 3 << "untaken" << true << false << false;
-    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false;
-    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false;
-    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false;
-    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
+        << 2 << 14 << 3 << "untaken" << true << false << false << 0;
+    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false << 0;
+    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false << 0;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
-        << 1 << 24 << 3 << "silent question" << true << false << false;
+        << 1 << 24 << 3 << "silent question" << true << false << false << 0;
     QTest::newRow("silent, counted, 3 intervals as a read goes out, before the instrument takes it")
-        << 1 << 22 << 3 << "silent untaken" << true << false << false;
-    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false;
-    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
+        << 1 << 22 << 3 << "silent untaken" << true << false << false << 0;
+    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false << 0;
+    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false << 0;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
-        << 2 << 0 << 12 << "silent" << false << true << false;
-    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false;
+        << 2 << 0 << 12 << "silent" << false << true << false << 0;
+    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false << 0;
+    QTest::newRow("counted, down 1 interval, the start held up 500 ms")
+        << 1 << 12 << 1 << "answered" << true << false << false << 500;
+    QTest::newRow("counted, down 3 intervals, the start held up 2,500 ms")
+        << 1 << 14 << 3 << "answered" << true << false << false << 2500;
+    QTest::newRow("silent pty, counted, 3 intervals, the start held up 2,500 ms")
+        << 1 << 22 << 3 << "silent" << true << true << false << 2500;
 }
 
 // The link goes after the third sample, at the point of the exchange the
@@ -242,6 +249,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QFETCH(bool, firstToo);
     QFETCH(bool, pty);
     QFETCH(bool, finished);
+    QFETCH(int, startHeldMs);
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
     // (A finished run is set up again, and its held scans reported.)
@@ -264,6 +272,11 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         // this test's point.
         sims.push_back(std::make_unique<SimServer>(
             MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce)));
+        if (startHeldMs > 0) {
+            SimFaults held = sims.back()->instrument()->faults();
+            held.holdStartMs = startHeldMs;
+            sims.back()->instrument()->setFaults(held);
+        }
         const QString name = QStringLiteral("cfg%1").arg(i);
         m_context.ConfigList << config(name, kFluke, {QStringLiteral("℃")});
         Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, kInterval);
