@@ -622,10 +622,16 @@ void RunAcquisition::readHeldScans(QStringList row, int have)
             QStringList part;
             if (!device->IsOpen())
                 return;
-            const qint64 sentMs = Clock::instance().monotonicMs();
-            if (!device->GetPointCount(held) || held <= 0)
-                return;
-            const qint64 answeredMs = Clock::instance().monotonicMs();
+            // The count that proved the scan read before, where it shows
+            // another held, is as good as one asked now.
+            qint64 sentMs = 0;
+            qint64 answeredMs = 0;
+            if (!device->ReadMemoryCount(held, sentMs, answeredMs) || held <= 0) {
+                sentMs = Clock::instance().monotonicMs();
+                if (!device->GetPointCount(held) || held <= 0)
+                    return;
+                answeredMs = Clock::instance().monotonicMs();
+            }
             if (!m_progress.believeCount(have, std::max(1, m_settings.interval), held, sentMs, answeredMs))
                 return;
             // The count sights the timer as the run's counts do; the scans

@@ -126,3 +126,8 @@ QStringList Collection::ReadMemoryInDoubt() const
 {
     return {};
 }
+
+bool Collection::ReadMemoryCount(int&, qint64&, qint64&)
+{
+    return false;
+}

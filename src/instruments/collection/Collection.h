@@ -145,6 +145,12 @@ public:
     // anything else has been sent. Instruments that take a scan off with
     // its read never leave one in doubt.
     virtual QStringList ReadMemoryInDoubt() const;
+    // After a ReadMemory that succeeded, once: the scans the memory held
+    // besides the one read, as the count it asked to prove that one told,
+    // and when that count was sent and answered (monotonic ms), for the
+    // caller to take as a count of its own; false when it asked none, or
+    // anything else has been sent since.
+    virtual bool ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs);
 
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time

@@ -1,4 +1,5 @@
 #include "fluke1586a/Collection1586A.h"
+#include "common/Clock.h"
 #include "common/InstrumentLog.h"
 #include "logfile/LogFileCount.h"
 
@@ -56,6 +57,7 @@ bool Collection1586A::Close()
 bool Collection1586A::WriteData(QString command)
 {
     m_inDoubt.clear();
+    m_readCount = Count();
     return m_reader.writeCommand(command);
 }
 
@@ -227,7 +229,7 @@ bool Collection1586A::readBackInStep()
     return m_reader.confirmInStep(QStringLiteral("*IDN?\r\n"), &Fluke1586AProtocol::isIdentity, ConfirmReplyAttempts);
 }
 
-bool Collection1586A::readReading(int attempts, QStringList& values, QString* raw, int* held)
+bool Collection1586A::readReading(int attempts, QStringList& values, QString* raw, Count* proof)
 {
     // Lines were waiting when the question went out: which line answers it
     // is unknown, and the count that led to it may have been another's.
@@ -264,6 +266,7 @@ bool Collection1586A::readReading(int attempts, QStringList& values, QString* ra
     // A count that never comes proves nothing: the link went or fell
     // silent, maybe with the true answer, and the reading is a failed read.
     int count = 0;
+    const qint64 sentMs = Clock::instance().monotonicMs();
     if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [&count](const QString& line) {
             return Fluke1586AProtocol::pointCount(line, count);
         }, std::min(attempts, ConfirmReplyAttempts))) {
@@ -275,8 +278,8 @@ bool Collection1586A::readReading(int attempts, QStringList& values, QString* ra
     ++m_lastTicket;
     if (raw)
         *raw = reply;
-    if (held)
-        *held = count;
+    if (proof)
+        *proof = {count, sentMs, Clock::instance().monotonicMs()};
     return true;
 }
 
@@ -332,13 +335,13 @@ bool Collection1586A::ReadMemory(QStringList& values)
     if (!WriteData(QStringLiteral("DATA?\r\n")))
         return scanMissed();
     QString scan;
-    int held = 0;
+    Count count;
     QStringList read;
-    if (!readReading(1, read, &scan, &held))
+    if (!readReading(1, read, &scan, &count))
         return false;
     // A count that says the memory is empty holds no scan to take off: the
     // reading proved was no scan of it.
-    if (held < 1)
+    if (count.held < 1)
         return scanMissed();
     // The scan taken off is the one proved, answered again: any other line
     // (another scan, a stray) leaves unknown what the memory still holds,
@@ -363,12 +366,25 @@ bool Collection1586A::ReadMemory(QStringList& values)
         return false;
     }
     values = read;
+    m_readCount = count;
+    --m_readCount.held;
     return true;
 }
 
 QStringList Collection1586A::ReadMemoryInDoubt() const
 {
     return m_inDoubt;
+}
+
+bool Collection1586A::ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs)
+{
+    if (m_readCount.held < 0)
+        return false;
+    held = m_readCount.held;
+    sentMs = m_readCount.sentMs;
+    answeredMs = m_readCount.answeredMs;
+    m_readCount = Count();
+    return true;
 }
 
 bool Collection1586A::Start()
