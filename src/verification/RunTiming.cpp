@@ -329,18 +329,29 @@ RunTiming::Scan RunTiming::awaitScan(Collection* driver, int intervalSeconds, co
     Clock& clock = Clock::instance();
     const qint64 overdueMs = clock.monotonicMs() + (qint64(std::max(0, intervalSeconds)) + 60) * 1000;
     qint64 askedMs = -1;
+    // The count that proved the scan read before is one the instrument
+    // answered: where it shows the next scan held, that one is read without
+    // asking again, so that a run behind its timer reads a scan in the
+    // exchanges of its read alone.
+    int count = 0;
+    qint64 sentMs = 0;
+    qint64 answeredMs = 0;
+    bool carried = driver->ReadMemoryCount(count, sentMs, answeredMs);
     for (;;) {
         if (stop)
             return Scan::Stopped;
-        clock.sleepMs(int(nextCountIn(track, consumed, clock.monotonicMs(), askedMs)));
-        if (afterSleep)
-            afterSleep();
-        int count = 0;
-        const qint64 sentMs = clock.monotonicMs();
+        if (!carried) {
+            clock.sleepMs(int(nextCountIn(track, consumed, clock.monotonicMs(), askedMs)));
+            if (afterSleep)
+                afterSleep();
+            count = 0;
+            sentMs = clock.monotonicMs();
+            if (!driver->GetPointCount(count))
+                return Scan::CountFailed;
+            answeredMs = clock.monotonicMs();
+        }
+        carried = false;
         askedMs = sentMs;
-        if (!driver->GetPointCount(count))
-            return Scan::CountFailed;
-        const qint64 answeredMs = clock.monotonicMs();
         if (fits && !fits(count, sentMs, answeredMs))
             return Scan::ReadFailed;
         if (track && track->started()) {

@@ -164,68 +164,79 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::addColumn<bool>("firstToo"); // with two instruments: both links go, else the second's
     QTest::addColumn<bool>("pty");      // a serial line, else TCP
     QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
+    QTest::addColumn<int>("startHeldMs"); // the instrument got to the run's start this much later
     // A counted run's count outlasts its outage and the reconnection's
     // waits on a silent link by some intervals: one that ended meanwhile
     // with scans held is set up again ("finished").
     // "answered": down as the last instrument answered a read, before the
-    // count that proves the answer its own (the scan gone from the memory,
-    // its answer proved by nothing: lost as in "read");
+    // count that proves the answer its own (the scan still in the memory:
+    // read again);
     // "count": down as the instrument answered that it holds no scan (the
-    // run asks again half a second later); "read": down in the middle of a
-    // read, the scan gone from the memory and its answer lost; "question":
-    // down after a read as well, and again for an interval on the
-    // reconnection's TRIG:COUN?; "untaken": down as a read goes out, before
-    // the instrument takes it (the scan stays in its memory, the read's
-    // answer never comes: the run reads it again after the reconnection).
+    // run asks again half a second later); "read": down as the scan read
+    // and proved is taken off the memory, that answer lost (the counts
+    // show it gone: the reading proved is the scan); "question": down there
+    // as well, and again for an interval on the reconnection's TRIG:COUN?;
+    // "untaken": down as the taking off goes out, before the instrument
+    // takes it (the scan stays in its memory, the answer never comes: the
+    // run reads it again after the reconnection).
     // "silent…": the same places, the port still opening but nothing
-    // answered.
-    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false;
-    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false;
-    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false;
-    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true;
-    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false;
-    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false;
-    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false;
-    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false;
-    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false;
+    // answered ("silent" as "answered").
+    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false << 0;
+    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false << 0;
+    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false << 0;
+    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true << 0;
+    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false << 0;
+    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false << 0;
+    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false << 0;
+    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false << 0;
+    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false << 0;
     QTest::newRow("counted, down 3 intervals and again on TRIG:COUN?")
-        << 1 << 14 << 3 << "question" << true << false << false;
-    QTest::newRow("counted, down in the middle of a read: its one scan lost")
-        << 1 << 14 << 3 << "read" << true << false << false;
-    QTest::newRow("two, until stopped, the second down in the middle of a read: its one scan lost")
-        << 2 << 0 << 3 << "read" << false << false << false;
-    QTest::newRow("two, counted, both down in the middle of the second's read: its one scan lost")
-        << 2 << 14 << 1 << "read" << true << false << false;
+        << 1 << 14 << 3 << "question" << true << false << false << 0;
+    QTest::newRow("counted, down as a scan proved is taken off")
+        << 1 << 14 << 3 << "read" << true << false << false << 0;
+    QTest::newRow("two, until stopped, the second down as a scan proved is taken off")
+        << 2 << 0 << 3 << "read" << false << false << false << 0;
+    QTest::newRow("two, counted, both down as the second's scan proved is taken off")
+        << 2 << 14 << 1 << "read" << true << false << false << 0;
+    QTest::newRow("silent, counted, 3 intervals as a scan proved is taken off")
+        << 1 << 22 << 3 << "silent read" << true << false << false << 0;
+    QTest::newRow("silent pty, two, counted, both 3 intervals as the second's scan proved is taken off")
+        << 2 << 22 << 3 << "silent read" << true << true << false << 0;
     QTest::newRow("counted, down 1 interval as a read goes out, before the instrument takes it")
-        << 1 << 12 << 1 << "untaken" << true << false << false;
+        << 1 << 12 << 1 << "untaken" << true << false << false << 0;
     QTest::newRow("two, counted, both down 3 intervals as the second's read goes out, before it takes it")
-        << 2 << 14 << 3 << "untaken" << true << false << false;
-    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false;
-    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false;
-    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false;
-    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false;
-    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false;
+        << 2 << 14 << 3 << "untaken" << true << false << false << 0;
+    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false << 0;
+    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false << 0;
+    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false << 0;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
-        << 1 << 24 << 3 << "silent question" << true << false << false;
+        << 1 << 24 << 3 << "silent question" << true << false << false << 0;
     QTest::newRow("silent, counted, 3 intervals as a read goes out, before the instrument takes it")
-        << 1 << 22 << 3 << "silent untaken" << true << false << false;
-    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false;
-    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false;
+        << 1 << 22 << 3 << "silent untaken" << true << false << false << 0;
+    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false << 0;
+    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false << 0;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
-        << 2 << 0 << 12 << "silent" << false << true << false;
-    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false;
+        << 2 << 0 << 12 << "silent" << false << true << false << 0;
+    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false << 0;
+    QTest::newRow("counted, down 1 interval, the start held up 500 ms")
+        << 1 << 12 << 1 << "answered" << true << false << false << 500;
+    QTest::newRow("counted, down 3 intervals, the start held up 2,500 ms")
+        << 1 << 14 << 3 << "answered" << true << false << false << 2500;
+    QTest::newRow("silent pty, counted, 3 intervals, the start held up 2,500 ms")
+        << 1 << 22 << 3 << "silent" << true << true << false << 2500;
 }
 
 // The link goes after the third sample, at the point of the exchange the
 // row names, and comes back some intervals later; the instruments kept
 // their timers and memories. Every scan they took inside the run is stored,
 // in the slot it was taken in (never an earlier one), nothing is reported
-// missing, and the instruments are neither reset nor started again. A link
-// that went in the middle of a read, or right after its answer before
-// anything proved it, cost the scan that read took from the memory: the
-// counts tell, and the run reads on past that one scan (of every
-// instrument: a row is one scan of each), its slot reported.
+// missing, and the instruments are neither reset nor started again: a scan
+// read but not yet proved when the link went is still in the memory, and
+// one proved whose taking off went unanswered is the reading proved, as
+// the counts after the reconnection tell.
 // A counted run's whole count held cannot be told from a full memory: the
 // instruments are set up again after the run's end, the held scans a
 // reported gap.
@@ -238,13 +249,12 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QFETCH(bool, firstToo);
     QFETCH(bool, pty);
     QFETCH(bool, finished);
+    QFETCH(int, startHeldMs);
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
-    // A read answered just before the link went is proved by nothing: the
-    // scan it took from the memory is lost as one whose answer never came.
     // (A finished run is set up again, and its held scans reported.)
     const bool untaken = cut.endsWith(QLatin1String("untaken"));
-    const bool lostRead = cut != QLatin1String("count") && !untaken && !finished;
+    const bool takenOff = cut.endsWith(QLatin1String("read")) || again || untaken;
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
@@ -262,6 +272,11 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         // this test's point.
         sims.push_back(std::make_unique<SimServer>(
             MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce)));
+        if (startHeldMs > 0) {
+            SimFaults held = sims.back()->instrument()->faults();
+            held.holdStartMs = startHeldMs;
+            sims.back()->instrument()->setFaults(held);
+        }
         const QString name = QStringLiteral("cfg%1").arg(i);
         m_context.ConfigList << config(name, kFluke, {QStringLiteral("℃")});
         Tool::Struct_AcquisitionDevice d = device(i + 1, kFluke, name, kInterval);
@@ -306,10 +321,9 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     };
     // The last one's link goes at its point of the exchange, whenever the
     // run gets there, and the others' with it.
-    SimInstrument::LinkCut at{QStringLiteral("DATA:READ?"), QString(), true, silent, {}};
-    if (lostRead)
-        at.answered = false;
-    else if (cut == QLatin1String("count"))
+    SimInstrument::LinkCut at{takenOff ? QStringLiteral("DATA:READ?") : QStringLiteral("DATA?"), QString(),
+                              !takenOff, silent, {}};
+    if (cut == QLatin1String("count"))
         at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
     at.taken = !untaken;
     at.with = QList<SimInstrument*>(hit.cbegin(), hit.cend() - 1);
@@ -364,27 +378,19 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QCOMPARE(rows().size(), log.rows.size());
     // The timer each row's scans were taken on: the first, throughout.
     QVector<int> timerOf(log.rows.size(), 1);
-    // The row at which the scans skip the one a lost read took (-1: none).
-    int skipRow = -1;
     for (int i = 0; i < instruments; ++i) {
         Sim1586A* sim = sims.at(i)->as<Sim1586A>();
         int timer = 1;
-        int first = scanOf(log.rows.first().at(i));
-        int firstRow = 0;
+        const int first = scanOf(log.rows.first().at(i));
         int lag = -1;
         for (int row = 0; row < log.rows.size(); ++row) {
             const int scan = scanOf(log.rows.at(row).at(i));
-            if (lostRead && row > 0 && scan == scanOf(log.rows.at(row - 1).at(i)) + 2
-                && (i == 0 ? skipRow < 0 : skipRow == row)) {
-                skipRow = row;
-                --firstRow;
-            }
             if (i == 0)
                 timerOf[row] = timer;
             else
                 QVERIFY2(timerOf.at(row) == timer,
                          qPrintable(QStringLiteral("instrument %1, row %2: the row mixes timers: %3").arg(i).arg(row).arg(all)));
-            QVERIFY2(scan == first + row - firstRow, qPrintable(QStringLiteral("instrument %1, timer %2: %3")
+            QVERIFY2(scan == first + row, qPrintable(QStringLiteral("instrument %1, timer %2: %3")
                                                                      .arg(i).arg(timer).arg(all)));
             const QDateTime taken = sim->takenAt(scan, timer);
             QVERIFY2(taken.isValid(), qPrintable(QStringLiteral("instrument %1, timer %2, scan %3 never taken: %4")
@@ -415,9 +421,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     }
     for (int row = 1; row < log.stamps.size(); ++row) {
         const qint64 step = log.stamps.at(row - 1).msecsTo(log.stamps.at(row));
-        if (row == skipRow)
-            QCOMPARE(step, qint64(2 * kInterval * 1000));
-        else if (timerOf.at(row) == timerOf.at(row - 1))
+        if (timerOf.at(row) == timerOf.at(row - 1))
             QCOMPARE(step, qint64(kInterval * 1000));
         else
             QVERIFY2(step > kInterval * 1000, qPrintable(all));
@@ -435,15 +439,6 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         QCOMPARE(lines.count(QStringLiteral("*RST")), setUpAgain ? 2 : 1);
         QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), setUpAgain ? 2 : 1);
         QCOMPARE(lines.count(QStringLiteral("INIT")), setUpAgain ? 2 : 1);
-    }
-    if (lostRead) {
-        // The scan whose answer was lost, alone: reported.
-        QVERIFY2(skipRow > 0, qPrintable(all));
-        QCOMPARE(dialog->missedSamples(), 1);
-        QVERIFY2(!audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
-        if (scans > 0)
-            QCOMPARE(log.rows.size() + 1, scans);
-        return;
     }
     if (setUpAgain) {
         // The scans held when the count ended: reported, every slot of the
@@ -681,8 +676,9 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
 // the instrument took up to the stop is stored where the link carries, and
 // reported as the gap where it does not; none taken after the stop is
 // stored, none stamped before it was taken. The scan whose answer came
-// just before the link went, proved by nothing, is a reported gap. After 继续 the button tells
-// that the run reconnects, and it stops the run.
+// just before the link went, proved by nothing, is still in the memory and
+// read again. After 继续 the button tells that the run reconnects, and it
+// stops the run.
 void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
 {
     QFETCH(QString, during);
@@ -703,12 +699,13 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QLineEdit* info = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Information"));
     QVERIFY(info);
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
-    fluke->cutLinkAt({QStringLiteral("DATA:READ?"), QString(), true, pty, {}});
+    fluke->cutLinkAt({QStringLiteral("DATA?"), QString(), true, pty, {}});
     QTRY_VERIFY_WITH_TIMEOUT(fluke->linkCut(), 60000);
     const qint64 downMs = clock.monotonicMs();
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
     QCOMPARE(info->text(), QStringLiteral("通讯中断，等待继续..."));
-    // The run's samples up to the outage, the last read before it included.
+    // The run's samples up to the outage, the last read before it not: its
+    // answer was never proved.
     const int before = log.rows.size();
     QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + kOutage * kInterval * 1000, 60000);
 
@@ -771,7 +768,7 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
                     .arg(scan)
                     .arg(taken.toString(QStringLiteral("hh:mm:ss.zzz")),
                          log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")));
-        QVERIFY2(scan == first + i + (i >= before ? 1 : 0) && taken.isValid() && taken <= log.stamps.at(i),
+        QVERIFY2(scan == first + i && taken.isValid() && taken <= log.stamps.at(i),
                  qPrintable(told.join(", ")));
         latestMs = std::max(latestMs, taken.msecsTo(log.stamps.at(i)));
     }
@@ -806,12 +803,12 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QVERIFY(!audit.contains(QStringLiteral("数据验证|采集结束")));
     const QStringList incomplete = audit.filter(QStringLiteral("采集数据不完整"));
     if (during == QLatin1String("catch-up")) {
-        // Stopped with scans of the outage still in its memory. Reported:
-        // the lost read, and a scan taken so near the stop that the run
-        // cannot tell on which side of it.
+        // Stopped with scans of the outage still in its memory. Reported at
+        // most: a scan taken so near the stop that the run cannot tell on
+        // which side of it.
         QVERIFY2(surely > readAtStop + 1, qPrintable(what));
-        QVERIFY2(missed == 1 || (missed == 2 && surely < atMost), qPrintable(what));
-        QCOMPARE(incomplete.size(), 1);
+        QVERIFY2(missed == 0 || (missed == 1 && surely < atMost), qPrintable(what));
+        QCOMPARE(incomplete.size(), missed);
         return;
     }
     // Nothing read since the link went: the scans taken up to the stop are

@@ -138,6 +138,19 @@ public:
     // cost of the answer's bytes. An instrument without one triggers as
     // Trigger does.
     virtual bool TriggerAndConfirm();
+    // After a ReadMemory that returned false: the scan it read and proved
+    // when only its taking off the memory went unanswered or out of step,
+    // so that the memory may still hold it or not (the counts after a
+    // reconnection tell which); empty after any other failure, and once
+    // anything else has been sent. Instruments that take a scan off with
+    // its read never leave one in doubt.
+    virtual QStringList ReadMemoryInDoubt() const;
+    // After a ReadMemory that succeeded, once: the scans the memory held
+    // besides the one read, as the count it asked to prove that one told,
+    // and when that count was sent and answered (monotonic ms), for the
+    // caller to take as a count of its own; false when it asked none, or
+    // anything else has been sent since.
+    virtual bool ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs);
 
     // After a ReadData that returned false: true when the instrument ended a
     // transfer with an empty line, false when nothing complete came in time

@@ -1,4 +1,5 @@
 #include "fluke1586a/Collection1586A.h"
+#include "common/Clock.h"
 #include "common/InstrumentLog.h"
 #include "logfile/LogFileCount.h"
 
@@ -55,6 +56,8 @@ bool Collection1586A::Close()
 
 bool Collection1586A::WriteData(QString command)
 {
+    m_inDoubt.clear();
+    m_readCount = Count();
     return m_reader.writeCommand(command);
 }
 
@@ -226,7 +229,7 @@ bool Collection1586A::readBackInStep()
     return m_reader.confirmInStep(QStringLiteral("*IDN?\r\n"), &Fluke1586AProtocol::isIdentity, ConfirmReplyAttempts);
 }
 
-bool Collection1586A::readReading(int attempts, QStringList& values)
+bool Collection1586A::readReading(int attempts, QStringList& values, QString* raw, Count* proof)
 {
     // Lines were waiting when the question went out: which line answers it
     // is unknown, and the count that led to it may have been another's.
@@ -262,8 +265,9 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     // point or an exponent, or a mark) passes for.
     // A count that never comes proves nothing: the link went or fell
     // silent, maybe with the true answer, and the reading is a failed read.
-    if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [](const QString& line) {
-            int count = 0;
+    int count = 0;
+    const qint64 sentMs = Clock::instance().monotonicMs();
+    if (!m_reader.confirmInStep(QStringLiteral("DATA:POIN?\r\n"), [&count](const QString& line) {
             return Fluke1586AProtocol::pointCount(line, count);
         }, std::min(attempts, ConfirmReplyAttempts))) {
         m_unanswered = m_reader.lastFailure() == TextLineReader::Failure::TimedOut
@@ -272,6 +276,10 @@ bool Collection1586A::readReading(int attempts, QStringList& values)
     }
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     ++m_lastTicket;
+    if (raw)
+        *raw = reply;
+    if (proof)
+        *proof = {count, sentMs, Clock::instance().monotonicMs()};
     return true;
 }
 
@@ -319,9 +327,64 @@ bool Collection1586A::ReadBuffer(QStringList& values)
 
 bool Collection1586A::ReadMemory(QStringList& values)
 {
+    // The oldest scan is read where it stays in the memory ("DATA?"), and
+    // taken off ("DATA:READ?") only once the count has proved the answer
+    // its own: a link that goes before the proof leaves the scan there, to
+    // be read again once the link is back, where a scan taken off with the
+    // read would be gone with an answer nothing proved.
+    if (!WriteData(QStringLiteral("DATA?\r\n")))
+        return scanMissed();
+    QString scan;
+    Count count;
+    QStringList read;
+    if (!readReading(1, read, &scan, &count))
+        return false;
+    // A count that says the memory is empty holds no scan to take off: the
+    // reading proved was no scan of it.
+    if (count.held < 1)
+        return scanMissed();
+    // The scan taken off is the one proved, answered again: any other line
+    // (another scan, a stray) leaves unknown what the memory still holds,
+    // as does an answer that never comes, and the reconnection's counts
+    // tell whether it went.
     if (!WriteData(QStringLiteral("DATA:READ?\r\n")))
         return scanMissed();
-    return readReading(1, values);
+    QString taken;
+    bool inStep = !m_reader.foundUnread();
+    if (inStep && !ReadData(taken)) {
+        inStep = false;
+    } else if (inStep && taken != scan) {
+        qCWarning(lcInstruments).noquote() << "scan taken off the memory differs from the one read:" << taken.left(80);
+        inStep = false;
+    }
+    if (!inStep) {
+        // The count that follows would not tell whether the scan went,
+        // nor be in step: it fails, and the reconnection's counts tell.
+        m_unanswered = true;
+        scanMissed();
+        m_inDoubt = read;
+        return false;
+    }
+    values = read;
+    m_readCount = count;
+    --m_readCount.held;
+    return true;
+}
+
+QStringList Collection1586A::ReadMemoryInDoubt() const
+{
+    return m_inDoubt;
+}
+
+bool Collection1586A::ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs)
+{
+    if (m_readCount.held < 0)
+        return false;
+    held = m_readCount.held;
+    sentMs = m_readCount.sentMs;
+    answeredMs = m_readCount.answeredMs;
+    m_readCount = Count();
+    return true;
 }
 
 bool Collection1586A::Start()

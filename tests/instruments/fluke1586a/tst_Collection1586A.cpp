@@ -55,6 +55,8 @@ private slots:
     void setChannelSendsResetRateAndChannels();
     void immediateScans();
     void triggeredScansDrainTheMemory();
+    void memoryReadTakesOffOnlyAProvedScan_data();
+    void memoryReadTakesOffOnlyAProvedScan();
     void brokenScansAreFailedReads();
     void brokenAnswerEndsTheRead();
     void externalJunctionFollowsEveryConfiguration();
@@ -187,6 +189,57 @@ void tst_Collection1586A::triggeredScansDrainTheMemory()
     QTRY_VERIFY(!sim()->running());
     QVERIFY(m_driver->SetScan(1, 0));
     QCOMPARE(pointCount(), 0);
+}
+
+void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan_data()
+{
+    QTest::addColumn<QString>("request"); // the link goes as the instrument gets it
+    QTest::addColumn<bool>("answered");   // after answering it
+    QTest::addColumn<bool>("taken");      // the instrument took it in (else lost on the way)
+    QTest::addColumn<int>("gone");        // scans the memory lost by it
+    QTest::addColumn<bool>("inDoubt");    // the read hands its proved scan over as in doubt
+    QTest::newRow("the scan answered, the count proving it not") << "DATA?" << true << true << 0 << false;
+    QTest::newRow("the scan unanswered") << "DATA?" << false << true << 0 << false;
+    QTest::newRow("the scan proved, its taking off unanswered") << "DATA:READ?" << false << true << 1 << true;
+    QTest::newRow("the scan proved, its taking off lost on the way") << "DATA:READ?" << false << false << 0 << true;
+}
+
+// The link goes in the middle of a read from the memory. A scan whose
+// answer no count has proved is never taken off: it is the next one read.
+// One proved whose taking off went unanswered is handed over as in doubt;
+// whether the memory still holds it is for the counts to tell.
+void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, answered);
+    QFETCH(bool, taken);
+    QFETCH(int, gone);
+    QFETCH(bool, inDoubt);
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101")}));
+    QVERIFY(m_driver->SetScan(1, 0));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 3), 10000);
+    QStringList first;
+    QVERIFY(m_driver->ReadMemory(first));
+    QCOMPARE(first, values({101}, 0));
+    QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty());
+
+    m_sim->instrument()->cutLinkAt({request, QString(), answered, false, {}, taken});
+    QStringList v{"stale"};
+    QVERIFY(!m_driver->ReadMemory(v));
+    QVERIFY(m_sim->instrument()->linkCut());
+    QCOMPARE(v, QStringList{"stale"});
+    QCOMPARE(m_driver->ReadMemoryInDoubt(), inDoubt ? values({101}, 1) : QStringList());
+    // Nothing gets through a link in doubt until it is opened again.
+    QCOMPARE(pointCount(), -1);
+    m_driver->Close();
+    m_sim->setLinkDown(false);
+    QVERIFY(openDriver());
+    QStringList next;
+    QVERIFY(m_driver->ReadMemory(next));
+    QCOMPARE(next, values({101}, 1 + gone));
+    QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty());
+    QVERIFY(m_driver->Stop());
 }
 
 // A scan answer with a part too many or too few (the junction's counted) or
