@@ -178,7 +178,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     // as well, and again for an interval on the reconnection's TRIG:COUN?;
     // "untaken": down as the taking off goes out, before the instrument
     // takes it (the scan stays in its memory, the answer never comes: the
-    // run reads it again after the reconnection).
+    // run reads it again after the reconnection). "read, then the other's":
+    // the first one's link goes as in "read"; the second's goes the same way
+    // as the recovery reads its scan of that row, after the first one's in
+    // doubt, and comes back an outage later.
     // "silent…": the same places, the port still opening but nothing
     // answered ("silent" as "answered").
     QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false << 0;
@@ -198,6 +201,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
         << 2 << 0 << 3 << "read" << false << false << false << 0;
     QTest::newRow("two, counted, both down as the second's scan proved is taken off")
         << 2 << 14 << 1 << "read" << true << false << false << 0;
+    QTest::newRow("two, counted, the first down as its scan proved is taken off, then the second in the recovery")
+        << 2 << 16 << 2 << "read, then the other's" << true << false << false << 0;
     QTest::newRow("silent, counted, 3 intervals as a scan proved is taken off")
         << 1 << 22 << 3 << "silent read" << true << false << false << 0;
     QTest::newRow("silent pty, two, counted, both 3 intervals as the second's scan proved is taken off")
@@ -254,7 +259,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     const bool again = cut.endsWith(QLatin1String("question"));
     // (A finished run is set up again, and its held scans reported.)
     const bool untaken = cut.endsWith(QLatin1String("untaken"));
-    const bool takenOff = cut.endsWith(QLatin1String("read")) || again || untaken;
+    const bool thenOther = cut.endsWith(QLatin1String("then the other's"));
+    const bool takenOff = cut.endsWith(QLatin1String("read")) || again || untaken || thenOther;
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
@@ -310,7 +316,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
     std::vector<SimInstrument*> hit;
     for (int i = 0; i < instruments; ++i) {
-        if (firstToo || i == instruments - 1)
+        if (thenOther ? i == 0 : (firstToo || i == instruments - 1))
             hit.push_back(sims.at(i)->instrument());
     }
     const auto restore = [&] {
@@ -329,6 +335,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     at.with = QList<SimInstrument*>(hit.cbegin(), hit.cend() - 1);
     hit.back()->cutLinkAt(at);
     QTRY_VERIFY_WITH_TIMEOUT(hit.back()->linkCut(), 60000);
+    // The run reads nothing of the second one until the first one is back:
+    // its next taking off is the one of the row the recovery completes.
+    if (thenOther)
+        sims.back()->instrument()->cutLinkAt({QStringLiteral("DATA:READ?"), QString(), false, false, {}});
     const qint64 downMs = clock.monotonicMs();
     const int before = log.rows.size();
     QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= downMs + outage * kInterval * 1000, 60000);
@@ -339,6 +349,13 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         QVERIFY(resumeUntil(dialog.get(), [&] { return hit.front()->linkCut(); }, 60000));
         const qint64 againMs = clock.monotonicMs();
         QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= againMs + kInterval * 1000, 60000);
+    }
+    if (thenOther) {
+        restore();
+        QVERIFY(resumeUntil(dialog.get(), [&] { return sims.back()->instrument()->linkCut(); }, 60000));
+        const qint64 otherMs = clock.monotonicMs();
+        QTRY_VERIFY_WITH_TIMEOUT(clock.monotonicMs() >= otherMs + outage * kInterval * 1000, 60000);
+        hit = {sims.back()->instrument()};
     }
     restore();
     if (finished)
@@ -658,14 +675,17 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
     QTest::addColumn<QString>("during"); // "catch-up", "outage" or "reconnection"
     QTest::addColumn<int>("read");       // catch-up: scans read after the outage before the stop
     QTest::addColumn<bool>("pty");
-    QTest::newRow("catch-up, stopped after 1 scan") << "catch-up" << 1 << false;
-    QTest::newRow("catch-up, stopped after 4 scans") << "catch-up" << 4 << false;
-    QTest::newRow("catch-up, stopped after 7 scans") << "catch-up" << 7 << false;
-    QTest::newRow("pty, catch-up, stopped after 4 scans") << "catch-up" << 4 << true;
-    QTest::newRow("outage, stopped while the run waits for 继续") << "outage" << 0 << false;
-    QTest::newRow("pty, outage, stopped while the run waits for 继续") << "outage" << 0 << true;
-    QTest::newRow("reconnection, stopped while it waits for an answer") << "reconnection" << 0 << false;
-    QTest::newRow("pty, reconnection, stopped while it waits for an answer") << "reconnection" << 0 << true;
+    QTest::addColumn<bool>("takingOff"); // the link goes as the scan read and proved is taken off
+    QTest::newRow("catch-up, stopped after 1 scan") << "catch-up" << 1 << false << false;
+    QTest::newRow("catch-up, stopped after 4 scans") << "catch-up" << 4 << false << false;
+    QTest::newRow("catch-up, stopped after 7 scans") << "catch-up" << 7 << false << false;
+    QTest::newRow("pty, catch-up, stopped after 4 scans") << "catch-up" << 4 << true << false;
+    QTest::newRow("outage, stopped while the run waits for 继续") << "outage" << 0 << false << false;
+    QTest::newRow("pty, outage, stopped while the run waits for 继续") << "outage" << 0 << true << false;
+    QTest::newRow("reconnection, stopped while it waits for an answer") << "reconnection" << 0 << false << false;
+    QTest::newRow("pty, reconnection, stopped while it waits for an answer") << "reconnection" << 0 << true << false;
+    QTest::newRow("taking off, outage, stopped while the run waits for 继续") << "outage" << 0 << false << true;
+    QTest::newRow("taking off, catch-up, stopped after 1 scan") << "catch-up" << 1 << false << true;
 }
 
 // A run until stopped loses its link (a network link goes down, a serial
@@ -677,13 +697,15 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
 // reported as the gap where it does not; none taken after the stop is
 // stored, none stamped before it was taken. The scan whose answer came
 // just before the link went, proved by nothing, is still in the memory and
-// read again. After 继续 the button tells that the run reconnects, and it
-// stops the run.
+// read again; one proved whose taking off went unanswered is stored or, if
+// the stop comes before the counts tell whether it went, reported. After
+// 继续 the button tells that the run reconnects, and it stops the run.
 void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
 {
     QFETCH(QString, during);
     QFETCH(int, read);
     QFETCH(bool, pty);
+    QFETCH(bool, takingOff);
     constexpr int kOutage = 10;
     PacedClock clock(1);
     ScopedClock installed(&clock);
@@ -699,7 +721,7 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QLineEdit* info = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Information"));
     QVERIFY(info);
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
-    fluke->cutLinkAt({QStringLiteral("DATA?"), QString(), true, pty, {}});
+    fluke->cutLinkAt({takingOff ? QStringLiteral("DATA:READ?") : QStringLiteral("DATA?"), QString(), !takingOff, pty, {}});
     QTRY_VERIFY_WITH_TIMEOUT(fluke->linkCut(), 60000);
     const qint64 downMs = clock.monotonicMs();
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);

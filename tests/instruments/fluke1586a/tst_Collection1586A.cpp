@@ -57,6 +57,8 @@ private slots:
     void triggeredScansDrainTheMemory();
     void memoryReadTakesOffOnlyAProvedScan_data();
     void memoryReadTakesOffOnlyAProvedScan();
+    void memoryReadStaysInStep_data();
+    void memoryReadStaysInStep();
     void brokenScansAreFailedReads();
     void brokenAnswerEndsTheRead();
     void externalJunctionFollowsEveryConfiguration();
@@ -240,6 +242,102 @@ void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan()
     QCOMPARE(next, values({101}, 1 + gone));
     QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty());
     QVERIFY(m_driver->Stop());
+}
+
+
+void tst_Collection1586A::memoryReadStaysInStep_data()
+{
+    QTest::addColumn<int>("at");          // the read's exchange: 1 DATA?, 2 DATA:POIN?, 3 DATA:READ?
+    QTest::addColumn<QString>("stray");   // "earlier": its answer before with every digit 7; "scan":
+                                          // the scan read, sent twice; "count": a count; empty: none
+    QTest::addColumn<int>("strayAfterMs"); // -1: before the answer
+    QTest::addColumn<int>("holdMs");      // the answer held this long, the next 300 ms after it
+    for (int at = 1; at <= 3; ++at) {
+        for (const QString stray : {"earlier", "scan", "count"}) {
+            QTest::addRow("%d, %s before the answer", at, qPrintable(stray)) << at << stray << -1 << 0;
+            QTest::addRow("%d, %s 30 ms after the answer", at, qPrintable(stray)) << at << stray << 30 << 0;
+        }
+        QTest::addRow("%d, held 1,600 ms behind a stray", at) << at << "earlier" << -1 << 1600;
+        QTest::addRow("%d, held past the read's wait", at) << at << QString() << -1 << 6000;
+    }
+}
+
+// A stray line or an answer held up at each exchange of a read from the
+// memory, answers coming as a serial line gives them. Measured against what
+// the instrument holds: a read that succeeds took off exactly the scan it
+// hands out, and the count it hands on is what the memory then holds; one
+// that fails took off nothing, or only the scan it hands over as in doubt.
+// No later read on that link, nor after a reconnection, hands out any scan
+// but the oldest one held.
+void tst_Collection1586A::memoryReadStaysInStep()
+{
+    QFETCH(int, at);
+    QFETCH(QString, stray);
+    QFETCH(int, strayAfterMs);
+    QFETCH(int, holdMs);
+    QVERIFY(m_driver->SetChannel("快速", {thermocouple("101")}));
+    QVERIFY(m_driver->SetScan(1, 0));
+    QVERIFY(m_driver->Start());
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() >= 6), 20000);
+    // The memory changes by the reads alone.
+    QVERIFY(m_driver->Stop());
+    const int taken = sim()->memoryCount();
+    const auto oldest = [&] { return taken - sim()->memoryCount(); };
+    QStringList first;
+    QVERIFY(m_driver->ReadMemory(first));
+    QCOMPARE(first, values({101}, 0));
+
+    SimFaults faults = SimFaults();
+    faults.serialLine = true;
+    faults.answerMinMs = 100;
+    faults.answerMaxMs = 300;
+    if (!stray.isEmpty()) {
+        faults.strayAt = at;
+        faults.strayAfterMs = strayAfterMs;
+        if (stray == "scan")
+            faults.strayText = Sim1586A::valueText(101, oldest());
+        else if (stray == "count")
+            faults.strayText = QString::number(sim()->memoryCount() + 3);
+    }
+    if (holdMs > 0) {
+        faults.holdAnswerAt = at;
+        faults.holdAnswerMs = holdMs;
+        faults.heldNextMs = 300;
+    }
+    m_sim->setFaults(faults);
+    const int scan = oldest();
+    QStringList v{"stale"};
+    const bool read = m_driver->ReadMemory(v);
+    const int takenOff = oldest() - scan;
+    const QString what = QStringLiteral("read %1, %2 taken off, handed out %3, in doubt %4")
+                             .arg(read)
+                             .arg(takenOff)
+                             .arg(v.join(','), m_driver->ReadMemoryInDoubt().join(','));
+    if (read) {
+        QVERIFY2(takenOff == 1 && v == values({101}, scan), qPrintable(what));
+        int held = -1;
+        qint64 sentMs = 0;
+        qint64 answeredMs = 0;
+        QVERIFY(m_driver->ReadMemoryCount(held, sentMs, answeredMs));
+        QCOMPARE(held, sim()->memoryCount());
+    } else {
+        QVERIFY2(v == QStringList{"stale"}, qPrintable(what));
+        const QStringList doubt = m_driver->ReadMemoryInDoubt();
+        QVERIFY2(doubt.isEmpty() ? takenOff == 0 : (doubt == values({101}, scan) && takenOff <= 1), qPrintable(what));
+    }
+    // Whatever was held or sent twice has come meanwhile.
+    m_clock.sleepMs(9000);
+    for (int i = 0; i < 3; ++i) {
+        const int next = oldest();
+        QStringList w;
+        if (m_driver->ReadMemory(w)) {
+            QCOMPARE(w, values({101}, next));
+            continue;
+        }
+        QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty() ? oldest() == next : oldest() <= next + 1);
+        m_driver->Close();
+        QVERIFY(openDriver());
+    }
 }
 
 // A scan answer with a part too many or too few (the junction's counted) or
