@@ -520,7 +520,8 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading_data()
 // silent for four intervals, or one scan's answer cut and finished by
 // something else, or with a field too many, too few or no number, or an
 // earlier reply sent again before or after a scan's answer (a late reply, a
-// line sent twice): then the scan of that answer is reported missing. No row
+// line sent twice): then the scan of that answer is no reading; it is read
+// again where the memory still holds it, else reported missing. No row
 // holds a reading the instrument did not take as it took it, every slot of
 // the run is stored or reported missing, and no row sits in a slot before
 // its scan (a read count ahead of the instrument's would put every later
@@ -565,7 +566,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     } else if (stray) {
         StrayReplyProxy* strays = proxy->as<StrayReplyProxy>();
         const bool count = fault.contains(QLatin1String("count"));
-        strays->arm({QStringLiteral("DATA:READ?"), 0, count ? QStringLiteral("DATA:POIN?") : QString(),
+        strays->arm({QStringLiteral("DATA?"), 0, count ? QStringLiteral("DATA:POIN?") : QString(),
                      count ? QStringLiteral("0") : QString(), fault.endsWith(QLatin1String("after"))});
         QTRY_COMPARE_WITH_TIMEOUT(strays->sent().size(), 1, 60000);
     } else {
@@ -606,8 +607,6 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
         for (int c = 0; c < channels; ++c)
             QVERIFY2(values.at(c) == Sim1586A::valueText(101 + c, scan),
                      qPrintable(QStringLiteral("row %1 is no scan the instrument took: %2").arg(row).arg(all)));
-        QVERIFY2(timer > 1 || !sim->faultedScans().contains(scan),
-                 qPrintable(QStringLiteral("row %1 stored from a broken answer: %2").arg(row).arg(all)));
         const QDateTime taken = sim->takenAt(scan, timer);
         QVERIFY2(taken.isValid(), qPrintable(QStringLiteral("row %1: scan %2 never taken: %3").arg(row).arg(scan).arg(all)));
         QVERIFY2(taken.msecsTo(log.stamps.at(row)) >= 0,
@@ -623,10 +622,6 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     QVERIFY2(runSlots == kScans || (sim->timerStarts() > 1 && runSlots == kScans + 1), qPrintable(all));
     if (dialog->missedSamples() > 0)
         QVERIFY2(!TestDatabase::auditLines().filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(all));
-    // The scan whose exchange was out of step was taken from the memory
-    // and is no reading: its slot is reported, not filled nor lost.
-    if (stray)
-        QVERIFY2(dialog->missedSamples() >= 1, qPrintable(all));
     QVERIFY(TestDatabase::auditLines().contains(QStringLiteral("数据验证|采集结束")));
 }
 

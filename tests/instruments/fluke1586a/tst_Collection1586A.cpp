@@ -341,8 +341,8 @@ void tst_Collection1586A::memoryReadStaysInStep()
 }
 
 // A scan answer with a part too many or too few (the junction's counted) or
-// one that is no value is no scan: the read fails and hands out nothing,
-// and the next scan is read whole.
+// one that is no value is no scan: the read fails, hands out nothing and
+// takes nothing off the memory, and the next read gives that scan whole.
 void tst_Collection1586A::brokenScansAreFailedReads()
 {
     Collection::Channel first = thermocouple("102", "外部补偿");
@@ -362,7 +362,7 @@ void tst_Collection1586A::brokenScansAreFailedReads()
         QCOMPARE(sim()->faultedScans().size(), faults.readingFaults);
         QStringList next;
         QVERIFY(m_driver->ReadMemory(next));
-        QCOMPARE(next, values({102, 103}, sim()->faultedScans().last() + 1));
+        QCOMPARE(next, values({102, 103}, sim()->faultedScans().last()));
     }
     QVERIFY(m_driver->Stop());
 }

@@ -64,7 +64,7 @@ struct SimFaults
     QStringList noiseWhileSilent;
     int noiseEveryMs = 700;
     // Timed-scan models: the next `readingFaults` answers with a scan from
-    // the memory (the scan is gone from it all the same) come as
+    // the memory (one taken off is gone from it all the same) come as
     // `readingFault` says: "cut crlf", "cut digit", "cut tail": only the
     // first cutKeep bytes, then, cutPauseMs (real time) later, a line end,
     // the digit 9 and a line end, or the rest of another scan's text from

@@ -459,7 +459,10 @@ void Sim1586A::command(const QString& line)
             replyScan(m_memory.takeFirst());
         }
     } else if (head == QLatin1String("DATA?")) {
-        replyLine(m_memory.isEmpty() ? QString() : scanText(m_memory.first().index, m_memory.first().atMs));
+        if (m_memory.isEmpty())
+            replyLine(QString());
+        else
+            replyScan(m_memory.first());
     } else if (head == QLatin1String("MEM:LOG:NFIL?")) {
         replyReading(activeFaults().fileCount.isEmpty() ? QString::number(m_logs.size()) : activeFaults().fileCount);
     } else if (head == QLatin1String("MEM:LOG:NAME?")) {

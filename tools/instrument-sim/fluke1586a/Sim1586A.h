@@ -107,8 +107,8 @@ private:
     QString scanText(int index, qint64 atMs) const;
     QDateTime instrumentTime(qint64 atMs) const;
     void startLog();
-    // Answers "DATA:READ?" with the scan taken off the memory, as the
-    // reading faults make it.
+    // Answers "DATA?" with the oldest scan, or "DATA:READ?" with the scan
+    // taken off the memory, as the reading faults make it.
     void replyScan(const Scan& scan);
     void setClock(const QString& dateOrTime, bool isDate);
     // A setting command or its query form; false for any other line.
