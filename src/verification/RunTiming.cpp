@@ -261,21 +261,29 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
         // The first of a timer keeps the slot the grid gave it: one after
         // those of a timer before, and an interval after the last stamp of
         // that timer, which may have followed its clock past its slot.
+        const QDateTime own = wanted;
         wanted = std::max(wanted, stamp);
         if (m_stamped.isValid())
             wanted = std::max(wanted, m_stamped.addMSecs(intervalMs));
+        m_keptLate = wanted > own;
     } else {
         // Where the slot it was taken in moves by none or by two (the
         // clocks part by a whole interval), the stamps move by one, within
         // the drift, until they meet the slots again.
         const qint64 span = (scan - m_stampedScan) * intervalMs;
         const qint64 drift = (span * std::max<qint64>(0, driftPpm) + 999999) / 1000000;
-        // A latest taking that falls back into the slot before by no more
-        // than the track's slack is the bound moving, not the clock: the
-        // step stays whole. A fast clock falls back further, and its stamps
-        // then walk back to the slots.
+        // A latest taking within the interval before the step keeps it
+        // whole. One that falls back further is a clock that runs fast (or
+        // a bound the counts narrowed): its stamps walk back to the slots,
+        // rather than lie more than an interval after the latest taking.
+        // A timer whose first stamp the grid kept a slot past its latest
+        // taking (its start answered close to its slot's end) keeps the
+        // step while the bound falls back by no more than the track's
+        // slack as well: that is the bound moving, not the clock, and its
+        // stamps stay on the grid.
         const QDateTime step = m_stamped.addMSecs(span);
-        if (takenBy <= step && takenBy > step.addMSecs(-intervalMs - trackSlackMs(intervalMs)))
+        const qint64 held = intervalMs + (m_keptLate ? trackSlackMs(intervalMs) : 0);
+        if (takenBy <= step && takenBy > step.addMSecs(-held))
             wanted = step;
         wanted = std::min(std::max(wanted, m_stamped.addMSecs(span - drift)), m_stamped.addMSecs(span + drift));
     }

@@ -207,4 +207,7 @@ private:
     // The last scan stamped of the running timers (-1: none yet), and its stamp.
     qint64 m_stampedScan = -1;
     QDateTime m_stamped;
+    // Whether the running timer's first stamp lies a slot past the one its
+    // latest taking ends in.
+    bool m_keptLate = false;
 };

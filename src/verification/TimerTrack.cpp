@@ -238,14 +238,16 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     // it was no longer than that of a later scan, seen by a later count.
     // A scan no count has shown yet is held up at least as much as the
     // newest one shown.
-    const qint64 latest = latestShown(index);
     qint64 excess = 0;
     qint64 sighted = kNotYetShown;
     if (answer >= 0) {
         excess = excessMs(index, answer);
         sighted = answer;
         const auto first = firstGrowth(index);
-        const double period = m_followed.shortestPeriod();
+        // A later scan was taken at least the intervals between after this
+        // one by any clock the run follows, held up or not: the beat's own
+        // shortest period holds only where no hold-up tilted it.
+        const double period = m_intervalMs * (1.0 - kFollowedDriftPpm * kPpm);
         for (auto later = first; later != m_growth.end() && later + 1 != m_growth.end() && later - first < kLaterSightings;
              ++later) {
             // The first scan the next count showed: taken at least the
@@ -274,7 +276,18 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     // And no later than it showed: as the beat places it where a count
     // proved that, else as a count showed it (the answer that first
     // showed it, or one that showed a later scan, less the intervals
-    // between).
+    // between). The answers alone bound it, but each count's delay would
+    // move the stamps that follow the bound off the interval's step; the
+    // beat moves evenly. Its latest moment lies the measuring time's
+    // spread past the beat, which lies as much past the showing: while
+    // every count fits a steady measuring time, the narrower beat that
+    // leaves lies closer, and the share of the spread that grows with the
+    // interval is not the steady measuring time's either.
+    qint64 latest = latestShown(index);
+    if (m_steadyHolds) {
+        const double spread = steadySpreadMs() + kSpreadMs;
+        latest = std::min(latest, qint64(std::ceil(m_steady.latest(index) + spread)));
+    }
     return std::min(std::max(latest, sighted + kJitterMs), carried);
 }
 

@@ -97,8 +97,9 @@ public:
     // the answer that proved its start (a hold-up before that cannot be
     // told from a measuring time). Once proven, the sooner of its place
     // after the start (with those allowances) and its showing (the later
-    // of the beat's latest moment and the answers that showed it or a
-    // later scan); before, the answer that showed it.
+    // of the beat's latest moment, the steady beat's while it holds, and
+    // the answers that showed it or a later scan); before, the answer that
+    // showed it.
     qint64 latestTaken(qint64 index) const;
     // Whether a count after the one that first showed scan `index` has
     // shown a scan after it: only that sighting bounds a hold-up at the

@@ -316,6 +316,8 @@ private slots:
     void stampsFollowTheInstrumentsClock();
     void stampsFollowForHours_data();
     void stampsFollowForHours();
+    void stampsWithinTheMeasuringTime_data();
+    void stampsWithinTheMeasuringTime();
     void clockPastTheAllowanceIsNeverEarly_data();
     void clockPastTheAllowanceIsNeverEarly();
     void clockTheRunFollowsFailsNoRead_data();
@@ -335,7 +337,9 @@ private slots:
     void lateWakeUpsNeverEarlyAfterAnOutage();
 
 private:
-    void followTheClock();
+    // Gives how long after its taking a scan was stamped at the latest, and
+    // the slowest answer of a count.
+    void followTheClock(qint64* latestMs = nullptr, qint64* slowestAnswerMs = nullptr);
 };
 
 namespace {
@@ -399,12 +403,55 @@ void tst_DriftingTimer::stampsFollowForHours()
     followTheClock();
 }
 
+void tst_DriftingTimer::stampsWithinTheMeasuringTime_data()
+{
+    followColumns();
+    QTest::newRow("5 s, measured in 300 ms, 900 ms into its slot, 300 ppm fast, 2 h")
+        << 300 << 5 << 300 << 900 << 1440 << false << 0;
+    QTest::newRow("5 s, measured in 300 ms, 900 ms into its slot, 300 ppm slow, 2 h")
+        << -300 << 5 << 300 << 900 << 1440 << false << 0;
+    QTest::newRow("5 s, measured in 300 ms, 3 s into its slot, 500 ppm fast, 2 h")
+        << 500 << 5 << 300 << 3000 << 1440 << false << 0;
+    QTest::newRow("5 s, measured in 1 s, 900 ms into its slot, 300 ppm fast, 2 h")
+        << 300 << 5 << 1000 << 900 << 1440 << false << 0;
+    QTest::newRow("1 s, measured in 300 ms, 200 ms into its slot, 300 ppm fast, 2 h")
+        << 300 << 1 << 300 << 200 << 7200 << false << 0;
+    QTest::newRow("10 s, measured in 2 s, 900 ms into its slot, 300 ppm fast, 4 h")
+        << 300 << 10 << 2000 << 900 << 1440 << false << 0;
+    QTest::newRow("2 s, measured in 50 ms, 900 ms into its slot, 500 ppm fast, 2 h")
+        << 500 << 2 << 50 << 900 << 3600 << false << 0;
+}
+
+// A steady measuring time, and a timer started where the grid keeps its
+// first scan in the slot it was taken in: however far its clock runs off
+// the PC's, no scan is stamped before it was taken, nor more than the
+// interval, its measuring time and 200 ms (the clocks' pairing, a count's
+// delay, the steady beat's width) after it. A clock that runs fast takes
+// each scan a little earlier in its slot than the one before: its stamps
+// walk back with it as soon as its latest taking leaves the interval
+// before the stamp, not a hold-up's allowance later.
+void tst_DriftingTimer::stampsWithinTheMeasuringTime()
+{
+    QFETCH(int, interval);
+    QFETCH(int, measureMs);
+    qint64 latestMs = -1;
+    qint64 slowestAnswerMs = 0;
+    followTheClock(&latestMs, &slowestAnswerMs);
+    if (QTest::currentTestFailed())
+        return;
+    qInfo().noquote() << QTest::currentDataTag() << ": slowest answer" << slowestAnswerMs << "ms";
+    QVERIFY2(latestMs <= interval * 1000 + measureMs + 200,
+             qPrintable(QStringLiteral("stamped up to %1 ms after the taking, slowest answer %2 ms")
+                            .arg(latestMs)
+                            .arg(slowestAnswerMs)));
+}
+
 // No scan is stamped before the instrument took it, nor later than its
 // measuring time and an interval (and a quarter) after it however long
 // the run; stamps lie an interval apart within the drift the run follows,
 // and no slot is reported missing. A link dropped for some intervals is
 // found with the run's timer: the run reads on with nothing lost.
-void tst_DriftingTimer::followTheClock()
+void tst_DriftingTimer::followTheClock(qint64* latestMs, qint64* slowestAnswerMs)
 {
     QFETCH(int, ppm);
     QFETCH(int, interval);
@@ -469,6 +516,10 @@ void tst_DriftingTimer::followTheClock()
     // past it.
     QVERIFY2(check.latestMs <= measureMs + intervalMs + intervalMs / 4 + 2 * TimerTrack::unseenHoldUpMs(intervalMs),
              qPrintable(check.text()));
+    if (latestMs)
+        *latestMs = check.latestMs;
+    if (slowestAnswerMs)
+        *slowestAnswerMs = run.slowestAnswerMs;
 }
 
 void tst_DriftingTimer::clockPastTheAllowanceIsNeverEarly_data()
