@@ -229,6 +229,18 @@ struct SerialReads
         }
         return QString();
     }
+    // A reading kept that holds the simulator's stray line; empty when none.
+    QString strayKept() const
+    {
+        const QStringList strays = instrument->strays();
+        for (const Read& r : reads) {
+            for (const QString& stray : strays) {
+                if (reader->step(r.ticket) == ReadingStep::Confirmed && qFuzzyCompare(firstNumber(r.value), firstNumber(stray)))
+                    return QStringLiteral("kept the stray %1").arg(r.value);
+            }
+        }
+        return QString();
+    }
 
     QTemporaryDir dir;
     const SimBlock block;
@@ -766,12 +778,8 @@ void tst_StrayReplies::answerHeldPastTheAllowance()
     m_clock.sleepMs(2000);
     QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
 
-    const QStringList strays = f.instrument->strays();
-    QCOMPARE(strays.size(), 1);
-    for (const SerialReads::Read& r : qAsConst(f.reads))
-        QVERIFY2(f.reader->step(r.ticket) != ReadingStep::Confirmed
-                     || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
-                 qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
+    QCOMPARE(f.instrument->strays().size(), 1);
+    QVERIFY2(f.strayKept().isEmpty(), qPrintable(f.strayKept()));
     QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
 }
 
@@ -846,12 +854,8 @@ void tst_StrayReplies::answerHeldThenAnsweredInOrder()
     m_clock.sleepMs(2500);
     awaitingRealEvent([&] { return f.reader->settle(); });
 
-    const QStringList strays = f.instrument->strays();
-    QCOMPARE(strays.size(), 1);
-    for (const SerialReads::Read& r : qAsConst(f.reads))
-        QVERIFY2(f.reader->step(r.ticket) != ReadingStep::Confirmed
-                     || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
-                 qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
+    QCOMPARE(f.instrument->strays().size(), 1);
+    QVERIFY2(f.strayKept().isEmpty(), qPrintable(f.strayKept()));
     QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
 
     // The 1586A fails every read after a line found waiting until a
@@ -925,12 +929,8 @@ void tst_StrayReplies::confirmingAnswerHeldPastItsWait()
     m_clock.sleepMs(2500);
     awaitingRealEvent([&] { return f.reader->settle(); });
 
-    const QStringList strays = f.instrument->strays();
-    QCOMPARE(strays.size(), 1);
-    for (const SerialReads::Read& r : qAsConst(f.reads))
-        QVERIFY2(f.reader->step(r.ticket) != ReadingStep::Confirmed
-                     || !qFuzzyCompare(firstNumber(r.value), firstNumber(strays.first())),
-                 qPrintable(QStringLiteral("kept the stray %1").arg(r.value)));
+    QCOMPARE(f.instrument->strays().size(), 1);
+    QVERIFY2(f.strayKept().isEmpty(), qPrintable(f.strayKept()));
     QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
 
     // The owed answer cost one proof: the link proves readings again (the
