@@ -4529,6 +4529,10 @@ The chosen span %1 to %2 holds no logged data; the log of instrument %3 covers %
         <translation>The folder %2 of the file the database key file %1 leads to</translation>
     </message>
     <message>
+        <source>%1在挂载点%2上（文件系统类型%3，来源%4）：该磁盘读不回刚写入的数据，在同一个打开的文件中写入后再读回，%5。数据库在这样的磁盘上会损坏，而每次保存都报告成功，因此本程序不在那里启动，也没有在那里留下任何文件。请把工作目录和数据库放到另一个磁盘上（例如本机硬盘上只有运行本程序的用户能写入的目录）后重新启动；如果必须使用该磁盘，请换用其他驱动挂载它（例如用内核的vfat驱动代替fusefat），或把它格式化为exFAT。</source>
+        <translation>%1 is on the mount point %2 (file system type %3, source %4): this disk does not read back what was just written; written into a file that is still open and read back from it, %5. A database on such a disk becomes damaged while every save reports success, so the program does not start there, and it left no file there. Put the working folder and the database on another disk (for example a folder on this computer&apos;s hard disk that only the user running this program can write) and start again; if that disk must be used, mount it with another driver (for example the kernel&apos;s vfat driver instead of fusefat), or format it as exFAT.</translation>
+    </message>
+    <message>
         <source>%1在挂载点%2上（文件系统类型%3，来源%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，内核不检查其中文件显示的权限，其他用户可以读取、改动或删除其中的文件，不论它们显示的权限如何。数据库、密钥、锁文件和日志在那里都无法只归运行本程序的用户，本程序不启动。请以default_permissions选项重新挂载该磁盘，或挂载时不用allow_other，或改用另一个目录后重新启动。</source>
         <translation>%1 is on the mount point %2 (file system type %3, source %4): the mount lets other users in (allow_other) without the default_permissions option, so the kernel does not check the permissions its files show, and other users can read, change or delete the files there whatever permissions they show. The database, the key, the lock file and the log cannot be kept to the user running this program there; the program does not start. Mount the disk again with the default_permissions option, or without allow_other, or use another folder, then start again.</translation>
     </message>
@@ -7304,6 +7308,29 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>审计记录“%1”无法写入。数据库报告：%2</source>
         <translation>The audit entry &quot;%1&quot; could not be stored. The database reports: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ReadBackProbe</name>
+    <message>
+        <source>在偏移%1处读回的全是零</source>
+        <translation>the bytes read back at offset %1 were all zeros</translation>
+    </message>
+    <message>
+        <source>在偏移%1处读回的内容与写入的不同</source>
+        <translation>what was read back at offset %1 differed from what was written</translation>
+    </message>
+    <message>
+        <source>在偏移%1处读回的字节少于写入的</source>
+        <translation>fewer bytes were read back at offset %1 than were written</translation>
+    </message>
+    <message>
+        <source>在偏移%1处读回失败：%2</source>
+        <translation>reading back at offset %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>读回之后在偏移%1处的写入被拒绝：%2</source>
+        <translation>after a read-back, the write at offset %1 was refused: %2</translation>
     </message>
 </context>
 <context>

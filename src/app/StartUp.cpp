@@ -15,6 +15,7 @@
 #include "PrivateCopy.h"
 #include "PrivateMode.h"
 #include "Prompt.h"
+#include "ReadBackProbe.h"
 #include "SecretVariable.h"
 #include "SystemAccounts.h"
 #include "SystemContext.h"
@@ -116,7 +117,7 @@ bool StartUp::claimWorkingDirectory()
     // that cannot be made, or a dead program's that cannot be removed (a
     // read-only or full disk, a folder the user may not write), is the
     // folder's fault and is named as such.
-    if (!folderKeptToAccount() || !modesEnforced() || !modesKept())
+    if (!folderKeptToAccount() || !modesEnforced() || !readsBack() || !modesKept())
         return false;
     m_instanceLock.reset(new InstanceLock);
     const InstanceLock::Claim claim = m_instanceLock->claim();
@@ -280,6 +281,62 @@ bool StartUp::modesEnforced()
                "数据库、密钥、锁文件和日志在那里都无法只归运行本程序的用户，本程序不启动。"
                "请以default_permissions选项重新挂载该磁盘，或挂载时不用allow_other，或改用另一个目录后重新启动。")
                 .arg(place.named, mount.point, mount.type, mount.source));
+        ExitHook::exitProgram(kFailureExitCode);
+        return false;
+    }
+    return true;
+}
+
+// SQLite reads the pages it wrote back through the descriptor it wrote them
+// with. A disk that answers such a read otherwise (the FUSE FAT driver gives
+// zeros, or refuses the next write) leaves the database damaged while every
+// commit reports success, and the damage shows only at a later open. The
+// working folder, and the folder a linked database lies in (made there or
+// not yet), are asked before anything is made there; said once. Asked
+// before the modes: such a disk that also shows fixed modes would otherwise
+// be named for those, and remounting it with umask=077 mends nothing.
+bool StartUp::readsBack()
+{
+    const QString here = QDir::currentPath();
+    struct Place
+    {
+        QString named;  // for the message
+        QString folder;
+    };
+    QList<Place> places{{tr("工作目录%1").arg(here), here}};
+    struct stat entry {};
+    NameWay::Way way;
+    const char* const database = DatabaseFile::DefaultFileName;
+    // A link that leads nowhere was refused with the working folder.
+    if (::lstat(database, &entry) == 0 && S_ISLNK(entry.st_mode) && NameWay::follow(QLatin1String(database), here, way)) {
+        const QString folder = QFileInfo(way.end).absolutePath();
+        if (folder != here)
+            places << Place{tr("数据库文件%1所指向的文件所在的目录%2")
+                                .arg(QFileInfo(QLatin1String(database)).absoluteFilePath(), folder),
+                            folder};
+    }
+    for (const Place& place : places) {
+        const int folder = ::open(QFile::encodeName(place.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            continue;  // what opening there meets, it names
+        const ReadBackProbe::Found found = ReadBackProbe::probe(folder);
+        struct stat info {};
+        const bool seen = ::fstat(folder, &info) == 0;
+        ::close(folder);
+        if (found.outcome != ReadBackProbe::Outcome::NotKept)
+            continue;
+        const UncheckedMount::Mount mount = seen ? UncheckedMount::of(info.st_dev) : UncheckedMount::Mount();
+        if (place.folder == here)
+            MessageHandlerRefuseFolder();
+        qCritical() << "目录所在的磁盘读不回经同一文件描述符写入的数据，数据库在那里会损坏，拒绝启动：" << place.folder
+                    << mount.point << mount.type << mount.source << found.detail();
+        Prompt::instance().warning(
+            m_parent, tr("警告"),
+            tr("%1在挂载点%2上（文件系统类型%3，来源%4）：该磁盘读不回刚写入的数据，在同一个打开的文件中写入后再读回，"
+               "%5。数据库在这样的磁盘上会损坏，而每次保存都报告成功，因此本程序不在那里启动，也没有在那里留下任何文件。"
+               "请把工作目录和数据库放到另一个磁盘上（例如本机硬盘上只有运行本程序的用户能写入的目录）后重新启动；"
+               "如果必须使用该磁盘，请换用其他驱动挂载它（例如用内核的vfat驱动代替fusefat），或把它格式化为exFAT。")
+                .arg(place.named, mount.point, mount.type, mount.source, found.detail()));
         ExitHook::exitProgram(kFailureExitCode);
         return false;
     }

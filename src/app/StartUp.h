@@ -50,9 +50,12 @@ public:
     // (fixed modes), or when it, or the folder a linked database or key
     // lies in, is a FUSE mount that other accounts may enter and whose
     // modes the kernel does not check (allow_other without
-    // default_permissions), before anything is made or copied there. Once held,
-    // the private copies of the database a killed start left there are
-    // removed.
+    // default_permissions), or on a disk that does not read back what was
+    // written through the same descriptor (SQLite's database would come
+    // out damaged there; asked of the folder a linked database lies in
+    // too, and before the modes), before anything is made or copied there.
+    // Once held, the private copies of the database a killed start left
+    // there are removed.
     bool claimWorkingDirectory();
     // Opens the working database with its key, or creates a new one under a
     // name of its own when there is none yet. When its key came from the key
@@ -80,6 +83,7 @@ private:
     bool folderKeptToAccount();
     bool modesKept();
     bool modesEnforced();
+    bool readsBack();
     static bool modesKeptAt(const QString& folder, QString& reason);
     bool openOrCreate(QString& reason);
     bool writable(QString& reason, DatabaseFile::WriteRefusal* found = nullptr);

@@ -6,6 +6,7 @@
 #include "FixedModes.h"
 #include "FuseStick.h"
 #include "MessageHandler.h"
+#include "ReadBackProbe.h"
 #include "ScriptedPrompt.h"
 #include "SmallDisk.h"
 #include "StartUp.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSysInfo>
 #include <QtTest>
@@ -25,6 +27,7 @@
 #include <cerrno>
 
 #include <csignal>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -134,6 +137,56 @@ QByteArray mountLine(const QString& folder, const QString& type, const QString& 
         .toUtf8();
 }
 
+// A disk of a kind the read-back rows name, for as long as this lives:
+// "fusefat" or "exfat-fuse" (a stick through its FUSE driver, mounted with
+// `options`), "tmpfs", or "the test's folder" (a folder of the account's
+// on the disk the test runs on).
+struct Disk
+{
+    Disk(const QString& kind, const QString& options)
+    {
+        if (kind == QLatin1String("fusefat") || kind == QLatin1String("exfat-fuse")) {
+            stick.reset(new FuseStick(kind == QLatin1String("fusefat") ? FuseStick::Kind::Fat : FuseStick::Kind::ExFat,
+                                      QStringLiteral("stick"), options));
+            unavailable = stick->unavailable();
+            path = stick->path();
+        } else if (kind == QLatin1String("tmpfs")) {
+            small.reset(new SmallDisk(QStringLiteral("disk"), QStringLiteral("size=16m,mode=0700")));
+            unavailable = small->mounted() ? QString() : QStringLiteral("this account may not mount a file system here");
+            path = small->path();
+        } else {
+            path = QDir::current().absoluteFilePath(QStringLiteral("plain"));
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            plain = true;
+        }
+        path = QFileInfo(path).canonicalFilePath().isEmpty() ? path : QFileInfo(path).canonicalFilePath();
+    }
+    ~Disk()
+    {
+        if (plain)
+            QDir(path).removeRecursively();
+    }
+    // What is in it, hidden names too.
+    QStringList entries() const
+    {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // Its file system as the mount table names it, for the record.
+    QString type() const
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? UncheckedMount::of(info.st_dev).type
+                                                                        : QStringLiteral("?");
+    }
+
+    std::unique_ptr<FuseStick> stick;
+    std::unique_ptr<SmallDisk> small;
+    bool plain = false;
+    QString path;
+    QString unavailable;
+};
+
 } // namespace
 
 // A FAT or exFAT disk keeps no modes of its own: mounted with fixed ones,
@@ -162,6 +215,10 @@ private slots:
     void startOnAFuseMount();
     void startOnAFuseStick_data();
     void startOnAFuseStick();
+    void startWhereWritesDoNotReadBack_data();
+    void startWhereWritesDoNotReadBack();
+    void databaseWhereWritesDoNotReadBack_data();
+    void databaseWhereWritesDoNotReadBack();
 
 private:
     void backupAndRestore(const QString& disk, bool databaseThere, unsigned shown, bool open);
@@ -715,14 +772,15 @@ void tst_FixedModeDisk::startOnAFuseStick_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("options");
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("refused");  // "unchecked" (others may enter, modes unchecked), "read back"; empty: started
     const int fat = int(FuseStick::Kind::Fat);
-    QTest::newRow("fusefat, allow_other,umask=077") << fat << "allow_other,umask=077" << true;
-    QTest::newRow("fusefat, umask=077") << fat << "umask=077" << false;
+    QTest::newRow("fusefat, allow_other,umask=077") << fat << "allow_other,umask=077" << "unchecked";
+    // Checked modes, but fusefat does not read back what it was given.
+    QTest::newRow("fusefat, umask=077") << fat << "umask=077" << "read back";
     QTest::newRow("fusefat, allow_other,default_permissions,umask=077")
-        << fat << "allow_other,default_permissions,umask=077" << false;
+        << fat << "allow_other,default_permissions,umask=077" << "read back";
     QTest::newRow("exfat-fuse, allow_other,umask=077 (it adds default_permissions)")
-        << int(FuseStick::Kind::ExFat) << "allow_other,umask=077" << false;
+        << int(FuseStick::Kind::ExFat) << "allow_other,umask=077" << "";
 }
 
 // The same on real FUSE mounts, where this machine can make them: the
@@ -731,7 +789,7 @@ void tst_FixedModeDisk::startOnAFuseStick()
 {
     QFETCH(int, kind);
     QFETCH(QString, options);
-    QFETCH(bool, refused);
+    QFETCH(QString, refused);
     const FuseStick stick(FuseStick::Kind(kind), QStringLiteral("stick"), options);
     if (!stick.unavailable().isEmpty())
         QSKIP(qPrintable(stick.unavailable()));
@@ -757,10 +815,13 @@ void tst_FixedModeDisk::startOnAFuseStick()
             line = QString::fromLocal8Bit(mount);
     qInfo("%s: %s; said: %s", qPrintable(line), started ? "started" : "refused",
           qPrintable(m_prompt.messages().join(QLatin1Char('|'))));
-    QCOMPARE(started, !refused);
-    if (refused) {
+    QCOMPARE(started, refused.isEmpty());
+    if (!refused.isEmpty()) {
         QCOMPARE(m_prompt.messages().size(), 1);
         QVERIFY(m_prompt.messages().first().contains(QStringLiteral("在挂载点%1上").arg(stick.path())));
+        QVERIFY(m_prompt.messages().first().contains(refused == QLatin1String("unchecked")
+                                                         ? QStringLiteral("该挂载允许其他用户进入（allow_other）")
+                                                         : QStringLiteral("该磁盘读不回刚写入的数据")));
         // No lock, no probe, no log made there.
         QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  (QStringList{"HM-773XB.db3", "HMQR5800.ini"}));
@@ -769,6 +830,184 @@ void tst_FixedModeDisk::startOnAFuseStick()
     }
     for (const QString& name : QDir(stick.path()).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(stick.path() + QLatin1Char('/') + name);
+}
+
+void tst_FixedModeDisk::startWhereWritesDoNotReadBack_data()
+{
+    QTest::addColumn<QString>("disk");     // "fusefat", "exfat-fuse", "tmpfs", "the test's folder"
+    QTest::addColumn<QString>("options");  // the stick's mount options
+    QTest::addColumn<QString>("place");    // "working": the working folder on the disk, a database and its key there;
+                                           // "first start": the same with nothing there yet;
+                                           // "database": the working folder elsewhere, its database a link onto the disk
+    QTest::addColumn<QString>("said");     // "read back", "modes" (the fixed-mode refusal); empty: the start goes ahead
+    const QString fat = QStringLiteral("fusefat");
+    const QString exFat = QStringLiteral("exfat-fuse");
+    QTest::newRow("fusefat, umask=022: the working folder") << fat << "umask=022" << "working" << "read back";
+    QTest::newRow("fusefat, umask=077: the working folder") << fat << "umask=077" << "working" << "read back";
+    QTest::newRow("fusefat, umask=077: a first start") << fat << "umask=077" << "first start" << "read back";
+    QTest::newRow("fusefat, umask=022: a linked database") << fat << "umask=022" << "database" << "read back";
+    QTest::newRow("fusefat, umask=077: a linked database") << fat << "umask=077" << "database" << "read back";
+    // exFAT reads back what it was given; at umask=022 it shows every file
+    // open to others, which the start names as before.
+    QTest::newRow("exfat-fuse, umask=022: the working folder") << exFat << "umask=022" << "working" << "modes";
+    QTest::newRow("exfat-fuse, umask=022: a linked database") << exFat << "umask=022" << "database" << "modes";
+    QTest::newRow("exfat-fuse, umask=077: the working folder") << exFat << "umask=077" << "working" << "";
+    QTest::newRow("exfat-fuse, umask=077: a first start") << exFat << "umask=077" << "first start" << "";
+    QTest::newRow("exfat-fuse, umask=077: a linked database") << exFat << "umask=077" << "database" << "";
+    QTest::newRow("tmpfs: a first start") << "tmpfs" << "" << "first start" << "";
+    QTest::newRow("tmpfs: a linked database") << "tmpfs" << "" << "database" << "";
+    QTest::newRow("the test's folder: a first start") << "the test's folder" << "" << "first start" << "";
+}
+
+// A disk that does not read back, through the descriptor it was written
+// with, what was written there would take the program's database and give
+// back a damaged one, each save reported done: the start refuses it for the
+// working folder and for the folder a linked database lies in, naming the
+// mount and what to do, before it makes anything there (no probe left, no
+// lock, key, database or log). A disk that reads back starts as before.
+void tst_FixedModeDisk::startWhereWritesDoNotReadBack()
+{
+    QFETCH(QString, disk);
+    QFETCH(QString, options);
+    QFETCH(QString, place);
+    QFETCH(QString, said);
+    const Disk there(disk, options);
+    if (!there.unavailable.isEmpty())
+        QSKIP(qPrintable(there.unavailable));
+    const QString database = DatabaseBackup::workingFile();
+    const QString onDisk = there.path + QLatin1Char('/') + database;
+    const bool linked = place == QLatin1String("database");
+    if (place == QLatin1String("first start")) {
+        qputenv(kAdminVariable, "fromenv1");
+    } else {
+        // Made here and copied on, as a lab brings its database along: a
+        // stick that does not read back could not take a key made on it.
+        QVERIFY(DatabaseFile::create(database, kKey));
+        writeKeyFile();
+        QVERIFY(QFile::copy(database, onDisk));
+        QVERIFY(QFile::remove(database));
+        if (linked)
+            QVERIFY(QFile::link(onDisk, database));
+        else
+            QVERIFY(QFile::rename(QLatin1String(DatabaseKey::FileName),
+                                  there.path + QLatin1Char('/') + QLatin1String(DatabaseKey::FileName)));
+    }
+    const auto removeOnDisk = qScopeGuard([&there] {
+        DatabaseFile::close();
+        for (const QString& name : there.entries())
+            QFile::remove(there.path + QLatin1Char('/') + name);
+    });
+    InFolder folder(linked ? QDir::currentPath() : there.path);
+    QVERIFY(folder.ok);
+    const QString here = QDir::currentPath();
+    const QStringList entriesBefore = entries();
+    const QStringList diskBefore = there.entries();
+    bool started = false;
+    {
+        StartUp step;
+        started = step.claimWorkingDirectory() && step.openDatabase() && step.settleAdministrator();
+    }
+    DatabaseFile::close();
+    DatabaseKey::forget();
+    qInfo("%s (%s) %s, %s: %s; said: %s", qPrintable(disk), qPrintable(there.type()), qPrintable(options),
+          qPrintable(place), started ? "started" : "refused", qPrintable(m_prompt.messages().join(QLatin1Char('|'))));
+    if (said.isEmpty()) {
+        QCOMPARE(m_prompt.messages(), QStringList());
+        QVERIFY(started);
+        QVERIFY(QFile::exists(database));
+        return;
+    }
+    QVERIFY(!started);
+    QCOMPARE(m_exit.codes, QList<int>{1});
+    QCOMPARE(m_prompt.messages().size(), 1);
+    const QString message = m_prompt.messages().first();
+    const QString readBack = QStringLiteral("该磁盘读不回刚写入的数据");
+    if (said == QLatin1String("modes")) {
+        QVERIFY2(message.contains(QStringLiteral("的文件系统不能保持文件的权限")), qPrintable(message));
+        QVERIFY2(!message.contains(readBack), qPrintable(message));
+        return;
+    }
+    const QString named = linked ? QStringLiteral("数据库文件%1所指向的文件所在的目录%2").arg(here + QLatin1Char('/') + database, there.path)
+                                 : QStringLiteral("工作目录%1").arg(there.path);
+    const QRegularExpression expected(
+        QLatin1Char('^')
+        + QRegularExpression::escape(named + QStringLiteral("在挂载点%1上（文件系统类型fuse.fusefat，来源").arg(there.path))
+        + QStringLiteral("[^）]+")
+        + QRegularExpression::escape(QStringLiteral("）：该磁盘读不回刚写入的数据，在同一个打开的文件中写入后再读回，"))
+        + QStringLiteral("(在偏移\\d+处读回的全是零|在偏移\\d+处读回的内容与写入的不同|在偏移\\d+处读回的字节少于写入的"
+                         "|在偏移\\d+处读回失败：[^。]+|读回之后在偏移\\d+处的写入被拒绝：[^。]+)")
+        + QRegularExpression::escape(QStringLiteral(
+            "。数据库在这样的磁盘上会损坏，而每次保存都报告成功，因此本程序不在那里启动，也没有在那里留下任何文件。"
+            "请把工作目录和数据库放到另一个磁盘上（例如本机硬盘上只有运行本程序的用户能写入的目录）后重新启动；"
+            "如果必须使用该磁盘，请换用其他驱动挂载它（例如用内核的vfat驱动代替fusefat），或把它格式化为exFAT。"))
+        + QLatin1Char('$'));
+    QVERIFY2(expected.match(message).hasMatch(), qPrintable(message));
+    // Nothing made or left, on the disk or beside the link: no probe, no
+    // lock, no key, no database, no log.
+    QCOMPARE(there.entries(), diskBefore);
+    QCOMPARE(entries(), entriesBefore);
+}
+
+void tst_FixedModeDisk::databaseWhereWritesDoNotReadBack_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("readsBack");  // what the probe finds, and whether the database stays whole
+    QTest::newRow("fusefat, umask=022") << "fusefat" << "umask=022" << false;
+    QTest::newRow("fusefat, umask=077") << "fusefat" << "umask=077" << false;
+    QTest::newRow("exfat-fuse, umask=022") << "exfat-fuse" << "umask=022" << true;
+    QTest::newRow("exfat-fuse, umask=077") << "exfat-fuse" << "umask=077" << true;
+    QTest::newRow("tmpfs") << "tmpfs" << "" << true;
+    QTest::newRow("the test's folder") << "the test's folder" << "" << true;
+}
+
+// What the start's check guards against, without the start: the probe run
+// on the disk says whether it reads back; a database brought onto it whole
+// then takes rows through the program's own database code, each reported
+// stored, and the check a later open makes finds it damaged exactly where
+// the probe said the disk does not read back.
+void tst_FixedModeDisk::databaseWhereWritesDoNotReadBack()
+{
+    QFETCH(QString, disk);
+    QFETCH(QString, options);
+    QFETCH(bool, readsBack);
+    const Disk there(disk, options);
+    if (!there.unavailable.isEmpty())
+        QSKIP(qPrintable(there.unavailable));
+    const auto removeOnDisk = qScopeGuard([&there] {
+        DatabaseFile::close();
+        for (const QString& name : there.entries())
+            QFile::remove(there.path + QLatin1Char('/') + name);
+    });
+    const int folder = ::open(QFile::encodeName(there.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    const ReadBackProbe::Found found = ReadBackProbe::probe(folder);
+    ::close(folder);
+    // The probe leaves nothing behind, whatever it found.
+    QCOMPARE(there.entries(), QStringList());
+
+    const QString brought = QStringLiteral("brought.db3");
+    const QString onDisk = there.path + QStringLiteral("/HM-773XB.db3");
+    QVERIFY(DatabaseFile::create(brought, kKey));
+    QVERIFY(QFile::copy(brought, onDisk));
+    QVERIFY(QFile::remove(brought));
+    QCOMPARE(DatabaseFile::checkWhole(onDisk, kKey, DatabaseFile::Check::Integrity), DatabaseFile::Soundness::Whole);
+    QVERIFY(DatabaseFile::open(onDisk, kKey));
+    constexpr int kRows = 50;
+    int stored = 0;
+    for (int row = 0; row < kRows; ++row)
+        stored += Tool::appendAuditLog(QStringLiteral("Admin"), QStringLiteral("系统"), QStringLiteral("第%1行").arg(row));
+    DatabaseFile::close();
+    QString check;
+    const DatabaseFile::Soundness afterwards = DatabaseFile::checkWhole(onDisk, kKey, DatabaseFile::Check::Integrity, &check);
+    qInfo("%s (%s) %s: the probe found %s (%s); %d of %d rows reported stored; a later open's check: %s (%s)",
+          qPrintable(disk), qPrintable(there.type()), qPrintable(options),
+          found.outcome == ReadBackProbe::Outcome::Kept ? "it reads back" : "it does not read back",
+          qPrintable(found.detail()), stored, kRows,
+          afterwards == DatabaseFile::Soundness::Whole ? "whole" : "not whole", qPrintable(check.simplified()));
+    QCOMPARE(found.outcome, readsBack ? ReadBackProbe::Outcome::Kept : ReadBackProbe::Outcome::NotKept);
+    QCOMPARE(stored, kRows);
+    QCOMPARE(afterwards == DatabaseFile::Soundness::Whole, readsBack);
 }
 
 QTEST_MAIN(tst_FixedModeDisk)
