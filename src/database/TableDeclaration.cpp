@@ -220,8 +220,10 @@ QStringList withoutAbort(QStringList words)
         else if (words.at(i) == QLatin1String(")"))
             --depth;
         else if (depth == 0 && words.at(i) == QLatin1String("ON") && words.value(i + 1) == QLatin1String("CONFLICT")
-                 && words.value(i + 2) == QLatin1String("ABORT"))
+                 && words.value(i + 2) == QLatin1String("ABORT")) {
             words.erase(words.begin() + i, words.begin() + i + 3);
+            --i;
+        }
     }
     return words;
 }
@@ -296,25 +298,9 @@ QList<Meant> meanings(const QString& statement)
         if (!clause.column.isEmpty() && clause.words.value(0) == QLatin1String("COLLATE"))
             collations.insert(clause.column.toUpper(), clause.words.value(1));
     QList<Meant> meant;
-    for (TableDeclaration::Clause clause : all) {
-        QStringList words = clause.words;
-        if (clause.column.isEmpty()) {
-            const QPair<QString, QStringList> moved = asColumnClause(words, columns, collations);
-            if (moved.first.isEmpty()) {
-                if (words.value(0) == QLatin1String("UNIQUE") || words.value(0) == QLatin1String("PRIMARY"))
-                    words = withoutAbort(words);
-                const QString normal = words.join(QLatin1Char(' '));
-                if (!std::any_of(meant.cbegin(), meant.cend(),
-                                 [&normal](const Meant& earlier) { return earlier.column.isEmpty() && earlier.normal == normal; }))
-                    meant.append({QString(), normal, clause});
-                continue;
-            }
-            clause.column = moved.first;
-            words = moved.second;
-        }
-        words = columnMeaning(words);
-        // The same clause twice does what it does once (SQLite makes one
-        // index for a UNIQUE written twice).
+    // The same clause twice does what it does once (SQLite makes one index
+    // for a UNIQUE written twice).
+    const auto keep = [&meant](const TableDeclaration::Clause& clause, const QStringList& words) {
         const QString column = clause.column.toUpper();
         const QString normal = words.join(QLatin1Char(' '));
         const bool again = std::any_of(meant.cbegin(), meant.cend(), [&](const Meant& earlier) {
@@ -322,6 +308,21 @@ QList<Meant> meanings(const QString& statement)
         });
         if (!words.isEmpty() && !again)
             meant.append({column, normal, clause});
+    };
+    for (TableDeclaration::Clause clause : all) {
+        QStringList words = clause.words;
+        if (clause.column.isEmpty()) {
+            const QPair<QString, QStringList> moved = asColumnClause(words, columns, collations);
+            if (moved.first.isEmpty()) {
+                if (words.value(0) == QLatin1String("UNIQUE") || words.value(0) == QLatin1String("PRIMARY"))
+                    words = withoutAbort(words);
+                keep(clause, words);
+                continue;
+            }
+            clause.column = moved.first;
+            words = moved.second;
+        }
+        keep(clause, columnMeaning(words));
     }
     return meant;
 }

@@ -151,14 +151,15 @@ private slots:
         QTest::newRow("the key at the table's end, ascending")
             << "CREATE TABLE t (a INTEGER, b TEXT NOT NULL DEFAULT '', PRIMARY KEY (a ASC))" << keyed
             << QStringList{} << QStringList{};
-        QTest::newRow("the key ascending, on the column") << "CREATE TABLE t (a INTEGER PRIMARY KEY ASC, b TEXT DEFAULT '' NOT NULL)"
-                                                           << keyed << QStringList{} << QStringList{};
+        QTest::newRow("the key ascending, on the column")
+            << "CREATE TABLE t (a INTEGER PRIMARY KEY ASC, b TEXT DEFAULT '' NOT NULL)" << keyed << QStringList{}
+            << QStringList{};
         QTest::newRow("PRIMARY KEY missing") << "CREATE TABLE t (a INTEGER, b TEXT DEFAULT '' NOT NULL)" << keyed
                                              << QStringList{} << QStringList{"a|PRIMARY KEY"};
         // A descending INTEGER key is no rowid: the row's key is another number.
-        QTest::newRow("the key descending") << "CREATE TABLE t (a INTEGER PRIMARY KEY DESC, b TEXT DEFAULT '' NOT NULL)"
-                                            << keyed << QStringList{"a|PRIMARY KEY DESC"}
-                                            << QStringList{"a|PRIMARY KEY"};
+        QTest::newRow("the key descending")
+            << "CREATE TABLE t (a INTEGER PRIMARY KEY DESC, b TEXT DEFAULT '' NOT NULL)" << keyed
+            << QStringList{"a|PRIMARY KEY DESC"} << QStringList{"a|PRIMARY KEY"};
         QTest::newRow("DEFAULT missing") << "CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT NOT NULL)" << keyed
                                          << QStringList{} << QStringList{"b|DEFAULT ''"};
         QTest::newRow("another DEFAULT") << "CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT DEFAULT ' ' NOT NULL)"
