@@ -15,8 +15,8 @@
 // statement is laid out, quoted or named does not change what it does.
 // Nor do the spellings SQLite takes for what it does anyway: a NULL clause,
 // COLLATE BINARY, DEFAULT NULL, ON CONFLICT ABORT, an ascending primary key,
-// and a UNIQUE or PRIMARY KEY of the table on one column in place of the
-// column's own.
+// a clause written twice, and a UNIQUE or PRIMARY KEY of the table on one
+// column (ascending, in the column's collation) in place of the column's own.
 class TableDeclaration
 {
 public:
@@ -35,7 +35,8 @@ public:
 
     // Where the declaration found differs from ours in what it does: the
     // clauses of found that ours lacks and those of ours that found lacks,
-    // each as its own statement writes it. Column names and types are
+    // each as its own statement writes it (a table's clause on one column
+    // given with that column). Column names and types are
     // SQLite's to tell (PRAGMA table_info), not compared here.
     struct Difference
     {
