@@ -374,8 +374,20 @@ QString SystemSet::unfitness(const QList<DatabaseLayout::Gap>& gaps, const QList
             extra << tr("表%1的列%2").arg(gap.table, gap.extraColumns.join(tr("、")));
         if (gap.reordered)
             reordered << tr("表%1").arg(gap.table);
-        if (!gap.redeclaredColumns.isEmpty())
-            redeclared << tr("表%1的列%2").arg(gap.table, gap.redeclaredColumns.join(tr("、")));
+        for (const QString& index : gap.missingIndexes)
+            missing << tr("索引%1（表%2）").arg(index, gap.table);
+        // A clause of this version's missing names its column, or the table.
+        QStringList columns = gap.redeclaredColumns;
+        bool wholeTable = false;
+        for (const auto& clause : gap.missingClauses) {
+            wholeTable = wholeTable || clause.first.isEmpty();
+            if (!clause.first.isEmpty() && !columns.contains(clause.first, Qt::CaseInsensitive))
+                columns << clause.first;
+        }
+        if (wholeTable)
+            redeclared << tr("表%1").arg(gap.table);
+        if (!columns.isEmpty())
+            redeclared << tr("表%1的列%2").arg(gap.table, columns.join(tr("、")));
         for (const auto& clause : gap.extraClauses)
             declaredMore << (clause.first.isEmpty() ? tr("表%1的%2").arg(gap.table, clause.second)
                                                     : tr("表%1的列%2：%3").arg(gap.table, clause.first, clause.second));

@@ -91,7 +91,8 @@ DatabaseLayout::Gap compare(const QString& table, const QStringList& expected, c
 bool fits(const DatabaseLayout::Gap& gap)
 {
     return !gap.missing && gap.missingColumns.isEmpty() && gap.extraColumns.isEmpty() && !gap.reordered
-        && gap.redeclaredColumns.isEmpty() && gap.extraClauses.isEmpty();
+        && gap.redeclaredColumns.isEmpty() && gap.extraClauses.isEmpty() && gap.missingClauses.isEmpty()
+        && gap.missingIndexes.isEmpty();
 }
 
 // One row of sqlite_master.
@@ -102,10 +103,12 @@ struct SchemaObject
     QString table;
     QString sql;  // empty for an index SQLite makes for a UNIQUE column
 
+    // The statements alike but for their layout, quotes and case.
     bool operator==(const SchemaObject& other) const
     {
         return type == other.type && name.compare(other.name, Qt::CaseInsensitive) == 0
-            && table.compare(other.table, Qt::CaseInsensitive) == 0 && sql == other.sql;
+            && table.compare(other.table, Qt::CaseInsensitive) == 0
+            && TableDeclaration::normalised(sql) == TableDeclaration::normalised(other.sql);
     }
 };
 
@@ -133,22 +136,34 @@ QString statementOf(const QList<SchemaObject>& objects, const QString& table)
     return QString();
 }
 
-// What the file's declaration of a table says that this version's does not:
-// (column, clause as written).
-QList<QPair<QString, QString>> extraClauses(const QString& found, const QString& ours)
+// Where the file's declaration of a table differs from this version's:
+// (column, clause as written) of each the file has more, of each it lacks.
+void compareClauses(const QString& found, const QString& ours, DatabaseLayout::Gap& gap)
 {
-    QList<QPair<QString, QString>> extra;
-    QList<TableDeclaration::Clause> left = TableDeclaration::clauses(ours);
-    for (const TableDeclaration::Clause& clause : TableDeclaration::clauses(found)) {
-        const auto same = std::find_if(left.begin(), left.end(), [&clause](const TableDeclaration::Clause& own) {
-            return own.column.compare(clause.column, Qt::CaseInsensitive) == 0 && own.normal == clause.normal;
+    const TableDeclaration::Difference difference = TableDeclaration::compare(found, ours);
+    for (const TableDeclaration::Clause& clause : difference.extra)
+        gap.extraClauses.append({clause.column, clause.text});
+    for (const TableDeclaration::Clause& clause : difference.missing)
+        gap.missingClauses.append({clause.column, clause.text});
+}
+
+// This version's indexes on table of which objects holds none of the name
+// there. One of the name made otherwise is someone else's, and named so.
+QStringList missingIndexes(const QList<SchemaObject>& objects, const QList<SchemaObject>& ours, const QString& table)
+{
+    QStringList missing;
+    for (const SchemaObject& own : ours) {
+        if (own.type != QLatin1String("index") || own.sql.isEmpty()
+            || own.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const bool there = std::any_of(objects.cbegin(), objects.cend(), [&own](const SchemaObject& object) {
+            return object.type == own.type && object.name.compare(own.name, Qt::CaseInsensitive) == 0
+                && object.table.compare(own.table, Qt::CaseInsensitive) == 0;
         });
-        if (same != left.end())
-            left.erase(same);
-        else
-            extra.append({clause.column, clause.text});
+        if (!there)
+            missing << own.name;
     }
-    return extra;
+    return missing;
 }
 
 // This version's schema, made in a database in memory, handed to use.
@@ -263,7 +278,9 @@ DatabaseLayout::Found DatabaseLayout::inspect(const QString& path, const QString
                 if (declarations.at(i) != declared.value(table.first).value(columns.at(i).toLower()))
                     gap.redeclaredColumns << columns.at(i);
         if (fits(gap))
-            gap.extraClauses = extraClauses(statementOf(objects, table.first), statementOf(ours, table.first));
+            compareClauses(statementOf(objects, table.first), statementOf(ours, table.first), gap);
+        if (fits(gap))
+            gap.missingIndexes = missingIndexes(objects, ours, table.first);
         if (!fits(gap))
             found.gaps << gap;
         else if (table.first == QLatin1String("UesrManagement"))

@@ -13,7 +13,15 @@
 // existing file is never altered), so a file that does not fit is named as
 // such. A table fits only as this version declares it, too: a CHECK that
 // refuses the program's audit entries, a COLLATE that makes two names one,
-// a DEFAULT or a foreign key acts on every write. Tables of no use to this version are left out of the comparison:
+// a DEFAULT or a foreign key acts on every write, and one without the
+// UNIQUE of the accounts' names stores a second account of a name. This
+// version's own indexes have to be there as well: the one on AuditLog.Time
+// gives the audit trail's search its order by time, those on the samples'
+// names spare a run's read a walk through every run's samples, and nothing
+// would make them later. A UNIQUE index in place of the UNIQUE clause keeps names apart
+// while it stands (DROP INDEX takes it, never the clause's own), but it is an
+// index this version never makes: the clause's absence and the index are
+// both named. Tables of no use to this version are left out of the comparison:
 // they hold nothing the program reads and can do nothing. What can act is
 // another matter: a trigger runs on the program's own writes (one on
 // AuditLog deletes each entry as it is stored), a view or an index of
@@ -38,6 +46,14 @@ public:
         // DEFAULT, a COLLATE, a foreign key, …): the column (empty for one
         // of the table's own) and the clause as written.
         QList<QPair<QString, QString>> extraClauses;
+        // The same columns declared alike, the clauses of this version's
+        // declaration the file's lacks (a UNIQUE, a DEFAULT, …): the
+        // column (empty for one of the table's own) and the clause as this
+        // version writes it.
+        QList<QPair<QString, QString>> missingClauses;
+        // The table declared as this version declares it, this version's
+        // indexes on it that the file has none of that name.
+        QStringList missingIndexes;
     };
 
     // A schema object the program never makes: a trigger or a view of any

@@ -1,6 +1,10 @@
 #include "TableDeclaration.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -104,18 +108,20 @@ TableDeclaration::Clause clause(const QString& sql, const QList<Token>& list, in
     for (int i = first; i < to; ++i)
         words << list.at(i).normal;
     made.normal = words.join(QLatin1Char(' '));
+    made.words = words;
     return made;
 }
 
 // A column's declaration, tokens [from, to): its name, its type, then its
 // clauses.
 void columnClauses(const QString& sql, const QList<Token>& list, int from, int to,
-                   QList<TableDeclaration::Clause>& into)
+                   QList<TableDeclaration::Clause>& into, QStringList& columns)
 {
     const QString written = sql.mid(list.at(from).begin, list.at(from).end - list.at(from).begin);
     const QString name = written.size() >= 2 && !written.at(0).isLetterOrNumber() && written.at(0) != QLatin1Char('_')
         ? written.mid(1, written.size() - 2)
         : written;
+    columns << name;
     int i = from + 1;
     // The type: words, and the sizes in parentheses some types carry.
     while (i < to && !clauseStarts().contains(list.at(i).normal)) {
@@ -162,10 +168,10 @@ void columnClauses(const QString& sql, const QList<Token>& list, int from, int t
     }
 }
 
-} // namespace
-
-QList<TableDeclaration::Clause> TableDeclaration::clauses(const QString& statement)
+// The clauses of statement, and its columns' names as written, unquoted.
+QList<TableDeclaration::Clause> parse(const QString& statement, QStringList& columns)
 {
+    using Clause = TableDeclaration::Clause;
     QList<Clause> found;
     const QList<Token> list = tokens(statement);
     if (list.size() < 3 || list.at(0).normal != QLatin1String("CREATE"))
@@ -193,7 +199,7 @@ QList<TableDeclaration::Clause> TableDeclaration::clauses(const QString& stateme
             if (tableConstraints.contains(list.at(item).normal))
                 found << clause(statement, list, item, i, QString());
             else
-                columnClauses(statement, list, item, i, found);
+                columnClauses(statement, list, item, i, found, columns);
         }
         item = i + 1;
     }
@@ -201,4 +207,156 @@ QList<TableDeclaration::Clause> TableDeclaration::clauses(const QString& stateme
     if (close + 1 < list.size())
         found << clause(statement, list, close + 1, list.size(), QString());
     return found;
+}
+
+// words without an ON CONFLICT ABORT of their own (not one in parentheses):
+// ABORT is what a constraint does on a conflict when it names nothing.
+QStringList withoutAbort(QStringList words)
+{
+    int depth = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        if (words.at(i) == QLatin1String("("))
+            ++depth;
+        else if (words.at(i) == QLatin1String(")"))
+            --depth;
+        else if (depth == 0 && words.at(i) == QLatin1String("ON") && words.value(i + 1) == QLatin1String("CONFLICT")
+                 && words.value(i + 2) == QLatin1String("ABORT")) {
+            words.erase(words.begin() + i, words.begin() + i + 3);
+            --i;
+        }
+    }
+    return words;
+}
+
+// What a column's clause does, in one form for the spellings that do it;
+// empty for one that does what the column does without it.
+QStringList columnMeaning(const QStringList& words)
+{
+    const QString kind = words.value(0);
+    // A column takes NULL and compares as bytes when nothing says otherwise;
+    // a NULL clause's conflict clause has nothing to act on.
+    if (kind == QLatin1String("NULL") || words == QStringList{QStringLiteral("COLLATE"), QStringLiteral("BINARY")}
+        || words == QStringList{QStringLiteral("DEFAULT"), QStringLiteral("NULL")})
+        return {};
+    if (kind == QLatin1String("NOT") || kind == QLatin1String("UNIQUE"))
+        return withoutAbort(words);
+    if (kind == QLatin1String("PRIMARY")) {
+        QStringList meant = withoutAbort(words);
+        if (meant.value(2) == QLatin1String("ASC"))
+            meant.removeAt(2);
+        return meant;
+    }
+    return words;
+}
+
+// A UNIQUE or PRIMARY KEY of the table on one of its columns, ascending and
+// in that column's own collation, makes the index the column's own clause
+// makes (and, on an INTEGER column, the same rowid key): that column, as
+// written, and the column clause's words. No column for any other.
+QPair<QString, QStringList> asColumnClause(const QStringList& words, const QStringList& columns,
+                                           const QHash<QString, QString>& collations)
+{
+    const int head = words.value(0) == QLatin1String("UNIQUE") ? 1
+        : words.value(0) == QLatin1String("PRIMARY") && words.value(1) == QLatin1String("KEY") ? 2
+                                                                                                 : 0;
+    if (head == 0 || words.value(head) != QLatin1String("("))
+        return {};
+    int i = head + 1;
+    const QString name = words.value(i++);
+    QString collation;
+    if (words.value(i) == QLatin1String("COLLATE")) {
+        collation = words.value(i + 1);
+        i += 2;
+    }
+    if (words.value(i) == QLatin1String("ASC"))
+        ++i;
+    if (words.value(i) != QLatin1String(")"))
+        return {};
+    const auto column = std::find_if(columns.cbegin(), columns.cend(),
+                                     [&name](const QString& own) { return own.toUpper() == name; });
+    if (column == columns.cend()
+        || (!collation.isEmpty() && collation != collations.value(name, QStringLiteral("BINARY"))))
+        return {};
+    return {*column, words.mid(0, head) + words.mid(i + 1)};
+}
+
+// A clause as it is compared: its column in one case and what it does.
+struct Meant
+{
+    QString column;
+    QString normal;
+    TableDeclaration::Clause clause;  // as written; a table's clause moved to its column carries the column
+};
+
+QList<Meant> meanings(const QString& statement)
+{
+    QStringList columns;
+    const QList<TableDeclaration::Clause> all = parse(statement, columns);
+    // The last COLLATE of a column is the one SQLite keeps.
+    QHash<QString, QString> collations;
+    for (const TableDeclaration::Clause& clause : all)
+        if (!clause.column.isEmpty() && clause.words.value(0) == QLatin1String("COLLATE"))
+            collations.insert(clause.column.toUpper(), clause.words.value(1));
+    QList<Meant> meant;
+    // The same clause twice does what it does once (SQLite makes one index
+    // for a UNIQUE written twice).
+    const auto keep = [&meant](const TableDeclaration::Clause& clause, const QStringList& words) {
+        const QString column = clause.column.toUpper();
+        const QString normal = words.join(QLatin1Char(' '));
+        const bool again = std::any_of(meant.cbegin(), meant.cend(), [&](const Meant& earlier) {
+            return earlier.column == column && earlier.normal == normal;
+        });
+        if (!words.isEmpty() && !again)
+            meant.append({column, normal, clause});
+    };
+    for (TableDeclaration::Clause clause : all) {
+        QStringList words = clause.words;
+        if (clause.column.isEmpty()) {
+            const QPair<QString, QStringList> moved = asColumnClause(words, columns, collations);
+            if (moved.first.isEmpty()) {
+                if (words.value(0) == QLatin1String("UNIQUE") || words.value(0) == QLatin1String("PRIMARY"))
+                    words = withoutAbort(words);
+                keep(clause, words);
+                continue;
+            }
+            clause.column = moved.first;
+            words = moved.second;
+        }
+        keep(clause, columnMeaning(words));
+    }
+    return meant;
+}
+
+} // namespace
+
+QList<TableDeclaration::Clause> TableDeclaration::clauses(const QString& statement)
+{
+    QStringList columns;
+    return parse(statement, columns);
+}
+
+TableDeclaration::Difference TableDeclaration::compare(const QString& found, const QString& ours)
+{
+    Difference difference;
+    QList<Meant> left = meanings(ours);
+    for (const Meant& clause : meanings(found)) {
+        const auto same = std::find_if(left.begin(), left.end(), [&clause](const Meant& own) {
+            return own.column == clause.column && own.normal == clause.normal;
+        });
+        if (same != left.end())
+            left.erase(same);
+        else
+            difference.extra << clause.clause;
+    }
+    for (const Meant& own : left)
+        difference.missing << own.clause;
+    return difference;
+}
+
+QString TableDeclaration::normalised(const QString& statement)
+{
+    QStringList words;
+    for (const Token& token : tokens(statement))
+        words << token.normal;
+    return words.join(QLatin1Char(' '));
 }

@@ -937,18 +937,23 @@ void tst_SystemSet::lockTimeOutsideItsRange()
 }
 
 // Statements that make table again from its statement in the schema with
-// `from` replaced by `to`: an earlier or later layout of it.
+// `from` replaced by `to`: an earlier or later layout of it, with the
+// schema's indexes on it.
 QString tst_SystemSet::relaidOut(const QString& table, const QString& from, const QString& to)
 {
     const QString create = QStringLiteral("CREATE TABLE %1 (").arg(table);
+    QString made;
     for (const QString& statement : DatabaseFile::schema()) {
-        if (!statement.startsWith(create))
-            continue;
-        QString changed = statement;
-        changed.replace(from, to);
-        return QStringLiteral("ALTER TABLE %1 RENAME TO Earlier\n%2\nDROP TABLE Earlier").arg(table, changed);
+        if (statement.startsWith(create)) {
+            QString changed = statement;
+            changed.replace(from, to);
+            made = QStringLiteral("ALTER TABLE %1 RENAME TO Earlier\n%2\nDROP TABLE Earlier").arg(table, changed);
+        } else if (!made.isEmpty() && statement.startsWith(QLatin1String("CREATE INDEX "))
+                   && statement.contains(QStringLiteral(" ON %1 (").arg(table))) {
+            made += QLatin1Char('\n') + statement;
+        }
     }
-    return QString();
+    return made;
 }
 
 void tst_SystemSet::restore_data()
@@ -1107,6 +1112,34 @@ void tst_SystemSet::restore_data()
         << redeclare("AuditLog", "\"Content\" TEXT)", "\"Content\" TEXT, CHECK (Type='系统设置'))") + QLatin1Char('\n')
                + redeclare("UesrManagement", "\"Name\" TEXT NOT NULL UNIQUE", "\"Name\" TEXT NOT NULL UNIQUE COLLATE NOCASE")
         << declared + "表AuditLog的CHECK (Type='系统设置')；表UesrManagement的列Name：COLLATE NOCASE" << true << 0600;
+    // Just as much, a table of the program's own declared with less: without
+    // the UNIQUE of the accounts' names a second account of a name is
+    // stored. A UNIQUE index in its place is an index the program never
+    // makes, and named as such. Without the index on AuditLog.Time the audit
+    // trail's search no longer comes in order of time.
+    const QString otherwise = unfit + QStringLiteral("列的定义与本版本不同：");
+    const char* const uniqueName = "\"Name\" TEXT NOT NULL UNIQUE";
+    // The accounts carried over, so that someone could log in.
+    const auto accountsKept = [&redeclare, uniqueName](const char* to) {
+        return redeclare("UesrManagement", uniqueName, to)
+            .replace(QLatin1String("\nDROP TABLE Earlier"),
+                     QLatin1String("\nINSERT INTO UesrManagement SELECT * FROM Earlier\nDROP TABLE Earlier"));
+    };
+    QTest::newRow("UesrManagement's Name without UNIQUE")
+        << QString() << accountsKept("\"Name\" TEXT NOT NULL") << otherwise + "表UesrManagement的列Name" << true
+        << 0600;
+    QTest::newRow("a UNIQUE index in place of Name's UNIQUE")
+        << QString()
+        << accountsKept("\"Name\" TEXT NOT NULL") + "\nCREATE UNIQUE INDEX OneName ON UesrManagement (\"Name\")"
+        << otherwise + "表UesrManagement的列Name\n本程序不会建立的对象：索引OneName（表UesrManagement）" << true << 0600;
+    QTest::newRow("Layout's Name without NOT NULL")
+        << QString() << redeclare("Layout", uniqueName, "\"Name\" TEXT UNIQUE") << otherwise + "表Layout的列Name"
+        << true << 0600;
+    QTest::newRow("the index on AuditLog.Time missing")
+        << QString() << "DROP INDEX AuditLogTime" << unfit + "缺少：索引AuditLogTime（表AuditLog）" << true << 0600;
+    QTest::newRow("an index on the samples' names missing")
+        << QString() << "DROP INDEX ParametersDataName" << unfit + "缺少：索引ParametersDataName（表ParametersData）"
+        << true << 0600;
     // A generated column is newer than the SQLite this version runs on: such
     // a schema does not load, the table is left out of it, and the backup is
     // refused in SQLite's words, which name the table.
@@ -1122,6 +1155,17 @@ void tst_SystemSet::restore_data()
         << QString()
         << redeclare("Layout", "\"Name\" TEXT NOT NULL UNIQUE", "[name]   text /* who */ UNIQUE not  null")
                + QStringLiteral("\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'")
+        << "恢复成功！" << true << 0600;
+    // Spellings SQLite takes to mean the program's own: the table's UNIQUE
+    // on the column, an explicit NULL, COLLATE BINARY, ON CONFLICT ABORT, a
+    // named constraint, its index written otherwise.
+    QTest::newRow("success with the clauses and an index spelled otherwise")
+        << QString()
+        << accountsKept("[Name] text NOT NULL ON CONFLICT ABORT COLLATE BINARY")
+               .replace(QLatin1String("\"DownloadLog\" TEXT)"),
+                        QLatin1String("DownloadLog TEXT NULL, CONSTRAINT one_name UNIQUE (`Name`) ON CONFLICT ABORT)"))
+               + QStringLiteral("\nDROP INDEX AuditLogTime\nCREATE INDEX auditlogtime ON auditlog (time /* when */)"
+                                "\nupdate SystemSet set Data = '乙公司' where Name = 'CorporateName'")
         << "恢复成功！" << true << 0600;
     QTest::newRow("success with a CHECK on a table this version does not use")
         << QString()
