@@ -1,5 +1,6 @@
 #include "UnstarvedWaits.h"
 #include "DatabaseBackup.h"
+#include "RestoreSwap.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "Fakes.h"
@@ -568,7 +569,7 @@ void tst_FixedModeDisk::backupAndRestore(const QString& disk, bool databaseThere
     if (databaseThere) {
         // FAT and exFAT have no hard links: the restore keeps the old
         // database by a copy.
-        DatabaseBackup::setLinkStep(&refuseLink);
+        RestoreSwap::setLinkStep(&refuseLink);
         DatabaseFile::close();
         QVERIFY(QFile::copy(DatabaseBackup::workingFile(), disk + QStringLiteral("/HM-773XB.db3")));
         folder.reset(new InFolder(disk));
@@ -577,7 +578,7 @@ void tst_FixedModeDisk::backupAndRestore(const QString& disk, bool databaseThere
     }
     // A connection left open on a failure would hold the disk mounted.
     const auto restoreLinks = qScopeGuard([] {
-        DatabaseBackup::setLinkStep(nullptr);
+        RestoreSwap::setLinkStep(nullptr);
         DatabaseFile::close();
     });
     SystemContext context;
