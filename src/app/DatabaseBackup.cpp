@@ -84,6 +84,36 @@ QStringList removeBackupCopies(int folder, const QString& path)
     }
     return removed;
 }
+
+// Whether the copy, on the disk under `temporary` in the folder held by
+// `folder`, reads as the working file read through `in` does: through a
+// descriptor of its own, opened once the copy was flushed, as whoever opens
+// the backup later reads it. The descriptor it was written through may
+// answer otherwise than the disk: through it a FUSE driver (fusefat) gives
+// the end of a file whose size is no multiple of 4 KiB back wrong, or
+// refuses it, though the disk holds it right. The name is opened without following anything and has to be
+// the file written (made): replaced is set where it is another. reason
+// receives the system's words when it could not be read.
+bool readsBack(int in, int folder, const QByteArray& temporary, const struct stat& made, QString& reason,
+               bool& replaced)
+{
+    replaced = false;
+    const int fresh = ::openat(folder, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fresh < 0) {
+        reason = systemError(errno);
+        return false;
+    }
+    struct stat opened {};
+    bool same = false;
+    if (::fstat(fresh, &opened) != 0)
+        reason = systemError(errno);
+    else if (opened.st_dev != made.st_dev || opened.st_ino != made.st_ino)
+        replaced = true;
+    else
+        same = FlushedCopy::sameContent(in, fresh, reason);
+    ::close(fresh);
+    return same;
+}
 } // namespace
 
 void DatabaseBackup::reached(Step step)
@@ -210,6 +240,7 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
         QString unsure;
         FlushedCopy::Failure failure;
         QString unread;
+        bool replaced = false;
         if (!DatabaseFile::holdsReservedLock(in, &unsure))
             reason = unsure.isEmpty()
                 ? tr("数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。").arg(workingFile(), workingLeadsTo())
@@ -217,9 +248,10 @@ DatabaseBackup::Result DatabaseBackup::copy(const QString& folder, QString* targ
         else if (!FlushedCopy::copy(in, out, true, &failure, true))
             reason = failure.reading ? tr("数据库文件%1无法读取：%2").arg(workingFile(), failure.reason)
                                      : tr("备份文件%1无法写入：%2").arg(name, failure.reason);
-        else if (!FlushedCopy::sameContent(in, out, unread))
-            reason = unread.isEmpty() ? tr("备份文件%1读回的内容与数据库不同。").arg(name)
-                                      : tr("备份文件%1无法读回：%2").arg(name, unread);
+        else if (!readsBack(in, dir, temporary, made, unread, replaced))
+            reason = replaced ? tr("临时文件%1在写入期间被替换，未保存。").arg(folder + QLatin1Char('/') + QFile::decodeName(temporary))
+                : unread.isEmpty() ? tr("备份文件%1读回的内容与数据库不同。").arg(name)
+                                   : tr("备份文件%1无法读回：%2").arg(name, unread);
         if (!sqlite3_get_autocommit(handle))
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }

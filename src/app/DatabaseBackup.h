@@ -27,9 +27,10 @@ public:
     // whole, consistent file. It is called made only when it is the database
     // the program has open: the file read is proven to be the one the default
     // connection holds locked (whatever the name "HM-773XB.db3" leads to by
-    // now), and what the copy holds is read back and compared with it. A
-    // backup holds every record: it is made for the program's account alone
-    // (0600, as the key file), whatever the umask. It holds the encrypted
+    // now), and what the copy holds, once on the disk, is read back through a
+    // descriptor opened afresh, as a later open of the file reads it, and
+    // compared with it. A backup holds every record: it is made for the
+    // program's account alone (0600, as the key file), whatever the umask. It holds the encrypted
     // database and never the key, so a disk that keeps no modes (a stick
     // mounted with umask=022, where every file shows 0755) takes it too:
     // note then says that other accounts of this PC can read it there, and
