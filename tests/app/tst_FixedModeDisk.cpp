@@ -663,6 +663,8 @@ void tst_FixedModeDisk::backupOfEverySizeOnAStick()
     }
     qInfo("%lld of %lld sizes made (%s)", qint64(sizes.size() - refused.size()), qint64(sizes.size()),
           qPrintable(tried.join(QStringLiteral(", "))));
+    for (const QString& refusal : refused)
+        qInfo("refused: %s", qPrintable(refusal));
     QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
 
     // Another program's write into the copy while it is made: the first
