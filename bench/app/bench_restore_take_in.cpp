@@ -8,6 +8,7 @@
 // Usage: bench_restore_take_in   (runs in a temporary folder under TMPDIR)
 
 #include "DatabaseBackup.h"
+#include "RestoreTakeIn.h"
 #include "DatabaseFile.h"
 
 #include <QCoreApplication>
@@ -44,15 +45,15 @@ int main(int argc, char** argv)
     }
     std::printf("a file of %d MB that is no database, taken in for a restore:\n", megabytes);
     for (const char* pass : {"first", "cached"}) {
-        DatabaseBackup::Candidate made;
+        RestoreTakeIn::Candidate made;
         QString why;
         QElapsedTimer timer;
         timer.start();
-        const DatabaseBackup::TakeIn result = DatabaseBackup::takeIn(chosen, key, made, &why);
+        const RestoreTakeIn::TakeIn result = RestoreTakeIn::takeIn(chosen, key, made, &why);
         const qint64 ms = timer.elapsed();
-        DatabaseBackup::discard(made);
+        RestoreTakeIn::discard(made);
         std::printf("  %-7s %8lld ms  %s %s\n", pass, static_cast<long long>(ms),
-                    result == DatabaseBackup::TakeIn::NotOpened ? "refused:" : "taken in, to be checked:",
+                    result == RestoreTakeIn::TakeIn::NotOpened ? "refused:" : "taken in, to be checked:",
                     qPrintable(why));
     }
     return 0;

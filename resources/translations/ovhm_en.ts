@@ -1468,72 +1468,12 @@
 <context>
     <name>DatabaseBackup</name>
     <message>
-        <source>备份文件%1所在的目录%2在挂载点%3上（文件系统类型%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，或以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other）。</source>
-        <translation>The folder %2 of the backup file %1 is on the mount point %3 (file system type %4): the mount lets other users in (allow_other) without the default_permissions option, so other users can rename another file (an older backup, say) to that name, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore from there, or mount the disk again with the default_permissions option (or without allow_other).</translation>
-    </message>
-    <message>
-        <source>备份目录%1在挂载点%2上（文件系统类型%3）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把其中的备份改名、换掉或删除，不论它们显示的权限如何。请以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other），或改用另一个目录。</source>
-        <translation>The backup folder %1 is on the mount point %2 (file system type %3): the mount lets other users in (allow_other) without the default_permissions option, so other users can rename, replace or delete the backups in it whatever permissions they show. Mount the disk again with the default_permissions option (or without allow_other), or use another folder.</translation>
-    </message>
-    <message>
         <source>备份文件%1所在的磁盘不能保持文件的权限（它显示为%2）：本电脑的其他用户也可以读取该文件。备份是加密的，它的密钥不在备份中，仍只保存在工作目录里。</source>
         <translation>The disk of the backup file %1 cannot keep file permissions (it shows %2): other users of this PC can read the file too. The backup is encrypted; its key is not in the backup and stays only in the working folder.</translation>
     </message>
     <message>
-        <source>所有用户</source>
-        <translation>every user</translation>
-    </message>
-    <message>
-        <source>用户组%1</source>
-        <translation>the group %1</translation>
-    </message>
-    <message>
-        <source>用户%1（访问控制列表）</source>
-        <translation>the user %1 (access control list)</translation>
-    </message>
-    <message>
-        <source>用户组%1（访问控制列表）</source>
-        <translation>the group %1 (access control list)</translation>
-    </message>
-    <message>
-        <source>备份文件%1所在的目录%2无法查看：%3</source>
-        <translation>The folder %2 of the backup file %1 cannot be looked at: %3</translation>
-    </message>
-    <message>
-        <source>备份目录%1无法查看：%2</source>
-        <translation>The backup folder %1 cannot be looked at: %2</translation>
-    </message>
-    <message>
-        <source>备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。</source>
-        <translation>The folder %2 of the backup file %1 can be written by %3 and has no sticky bit (mode %4): other users can rename another file (an older backup, say) to that name, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore from there, or have the folder's owner give it the sticky bit (chmod +t %2).</translation>
-    </message>
-    <message>
-        <source>备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，或让该目录的所有者给它加上粘滞位（chmod +t %1）。</source>
-        <translation>The backup folder %1 can be written by %2 and has no sticky bit (mode %3): other users can rename the backups in it or put other files (an older backup, say) in their place, and a later restore would not be of this backup. Use a folder only the user running this program can write, or have the folder's owner give it the sticky bit (chmod +t %1).</translation>
-    </message>
-    <message>
-        <source>备份目录%1属于用户%2（权限%3）：目录的所有者可以把其中的备份改名或换成别的文件（例如一份较旧的备份），粘滞位也挡不住他，以后恢复的就不是这份备份。请改用只有运行本程序的用户（或管理员）拥有的目录。</source>
-        <translation>The backup folder %1 belongs to the user %2 (mode %3): a folder's owner can rename the backups in it or put other files (an older backup, say) in their place, sticky bit or not, and a later restore would not be of this backup. Use a folder owned by the user running this program (or by the administrator).</translation>
-    </message>
-    <message>
-        <source>备份文件%1所在的目录%2属于用户%3（权限%4）：目录的所有者可以把另一个文件（例如一份较旧的备份）改名为该文件，粘滞位也挡不住他，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复。</source>
-        <translation>The folder %2 that holds the backup file %1 belongs to the user %3 (mode %4): a folder's owner can rename another file (an older backup, say) to this one's name, sticky bit or not, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore it from there.</translation>
-    </message>
-    <message>
         <source>备份目录%1在检查期间被换成了另一个目录。</source>
         <translation>The backup folder %1 was replaced by another folder while it was checked.</translation>
-    </message>
-    <message>
-        <source>另一个程序正在使用数据库文件%1（%2），恢复期间无法锁住它：那个程序的写入可能在恢复的数据库旁留下日志。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。</source>
-        <translation>Another program is using the database file %1 (%2), so it cannot be locked during the restore: that program's writes could leave a journal beside the restored database. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), then restore again.</translation>
-    </message>
-    <message>
-        <source>数据库文件%1旁有预写日志%2：其中可能有已提交、还没有写入数据库文件的数据，SQLite下次打开这个名称下的文件时会把它读入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它会缺少那些数据。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后再恢复。</source>
-        <translation>Beside the database file %1 lies the write-ahead log %2: it may hold committed data not yet written into the database file, which SQLite reads in the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore would lack that data without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open, open the database with sqlcipher and this program's key, run PRAGMA journal_mode=DELETE; (the log's data goes into the database and the file is removed), then restore again.</translation>
-    </message>
-    <message>
-        <source>数据库文件%1旁有一次没有完成的写入留下的日志%2：SQLite下次打开这个名称下的文件时会用它回滚那次写入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它也不再完整。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher），重新启动本程序（打开数据库时SQLite会用该日志把它回滚到那次写入之前），然后再恢复。</source>
-        <translation>Beside the database file %1 lies %2, the journal of a write that did not finish: SQLite rolls that write back with it the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore is not whole without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), start this program again (opening the database, SQLite rolls it back with that journal to before that write), then restore again.</translation>
     </message>
     <message>
         <source>数据库文件%1现在指向%2，不是程序正在使用的数据库，未备份。</source>
@@ -1550,18 +1490,6 @@
     <message>
         <source>备份文件%1无法读回：%2</source>
         <translation>The backup file %1 cannot be read back: %2</translation>
-    </message>
-    <message>
-        <source>数据库文件%1现在指向%2，不是程序正在使用的数据库。</source>
-        <translation>The database file %1 now leads to %2, which is not the database the program has open.</translation>
-    </message>
-    <message>
-        <source>数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复已撤销：%3仍是恢复前的数据库。</source>
-        <translation>The database file %1 was pointed at %2 during the restore: the next start would not open the restored database. The restore was undone: %3 is still the database as it was before.</translation>
-    </message>
-    <message>
-        <source>数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复的数据库在%3，恢复前的数据库保存为%4。</source>
-        <translation>The database file %1 was pointed at %2 during the restore: the next start would not open the restored database. The restored database is %3; the database as it was before is kept as %4.</translation>
     </message>
     <message>
         <source>临时文件%1在写入期间被替换，未保存。</source>
@@ -1582,50 +1510,6 @@
     <message>
         <source>备份文件%1无法写入：%2</source>
         <translation>The backup file %1 could not be written: %2</translation>
-    </message>
-    <message>
-        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
-        <translation>the file on the disk holds %1 bytes where %2 were written</translation>
-    </message>
-    <message>
-        <source>备份文件%1无法读取：%2</source>
-        <translation>The backup file %1 cannot be read: %2</translation>
-    </message>
-    <message>
-        <source>它不是普通文件</source>
-        <translation>it is not a regular file</translation>
-    </message>
-    <message>
-        <source>%1无法写入：%2</source>
-        <translation>%1 cannot be written: %2</translation>
-    </message>
-    <message>
-        <source>恢复前的数据库要保存为%1，但该名称已被占用。</source>
-        <translation>The database before the restore was to be kept as %1, but that name is taken.</translation>
-    </message>
-    <message>
-        <source>%1无法写入磁盘：%2</source>
-        <translation>%1 cannot be written to the disk: %2</translation>
-    </message>
-    <message>
-        <source>正在使用的数据库无法保存为%1：%2</source>
-        <translation>The database in use cannot be kept as %1: %2</translation>
-    </message>
-    <message>
-        <source>%1无法替换为恢复的数据库：%2</source>
-        <translation>%1 cannot be replaced by the restored database: %2</translation>
-    </message>
-    <message>
-        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
-        <translation>The database file %1 is a link, and the file it points to does not exist.</translation>
-    </message>
-    <message>
-        <source>无法在%1中建立备份文件的副本：%2</source>
-        <translation>No copy of the backup can be made in %1: %2</translation>
-    </message>
-    <message>
-        <source>%1已不再指向恢复的数据库所在的目录。</source>
-        <translation>%1 no longer points into the folder of the restored database.</translation>
     </message>
 </context>
 <context>
@@ -7461,6 +7345,149 @@ Enter the user&apos;s password:</translation>
     <message>
         <source>%1不是运行本程序的用户的普通文件（它是%2，属于用户%3），可能是其他用户放在数据库旁的：SQLite会把它当作数据库未完成的写入，用它回滚或改写数据库。本程序没有打开数据库，也没有打开或删除该文件。请查看该文件，确认没有程序正在写入该数据库后把它移出该目录，并确保只有运行本程序的用户能写入该目录，然后重新启动。</source>
         <translation>%1 is not a regular file of the user running this program (it is %2, owned by the user %3); another user may have put it beside the database: SQLite would take it for a write of the database that did not end, and roll the database back or change it with it. The program opened neither the database nor that file, and did not remove it. Look at the file, make sure no program is writing the database, move the file out of that folder, let only the user running this program write the folder, and start again.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupFolder</name>
+    <message>
+        <source>所有用户</source>
+        <translation>every user</translation>
+    </message>
+    <message>
+        <source>用户组%1</source>
+        <translation>the group %1</translation>
+    </message>
+    <message>
+        <source>用户%1（访问控制列表）</source>
+        <translation>the user %1 (access control list)</translation>
+    </message>
+    <message>
+        <source>用户组%1（访问控制列表）</source>
+        <translation>the group %1 (access control list)</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2在挂载点%3上（文件系统类型%4）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，或以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other）。</source>
+        <translation>The folder %2 of the backup file %1 is on the mount point %3 (file system type %4): the mount lets other users in (allow_other) without the default_permissions option, so other users can rename another file (an older backup, say) to that name, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore from there, or mount the disk again with the default_permissions option (or without allow_other).</translation>
+    </message>
+    <message>
+        <source>备份目录%1在挂载点%2上（文件系统类型%3）：该挂载允许其他用户进入（allow_other），又没有default_permissions选项，其他用户可以把其中的备份改名、换掉或删除，不论它们显示的权限如何。请以default_permissions选项重新挂载该磁盘（或挂载时不用allow_other），或改用另一个目录。</source>
+        <translation>The backup folder %1 is on the mount point %2 (file system type %3): the mount lets other users in (allow_other) without the default_permissions option, so other users can rename, replace or delete the backups in it whatever permissions they show. Mount the disk again with the default_permissions option (or without allow_other), or use another folder.</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2无法查看：%3</source>
+        <translation>The folder %2 of the backup file %1 cannot be looked at: %3</translation>
+    </message>
+    <message>
+        <source>备份目录%1无法查看：%2</source>
+        <translation>The backup folder %1 cannot be looked at: %2</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2属于用户%3（权限%4）：目录的所有者可以把另一个文件（例如一份较旧的备份）改名为该文件，粘滞位也挡不住他，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复。</source>
+        <translation>The folder %2 that holds the backup file %1 belongs to the user %3 (mode %4): a folder's owner can rename another file (an older backup, say) to this one's name, sticky bit or not, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore it from there.</translation>
+    </message>
+    <message>
+        <source>备份目录%1属于用户%2（权限%3）：目录的所有者可以把其中的备份改名或换成别的文件（例如一份较旧的备份），粘滞位也挡不住他，以后恢复的就不是这份备份。请改用只有运行本程序的用户（或管理员）拥有的目录。</source>
+        <translation>The backup folder %1 belongs to the user %2 (mode %3): a folder's owner can rename the backups in it or put other files (an older backup, say) in their place, sticky bit or not, and a later restore would not be of this backup. Use a folder owned by the user running this program (or by the administrator).</translation>
+    </message>
+    <message>
+        <source>备份文件%1所在的目录%2可被%3写入且没有粘滞位（权限%4）：其他用户可以把另一个文件（例如一份较旧的备份）改名为该文件，恢复的就不是您选择的备份。请把备份文件复制到只有运行本程序的用户能写入的目录后从那里恢复，或让该目录的所有者给它加上粘滞位（chmod +t %2）。</source>
+        <translation>The folder %2 of the backup file %1 can be written by %3 and has no sticky bit (mode %4): other users can rename another file (an older backup, say) to that name, and the restore would not be of the backup you chose. Copy the backup file into a folder only the user running this program can write and restore from there, or have the folder's owner give it the sticky bit (chmod +t %2).</translation>
+    </message>
+    <message>
+        <source>备份目录%1可被%2写入且没有粘滞位（权限%3）：其他用户可以把其中的备份改名或换成别的文件（例如一份较旧的备份），以后恢复的就不是这份备份。请改用只有运行本程序的用户能写入的目录，或让该目录的所有者给它加上粘滞位（chmod +t %1）。</source>
+        <translation>The backup folder %1 can be written by %2 and has no sticky bit (mode %3): other users can rename the backups in it or put other files (an older backup, say) in their place, and a later restore would not be of this backup. Use a folder only the user running this program can write, or have the folder's owner give it the sticky bit (chmod +t %1).</translation>
+    </message>
+</context>
+<context>
+    <name>FlushedCopy</name>
+    <message>
+        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
+        <translation>the file on the disk holds %1 bytes where %2 were written</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreTakeIn</name>
+    <message>
+        <source>备份文件%1无法读取：%2</source>
+        <translation>The backup file %1 cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>它不是普通文件</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
+        <translation>The database file %1 is a link, and the file it points to does not exist.</translation>
+    </message>
+    <message>
+        <source>无法在%1中建立备份文件的副本：%2</source>
+        <translation>No copy of the backup can be made in %1: %2</translation>
+    </message>
+    <message>
+        <source>%1无法写入：%2</source>
+        <translation>%1 cannot be written: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreSwap</name>
+    <message>
+        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
+        <translation>The database file %1 is a link, and the file it points to does not exist.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1无法读取：%2</source>
+        <translation>The database file %1 could not be read: %2</translation>
+    </message>
+    <message>
+        <source>数据库文件%1现在指向%2，不是程序正在使用的数据库。</source>
+        <translation>The database file %1 now leads to %2, which is not the database the program has open.</translation>
+    </message>
+    <message>
+        <source>无法确认%1是程序正在使用的数据库：%2</source>
+        <translation>Cannot tell whether %1 is the database the program has open: %2</translation>
+    </message>
+    <message>
+        <source>%1已不再指向恢复的数据库所在的目录。</source>
+        <translation>%1 no longer points into the folder of the restored database.</translation>
+    </message>
+    <message>
+        <source>%1无法替换为恢复的数据库：%2</source>
+        <translation>%1 cannot be replaced by the restored database: %2</translation>
+    </message>
+    <message>
+        <source>另一个程序正在使用数据库文件%1（%2），恢复期间无法锁住它：那个程序的写入可能在恢复的数据库旁留下日志。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher）后再恢复。</source>
+        <translation>Another program is using the database file %1 (%2), so it cannot be locked during the restore: that program's writes could leave a journal beside the restored database. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), then restore again.</translation>
+    </message>
+    <message>
+        <source>恢复前的数据库要保存为%1，但该名称已被占用。</source>
+        <translation>The database before the restore was to be kept as %1, but that name is taken.</translation>
+    </message>
+    <message>
+        <source>%1无法写入磁盘：%2</source>
+        <translation>%1 cannot be written to the disk: %2</translation>
+    </message>
+    <message>
+        <source>正在使用的数据库无法保存为%1：%2</source>
+        <translation>The database in use cannot be kept as %1: %2</translation>
+    </message>
+    <message>
+        <source>数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复已撤销：%3仍是恢复前的数据库。</source>
+        <translation>The database file %1 was pointed at %2 during the restore: the next start would not open the restored database. The restore was undone: %3 is still the database as it was before.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1在恢复期间被改为指向%2，下次启动打开的不会是恢复的数据库。恢复的数据库在%3，恢复前的数据库保存为%4。</source>
+        <translation>The database file %1 was pointed at %2 during the restore: the next start would not open the restored database. The restored database is %3; the database as it was before is kept as %4.</translation>
+    </message>
+</context>
+<context>
+    <name>StrayJournal</name>
+    <message>
+        <source>数据库文件%1旁有一次没有完成的写入留下的日志%2：SQLite下次打开这个名称下的文件时会用它回滚那次写入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它也不再完整。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序（例如sqlcipher），重新启动本程序（打开数据库时SQLite会用该日志把它回滚到那次写入之前），然后再恢复。</source>
+        <translation>Beside the database file %1 lies %2, the journal of a write that did not finish: SQLite rolls that write back with it the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore is not whole without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open (sqlcipher, for instance), start this program again (opening the database, SQLite rolls it back with that journal to before that write), then restore again.</translation>
+    </message>
+    <message>
+        <source>数据库文件%1旁有预写日志%2：其中可能有已提交、还没有写入数据库文件的数据，SQLite下次打开这个名称下的文件时会把它读入，它会写坏放在这个名称下的恢复的数据库，而恢复前的数据库离开它会缺少那些数据。恢复未进行：数据库保持原样，没有文件被改名。请关闭所有打开该数据库的程序，用sqlcipher以本程序的密钥打开该数据库，执行PRAGMA journal_mode=DELETE;（日志中的数据写入数据库，该文件随之删除），然后再恢复。</source>
+        <translation>Beside the database file %1 lies the write-ahead log %2: it may hold committed data not yet written into the database file, which SQLite reads in the next time a file under this name is opened, so it would ruin the restored database put under this name, and the database before the restore would lack that data without it. Nothing was restored: the database is as it was and no file was renamed. Close every program that has the database open, open the database with sqlcipher and this program's key, run PRAGMA journal_mode=DELETE; (the log's data goes into the database and the file is removed), then restore again.</translation>
     </message>
 </context>
 </TS>

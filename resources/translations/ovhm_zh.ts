@@ -1487,22 +1487,6 @@
         <source>备份文件%1无法写入：%2</source>
         <translation>备份文件%1无法写入：%2</translation>
     </message>
-    <message>
-        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
-        <translation>磁盘上的文件有%1字节，写入的是%2字节</translation>
-    </message>
-    <message>
-        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
-        <translation>数据库文件%1是一个链接，它指向的文件不存在。</translation>
-    </message>
-    <message>
-        <source>无法在%1中建立备份文件的副本：%2</source>
-        <translation>无法在%1中建立备份文件的副本：%2</translation>
-    </message>
-    <message>
-        <source>%1已不再指向恢复的数据库所在的目录。</source>
-        <translation>%1已不再指向恢复的数据库所在的目录。</translation>
-    </message>
 </context>
 <context>
     <name>DialogImage</name>
@@ -6980,6 +6964,39 @@
     <message>
         <source>审计记录“%1”无法写入。数据库报告：%2</source>
         <translation>审计记录“%1”无法写入。数据库报告：%2</translation>
+    </message>
+</context>
+<context>
+    <name>FlushedCopy</name>
+    <message>
+        <source>磁盘上的文件有%1字节，写入的是%2字节</source>
+        <translation>磁盘上的文件有%1字节，写入的是%2字节</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreTakeIn</name>
+    <message>
+        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
+        <translation>数据库文件%1是一个链接，它指向的文件不存在。</translation>
+    </message>
+    <message>
+        <source>无法在%1中建立备份文件的副本：%2</source>
+        <translation>无法在%1中建立备份文件的副本：%2</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreSwap</name>
+    <message>
+        <source>数据库文件%1是一个链接，它指向的文件不存在。</source>
+        <translation>数据库文件%1是一个链接，它指向的文件不存在。</translation>
+    </message>
+    <message>
+        <source>数据库文件%1无法读取：%2</source>
+        <translation>数据库文件%1无法读取：%2</translation>
+    </message>
+    <message>
+        <source>%1已不再指向恢复的数据库所在的目录。</source>
+        <translation>%1已不再指向恢复的数据库所在的目录。</translation>
     </message>
 </context>
 </TS>

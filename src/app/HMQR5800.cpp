@@ -7,6 +7,7 @@
 #include "ChannelConfirm.h"
 #include "ChannelSet.h"
 #include "DatabaseBackup.h"
+#include "RestoreTakeIn.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "HelpLauncher.h"
@@ -106,7 +107,7 @@ HMQR5800::HMQR5800(QWidget* parent)
     // Copies that a stopped backup or restore left (each as large as the
     // database) go where they were made; one another program is writing
     // into a shared backup folder is held locked and stays.
-    QStringList leftovers = DatabaseBackup::removeRestoreLeftovers();
+    QStringList leftovers = RestoreTakeIn::removeRestoreLeftovers();
     if (!m_context->BackupPath.isEmpty())
         leftovers << DatabaseBackup::removeBackupLeftovers(m_context->BackupPath);
     if (!leftovers.isEmpty())

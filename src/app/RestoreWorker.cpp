@@ -29,20 +29,20 @@ void RestoreWorker::run()
 RestoreWorker::Result RestoreWorker::check()
 {
     Result result;
-    DatabaseBackup::removeRestoreLeftovers();
-    switch (DatabaseBackup::takeIn(m_source, m_key, result.candidate, &result.detail)) {
-    case DatabaseBackup::TakeIn::Done:
+    RestoreTakeIn::removeRestoreLeftovers();
+    switch (RestoreTakeIn::takeIn(m_source, m_key, result.candidate, &result.detail)) {
+    case RestoreTakeIn::TakeIn::Done:
         break;
-    case DatabaseBackup::TakeIn::WorkingFile:
+    case RestoreTakeIn::TakeIn::WorkingFile:
         result.verdict = Verdict::WorkingFile;
         return result;
-    case DatabaseBackup::TakeIn::Empty:
+    case RestoreTakeIn::TakeIn::Empty:
         result.verdict = Verdict::Empty;
         return result;
-    case DatabaseBackup::TakeIn::NotOpened:
+    case RestoreTakeIn::TakeIn::NotOpened:
         result.verdict = Verdict::NotOpened;
         return result;
-    case DatabaseBackup::TakeIn::Failed:
+    case RestoreTakeIn::TakeIn::Failed:
         result.verdict = Verdict::NotTakenIn;
         return result;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseBackup.h"
 #include "DatabaseLayout.h"
+#include "RestoreTakeIn.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +42,7 @@ public:
         QList<DatabaseLayout::Foreign> foreign;
         bool writeAheadLog = false;
         // The copy taken in; the page puts it in place or discards it.
-        DatabaseBackup::Candidate candidate;
+        RestoreTakeIn::Candidate candidate;
     };
 
     RestoreWorker(const QString& source, const QString& key, QObject* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "AuditedChange.h"
 #include "DatabaseBackup.h"
+#include "RestoreSwap.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "ExitHook.h"
@@ -310,7 +311,7 @@ void SystemSet::pt_Recovery_clicked()
     // pointed at another file since the start would take it there, and
     // the next start would run on the old database all the same.
     QString notRunning;
-    if (!DatabaseBackup::inUse(m_running, &notRunning)) {
+    if (!RestoreSwap::inUse(m_running, &notRunning)) {
         qWarning().noquote() << "恢复被拒绝：" << m_restoreSource << notRunning;
         Prompt::instance().information(this, m_info, tr("恢复失败！") + QLatin1Char('\n') + notRunning);
         return;
@@ -353,7 +354,7 @@ void SystemSet::stopRestore()
     if (!m_restore)
         return;
     m_restore->wait();
-    DatabaseBackup::discard(m_restore->result().candidate);
+    RestoreTakeIn::discard(m_restore->result().candidate);
     m_restore.reset();
 }
 
@@ -437,11 +438,11 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
 {
     Prompt& prompt = Prompt::instance();
     const QString& source = m_restoreSource;
-    const DatabaseBackup::Candidate& candidate = checked.candidate;
+    const RestoreTakeIn::Candidate& candidate = checked.candidate;
     const QString& why = checked.detail;
     bool closed = false;
     auto giveUp = [&](const QString& message, const QString& title) {
-        DatabaseBackup::discard(candidate);
+        RestoreTakeIn::discard(candidate);
         if (closed)
             emit SQListOpen_signals();
         qWarning().noquote() << "恢复被拒绝：" << source << message;
@@ -492,7 +493,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
 
     emit SQListClose_signals();
     closed = true;
-    kept = DatabaseBackup::keptName(m_running, QDateTime::currentDateTime());
+    kept = RestoreSwap::keptName(m_running, QDateTime::currentDateTime());
     const QString user = m_context->CurrentUser.Name;
     const QString key = DatabaseKey::value();
     QString error;
@@ -508,7 +509,7 @@ bool SystemSet::restoreFrom(const RestoreWorker::Result& checked, QString& kept)
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + tr("本次恢复无法记入恢复的数据库的审计记录。")
                           + QLatin1Char('\n') + fullDiskAdvice(error) + tr("数据库报告：%1").arg(error),
                       m_info);
-    if (!DatabaseBackup::replaceWorking(candidate, m_running, kept, &error))
+    if (!RestoreSwap::replaceWorking(candidate, m_running, kept, &error))
         return giveUp(tr("恢复失败！") + QLatin1Char('\n') + error, m_info);
     qDebug() << "数据库已从备份恢复：" << source << "原数据库保存为：" << kept;
     return true;

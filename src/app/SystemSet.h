@@ -63,7 +63,7 @@ private:
     std::unique_ptr<RestoreWorker> m_restore;
     QString m_restoreSource;
     // The database the program ran on when the restore began: the one it replaces.
-    DatabaseBackup::Candidate m_running;
+    RestoreTakeIn::Candidate m_running;
     QWaiting* m_waiting = nullptr;
     int m_stopper = 0;
 };

@@ -1,5 +1,6 @@
 #include "UnstarvedWaits.h"
 #include "DatabaseBackup.h"
+#include "RestoreSwap.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "Fakes.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSettings>
 #include <QSysInfo>
 #include <QtTest>
@@ -211,6 +213,8 @@ private slots:
     void backupOnTheDisk();
     void backupOnAStick_data();
     void backupOnAStick();
+    void backupOfEverySizeOnAStick_data();
+    void backupOfEverySizeOnAStick();
     void startOnAFuseMount_data();
     void startOnAFuseMount();
     void startOnAFuseStick_data();
@@ -595,6 +599,154 @@ void tst_FixedModeDisk::backupOnAStick()
     backupAndRestore(stick.path(), databaseThere, shown, (shown & 077) != 0);
 }
 
+namespace {
+
+bool run(const QString& statement)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    return query.exec(statement);
+}
+
+qint64 pageCount()
+{
+    QSqlQuery query(QSqlDatabase::database());
+    return query.exec(QStringLiteral("PRAGMA page_count")) && query.next() ? query.value(0).toLongLong() : -1;
+}
+
+// Makes the open database `pages` pages (of 1 KiB) long, as rows that came
+// and went leave it: a blob grows it past that, and an incremental vacuum
+// gives the free pages at its end back until it is (a page a step: the
+// driver steps a statement without columns once). The database has to be
+// in incremental auto-vacuum, with a table Pad.
+bool resizeDatabase(qint64 pages)
+{
+    QSqlDatabase db = QSqlDatabase::database();
+    for (int attempt = 0; attempt < 10 && pageCount() != pages; ++attempt) {
+        QSqlQuery free(db);
+        if (!free.exec(QStringLiteral("PRAGMA freelist_count")) || !free.next())
+            return false;
+        const qint64 used = pageCount() - free.value(0).toLongLong();
+        free.finish();
+        if (used < pages
+            && (!run(QStringLiteral("INSERT INTO Pad VALUES (zeroblob(%1))").arg((pages - used + 4) * 1024))
+                || !run(QStringLiteral("DELETE FROM Pad"))))
+            return false;
+        if (pageCount() > pages) {
+            QSqlQuery vacuum(db);
+            if (!db.transaction() || !vacuum.prepare(QStringLiteral("PRAGMA incremental_vacuum(1)")))
+                return false;
+            // A step may take a pointer-map page with the page it frees.
+            while (pageCount() > pages && vacuum.exec()) {
+            }
+            vacuum.finish();
+            if (!db.commit())
+                return false;
+        }
+    }
+    return pageCount() == pages;
+}
+
+} // namespace
+
+void tst_FixedModeDisk::backupOfEverySizeOnAStick_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("options");
+    const int fat = int(FuseStick::Kind::Fat);
+    const int exFat = int(FuseStick::Kind::ExFat);
+    QTest::newRow("fusefat, umask=022") << fat << "umask=022";
+    QTest::newRow("fusefat, umask=077") << fat << "umask=077";
+    QTest::newRow("exfat-fuse, umask=022") << exFat << "umask=022";
+    QTest::newRow("exfat-fuse, umask=077") << exFat << "umask=077";
+}
+
+// A FUSE driver may answer a read through the descriptor a file was written
+// through otherwise than the disk holds it (fusefat: the end of a file whose
+// size is no multiple of 4 KiB). A backup of a database of any size is made
+// on such a stick and holds the database byte for byte, read as anyone
+// reads it later: through a file opened afresh. A copy whose bytes on the
+// disk differ from what was written (another program writes into it while
+// it is copied) is still refused, and nothing is left on the stick.
+void tst_FixedModeDisk::backupOfEverySizeOnAStick()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, options);
+    const FuseStick stick(FuseStick::Kind(kind), QStringLiteral("stick"), options, 64 << 20);
+    if (!stick.unavailable().isEmpty())
+        QSKIP(qPrintable(stick.unavailable()));
+    // The test database's template was made with a key: each row uses it.
+    DatabaseKey::forget();
+    qputenv("HMQR5800_DB_KEY", kKey.toUtf8());
+    const auto closed = qScopeGuard([] {
+        DatabaseBackup::setStepHook({});
+        DatabaseFile::close();
+        qunsetenv("HMQR5800_DB_KEY");
+        DatabaseKey::forget();
+    });
+    QVERIFY(TestDatabase::resetFrom(QStringLiteral("设置员"), [] {
+        TestDatabase::add(TestDatabase::user(QStringLiteral("设置员"), QStringLiteral("pw")));
+    }));
+    // Its size set to the page: pages that come and go with a padding table.
+    QVERIFY(run(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL")));
+    QVERIFY(run(QStringLiteral("VACUUM")));
+    QVERIFY(run(QStringLiteral("CREATE TABLE Pad (Data BLOB)")));
+    const qint64 least = pageCount();
+    QVERIFY(least > 0 && least < 64);
+    // KiB: every remainder of 4 KiB, around powers of two, and the sizes a
+    // lab's growing database failed at (66,560, 99,328, 1,025,024,
+    // 2,098,176 and 8,632,320 bytes) up to 20 MiB. Where the auto-vacuum's
+    // pointer-map pages keep a size from being reached, the nearest above
+    // it is taken.
+    QList<qint64> sizes{least, least + 1, least + 2, least + 3, 64, 65, 66, 67, 97, 128, 129, 1000, 1001, 1002, 1003,
+                        2047, 2048, 2049, 4097, 8430, 20481};
+    QStringList refused;
+    QStringList tried;
+    for (const qint64 size : sizes) {
+        qint64 reached = size;
+        while (!resizeDatabase(reached) && reached < size + 8)
+            ++reached;
+        const QByteArray database = contents(DatabaseBackup::workingFile());
+        QCOMPARE(qint64(database.size()), reached * 1024);
+        tried << QString::number(database.size());
+        QString target;
+        QString why;
+        const DatabaseBackup::Result result = DatabaseBackup::copy(stick.path(), &target, &why);
+        if (result != DatabaseBackup::Result::Done)
+            refused << QStringLiteral("%1 bytes: %2").arg(database.size()).arg(why);
+        else if (contents(target) != database)
+            refused << QStringLiteral("%1 bytes: made, but not the database").arg(database.size());
+        // Backups are named by the minute: the next one needs the name.
+        QFile::remove(target);
+    }
+    qInfo("%lld of %lld sizes made (%s)", qint64(sizes.size() - refused.size()), qint64(sizes.size()),
+          qPrintable(tried.join(QStringLiteral(", "))));
+    for (const QString& refusal : refused)
+        qInfo("refused: %s", qPrintable(refusal));
+    QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+
+    // Another program's write into the copy while it is made: the first
+    // byte on the disk is no longer the database's.
+    QVERIFY(resizeDatabase(least + 1));
+    const QByteArray database = contents(DatabaseBackup::workingFile());
+    bool written = false;
+    DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
+        if (step != DatabaseBackup::Step::FirstBlockCopied || written)
+            return;
+        const QStringList copies = QDir(stick.path()).entryList({QStringLiteral(".*_HM-773XB.db3.*")},
+                                                                QDir::Files | QDir::Hidden);
+        QFile copy(copies.size() == 1 ? stick.path() + QLatin1Char('/') + copies.first() : QString());
+        const char changed = char(~database.at(0));
+        written = copy.open(QIODevice::ReadWrite) && copy.write(&changed, 1) == 1 && copy.flush();
+        copy.close();
+    });
+    QString target;
+    QString why;
+    QCOMPARE(DatabaseBackup::copy(stick.path(), &target, &why), DatabaseBackup::Result::Failed);
+    QVERIFY(written);
+    QCOMPARE(why, QStringLiteral("备份文件%1读回的内容与数据库不同。").arg(target));
+    QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
 // A backup through the page into the disk (or, databaseThere, from a
 // working folder on the disk into a folder elsewhere), then a restore of
 // it through the page: the backup is the database byte for byte, shows
@@ -625,7 +777,7 @@ void tst_FixedModeDisk::backupAndRestore(const QString& disk, bool databaseThere
     if (databaseThere) {
         // FAT and exFAT have no hard links: the restore keeps the old
         // database by a copy.
-        DatabaseBackup::setLinkStep(&refuseLink);
+        RestoreSwap::setLinkStep(&refuseLink);
         DatabaseFile::close();
         QVERIFY(QFile::copy(DatabaseBackup::workingFile(), disk + QStringLiteral("/HM-773XB.db3")));
         folder.reset(new InFolder(disk));
@@ -634,7 +786,7 @@ void tst_FixedModeDisk::backupAndRestore(const QString& disk, bool databaseThere
     }
     // A connection left open on a failure would hold the disk mounted.
     const auto restoreLinks = qScopeGuard([] {
-        DatabaseBackup::setLinkStep(nullptr);
+        RestoreSwap::setLinkStep(nullptr);
         DatabaseFile::close();
     });
     SystemContext context;

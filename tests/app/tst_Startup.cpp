@@ -1,4 +1,5 @@
 #include "DatabaseBackup.h"
+#include "RestoreTakeIn.h"
 #include "DatabaseFile.h"
 #include "DatabaseKey.h"
 #include "Fakes.h"
@@ -409,7 +410,7 @@ void tst_Startup::stoppedCopiesRemoved()
     const QStringList stopped{
         backups.filePath(QStringLiteral(".2026_01_02_03_04_HM-773XB.db3.") + QLatin1String(TemporaryName::Mark)
                          + QStringLiteral("Ab12Cd")),
-        QStringLiteral(".HM-773XB.db3") + QLatin1String(DatabaseBackup::TemporaryMark) + QStringLiteral("Xy34Zw"),
+        QStringLiteral(".HM-773XB.db3") + QLatin1String(RestoreTakeIn::TemporaryMark) + QStringLiteral("Xy34Zw"),
     };
     const QStringList usersFiles{backups.filePath(QStringLiteral(".2026_01_02_03_04_HM-773XB.db3.backup")),
                                  QStringLiteral("HM-773XB.db3.restore")};

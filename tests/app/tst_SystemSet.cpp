@@ -1,4 +1,6 @@
 #include "DatabaseBackup.h"
+#include "RestoreSwap.h"
+#include "RestoreTakeIn.h"
 #include "DatabaseFile.h"
 #include "Fakes.h"
 #include "FileSizeSignal.h"
@@ -102,7 +104,7 @@ bool strayWrite(const QString& path, bool writeAheadLog)
 // A restore's own temporary name, as a stopped restore leaves it.
 QString marked(const QString& name, const char* letters)
 {
-    return QLatin1Char('.') + name + QLatin1String(DatabaseBackup::TemporaryMark) + QLatin1String(letters);
+    return QLatin1Char('.') + name + QLatin1String(RestoreTakeIn::TemporaryMark) + QLatin1String(letters);
 }
 }
 
@@ -233,7 +235,7 @@ void tst_SystemSet::init()
 void tst_SystemSet::cleanup()
 {
     m_page.reset();
-    DatabaseBackup::setLinkStep(nullptr);
+    RestoreSwap::setLinkStep(nullptr);
 }
 
 void tst_SystemSet::openPage()
@@ -1200,7 +1202,7 @@ void tst_SystemSet::restore()
         message = message.arg(candidate);
     QCOMPARE(::chmod(QFile::encodeName(candidate).constData(), mode_t(backupMode)), 0);
     if (!hardLinks)
-        DatabaseBackup::setLinkStep(&refuseLink);
+        RestoreSwap::setLinkStep(&refuseLink);
     for (const QString& name : kUsersFiles)
         QVERIFY(writeFile(name, "the user's " + name.toUtf8()));
     const QStringList entriesBefore = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -1433,7 +1435,7 @@ void tst_SystemSet::restoreThroughALink()
     QVERIFY(QFile::link(target, working));
     QVERIFY(DatabaseFile::open(working, TestDatabase::key()));
     if (!hardLinks)
-        DatabaseBackup::setLinkStep(&refuseLink);
+        RestoreSwap::setLinkStep(&refuseLink);
     const QStringList entries = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
     openPage();
@@ -1503,7 +1505,7 @@ void tst_SystemSet::restoreIntoTheDatabaseInUse()
     if (!midway)
         QVERIFY(relink());
     if (!hardLinks)
-        DatabaseBackup::setLinkStep(&refuseLink);
+        RestoreSwap::setLinkStep(&refuseLink);
     bool turned = false;
     DatabaseBackup::setStepHook([&](DatabaseBackup::Step step) {
         if (midway && step == DatabaseBackup::Step::OldKept && !turned)
@@ -2148,7 +2150,7 @@ void tst_SystemSet::leftoverOfAStoppedCopy()
         // and the old database's partial copy.
         QCOMPARE(made.size(), 2);
         for (const QString& name : made)
-            QVERIFY2(name.contains(QLatin1String(DatabaseBackup::TemporaryMark)), qPrintable(name));
+            QVERIFY2(name.contains(QLatin1String(RestoreTakeIn::TemporaryMark)), qPrintable(name));
         QVERIFY(made.first().startsWith(QStringLiteral(".HM-773XB.db3.before-restore-"))
                 || made.last().startsWith(QStringLiteral(".HM-773XB.db3.before-restore-")));
         lefts = made;
@@ -2206,7 +2208,7 @@ void tst_SystemSet::restoreStoppedAt(const QString& candidate, DatabaseBackup::S
     if (restoring == 0) {
         DatabaseFile::open(working, TestDatabase::key());
         if (!hardLinks)
-            DatabaseBackup::setLinkStep(&refuseLink);
+            RestoreSwap::setLinkStep(&refuseLink);
         DatabaseBackup::setStepHook([step](DatabaseBackup::Step reached) {
             if (reached == step)
                 _exit(7);

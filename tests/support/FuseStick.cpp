@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-FuseStick::FuseStick(Kind kind, const QString& folder, const QString& options)
+FuseStick::FuseStick(Kind kind, const QString& folder, const QString& options, qint64 size)
     : m_point(QDir::current().absoluteFilePath(folder))
     , m_image(QDir::current().absoluteFilePath(folder + QStringLiteral(".img")))
 {
@@ -32,7 +32,7 @@ FuseStick::FuseStick(Kind kind, const QString& folder, const QString& options)
         }
     }
     QFile image(m_image);
-    if (!image.open(QIODevice::WriteOnly) || !image.resize(32 << 20)) {
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(size)) {
         m_unavailable = QStringLiteral("no room for the stick's image");
         return;
     }

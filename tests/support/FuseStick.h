@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // A FAT or exFAT stick as a lab's PC mounts it, for as long as this lives:
-// a small image made in the test's folder and mounted on a new folder
+// an image of `size` bytes made in the test's folder and mounted on a new folder
 // through a FUSE driver (fusefat for FAT; exfat-fuse for exFAT, which
 // takes a block device, so the image goes through a loop device), with the
 // options given (umask=022, allow_other, ...). The kernel of a test machine
@@ -15,7 +15,7 @@ class FuseStick
 {
 public:
     enum class Kind { Fat, ExFat };
-    FuseStick(Kind kind, const QString& folder, const QString& options);
+    FuseStick(Kind kind, const QString& folder, const QString& options, qint64 size = 32 << 20);
     ~FuseStick();
     FuseStick(const FuseStick&) = delete;
     FuseStick& operator=(const FuseStick&) = delete;
