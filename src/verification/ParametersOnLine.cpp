@@ -161,7 +161,6 @@ void ParametersOnLine::SetSystemContext(SystemContext* context)
         m_charts << chart;
         m_statistics << statistics;
     }
-    m_raw.resize(m_projectCount);
     m_shown.resize(m_projectCount);
 
     for (const Tool::Struct_AcquisitionDevice& device : qAsConst(m_deviceList))
@@ -285,7 +284,19 @@ void ParametersOnLine::startAcquisition()
     RunAcquisition* acquisition = m_acquisition.get();
     // Passed on as they are emitted, in the worker: each reaches the slots
     // by the dialog's own queued connections, in the order it was emitted.
-    connect(acquisition, &RunAcquisition::sample, this, &ParametersOnLine::DataHandle_signals, Qt::DirectConnection);
+    // A sample is kept for storing the moment it is handed over: the first
+    // slot call that runs stores every one handed over by then, so that a
+    // crash loses no more than what the one commit held.
+    connect(
+        acquisition, &RunAcquisition::sample, this,
+        [this](QDateTime time, QStringList values) {
+            {
+                QMutexLocker lock(&m_handedLock);
+                m_handed.append(qMakePair(time, values));
+            }
+            emit DataHandle_signals(time, values);
+        },
+        Qt::DirectConnection);
     connect(acquisition, &RunAcquisition::information, this, &ParametersOnLine::Information_signals,
             Qt::DirectConnection);
     connect(acquisition, &RunAcquisition::auditNote, this, &ParametersOnLine::SaveAuditLog_signals,
@@ -482,6 +493,16 @@ void ParametersOnLine::endWorker()
 void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
 {
     m_last = time;
+    storeHandedOver();
+    // Stored already with those handed over with it (or found the wrong
+    // size there): only shown now. A sample given to the slot directly is
+    // stored here.
+    // Looked for, not taken from the front: a failed store's warning runs
+    // the events of later samples before this call goes on.
+    const int ahead = m_storedAhead.indexOf(time);
+    const bool storedAhead = ahead >= 0;
+    if (storedAhead)
+        m_storedAhead.removeAt(ahead);
     if (values.size() != m_channels.size() || values.size() != m_offsets.size()) {
         ++m_lost;
         ui->lineEdit_Information->setText(tr("采样数据个数错误：") + time.toString(kTimeFormat));
@@ -489,16 +510,13 @@ void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
                              << time.toString(kTimeFormat) << "dropped";
         return;
     }
-    for (int p = 0; p < m_projectCount; ++p) {
-        m_raw[p].clear();
+    for (int p = 0; p < m_projectCount; ++p)
         m_shown[p].clear();
-    }
     QStringList open;
     for (int i = 0; i < values.size(); ++i) {
         const int p = m_channels.at(i).ProjectIndex;
         if (p < 0 || p >= m_projectCount)
             continue;
-        m_raw[p] << values.at(i);
         // NaN keeps an open probe out of the chart, the statistics and F.
         m_shown[p] << ReadingMark::toNumber(values.at(i)) - m_offsets.at(i);
         if (ReadingMark::isMark(values.at(i)))
@@ -514,28 +532,89 @@ void ParametersOnLine::DataHandle_slots(QDateTime time, QStringList values)
         m_charts.at(p)->AddChartData(time, m_shown.at(p));
         m_statistics.at(p)->AddStatisticsData(time, m_shown.at(p));
     }
-    if (m_discarded)
+    if (m_discarded || storedAhead)
         return;
-    // The projects' rows of one instant commit together: one commit (the
-    // costly part, on the GUI thread) per instant, and an instant is either
-    // stored for every project or, when the commit fails, for none.
-    const bool stored = Tool::runInTransaction([&] {
-        Tool::ParametersDataWriter writer;
+    if (!storeSamples({qMakePair(time, values)}).first())
+        storeFailed(time);
+}
+
+void ParametersOnLine::storeHandedOver()
+{
+    QList<QPair<QDateTime, QStringList>> handed;
+    {
+        QMutexLocker lock(&m_handedLock);
+        handed.swap(m_handed);
+    }
+    if (handed.isEmpty())
+        return;
+    // A sample of the wrong size is left to its slot call, which counts and
+    // shows it.
+    QList<QPair<QDateTime, QStringList>> whole;
+    for (const auto& sample : qAsConst(handed)) {
+        m_storedAhead << sample.first;
+        if (sample.second.size() == m_channels.size() && sample.second.size() == m_offsets.size())
+            whole << sample;
+    }
+    if (m_discarded || whole.isEmpty())
+        return;
+    const QList<bool> stored = storeSamples(whole);
+    for (int i = 0; i < whole.size(); ++i) {
+        if (!stored.at(i))
+            storeFailed(whole.at(i).first);
+    }
+}
+
+QList<bool> ParametersOnLine::storeSamples(const QList<QPair<QDateTime, QStringList>>& samples)
+{
+    // The projects' rows of one instant commit together: an instant is
+    // either stored for every project or, when the commit fails, for none.
+    // Instants handed over together commit together (one commit is the
+    // costly part, on the GUI thread); when that fails, each is tried on
+    // its own, so that one that cannot be stored takes no other with it.
+    const auto add = [this](Tool::ParametersDataWriter& writer, const QPair<QDateTime, QStringList>& sample) {
+        QVector<QStringList> raw(m_projectCount);
+        for (int i = 0; i < sample.second.size() && i < m_channels.size(); ++i) {
+            const int p = m_channels.at(i).ProjectIndex;
+            if (p >= 0 && p < m_projectCount)
+                raw[p] << sample.second.at(i);
+        }
         Tool::Struct_ParametersData row;
-        row.Time = time;
+        row.Time = sample.first;
         for (int p = 0; p < m_projectCount && p < m_records.size(); ++p) {
             row.Name = m_records.at(p).Name;
-            row.Values = m_raw.at(p);
+            row.Values = raw.at(p);
             if (!writer.add(row))
                 return false;
         }
         return true;
+    };
+    QList<bool> stored;
+    const bool all = Tool::runInTransaction([&] {
+        Tool::ParametersDataWriter writer;
+        for (const auto& sample : samples) {
+            if (!add(writer, sample))
+                return false;
+        }
+        return true;
     });
-    if (!stored) {
-        qWarning().noquote() << "sample of every project at" << time.toString(kTimeFormat)
-                             << "not stored:" << Tool::lastError();
-        storeFailed(time);
+    for (int i = 0; i < samples.size(); ++i)
+        stored << all;
+    if (all || samples.size() == 1) {
+        if (!all)
+            qWarning().noquote() << "sample of every project at" << samples.first().first.toString(kTimeFormat)
+                                 << "not stored:" << Tool::lastError();
+        return stored;
     }
+    for (int i = 0; i < samples.size(); ++i) {
+        stored[i] = Tool::runInTransaction([&] {
+            Tool::ParametersDataWriter writer;
+            return add(writer, samples.at(i));
+        });
+        if (!stored.at(i))
+            qWarning().noquote() << "sample of every project at" << samples.at(i).first.toString(kTimeFormat)
+                                 << "not stored:" << Tool::lastError();
+    }
+    return stored;
 }
 
 void ParametersOnLine::storeFailed(const QDateTime& time)

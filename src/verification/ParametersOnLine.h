@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QMutex>
 #include <QStringList>
 #include <QVector>
 
@@ -103,6 +104,12 @@ private:
     // The worker's last word: the button ends the run, the ending is recorded.
     void reportEnd();
     void storeFailed(const QDateTime& time);
+    // Stores every sample the worker has handed over and no slot call has
+    // taken in yet, in one commit; their slot calls then only show them.
+    void storeHandedOver();
+    // Stores the samples in one commit (each in its own after a failure);
+    // false for each that could not be stored, in order.
+    QList<bool> storeSamples(const QList<QPair<QDateTime, QStringList>>& samples);
     // The gaps and failed stores of the run, one line each; empty when none.
     QStringList missingReport() const;
     // Writes the entries that close a stored run, once: its gaps and failed
@@ -162,6 +169,11 @@ private:
     // Made once the records are stored; its grid's gaps are read here.
     std::unique_ptr<RunAcquisition> m_acquisition;
     int m_stopper = -1;
-    QVector<QStringList> m_raw;
     QVector<QList<double>> m_shown;
+    // Samples the worker handed over, in order, not yet stored: filled on
+    // its thread as each one goes out.
+    QMutex m_handedLock;
+    QList<QPair<QDateTime, QStringList>> m_handed;
+    // Those stored (or found the wrong size) ahead of their slot call.
+    QList<QDateTime> m_storedAhead;
 };

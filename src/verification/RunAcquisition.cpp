@@ -411,11 +411,16 @@ bool RunAcquisition::recoverTriggered(QStringList& row, int have)
         // Instruments that kept their timers hand over what follows the
         // scans read already, those of the row included; timers started
         // again count afresh, and nothing read before belongs to them.
+        // The grid goes by the timers that run from the moment they were
+        // started, whether or not this read succeeds: a read that fails
+        // again, or a stop, must reckon the scans and slots left from them,
+        // not from timers a set-up has cleared.
         if (m_progress.starts != rowStarts) {
             row.clear();
             have = 0;
             rowStarts = m_progress.starts;
             rowScan = 0;
+            m_timing.timerStarted(restarted);
         }
         // The instrument whose read failed had proved its scan of the row
         // and only its taking off went unanswered: where the counts show it
@@ -461,10 +466,9 @@ bool RunAcquisition::recoverTriggered(QStringList& row, int have)
         return true;
     });
     // A reconnection that set the instruments up again cleared their memory
-    // and started their timers again: the row read is the first scan since.
-    // Kept timers go on counting from their start.
-    if (read && m_progress.starts != starts)
-        m_timing.timerStarted(restarted);
+    // and started their timers again (the grid was told above): the row
+    // read is the first scan since. Kept timers go on counting from their
+    // start.
     return read;
 }
 
@@ -542,7 +546,10 @@ void RunAcquisition::acquireByTrigger()
             break;
     }
     // A stop that came with the last sample ends no run: it was complete.
-    if (m_stop && !m_timing.scansEndedWith(m_unplaced.size())) {
+    // One that cut a reconnection short did, even where the timers it set
+    // up again had no scan of the run left to take (the end passed
+    // meanwhile): the run never read up to its end.
+    if (m_stop && (!carries || !m_timing.scansEndedWith(m_unplaced.size()))) {
         // The run ends at the stop, as a run ends at its end: the scans its
         // timers took by then are read where the link carries, and what
         // cannot be read is a gap. A whole row read before the stop was
@@ -563,11 +570,22 @@ void RunAcquisition::acquireByTrigger()
         placeUnplaced(true);
         settleHeld(kSettleAll);
         m_timing.giveUpScans();
+        // Where the instruments were set up again (maybe more than once), or
+        // the stop came during a set-up or a reconnection, the scans read
+        // and the timers' tracks no longer tell every slot up to the stop:
+        // one whose whole interval passed before it and holds no row is a
+        // gap.
+        if (!carries || m_progress.starts > 1)
+            m_timing.stopReadsAt(m_stopMs);
         reportEnd();
         return;
     }
     placeUnplaced(true);
     settleHeld(kSettleAll);
+    // Every slot of the grid holds its row or is a gap, however often the
+    // timers were started on the way.
+    if (m_progress.starts > 1)
+        m_timing.stopReadsAt(m_timing.grid().begins(m_timing.grid().count()));
     // As for the clocked run, a recovery returns only with the samples.
     m_completed = true;
     emit auditNote(tr("采集结束"));

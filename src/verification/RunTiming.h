@@ -150,8 +150,8 @@ public:
     void giveUpScans();
     // The sample placed in `slot` turned out to be none: the slot is a gap.
     void giveUpSlot(qint64 slot) { m_grid.giveUpTaken(slot); }
-    // A clocked run stopped at `stopMs`: the slots whose whole interval
-    // passed before then without a read become a gap.
+    // A run stopped at `stopMs` (or ended there): the slots whose whole
+    // interval passed before then without a sample become a gap.
     void stopReadsAt(qint64 stopMs);
 
     // What the wait for an instrument's next timed scan came to. Only
