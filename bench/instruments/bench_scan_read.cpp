@@ -4,7 +4,9 @@
 // figures were taken. Printed per read: the median, mean and worst time of
 // ReadScan, and where the driver hands out readings by ticket, the time a
 // read and SettleReadings together take (a run's last slot, a stop) and how
-// many readings were kept.
+// many readings were kept; then the same for the first read of a link opened
+// anew, which knows no answer of its instrument yet, with the confirming
+// questions that settle asked.
 //
 // The same source builds against a tree without tickets (the answer guard
 // that waited for quiet after each answer), so the figures before and after
@@ -40,12 +42,14 @@ struct Figures
     int failed = 0;
 };
 
-template <class Call>
-Figures measure(int reads, Call call)
+// `prepare` goes before each call, untimed.
+template <class Call, class Prepare>
+Figures measure(int reads, Call call, Prepare prepare)
 {
     std::vector<double> ms;
     Figures f;
     for (int i = 0; i < reads; ++i) {
+        prepare();
         QElapsedTimer t;
         t.start();
         if (!call())
@@ -58,6 +62,12 @@ Figures measure(int reads, Call call)
     for (double m : ms)
         f.meanMs += m / ms.size();
     return f;
+}
+
+template <class Call>
+Figures measure(int reads, Call call)
+{
+    return measure(reads, call, [] {});
 }
 } // namespace
 
@@ -109,6 +119,29 @@ int main(int argc, char** argv)
         });
         std::printf("%*s read and SettleReadings median %7.1f ms, mean %7.1f, worst %7.1f, kept %d/%d\n", 45, "",
                     settled.medianMs, settled.meanMs, settled.worstMs, kept, reads);
+        constexpr int kLinks = 5;
+        int firstKept = 0;
+        int asked = 0;
+        bool reopened = true;
+        const Figures first = measure(
+            kLinks,
+            [&] {
+                if (!reopened || !driver->ReadScan(values))
+                    return false;
+                const quint64 ticket = driver->LastReadingTicket();
+                const bool settledOk = driver->SettleReadings();
+                firstKept += driver->ReadingInStep(ticket) == ReadingStep::Confirmed;
+                asked += sim.as<SimInstrument>()->requests().count(QStringLiteral("*IDN?"));
+                return settledOk;
+            },
+            [&] {
+                driver->Close();
+                reopened = driver->Open(QStringLiteral("串口"), sim.ptyPath(), QStringLiteral("9600"));
+                sim.clearRequests();
+            });
+        std::printf("%*s a new link's first read and SettleReadings median %7.1f ms, mean %7.1f, worst %7.1f, kept %d/%d, "
+                    "confirming questions %d\n",
+                    45, "", first.medianMs, first.meanMs, first.worstMs, firstKept, kLinks, asked);
 #endif
         driver->Close();
     }

@@ -10,19 +10,17 @@ quint64 ReadingTickets::issue()
     return m_next++;
 }
 
-void ReadingTickets::confirmUpTo(quint64 ticket)
+void ReadingTickets::resolveRange(ReadingStep step, quint64 from, quint64 upTo)
 {
-    resolvePending(ReadingStep::Confirmed, qMin(ticket, last()));
-}
-
-void ReadingTickets::resolvePending(ReadingStep step, quint64 upTo)
-{
-    for (quint64 t = m_firstPending; t <= upTo; ++t) {
+    upTo = qMin(upTo, last());
+    for (quint64 t = qMax(from, m_firstPending); t <= upTo; ++t) {
         const quint64 back = m_next - t;
-        if (back <= m_steps.size())
+        if (back <= m_steps.size() && m_steps[m_steps.size() - back] == ReadingStep::Pending)
             m_steps[m_steps.size() - back] = step;
     }
-    m_firstPending = qMax(m_firstPending, upTo + 1);
+    // Those resolved before while older ones waited are passed over too.
+    while (m_firstPending < m_next && this->step(m_firstPending) != ReadingStep::Pending)
+        ++m_firstPending;
 }
 
 ReadingStep ReadingTickets::step(quint64 ticket) const

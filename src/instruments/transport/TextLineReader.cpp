@@ -35,6 +35,7 @@ void TextLineReader::followLink()
     m_startOwed = false;
     // Another link may reach another instrument.
     m_confirmAnswers.clear();
+    m_latestAnswers.clear();
     m_confirmAsked = false;
     m_confirmOwed = false;
     // The answer times learnt stay: the instrument answers as slowly on its new
@@ -45,10 +46,17 @@ void TextLineReader::followLink()
 void TextLineReader::refuteAll()
 {
     m_tickets.refutePending();
+    m_unknownProofs.clear();
 }
 
-bool TextLineReader::isConfirmAnswer(const QString& question, const QString& answer,
-                                     const std::function<bool(const QString&)>& isItsAnswer)
+void TextLineReader::refuteUnproved()
+{
+    // An answer that came in step after the readings before it stays their
+    // proof, whatever comes later: only the link's identity decides them.
+    m_tickets.refuteAfter(provedUpTo());
+}
+
+bool TextLineReader::takesAsConfirm(const QString& answer, const std::function<bool(const QString&)>& isItsAnswer)
 {
     if (!isItsAnswer(answer))
         return false;
@@ -61,15 +69,60 @@ bool TextLineReader::isConfirmAnswer(const QString& question, const QString& ans
         qCWarning(lcInstruments).noquote() << "confirming answer owed for an earlier question refused:" << answer.left(80);
         return false;
     }
+    return true;
+}
+
+TextLineReader::Identity TextLineReader::judge(const QString& question, const QString& answer)
+{
     // The same question has one answer on a link: a line made like the
     // answer (an earlier one sent again with other digits) is none.
     const QString text = answer.trimmed();
     const auto known = m_confirmAnswers.constFind(question);
-    if (known == m_confirmAnswers.constEnd()) {
+    if (known != m_confirmAnswers.constEnd())
+        return *known == text ? Identity::Same : Identity::Other;
+    // Not known yet: one line alone may be a stray one, the true answer
+    // still on its way behind it. Two answers alike, each to a question of
+    // its own, are the instrument's.
+    const auto latest = m_latestAnswers.constFind(question);
+    if (latest != m_latestAnswers.constEnd() && *latest == text) {
         m_confirmAnswers.insert(question, text);
-        return true;
+        m_latestAnswers.remove(question);
+        decideUnknownProofs();
+        return Identity::Same;
     }
-    return *known == text;
+    if (latest != m_latestAnswers.constEnd())
+        qCWarning(lcInstruments).noquote() << "answers to" << question.trimmed() << "differ:" << latest->left(80) << "then"
+                                           << text.left(80) << "- the link's identity is not known yet";
+    m_latestAnswers.insert(question, text);
+    const quint64 last = m_tickets.last();
+    if (last > provedUpTo() && m_tickets.step(last) == ReadingStep::Pending) {
+        m_unknownProofs.push_back({question, text, last});
+        // Answers that never agree: the oldest readings waiting give up
+        // rather than wait for ever.
+        while (m_unknownProofs.size() > MostUnknownProofs) {
+            m_tickets.refuteUpTo(m_unknownProofs.front().upTo);
+            m_unknownProofs.pop_front();
+        }
+    }
+    return Identity::Unknown;
+}
+
+void TextLineReader::decideUnknownProofs()
+{
+    while (!m_unknownProofs.empty()) {
+        const UnknownProof& proof = m_unknownProofs.front();
+        const auto known = m_confirmAnswers.constFind(proof.question);
+        if (known == m_confirmAnswers.constEnd())
+            return;
+        if (*known == proof.answer) {
+            m_tickets.confirmUpTo(proof.upTo);
+        } else {
+            qCWarning(lcInstruments).noquote() << "readings proved by" << proof.answer.left(80)
+                                               << "refused: it is not the link's identity";
+            m_tickets.refuteUpTo(proof.upTo);
+        }
+        m_unknownProofs.pop_front();
+    }
 }
 
 bool TextLineReader::confirmAfterAnswer(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
@@ -82,19 +135,32 @@ bool TextLineReader::confirmAfterAnswer(const QString& question, const std::func
         if (m_failure == Failure::TimedOut && !partCame && wait < waits)
             continue;
         qCWarning(lcInstruments).noquote() << "no answer to" << question.trimmed() << "after an answer";
-        refuteAll();
+        refuteUnproved();
         return false;
     }
-    if (!isConfirmAnswer(question, answer, isItsAnswer)) {
+    if (!takesAsConfirm(answer, isItsAnswer)) {
         qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
         dropBuffer();
-        refuteAll();
+        refuteUnproved();
         return fail(Failure::OutOfStep);
     }
+    // Judged only once it stood alone: a line right behind it may be the
+    // true answer, it a stray one.
     if (!nothingFollows())
         return false;
-    m_tickets.confirmPending();
-    return true;
+    switch (judge(question, answer)) {
+    case Identity::Same:
+        m_tickets.confirmAfter(provedUpTo());
+        return true;
+    case Identity::Unknown:
+        // The next confirming answer decides, with the read it rides on.
+        return true;
+    case Identity::Other:
+        break;
+    }
+    qCWarning(lcInstruments).noquote() << "answer out of step with" << question.trimmed() << "refused:" << answer.left(80);
+    refuteUnproved();
+    return fail(Failure::OutOfStep);
 }
 
 qint64 TextLineReader::stepProofMs() const
@@ -122,7 +188,7 @@ bool TextLineReader::writeCommand(const QString& command, const QString& confirm
     if (m_foundUnread || down || m_unanswered) {
         // A line where none was due, a link that went, or a question before
         // that went unanswered: nothing can show the readings in step now.
-        refuteAll();
+        refuteUnproved();
     }
     // A confirming question whose answer no read took, nor a look found
     // waiting, may still be answered: that answer would pass for the next
@@ -209,7 +275,7 @@ bool TextLineReader::nothingFollows()
         return true;
     qCWarning(lcInstruments).noquote() << "answer followed by more refused:" << QString::fromUtf8(ReceiveLimits::logHead(after));
     dropBuffer();
-    refuteAll();
+    refuteUnproved();
     return fail(Failure::OutOfStep);
 }
 
@@ -226,18 +292,43 @@ bool TextLineReader::settle(const QString& question, const std::function<bool(co
     }
     if (question.isEmpty())
         return settleQuietly();
-    const auto remembered = [&](const QString& line) { return isConfirmAnswer(question, line, isItsAnswer); };
-    if (confirmInStep(question, remembered)) {
-        m_tickets.confirmPending();
-        return true;
+    // Asked again while the link's identity is not known: twice where no
+    // stray line comes, a few times more where one does.
+    for (int asked = 1;; ++asked) {
+        Identity identity = Identity::Other;
+        const auto inStep = [&](const QString& line) {
+            if (!takesAsConfirm(line, isItsAnswer))
+                return false;
+            identity = judge(question, line);
+            return identity != Identity::Other;
+        };
+        if (confirmInStep(question, inStep)) {
+            if (identity == Identity::Same) {
+                m_tickets.confirmAfter(provedUpTo());
+                return true;
+            }
+        } else {
+            refuteUnproved();
+            if (m_failure == Failure::TimedOut || m_failure == Failure::LinkDown) {
+                refuteAll();
+                return false;
+            }
+            // The question's own answer is still owed, behind the line taken
+            // for it: the link is left in step for the next exchange.
+            if (!settleQuietly()) {
+                refuteAll();
+                return false;
+            }
+            if (m_confirmAnswers.contains(question))
+                return true;
+        }
+        if (asked >= MostIdentityAsks) {
+            qCWarning(lcInstruments).noquote() << "no two answers to" << question.trimmed()
+                                               << "alike: readings waiting for the link's identity refused";
+            refuteAll();
+            return true;
+        }
     }
-    refuteAll();
-    if (m_failure == Failure::TimedOut || m_failure == Failure::LinkDown)
-        return false;
-    // The question's own answer is still owed, behind the line taken for
-    // it: the link is left in step for the next exchange.
-    settleQuietly();
-    return true;
 }
 
 bool TextLineReader::settleQuietly()
@@ -251,14 +342,16 @@ bool TextLineReader::settleQuietly()
         // the next exchange starts in step.
         if (unreadWaiting()) {
             dropBuffer();
-            refuteAll();
+            refuteUnproved();
         }
         if (down) {
             refuteAll();
             return false;
         }
+        // Readings an answer came in step after wait for the link's
+        // identity: no quiet wait decides them.
         if (m_lastWriteAt < 0 || clock.monotonicMs() - m_lastWriteAt >= stepProofMs()) {
-            m_tickets.confirmPending();
+            m_tickets.confirmAfter(provedUpTo());
             return true;
         }
         clock.sleepMs(Timing::LinePollMs);
@@ -436,7 +529,7 @@ bool TextLineReader::readLine(QString& reply)
         // before it went was looked through above.
         if (down) {
             dropBuffer();
-            refuteAll();
+            refuteUnproved();
             return fail(Failure::LinkDown);
         }
         clock.sleepMs(Timing::LinePollMs);

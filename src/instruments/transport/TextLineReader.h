@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 
 class ToolCommHost;
@@ -95,32 +96,46 @@ public:
     // waiting (or an answer followed by one) refutes every Pending reading.
     // Only an exchange whose answer no reading can pass for confirms them
     // (settle with a question, confirmAfterAnswer), once that answer came
-    // in step after them and the same answer the link gave that question
-    // before: timing proves nothing, for an answer held up for an earlier
-    // question passes for the next one's however late the next one is
-    // asked. For the same reason a confirming question left unanswered
-    // past its wait leaves its answer owed: the next confirming answer is
-    // taken for that one and proves nothing. A link that goes (a read
-    // finds it down, a new link follows) or falls silent (a read times out
-    // and nothing comes before the next command or settle) before the proof
-    // refutes them; one already Confirmed stays so.
+    // in step after them and is the link's identity: timing proves nothing,
+    // for an answer held up for an earlier question passes for the next
+    // one's however late the next one is asked. For the same reason a
+    // confirming question left unanswered past its wait leaves its answer
+    // owed: the next confirming answer is taken for that one and proves
+    // nothing. A link that goes (a read finds it down, a new link follows)
+    // or falls silent (a read times out and nothing comes before the next
+    // command or settle) before the proof refutes them; one already
+    // Confirmed stays so.
+    //
+    // The link's identity is what its instrument answered that question
+    // twice in a row, each asked on its own: one stray line shaped like the
+    // answer comes once, and taken for the identity it would refute every
+    // later proof until the link was opened anew. Until the identity is
+    // known, the readings an answer came in step after stay Pending, and
+    // are Confirmed or Refuted once it is, as that answer equals it or not;
+    // a command that finds a line waiting meanwhile refutes only the
+    // readings no answer has come after yet.
     quint64 holdReading() { return m_tickets.issue(); }
     quint64 lastTicket() const { return m_tickets.last(); }
     ReadingStep stepOf(quint64 ticket) const { return m_tickets.step(ticket); }
-    // Resolves every Pending reading now: by confirmInStep with `question`,
-    // or with an empty question by waiting until the last command is old
+    // Resolves every Pending reading now: by confirmInStep with `question`
+    // (asked again while the link's identity is unknown: the link's first
+    // settle costs one exchange more, more only after a stray line), or
+    // with an empty question by waiting until the last command is old
     // enough (as above) and then finding nothing waiting, which asks the
     // instrument nothing and so cannot tell a link that fell silent from
-    // one in step (for set-up read-backs, whose next exchange tells). False
-    // only when the link failed (went, fell silent): the Pending readings
-    // are then Refuted.
+    // one in step (for set-up read-backs, whose next exchange tells; it
+    // leaves readings waiting for the link's identity waiting). False only
+    // when the link failed (went, fell silent): the Pending readings are
+    // then Refuted.
     bool settle(const QString& question = QString(),
                 const std::function<bool(const QString&)>& isItsAnswer = nullptr);
     // After the answer to a command written with a confirming question has
     // been taken: the next line must be that question's answer, and nothing
     // may follow it. Then every Pending reading (one just handed out for
-    // that answer included) is Confirmed; otherwise they are Refuted and
-    // false comes back (lastFailure() OutOfStep, TimedOut or LinkDown).
+    // that answer included) is Confirmed, or, while the link's identity is
+    // unknown, left Pending for the next confirming answer to decide (no
+    // exchange more); otherwise they are Refuted and false comes back
+    // (lastFailure() OutOfStep, TimedOut or LinkDown).
     bool confirmAfterAnswer(const QString& question, const std::function<bool(const QString&)>& isItsAnswer,
                             int waits = 1);
     // How long after the last command every answer owed has begun (a
@@ -140,11 +155,21 @@ private:
     bool unreadWaiting();
     bool fail(Failure failure);
     bool settleQuietly();
+    // Every Pending reading Refuted, those waiting for the link's identity
+    // included (the link went, or a settle must decide now).
     void refuteAll();
-    // Whether `answer` is the confirming answer to `question`: one that
-    // `isItsAnswer` takes, and the one this link gave before.
-    bool isConfirmAnswer(const QString& question, const QString& answer,
-                         const std::function<bool(const QString&)>& isItsAnswer);
+    // The Pending readings that no answer has come in step after Refuted.
+    void refuteUnproved();
+    quint64 provedUpTo() const { return m_unknownProofs.empty() ? 0 : m_unknownProofs.back().upTo; }
+    // Whether `answer` can be a confirming answer to the question just
+    // asked: one that `isItsAnswer` takes, and not one owed for an earlier
+    // confirming question.
+    bool takesAsConfirm(const QString& answer, const std::function<bool(const QString&)>& isItsAnswer);
+    // A confirming answer that came in step, against the link's identity.
+    enum class Identity { Same, Other, Unknown };
+    Identity judge(const QString& question, const QString& answer);
+    // Decides the readings waiting for an identity now known.
+    void decideUnknownProofs();
     void learnStart(qint64 ms);
 
     ReadingTickets m_tickets;
@@ -152,8 +177,25 @@ private:
     // When the latest answers began, from their command, on every link.
     std::array<qint64, 8> m_recentStartsMs{};
     size_t m_nextStart = 0;
-    // The answer each confirming question got first on this link.
+    // The link's identity: the answer each confirming question got twice in
+    // a row on this link.
     QHash<QString, QString> m_confirmAnswers;
+    // While it is unknown: the latest answer to the question.
+    QHash<QString, QString> m_latestAnswers;
+    // Readings up to `upTo` that `answer` came in step after, oldest first,
+    // waiting for the identity.
+    struct UnknownProof
+    {
+        QString question;
+        QString answer;
+        quint64 upTo;
+    };
+    std::deque<UnknownProof> m_unknownProofs;
+    // A settle asks at most this often while the identity is not known (a
+    // stray line at the first answer costs four, at the second five), and
+    // at most this many answers' readings wait for it.
+    static constexpr int MostIdentityAsks = 6;
+    static constexpr size_t MostUnknownProofs = 4;
     // A confirming question is out whose answer no read has taken; one
     // went unanswered and its answer may still come.
     bool m_confirmAsked = false;

@@ -575,8 +575,15 @@ void tst_Collection7731Scpi::scanHeldPastItsFetchIsNoReading()
     rig.sim.setFaults(serial);
     rig.instrument()->setReading(1, 23.5);
     QStringList values;
+    // The link's identity is two answers alike: the first read's waits for
+    // the second's, which proves both.
     QVERIFY(rig.driver->TriggerAndConfirm());
     QVERIFY(awaitingRealEvent([&] { return rig.driver->FetchData(values); }));
+    const quint64 first = rig.driver->LastReadingTicket();
+    QCOMPARE(int(rig.driver->ReadingInStep(first)), int(ReadingStep::Pending));
+    QVERIFY(rig.driver->TriggerAndConfirm());
+    QVERIFY(awaitingRealEvent([&] { return rig.driver->FetchData(values); }));
+    QCOMPARE(int(rig.driver->ReadingInStep(first)), int(ReadingStep::Confirmed));
     QCOMPARE(int(rig.driver->ReadingInStep(rig.driver->LastReadingTicket())), int(ReadingStep::Confirmed));
 
     SimFaults held = serial;

@@ -72,7 +72,8 @@ public:
     bool read(QString& value) override
     {
         QStringList values;
-        if (!m_driver->ReadScan(values))
+        // As a run reads: the confirming question in the same write.
+        if (m_withTheRead ? !(m_driver->TriggerAndConfirm() && m_driver->FetchData(values)) : !m_driver->ReadScan(values))
             return false;
         value = values.join(QLatin1Char(','));
         return true;
@@ -81,6 +82,7 @@ public:
     ReadingStep step(quint64 ticket) const override { return m_driver->ReadingInStep(ticket); }
     bool settle() override { return m_driver->SettleReadings(); }
     QString m_speed = QStringLiteral("默认");
+    bool m_withTheRead = false;
 
 private:
     std::unique_ptr<Collection> m_driver;
@@ -117,7 +119,7 @@ private:
     std::unique_ptr<Driver> m_driver;
 };
 
-std::unique_ptr<Reader> readerFor(const QString& kind, const QString& model)
+std::unique_ptr<Reader> readerFor(const QString& kind, const QString& model, bool withTheRead = false)
 {
     if (kind == QLatin1String("field"))
         return std::make_unique<TemperatureReader<Field>>(CreateFieldDevice(model));
@@ -130,6 +132,7 @@ std::unique_ptr<Reader> readerFor(const QString& kind, const QString& model)
                                           QStringLiteral("二线制"), QStringLiteral("℃"));
     c.CompensationMode = QStringLiteral("内部补偿");
     auto reader = std::make_unique<CollectionReader>(model, c);
+    reader->m_withTheRead = withTheRead;
     if (model == QLatin1String("Fluke 1586A"))
         reader->m_speed = QStringLiteral("快速");
     return reader;
@@ -180,10 +183,11 @@ struct SerialReads
         QString sent;
     };
 
-    SerialReads(const QString& model, const QString& kind, const QString& link, const QString& question, int answerMs)
+    SerialReads(const QString& model, const QString& kind, const QString& link, const QString& question, int answerMs,
+                bool withTheRead = false)
         : sim(createSimInstrument(model))
         , instrument(sim.as<SimInstrument>())
-        , reader(readerFor(kind, model))
+        , reader(readerFor(kind, model, withTheRead))
         , m_question(question)
     {
         answerDistinctly(instrument, block);
@@ -295,6 +299,8 @@ private slots:
     void answerHeldThenAnsweredInOrder();
     void confirmingAnswerHeldPastItsWait_data();
     void confirmingAnswerHeldPastItsWait();
+    void identityShapedStrayAtTheFirstProof_data();
+    void identityShapedStrayAtTheFirstProof();
 
 private:
     FastClock m_clock{10};
@@ -942,6 +948,87 @@ void tst_StrayReplies::confirmingAnswerHeldPastItsWait()
     QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
     QCOMPARE(int(f.reader->step(f.reads.last().ticket)), int(ReadingStep::Confirmed));
     QVERIFY(qFuzzyCompare(firstNumber(f.reads.last().value), firstNumber(f.reads.last().sent)));
+}
+
+void tst_StrayReplies::identityShapedStrayAtTheFirstProof_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("withTheRead"); // the proof rides on the reads, as a run's does; else settled after each
+    for (const Driver& d : kDrivers) {
+        // The 1586A proves a reading by a count asked within the read.
+        if (QLatin1String(d.model) == QLatin1String("Fluke 1586A"))
+            continue;
+        QTest::addRow("%s, settled after each read", d.model) << d.model << d.kind << d.question << false;
+        // A run's read asks for the scan with "DATA:OFFS?".
+        if (QLatin1String(d.kind) == QLatin1String("collection"))
+            QTest::addRow("%s, proved with the reads", d.model) << d.model << d.kind << "DATA:OFFS?" << true;
+    }
+}
+
+// A link opened anew (a reconnection) answers its first confirming question
+// with a stray line made like the instrument's identity (every digit made
+// 7) just before the true answer. The readings that proof touched may be
+// lost; the stray must not become what the link's later answers are held
+// against: the six readings after are kept, each the simulator's answer to
+// its own question.
+void tst_StrayReplies::identityShapedStrayAtTheFirstProof()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, kind);
+    QFETCH(QString, question);
+    QFETCH(bool, withTheRead);
+    m_clock.setTimeAheadOfSleeps(true);
+    const auto inStep = qScopeGuard([&] { m_clock.setTimeAheadOfSleeps(false); });
+    SerialReads f(model, kind, QStringLiteral("pty"), question, 300, withTheRead);
+    QVERIFY(f.open());
+    QVERIFY(f.read());
+    QVERIFY(awaitingRealEvent([&] { return f.reader->settle(); }));
+    QCOMPARE(int(f.reader->step(f.reads.last().ticket)), int(ReadingStep::Confirmed));
+    // The identity as the simulator sent it for the last question asked.
+    const QString identity = f.instrument->answers().last().second;
+    QString stray = identity;
+    stray.replace(QRegularExpression(QStringLiteral("[0-9]")), QStringLiteral("7"));
+    QVERIFY2(stray != identity, qPrintable(identity));
+
+    QVERIFY(awaitingRealEvent([&] { return f.reader->close(); }));
+    QVERIFY(awaitingRealEvent([&] { return f.reader->open(f.at); }));
+    SimFaults strayed = f.serial;
+    strayed.strayText = stray;
+    strayed.strayJustBefore = true;
+    if (withTheRead) {
+        // The read's second question is the confirming one.
+        strayed.strayAt = 2;
+        f.instrument->setFaults(strayed);
+        f.read();
+    } else {
+        QVERIFY(f.read());
+        strayed.strayAt = 1;
+        f.instrument->setFaults(strayed);
+        awaitingRealEvent([&] { return f.reader->settle(); });
+    }
+    QCOMPARE(f.instrument->strays(), QStringList{stray});
+    f.instrument->setFaults(f.serial);
+
+    constexpr int kReads = 6;
+    const int touched = f.reads.size();
+    for (int i = 0; i < kReads; ++i) {
+        f.read();
+        if (!withTheRead)
+            awaitingRealEvent([&] { return f.reader->settle(); });
+    }
+    awaitingRealEvent([&] { return f.reader->settle(); });
+    QVERIFY2(f.keptUnsent().isEmpty(), qPrintable(f.keptUnsent()));
+    int kept = 0;
+    for (int i = touched; i < f.reads.size(); ++i)
+        kept += f.reader->step(f.reads.at(i).ticket) == ReadingStep::Confirmed ? 1 : 0;
+    int touchedKept = 0;
+    for (int i = 0; i < touched; ++i)
+        touchedKept += f.reader->step(f.reads.at(i).ticket) == ReadingStep::Confirmed ? 1 : 0;
+    qInfo().noquote() << QStringLiteral("%1: kept %2 of %3 after the stray; of the stray's exchange %4 of %5")
+                             .arg(QTest::currentDataTag()).arg(kept).arg(kReads).arg(touchedKept).arg(touched);
+    QCOMPARE(kept, kReads);
 }
 
 QTEST_GUILESS_MAIN(tst_StrayReplies)

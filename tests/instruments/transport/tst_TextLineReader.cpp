@@ -94,7 +94,8 @@ private:
 
 // Answers the first "R?" with one line and the later ones with `reading`
 // (one line, or a stray one before it), and "*IDN?" with the next of
-// `identities`, the last one again once all went.
+// `identities` (one line, or a stray one before it), the last one again
+// once all went.
 class Identities : public CommandLines
 {
 public:
@@ -224,6 +225,8 @@ private slots:
     void answerPartlyThereTellsNoAnswerTime();
     void confirmingAnswer_data();
     void confirmingAnswer();
+    void identityLearnt_data();
+    void identityLearnt();
 
 private:
     FastClock m_clock{20};
@@ -786,15 +789,16 @@ void tst_TextLineReader::confirmingAnswer_data()
     const QStringList same{"ACME,X1,1234,1.0", "ACME,X1,1234,1.0"};
     QTest::newRow("settled, the link's identity again") << false << QByteArray("22.05\r\n") << same
                                                        << int(ReadingStep::Confirmed);
-    QTest::newRow("settled, an identity with other digits") << false << QByteArray("22.05\r\n")
-                                                            << QStringList{"ACME,X1,1234,1.0", "ACME,X7,7777,7.7"}
+    // The link's first proof asks twice: its identity is what it answered
+    // both times.
+    const QStringList otherDigits{"ACME,X1,1234,1.0", "ACME,X1,1234,1.0", "ACME,X7,7777,7.7"};
+    QTest::newRow("settled, an identity with other digits") << false << QByteArray("22.05\r\n") << otherDigits
                                                             << int(ReadingStep::Refuted);
     QTest::newRow("with the read, in step") << true << QByteArray("22.05\r\n") << same << int(ReadingStep::Confirmed);
     QTest::newRow("with the read, a stray line before the answer")
         << true << QByteArray("77.77\r\n22.05\r\n") << same << int(ReadingStep::Refuted);
     QTest::newRow("with the read, an identity with other digits")
-        << true << QByteArray("22.05\r\n") << QStringList{"ACME,X1,1234,1.0", "ACME,X7,7777,7.7"}
-        << int(ReadingStep::Refuted);
+        << true << QByteArray("22.05\r\n") << otherDigits << int(ReadingStep::Refuted);
 }
 
 // A reading is kept only once a question no reading answers came back in
@@ -835,6 +839,85 @@ void tst_TextLineReader::confirmingAnswer()
                  step == int(ReadingStep::Confirmed));
         QCOMPARE(int(wire.reader.stepOf(second)), step);
     }
+    QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
+}
+
+void tst_TextLineReader::identityLearnt_data()
+{
+    QTest::addColumn<bool>("withTheRead");       // both proofs ride on their reads, a settle at the end; else settled
+    QTest::addColumn<QStringList>("identities"); // the answers to "*IDN?" in turn; "\r\n" within: a stray line first
+    QTest::addColumn<int>("firstAtOnce");        // the first reading's step right after its proof
+    QTest::addColumn<int>("first");              // and at the end
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("asked");              // "*IDN?" asked in all
+    const QString id = "ACME,X1,1234,1.0";
+    const QString other = "ACME,X7,7777,7.7";
+    const QString strayFirst = other + "\r\n" + id;
+    const int confirmed = int(ReadingStep::Confirmed);
+    const int refuted = int(ReadingStep::Refuted);
+    const int pending = int(ReadingStep::Pending);
+    QTest::newRow("settled: the identity twice, at one exchange more")
+        << false << QStringList{id} << confirmed << confirmed << confirmed << 3;
+    // The stray is taken for the answer; its true one, right behind it,
+    // meets the next question, which is then in doubt; two answers alike
+    // after it tell the identity.
+    QTest::newRow("settled: a stray like it before the first answer")
+        << false << QStringList{strayFirst, id} << refuted << refuted << confirmed << 5;
+    QTest::newRow("settled: a stray like it before the second answer, the first reading kept")
+        << false << QStringList{id, strayFirst, id} << confirmed << confirmed << confirmed << 6;
+    QTest::newRow("settled: another identity first, then the instrument's")
+        << false << QStringList{other, id} << refuted << refuted << confirmed << 4;
+    // No two alike: the first settle gives up after six, and its reading
+    // with it; the next settle goes on from the last answer.
+    QTest::newRow("settled: answers that never agree")
+        << false << QStringList{"A,1", "A,2", "A,3", "A,4", "A,5", "A,6"} << refuted << refuted << confirmed << 7;
+    // On the reads: the first answer alone proves nothing yet, the second
+    // read's decides both, no exchange more.
+    QTest::newRow("with the read: the identity twice")
+        << true << QStringList{id} << pending << confirmed << confirmed << 2;
+    QTest::newRow("with the read: a stray like it before the first answer")
+        << true << QStringList{strayFirst, id} << refuted << refuted << confirmed << 3;
+    QTest::newRow("with the read: another identity for the second read")
+        << true << QStringList{id, other, id} << pending << confirmed << refuted << 4;
+}
+
+// What a link's proofs are held against is learnt from its answers: never
+// from one line alone, which may be a stray one made like the answer.
+// Until two answers alike tell it, the readings an answer came in step
+// after wait, and are kept as that answer was the instrument's.
+void tst_TextLineReader::identityLearnt()
+{
+    QFETCH(bool, withTheRead);
+    QFETCH(QStringList, identities);
+    QFETCH(int, firstAtOnce);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, asked);
+    Wire wire(new Identities(QByteArray("22.05\r\n"), identities));
+    QVERIFY(wire.listen("pty"));
+    QVERIFY(awaitingRealEvent([&] { return wire.open(); }));
+    const auto isIdentity = [](const QString& line) { return line.contains(QLatin1Char(',')); };
+    const QString question = QStringLiteral("*IDN?\r\n");
+    // A reading and its proof; 0 for a read that failed.
+    const auto readAndProve = [&] {
+        QString line;
+        if (!wire.reader.writeCommand("R?\r\n", withTheRead ? question : QString())
+            || !awaitingRealEvent([&] { return withTheRead ? wire.reader.readLine(line) : wire.reader.readAnswer(line); }))
+            return quint64(0);
+        const quint64 ticket = wire.reader.holdReading();
+        awaitingRealEvent([&] {
+            return withTheRead ? wire.reader.confirmAfterAnswer(question, isIdentity) : wire.reader.settle(question, isIdentity);
+        });
+        return ticket;
+    };
+    const quint64 r1 = readAndProve();
+    QVERIFY(r1 != 0);
+    QCOMPARE(int(wire.reader.stepOf(r1)), firstAtOnce);
+    const quint64 r2 = readAndProve();
+    awaitingRealEvent([&] { return wire.reader.settle(question, isIdentity); });
+    QCOMPARE(int(wire.reader.stepOf(r1)), first);
+    QCOMPARE(int(wire.reader.stepOf(r2)), second);
+    QCOMPARE(int(wire.sim.requests().count(QStringLiteral("*IDN?"))), asked);
     QVERIFY(awaitingRealEvent([&] { return wire.host.closeWait(); }));
 }
 

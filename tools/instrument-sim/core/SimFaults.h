@@ -42,6 +42,8 @@ struct SimFaults
     int strayAt = 0;
     int strayAfterMs = -1;
     QString strayText;        // the stray line is this text instead (its line end added)
+    bool strayJustBefore = false; // with strayAfterMs < 0: the stray goes right before the last answer
+                                  // its request brings, as that answer is due, instead of at once
     // An answer held up, with serialLine: the holdAnswerAt-th request after
     // the faults were set (1: the next) is answered holdAnswerMs after it
     // arrived; with heldNextMs >= 0, a question that arrives before that

@@ -58,6 +58,7 @@ void SimInstrument::feed(const QByteArray& bytes)
             return;
         }
         const int before = m_requests.size();
+        m_replyStarts.clear();
         handleInput(m_input);
         // The program waits for the answer to a question: it is the last
         // request of what came, and the answers of this feed end with its.
@@ -99,16 +100,21 @@ void SimInstrument::feed(const QByteArray& bytes)
             }
         }
         if (!out.isEmpty()) {
-            const QList<QByteArray> lines = out.last().split('\n');
-            for (int i = lines.size() - 1; i >= 0; --i) {
-                const QByteArray line = lines.at(i).trimmed();
-                if (!line.isEmpty()) {
-                    m_lastAnswer = line;
-                    break;
-                }
+            const QByteArray line = lastLine(out.last());
+            if (!line.isEmpty())
+                m_lastAnswer = line;
+        }
+        // Several questions in one write, each answered apart by the model
+        // (a reading and the identity asked with it): each its own answer.
+        const int asked = m_requests.size() - before;
+        if (asked > 1 && m_replyStarts.size() == asked) {
+            for (int i = 0; i + 1 < asked; ++i) {
+                const int end = m_replyStarts.at(i + 1);
+                if (end > m_replyStarts.at(i) && end <= out.size())
+                    m_answers.append({m_requests.at(before + i), QString::fromLatin1(lastLine(out.at(end - 1)))});
             }
         }
-        if (m_requests.size() > before)
+        if (asked > 0)
             m_answers.append({m_requests.last(), out.isEmpty() ? QString() : QString::fromLatin1(m_lastAnswer)});
         if (f.answerLimit >= 0 && m_answered > f.answerLimit)
             f.silent = true;
@@ -144,13 +150,16 @@ void SimInstrument::feed(const QByteArray& bytes)
         sendSerial(out, pauses, stray, f, held);
         return;
     }
-    if (!stray.isEmpty() && f.strayAfterMs < 0)
+    const bool strayBefore = !stray.isEmpty() && f.strayAfterMs < 0;
+    if (strayBefore && !f.strayJustBefore)
         sendPiece(stray, f.delayMs);
     // Pieces go out in order: each reply's pieces after the previous reply's.
     int at = f.delayMs;
     for (int i = 0; i < out.size(); ++i) {
         const QByteArray& r = out.at(i);
         at += pauses.value(i);
+        if (strayBefore && f.strayJustBefore && i == out.size() - 1)
+            sendPiece(stray, at);
         QList<int> cuts;
         int gapMs = 20;
         if (f.holdAfter > 0 && f.holdAfter < r.size()) {
@@ -198,11 +207,18 @@ void SimInstrument::sendSerial(const QList<QByteArray>& answers, const QList<int
         at = nowUs + qint64(f.holdAnswerMs) * 1000;
     else if (f.heldNextMs >= 0 && nowUs < m_heldEndUs)
         at = qMax(at, m_serialFreeUs + qint64(f.heldNextMs) * 1000);
-    if (!stray.isEmpty() && f.strayAfterMs < 0)
+    const bool strayBefore = !stray.isEmpty() && f.strayAfterMs < 0;
+    if (strayBefore && !f.strayJustBefore)
         queueSerial(stray, qMax(nowUs, m_serialFreeUs), byteUs);
     qint64 lastEnd = -1;
     for (int i = 0; i < answers.size(); ++i) {
-        queueSerial(answers.at(i), at + qint64(pauses.value(i)) * 1000, byteUs);
+        qint64 due = at + qint64(pauses.value(i)) * 1000;
+        // The stray line first, then the answer right behind it.
+        if (strayBefore && f.strayJustBefore && i == answers.size() - 1) {
+            queueSerial(stray, due, byteUs);
+            due = m_serialFreeUs;
+        }
+        queueSerial(answers.at(i), due, byteUs);
         lastEnd = m_serialFreeUs;
         at = m_serialFreeUs;
     }
@@ -536,4 +552,16 @@ void SimInstrument::reply(const QByteArray& bytes)
 void SimInstrument::recordRequest(const QString& request)
 {
     m_requests.append(request);
+    m_replyStarts.append(m_pending.size());
+}
+
+QByteArray SimInstrument::lastLine(const QByteArray& reply)
+{
+    const QList<QByteArray> lines = reply.split('\n');
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return QByteArray();
 }

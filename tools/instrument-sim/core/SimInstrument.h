@@ -162,6 +162,8 @@ private:
     QStringList m_strays;
     QList<QPair<QString, QString>> m_answers;
     QByteArray m_lastAnswer;   // the last answer line queued, for a stray line
+    QList<int> m_replyStarts;  // of the requests of the current feed: the replies queued before each
+    static QByteArray lastLine(const QByteArray& reply);
     // Bytes on the serial line's way (the simulator's thread only): each
     // piece's first byte at `atUs` of the installed clock, the next byteUs on.
     struct SerialPiece
