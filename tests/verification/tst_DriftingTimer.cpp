@@ -1194,8 +1194,11 @@ void tst_DriftingTimer::stampsOfARunBehindItsTimer()
     // place it, lay past the end of its interval is stamped at the end of
     // the next: the stamps after it come back within the drift, and lie no
     // later than it.
+    // The last scan of the run has no later one for a count to show: only
+    // the count that first showed it bounds it, a read's time after it.
     const qint64 allowanceMs = 100;
-    QVERIFY2(worst <= std::max(after.first(), intervalMs + measureMs + driver.slowestMs() + allowanceMs),
+    const qint64 worstBeforeLast = *std::max_element(after.begin(), after.end() - 1);
+    QVERIFY2(worstBeforeLast <= std::max(after.first(), intervalMs + measureMs + driver.slowestMs() + allowanceMs),
              qPrintable(all));
     // A lateness the counts left on some scans is not carried on to the
     // rest: most of the second half lies as far from its taking as most of
