@@ -77,7 +77,8 @@ bool RunAcquisition::placeUnplaced(bool all)
         if (!all && !m_progress.sightedAfter(row.scans))
             return true;
         QDateTime stamp;
-        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(row.scans), m_progress.rowDriftPpm())) {
+        if (!m_timing.placeScan(stamp, m_progress.rowTakenBy(row.scans), m_progress.rowDriftPpm(),
+                                m_progress.rowBeatTakenBy(row.scans))) {
             m_unplaced.clear();
             return false;
         }

@@ -86,6 +86,16 @@ qint64 RunInstrumentSetUp::Progress::rowTakenBy(const QVector<qint64>& scans) co
     return latest;
 }
 
+qint64 RunInstrumentSetUp::Progress::rowBeatTakenBy(const QVector<qint64>& scans) const
+{
+    qint64 latest = RunTiming::kTakenUnknown;
+    for (int i = 0; i < tracks.size() && i < scans.size(); ++i) {
+        if (tracks.at(i).started() && scans.at(i) >= 0)
+            latest = std::max(latest, tracks.at(i).beatTaken(scans.at(i)));
+    }
+    return latest;
+}
+
 bool RunInstrumentSetUp::Progress::sightedAfter(const QVector<qint64>& scans) const
 {
     for (int i = 0; i < tracks.size() && i < scans.size(); ++i) {

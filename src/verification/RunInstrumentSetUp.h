@@ -71,6 +71,8 @@ public:
         // none) can have been taken (RunTiming::kTakenUnknown without
         // tracks).
         qint64 rowTakenBy(const QVector<qint64>& scans) const;
+        // The same as the tracks' beats alone give it (TimerTrack::beatTaken).
+        qint64 rowBeatTakenBy(const QVector<qint64>& scans) const;
         // The scans last read of every instrument.
         QVector<qint64> lastScans() const;
         // Whether each instrument's counts have shown a scan after its scan

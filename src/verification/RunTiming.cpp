@@ -81,6 +81,7 @@ void RunTiming::begin(const Moment& start, int intervalSeconds, qint64 slotCount
     m_steps.reset(start.wall, start.ms, intervalSeconds);
     m_stampedScan = -1;
     m_stamped = QDateTime();
+    m_stepped = QDateTime();
     m_runSlots = slotCount;
     m_timerMs = start.ms;
     m_slotsFromMs = start.ms;
@@ -229,7 +230,7 @@ void RunTiming::timerStarted(const TimerStart& timers)
     m_scansLeft = std::max<qint64>(0, m_runSlots - std::max<qint64>(0, m_grid.slotAt(timers.sentMs)));
 }
 
-bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
+bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm, qint64 steppedByMs)
 {
     if (m_scansLeft <= 0)
         return m_grid.place(m_grid.count(), stamp);
@@ -253,9 +254,13 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
     // The wall time names the monotonic moment only as closely as the two
     // clocks were read together at the start; the stamp is the first slot
     // end not before that later name, on the grid, never between the two.
-    const qint64 takenByNamedMs = takenByMs + kPairingMs / 2;
-    const QDateTime takenBy = m_grid.wallAt(takenByNamedMs);
-    QDateTime wanted = m_grid.wallAt(m_grid.begins(m_grid.slotAt(takenByNamedMs - 1) + 1));
+    // The slots follow the beat, which moves evenly; the answers' bound only
+    // keeps each stamp from being early.
+    const QDateTime takenBy = m_grid.wallAt(takenByMs + kPairingMs / 2);
+    const qint64 steppedByNamedMs = std::min(steppedByMs == kTakenUnknown ? takenByMs : steppedByMs, takenByMs)
+        + kPairingMs / 2;
+    const QDateTime steppedBy = m_grid.wallAt(steppedByNamedMs);
+    QDateTime wanted = m_grid.wallAt(m_grid.begins(m_grid.slotAt(steppedByNamedMs - 1) + 1));
     const qint64 intervalMs = m_grid.begins(1) - m_grid.begins(0);
     if (m_stampedScan < 0) {
         // The first of a timer keeps the slot the grid gave it: one after
@@ -281,12 +286,25 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm)
         // step while the bound falls back by no more than the track's
         // slack as well: that is the bound moving, not the clock, and its
         // stamps stay on the grid.
-        const QDateTime step = m_stamped.addMSecs(span);
+        // The step is the one the slots gave the scan before, not its stamp:
+        // a scan whose latest taking the counts left late (a run behind its
+        // timer sees a scan only as its reads get to it, and their answers
+        // slide through the interval) is stamped that late on its own, and
+        // the next one whose counts allow it is back at the end of the slot
+        // it was taken in. Stepped on from the late stamp, every later one
+        // would keep that lateness for good.
+        const QDateTime step = m_stepped.addMSecs(span);
         const qint64 held = intervalMs + (m_keptLate ? trackSlackMs(intervalMs) : 0);
-        if (takenBy <= step && takenBy > step.addMSecs(-held))
+        if (steppedBy <= step && steppedBy > step.addMSecs(-held))
             wanted = step;
-        wanted = std::min(std::max(wanted, m_stamped.addMSecs(span - drift)), m_stamped.addMSecs(span + drift));
+        wanted = std::min(std::max(wanted, m_stepped.addMSecs(span - drift)), m_stepped.addMSecs(span + drift));
+        // Still after the stamp before: where that one lay an interval or
+        // more past its step, the stamps step on from it, walking back
+        // within the drift as before.
+        if (wanted <= m_stamped)
+            wanted = m_stamped.addMSecs(span - drift);
     }
+    m_stepped = wanted;
     // Never before it was taken.
     stamp = std::max(wanted, takenBy);
     m_stampedScan = scan;

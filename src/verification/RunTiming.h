@@ -129,7 +129,12 @@ public:
     // after the one before within the drift.
     // `driftPpm`: how far their clocks may run off the PC's, as the tracks
     // allow them.
-    bool placeScan(QDateTime& stamp, qint64 takenByMs = kTakenUnknown, qint64 driftPpm = TimerTrack::kMaxDriftPpm);
+    // `steppedByMs`: the same as the tracks' beats alone give it (never
+    // after `takenByMs`; unknown: `takenByMs`). The stamps step on from
+    // that, which moves evenly, and lie no earlier than `takenByMs`: one
+    // the answers alone date later keeps that lateness to itself.
+    bool placeScan(QDateTime& stamp, qint64 takenByMs = kTakenUnknown, qint64 driftPpm = TimerTrack::kMaxDriftPpm,
+                   qint64 steppedByMs = kTakenUnknown);
     static constexpr qint64 kTakenUnknown = std::numeric_limits<qint64>::min();
     // The next scan of the running timers was lost (a read whose answer
     // never came took it from the memory): its slot stays a gap.
@@ -207,6 +212,9 @@ private:
     // The last scan stamped of the running timers (-1: none yet), and its stamp.
     qint64 m_stampedScan = -1;
     QDateTime m_stamped;
+    // Where the slots put that scan, before its latest taking made its
+    // stamp later: the next stamp steps on from here.
+    QDateTime m_stepped;
     // Whether the running timer's first stamp lies a slot past the one its
     // latest taking ends in.
     bool m_keptLate = false;

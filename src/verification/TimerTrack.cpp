@@ -219,6 +219,16 @@ qint64 TimerTrack::excessMs(qint64 index, qint64 answeredMs) const
 
 qint64 TimerTrack::latestTaken(qint64 index) const
 {
+    return latestTaken(index, true);
+}
+
+qint64 TimerTrack::beatTaken(qint64 index) const
+{
+    return latestTaken(index, false);
+}
+
+qint64 TimerTrack::latestTaken(qint64 index, bool byAnswers) const
+{
     const qint64 answer = firstShown(index);
     if (!proven()) {
         // Past the allowance the beat is a guess from the latest counts:
@@ -227,7 +237,7 @@ qint64 TimerTrack::latestTaken(qint64 index) const
         // stop counts it as the run's only once shown).
         if (answer < 0)
             return kNotYetShown;
-        return std::max(latestShown(index), answer + kJitterMs);
+        return byAnswers ? std::max(latestShown(index), answer + kJitterMs) : latestShown(index);
     }
     // The beat places a scan only as well as the counts saw it: a timer
     // held up at the instrument moves every later showing, and the beat
@@ -242,19 +252,26 @@ qint64 TimerTrack::latestTaken(qint64 index) const
     qint64 sighted = kNotYetShown;
     if (answer >= 0) {
         excess = excessMs(index, answer);
-        sighted = answer;
         const auto first = firstGrowth(index);
         // A later scan was taken at least the intervals between after this
         // one by any clock the run follows, held up or not: the beat's own
         // shortest period holds only where no hold-up tilted it.
         const double period = m_intervalMs * (1.0 - kFollowedDriftPpm * kPpm);
+        // Each count had shown the newest scan it holds by its answer, and
+        // that one was taken the intervals between after this one: the
+        // newest bounds it closest. A run behind its timer counts a scan
+        // first as its reads get to it, up to an interval and more after it
+        // showed, while the newest scan a count holds showed at most an
+        // interval before its question.
+        sighted = answer - qint64(std::floor((first->shown - 1 - index) * period));
         for (auto later = first; later != m_growth.end() && later + 1 != m_growth.end() && later - first < kLaterSightings;
              ++later) {
-            // The first scan the next count showed: taken at least the
-            // intervals between after this one.
+            // The first scan the next count showed: its answer came after
+            // that one showed, as after its newest.
             const qint64 next = later->shown;
+            const qint64 newest = (later + 1)->shown - 1;
             const qint64 nextAnswer = (later + 1)->answeredMs;
-            sighted = std::min(sighted, nextAnswer - qint64(std::floor((next - index) * period)));
+            sighted = std::min(sighted, nextAnswer - qint64(std::floor((newest - index) * period)));
             excess = std::min(excess, excessMs(next, nextAnswer));
         }
     } else if (!m_growth.empty()) {
@@ -288,7 +305,7 @@ qint64 TimerTrack::latestTaken(qint64 index) const
         const double spread = steadySpreadMs() + kSpreadMs;
         latest = std::min(latest, qint64(std::ceil(m_steady.latest(index) + spread)));
     }
-    return std::min(std::max(latest, sighted + kJitterMs), carried);
+    return std::min(byAnswers ? std::max(latest, sighted + kJitterMs) : latest, carried);
 }
 
 qint64 TimerTrack::scansBy(qint64 ms, qint64 (TimerTrack::*moment)(qint64) const) const

@@ -101,6 +101,12 @@ public:
     // the answers that showed it or a later scan); before, the answer that
     // showed it.
     qint64 latestTaken(qint64 index) const;
+    // The same as the beat alone gives it, without the answers' bound: it
+    // moves evenly from scan to scan where the answers of a run behind its
+    // timer slide through the interval, but a hold-up the counts have not
+    // seen yet can make it early. Stamps step on from it; latestTaken()
+    // keeps each one from being early.
+    qint64 beatTaken(qint64 index) const;
     // Whether a count after the one that first showed scan `index` has
     // shown a scan after it: only that sighting bounds a hold-up at the
     // instrument just before the scan (its own may have been wide), and
@@ -164,6 +170,8 @@ private:
     // How far after the latest moment the beat gives scan `index` to show
     // a count answered at `answeredMs` came.
     qint64 excessMs(qint64 index, qint64 answeredMs) const;
+    // latestTaken(), or beatTaken() without `byAnswers`.
+    qint64 latestTaken(qint64 index, bool byAnswers) const;
     // The latest taking of a scan no count has shown while the track is
     // not proven: never counted as taken.
     static constexpr qint64 kNotYetShown = qint64(1) << 60;

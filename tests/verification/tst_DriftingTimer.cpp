@@ -23,8 +23,10 @@
 #include "fluke1586a/Sim1586A.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -160,7 +162,7 @@ struct TimedRun
             if (!all && !progress.sightedAfter(row))
                 return true;
             QDateTime stamp;
-            if (!timing.placeScan(stamp, progress.rowTakenBy(row), progress.rowDriftPpm()))
+            if (!timing.placeScan(stamp, progress.rowTakenBy(row), progress.rowDriftPpm(), progress.rowBeatTakenBy(row)))
                 return false;
             stamps << stamp;
             unplaced.removeFirst();
@@ -303,6 +305,33 @@ struct StampCheck
             .arg(within.join(QStringLiteral(", ")));
     }
 };
+// The run's driver, noting the longest a count of the run took from its
+// question to its answer: the count asked on its own, and the one that
+// proved a read.
+class TimedCounts : public Collection1586A
+{
+public:
+    bool GetPointCount(int& count) override
+    {
+        const qint64 sent = Clock::instance().monotonicMs();
+        const bool answered = Collection1586A::GetPointCount(count);
+        if (answered)
+            note(Clock::instance().monotonicMs() - sent);
+        return answered;
+    }
+    bool ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs) override
+    {
+        const bool carried = Collection1586A::ReadMemoryCount(held, sentMs, answeredMs);
+        if (carried)
+            note(answeredMs - sentMs);
+        return carried;
+    }
+    qint64 slowestMs() const { return m_slowestMs; }
+
+private:
+    void note(qint64 ms) { m_slowestMs = std::max<qint64>(m_slowestMs, ms); }
+    std::atomic<qint64> m_slowestMs{0};
+};
 } // namespace
 
 class tst_DriftingTimer : public QObject
@@ -335,6 +364,8 @@ private slots:
     void measuringTimeThatVariesIsReadOn();
     void lateWakeUpsNeverEarlyAfterAnOutage_data();
     void lateWakeUpsNeverEarlyAfterAnOutage();
+    void stampsOfARunBehindItsTimer_data();
+    void stampsOfARunBehindItsTimer();
 
 private:
     // Gives how long after its taking a scan was stamped at the latest, and
@@ -1060,6 +1091,123 @@ void tst_DriftingTimer::lateWakeUpsNeverEarlyAfterAnOutage()
         QCOMPARE(run.timing.grid().missed(), 0);
     else
         QVERIFY(run.timing.grid().missed() >= outage);
+}
+
+void tst_DriftingTimer::stampsOfARunBehindItsTimer_data()
+{
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("answerMs"); // each answer begins this long after its question, its bytes at 9600 baud
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<int>("rate"); // time passes this many times faster than real time
+    QTest::newRow("8 channels, answers after 300 ms") << 8 << 300 << 30 << 1;
+    QTest::newRow("8 channels, answers after 200 ms") << 8 << 200 << 30 << 1;
+    QTest::newRow("32 channels, answers after 300 ms") << 32 << 300 << 30 << 1;
+    QTest::newRow("32 channels, answers after 200 ms") << 32 << 200 << 30 << 1;
+    QTest::newRow("8 channels, answers after 300 ms, 5 min five times faster") << 8 << 300 << 300 << 5;
+}
+
+// A 1586A on a serial line that answers slowly, read through the run's own
+// acquisition: a count, the read and its proof take longer than the timer's
+// interval, so the run falls behind, and its counts show each scan later
+// and later after it was taken, until they show two at once. No scan is
+// stamped before the instrument took it. Each lies at the end of the
+// interval its latest taking lies in, as the counts place it (its
+// measuring time and a count's answer time after it), or, where only the
+// answers of its counts bound it, by no more than the slowest count's
+// answer and the newest scan a count shows (an interval before its
+// question) allow: the stamp of one such scan makes the next no later, and
+// the lateness never grows with the run.
+void tst_DriftingTimer::stampsOfARunBehindItsTimer()
+{
+    QFETCH(int, channels);
+    QFETCH(int, answerMs);
+    QFETCH(int, slotCount);
+    QFETCH(int, rate);
+    constexpr int kInterval = 1;
+    constexpr int kMeasurePerChannelMs = 10;
+    PacedClock clock(rate);
+    ScopedClock installed(&clock);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto* sim = MeasuringFluke::make(kMeasurePerChannelMs, SerialAnswers::kAtOnce);
+    SimServer server(sim);
+    QVERIFY(server.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))));
+    RunInstrumentSetUp::Run asked = untilStopped(kFluke, 0, kInterval);
+    asked.devices[0].SignalMode = QStringLiteral("串口");
+    asked.devices[0].IP_COM = server.ptyPath();
+    asked.devices[0].Port_BaudRate = QStringLiteral("9600");
+    QStringList units;
+    asked.channels.clear();
+    for (int c = 0; c < channels; ++c) {
+        // The 1586A's input channels: 101-120, then 201-220.
+        const int number = c < 20 ? 101 + c : 201 + c - 20;
+        units << QStringLiteral("℃");
+        RunChannel channel;
+        channel.DeviceIndex = 0;
+        channel.Offset = QStringLiteral("0");
+        channel.Number = QStringLiteral("1-%1").arg(number);
+        asked.channels << channel;
+    }
+    asked.configs = {config(asked.devices.first().ChannelConfig, kFluke, units)};
+    for (int c = 0; c < channels; ++c)
+        asked.configs[0].ChannelNumber[c] = QString::number(c < 20 ? 101 + c : 201 + c - 20);
+    asked.start = clock.now();
+    asked.end = asked.start.addSecs(slotCount * kInterval);
+    RunInstrumentSetUp setUp(asked);
+    TimedCounts driver;
+    // Set up at once; the run's own exchanges answer slowly.
+    QCOMPARE(setUp.prepare(&driver, 0), RunInstrumentSetUp::Step::Done);
+    sim->setFaults(SerialAnswers::faults(answerMs));
+    RunAcquisition acquisition(
+        RunAcquisition::Settings{{&driver}, &setUp, kInterval, false, asked.start, asked.end, {QStringLiteral("run")}});
+    QList<int> scans;
+    QList<QDateTime> stamps;
+    connect(&acquisition, &RunAcquisition::sample, this, [&](const QDateTime& time, const QStringList& values) {
+        scans << scanOf(values);
+        stamps << time;
+    });
+    acquisition.run();
+    driver.Close();
+    QVERIFY(acquisition.completed());
+    QCOMPARE(acquisition.progress().starts, 1);
+    QCOMPARE(scans.size(), slotCount);
+    QList<qint64> after;
+    QStringList text;
+    for (int i = 0; i < scans.size(); ++i) {
+        QCOMPARE(scans.at(i), i);
+        const QDateTime taken = sim->takenAt(scans.at(i), 1);
+        QVERIFY(taken.isValid());
+        after << taken.msecsTo(stamps.at(i));
+        text << QString::number(after.last());
+    }
+    const qint64 intervalMs = kInterval * 1000;
+    const qint64 measureMs = channels * kMeasurePerChannelMs;
+    const qint64 worst = *std::max_element(after.begin(), after.end());
+    const QString all = QStringLiteral("stamp - taking, ms: %1; slowest count %2 ms")
+                            .arg(text.join(QLatin1Char(' ')))
+                            .arg(driver.slowestMs());
+    qInfo().noquote() << QTest::currentDataTag() << ": worst" << worst << "ms, last" << after.last() << "ms";
+    QVERIFY2(*std::min_element(after.begin(), after.end()) >= 0, qPrintable(all));
+    // The clocks' pairing, a whole millisecond of each reading, the
+    // measuring time's spread and the drift the run allows. A first scan
+    // whose latest taking, as the start's answer and the first counts
+    // place it, lay past the end of its interval is stamped at the end of
+    // the next: the stamps after it come back within the drift, and lie no
+    // later than it.
+    // The last scan of the run has no later one for a count to show: only
+    // the count that first showed it bounds it, a read's time after it.
+    const qint64 allowanceMs = 100;
+    const qint64 worstBeforeLast = *std::max_element(after.begin(), after.end() - 1);
+    QVERIFY2(worstBeforeLast <= std::max(after.first(), intervalMs + measureMs + driver.slowestMs() + allowanceMs),
+             qPrintable(all));
+    // A lateness the counts left on some scans is not carried on to the
+    // rest: most of the second half lies as far from its taking as most of
+    // the first.
+    const auto median = [](QList<qint64> ms) {
+        std::sort(ms.begin(), ms.end());
+        return ms.at(ms.size() / 2);
+    };
+    QVERIFY2(median(after.mid(after.size() / 2)) <= median(after.mid(0, after.size() / 2)) + 50, qPrintable(all));
 }
 
 QTEST_MAIN(tst_DriftingTimer)
