@@ -56,7 +56,10 @@ const QSet<QString>& keywords()
 QString identifier(const QString& name)
 {
     const QString upper = name.toUpper();
-    bool plain = !upper.isEmpty() && !upper.at(0).isDigit() && !keywords().contains(upper);
+    // A digit or a $ first makes a number or a variable of it, a dot
+    // anywhere a column of another table.
+    bool plain = !upper.isEmpty() && !upper.at(0).isDigit() && upper.at(0) != QLatin1Char('$')
+        && !keywords().contains(upper);
     for (const QChar c : upper)
         plain = plain && wordCharacter(c) && c != QLatin1Char('.');
     if (plain)
