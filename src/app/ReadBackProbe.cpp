@@ -97,9 +97,10 @@ ReadBackProbe::Found ReadBackProbe::probe(int folder)
 {
     Found found;
     // A marked name: a probe ended before its removal leaves a file the
-    // next start clears as its own.
+    // next start clears as its own, in the working folder and in a linked
+    // database's.
     QByteArray name;
-    const int fd = TemporaryName::create(folder, QByteArrayLiteral("HMQR5800.probe"), O_RDWR, 0600, name);
+    const int fd = TemporaryName::create(folder, QByteArray(Name), O_RDWR, 0600, name);
     if (fd < 0) {
         found.outcome = Outcome::Failed;
         found.error = errno;

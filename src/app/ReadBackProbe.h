@@ -22,6 +22,8 @@ public:
 
     // The size of the database's pages, and so of every block written.
     static constexpr int BlockSize = 1024;
+    // What the probe's file is a TemporaryName of.
+    static constexpr const char* Name = "HMQR5800.probe";
 
     enum class Outcome
     {

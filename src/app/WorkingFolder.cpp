@@ -4,6 +4,7 @@
 #include "DatabaseKey.h"
 #include "FolderWriters.h"
 #include "NameWay.h"
+#include "ReadBackProbe.h"
 #include "SystemAccounts.h"
 #include "TemporaryName.h"
 
@@ -307,8 +308,9 @@ QStringList WorkingFolder::removeLeftoverCopies()
             removed << name;
     }
     // A first start makes the database where a link leads, under a marked
-    // name beside it: there only the names marked for that very file go,
-    // since the folder may hold other files of the user's.
+    // name beside it, and each start asks that folder whether it reads back
+    // through a probe's file: there only the names marked for that very file
+    // or the probe go, since the folder may hold other files of the user's.
     const QString here = QDir::currentPath();
     for (const char* kept : {DatabaseFile::DefaultFileName, DatabaseKey::FileName}) {
         NameWay::Way way;
@@ -324,7 +326,7 @@ QStringList WorkingFolder::removeLeftoverCopies()
         const int markLength = 1 + int(std::strlen(TemporaryName::Mark)) + TemporaryName::RandomLength;
         const auto forBase = [&base, markLength](const QByteArray& entry) {
             const QByteArray inner = entry.mid(1, entry.size() - 1 - markLength);
-            return TemporaryName::isFor(entry, base)
+            return TemporaryName::isFor(entry, base) || TemporaryName::isFor(entry, ReadBackProbe::Name)
                 || (TemporaryName::isFor(entry, inner) && TemporaryName::isFor(inner, base));
         };
         const QStringList entries = QDir(there).entryList(QDir::Files | QDir::Hidden | QDir::System);

@@ -21,9 +21,56 @@ bool wordCharacter(QChar c)
         || c.unicode() > 0x7f;
 }
 
+// The words SQLite reads as keywords where they stand unquoted.
+const QSet<QString>& keywords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* word :
+             {"ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC", "ATTACH",
+              "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST", "CHECK", "COLLATE",
+              "COLUMN", "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE",
+              "CURRENT_TIME", "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC",
+              "DETACH", "DISTINCT", "DO", "DROP", "EACH", "ELSE", "END", "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE",
+              "EXISTS", "EXPLAIN", "FAIL", "FILTER", "FIRST", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL",
+              "GENERATED", "GLOB", "GROUP", "GROUPS", "HAVING", "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED",
+              "INITIALLY", "INNER", "INSERT", "INSTEAD", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST",
+              "LEFT", "LIKE", "LIMIT", "MATCH", "MATERIALIZED", "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL",
+              "NULLS", "OF", "OFFSET", "ON", "OR", "ORDER", "OTHERS", "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA",
+              "PRECEDING", "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE", "REFERENCES", "REGEXP", "REINDEX",
+              "RELEASE", "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK", "ROW", "ROWS",
+              "SAVEPOINT", "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION",
+              "TRIGGER", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL",
+              "WHEN", "WHERE", "WINDOW", "WITH", "WITHOUT"})
+            set.insert(QLatin1String(word));
+        return set;
+    }();
+    return words;
+}
+
+// A name, given unquoted, in the form it is compared in: in one case, and
+// without quotes only where SQLite reads it unquoted as that one name. One
+// that would read as a keyword, a parenthesis, a comma or more than one
+// token keeps them: `"("` is no parenthesis, `DEFAULT "NULL"` the text
+// "NULL" and no NULL.
+QString identifier(const QString& name)
+{
+    const QString upper = name.toUpper();
+    // A digit or a $ first makes a number or a variable of it, a dot
+    // anywhere a column of another table.
+    bool plain = !upper.isEmpty() && !upper.at(0).isDigit() && upper.at(0) != QLatin1Char('$')
+        && !keywords().contains(upper);
+    for (const QChar c : upper)
+        plain = plain && wordCharacter(c) && c != QLatin1Char('.');
+    if (plain)
+        return upper;
+    return QLatin1Char('"') + QString(upper).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
 // SQLite's tokens as far as a declaration needs them: words and names in one
-// case (a quoted name unquoted), string literals as written, every other
-// character a token of its own; comments and blanks dropped.
+// case (a quoted name unquoted where that reads the same, see identifier),
+// string literals as written, every other character a token of its own;
+// comments and blanks dropped.
 QList<Token> tokens(const QString& sql)
 {
     QList<Token> found;
@@ -56,7 +103,7 @@ QList<Token> tokens(const QString& sql)
                 inner += sql.at(j++);
             }
             const int end = qMin(j + 1, size);
-            found.append({c == QLatin1Char('\'') ? sql.mid(i, end - i) : inner.toUpper(), i, end});
+            found.append({c == QLatin1Char('\'') ? sql.mid(i, end - i) : identifier(inner), i, end});
             i = end;
         } else if (wordCharacter(c)) {
             int j = i;
@@ -273,7 +320,7 @@ QPair<QString, QStringList> asColumnClause(const QStringList& words, const QStri
     if (words.value(i) != QLatin1String(")"))
         return {};
     const auto column = std::find_if(columns.cbegin(), columns.cend(),
-                                     [&name](const QString& own) { return own.toUpper() == name; });
+                                     [&name](const QString& own) { return identifier(own) == name; });
     if (column == columns.cend()
         || (!collation.isEmpty() && collation != collations.value(name, QStringLiteral("BINARY"))))
         return {};
@@ -296,12 +343,12 @@ QList<Meant> meanings(const QString& statement)
     QHash<QString, QString> collations;
     for (const TableDeclaration::Clause& clause : all)
         if (!clause.column.isEmpty() && clause.words.value(0) == QLatin1String("COLLATE"))
-            collations.insert(clause.column.toUpper(), clause.words.value(1));
+            collations.insert(identifier(clause.column), clause.words.value(1));
     QList<Meant> meant;
     // The same clause twice does what it does once (SQLite makes one index
     // for a UNIQUE written twice).
     const auto keep = [&meant](const TableDeclaration::Clause& clause, const QStringList& words) {
-        const QString column = clause.column.toUpper();
+        const QString column = clause.column.isEmpty() ? QString() : identifier(clause.column);
         const QString normal = words.join(QLatin1Char(' '));
         const bool again = std::any_of(meant.cbegin(), meant.cend(), [&](const Meant& earlier) {
             return earlier.column == column && earlier.normal == normal;

@@ -12,7 +12,9 @@
 // so two declarations of one table are compared clause by clause, each
 // reduced to its words in one case and its names without their quotes
 // (string literals as written), and a constraint's own name left out: how a
-// statement is laid out, quoted or named does not change what it does.
+// statement is laid out, quoted or named does not change what it does. A
+// quoted name that would read otherwise unquoted (a keyword, a parenthesis,
+// a comma) keeps its quotes: "(" is a name, never a parenthesis.
 // Nor do the spellings SQLite takes for what it does anyway: a NULL clause,
 // COLLATE BINARY, DEFAULT NULL, ON CONFLICT ABORT, an ascending primary key,
 // a clause written twice, and a UNIQUE or PRIMARY KEY of the table on one

@@ -1134,6 +1134,14 @@ void tst_SystemSet::restore_data()
         << QString()
         << accountsKept("\"Name\" TEXT NOT NULL") + "\nCREATE UNIQUE INDEX OneName ON UesrManagement (\"Name\")"
         << otherwise + "表UesrManagement的列Name\n本程序不会建立的对象：索引OneName（表UesrManagement）" << true << 0600;
+    // A quoted name is no parenthesis: "(" and ")" around the next column
+    // do not make its UNIQUE the accounts' Name's.
+    QTest::newRow("Name's UNIQUE on Password, between names quoted as parentheses")
+        << QString()
+        << accountsKept("\"Name\" TEXT NOT NULL CONSTRAINT \"(\" NULL")
+               .replace(QLatin1String("\"Password\" TEXT"), QLatin1String("\"Password\" TEXT UNIQUE CONSTRAINT \")\" NULL"))
+        << otherwise + "表UesrManagement的列Name\n本版本的表没有的声明：表UesrManagement的列Password：UNIQUE" << true
+        << 0600;
     QTest::newRow("Layout's Name without NOT NULL")
         << QString() << redeclare("Layout", uniqueName, "\"Name\" TEXT UNIQUE") << otherwise + "表Layout的列Name"
         << true << 0600;

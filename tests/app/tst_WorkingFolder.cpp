@@ -604,7 +604,9 @@ void tst_WorkingFolder::leftoversWhereTheLinkLeads()
     QVERIFY(QFile::link(QStringLiteral("../own/HM-773XB.db3"), working + QStringLiteral("/HM-773XB.db3")));
     const QStringList left{".HM-773XB.db3.hmqr5800-tmp-aZ09xY", ".HM-773XB.db3.hmqr5800-tmp-aZ09xY-journal",
                            "..HM-773XB.db3.hmqr5800-tmp-aZ09xY.hmqr5800-tmp-Kp3sT1",
-                           "..HM-773XB.db3.hmqr5800-tmp-aZ09xY.hmqr5800-tmp-Kp3sT1-journal"};
+                           "..HM-773XB.db3.hmqr5800-tmp-aZ09xY.hmqr5800-tmp-Kp3sT1-journal",
+                           // the read-back probe's file, of a start killed while it asked
+                           ".HMQR5800.probe.hmqr5800-tmp-Pr0bE1"};
     const QStringList kept{".Other.db3.hmqr5800-tmp-Qw12Er", ".HM-773XB.db3.backup", "HM-773XB.db3.hmqr5800-tmp-aZ09xY"};
     for (const QString& name : left + kept)
         QVERIFY(writeFile(own + QLatin1Char('/') + name, "x", ::geteuid(), 0600));

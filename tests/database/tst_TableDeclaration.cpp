@@ -146,6 +146,22 @@ private slots:
         QTest::newRow("a COLLATE more, and the table's UNIQUE in it")
             << layout("\"Name\" TEXT NOT NULL COLLATE NOCASE", ", UNIQUE (Name COLLATE nocase)") << QString()
             << QStringList{"Name|COLLATE NOCASE"} << QStringList{};
+        // A quoted name is a name, whatever it spells: never a parenthesis
+        // that joins the next column's declaration to this one, nor the
+        // keyword NULL (the default is then the text "NULL").
+        QTest::newRow("names quoted as parentheses, the UNIQUE on another column")
+            << layout("\"Name\" TEXT NOT NULL CONSTRAINT \"(\" NULL", "")
+                   .replace("\"Time\" TEXT", "\"Time\" TEXT UNIQUE CONSTRAINT \")\" NULL")
+            << QString() << QStringList{"Time|UNIQUE"} << QStringList{"Name|UNIQUE"};
+        QTest::newRow("names bracketed and backquoted as parentheses")
+            << layout("\"Name\" TEXT NOT NULL CONSTRAINT [(] NULL", "")
+                   .replace("\"Time\" TEXT", "\"Time\" TEXT UNIQUE CONSTRAINT `)` NULL")
+            << QString() << QStringList{"Time|UNIQUE"} << QStringList{"Name|UNIQUE"};
+        QTest::newRow("a default quoted as the keyword NULL")
+            << layout("\"Name\" TEXT NOT NULL UNIQUE", "").replace("\"Time\" TEXT", "\"Time\" TEXT DEFAULT \"NULL\"")
+            << QString() << QStringList{"Time|DEFAULT \"NULL\""} << QStringList{};
+        QTest::newRow("the collation's name quoted") << layout("\"Name\" TEXT NOT NULL UNIQUE COLLATE \"binary\"", "")
+                                                     << QString() << QStringList{} << QStringList{};
         // Clauses this version's Layout does not have, on a declaration that does.
         const QString keyed = QStringLiteral("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT DEFAULT '' NOT NULL)");
         QTest::newRow("the key at the table's end, ascending")
