@@ -216,7 +216,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::newRow("two, counted, both down as a read of the second's takes its scan off, unanswered")
         << 2 << 14 << 1 << "read" << true << false << false << 0 << kOldest;
     QTest::newRow("two, counted, the first down as a read takes its scan off, then the second in the recovery")
-        << 2 << 16 << 2 << "read, then the other's" << true << false << false << 0 << kOldest;
+        << 2 << 22 << 2 << "read, then the other's" << true << false << false << 0 << kOldest;
     QTest::newRow("silent, counted, 3 intervals as a read takes its scan off, unanswered")
         << 1 << 22 << 3 << "silent read" << true << false << false << 0 << kOldest;
     QTest::newRow("silent pty, two, counted, both 3 intervals as a read of the second's takes its scan off, unanswered")
