@@ -24,7 +24,6 @@ RunAcquisition::RunAcquisition(Settings settings, QObject* parent)
     , m_deviceCount(m_settings.devices.size())
     , m_info(tr("提示"))
 {
-    m_inDoubt.resize(m_deviceCount);
 }
 
 void RunAcquisition::run()
@@ -382,8 +381,6 @@ bool RunAcquisition::readTriggeredScan(int device, QStringList& values, QString&
     case RunTiming::Scan::ReadFailed:
         if (device < m_progress.unsure.size())
             m_progress.unsure[device] = true;
-        if (device < m_inDoubt.size())
-            m_inDoubt[device] = {m_progress.starts, consumed, m_settings.devices.at(device)->ReadMemoryInDoubt()};
         error = tr("获取通道数据失败!");
         return false;
     case RunTiming::Scan::Overdue:
@@ -422,19 +419,6 @@ bool RunAcquisition::recoverTriggered(QStringList& row, int have)
             rowStarts = m_progress.starts;
             rowScan = 0;
             m_timing.timerStarted(restarted);
-        }
-        // The instrument whose read failed had proved its scan of the row
-        // and only its taking off went unanswered: where the counts show it
-        // taken off, that reading is the scan; where they show it still
-        // held, it is read again below.
-        if (have < m_deviceCount && have < m_inDoubt.size()) {
-            const InDoubt doubt = m_inDoubt.at(have);
-            m_inDoubt[have] = InDoubt();
-            if (!doubt.values.isEmpty() && doubt.starts == m_progress.starts && doubt.scan == rowScan
-                && !m_progress.unsure.value(have, true) && m_progress.read.value(have) == rowScan + 1) {
-                row << doubt.values;
-                ++have;
-            }
         }
         // A read whose answer never came took that instrument's scan: the
         // row of it is lost (its slot reported), and the others' scans of
@@ -641,16 +625,13 @@ void RunAcquisition::readHeldScans(QStringList row, int have)
             QStringList part;
             if (!device->IsOpen())
                 return;
-            // The count that proved the scan read before, where it shows
-            // another held, is as good as one asked now.
-            qint64 sentMs = 0;
-            qint64 answeredMs = 0;
-            if (!device->ReadMemoryCount(held, sentMs, answeredMs) || held <= 0) {
-                sentMs = Clock::instance().monotonicMs();
-                if (!device->GetPointCount(held) || held <= 0)
-                    return;
-                answeredMs = Clock::instance().monotonicMs();
-            }
+            // Asked anew, not taken over from the proof of the scan read
+            // before: a line of a count's shape just before that answer
+            // would pass for it, and date the scans the stop counts.
+            const qint64 sentMs = Clock::instance().monotonicMs();
+            if (!device->GetPointCount(held) || held <= 0)
+                return;
+            const qint64 answeredMs = Clock::instance().monotonicMs();
             if (!m_progress.believeCount(have, std::max(1, m_settings.interval), held, sentMs, answeredMs))
                 return;
             // The count sights the timer as the run's counts do; the scans

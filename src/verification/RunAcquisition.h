@@ -192,15 +192,6 @@ private:
     // The scans of each instrument read before the stop came (empty while
     // none came): their rows are the run's.
     QVector<qint64> m_readByStop;
-    // A scan read and proved whose taking off its instrument's memory went
-    // unanswered: of which timer and which scan of it, and its values.
-    struct InDoubt
-    {
-        int starts = -1;
-        qint64 scan = -1;
-        QStringList values;
-    };
-    QVector<InDoubt> m_inDoubt;
     // How long the last clocked slot's reads took, and the longest one
     // settling took.
     qint64 m_lastReadMs = 0;

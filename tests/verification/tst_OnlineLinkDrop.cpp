@@ -41,6 +41,19 @@ constexpr int kInterval = 1;
 // up on a loaded machine still costs a run a small part of an interval.
 constexpr int kPace = 2;
 
+// What the simulator's "DATA?" answers, which the instrument's description
+// leaves open: no step of the run may depend on it.
+const QString kOldest = QStringLiteral("oldest kept");
+const QString kNewest = QStringLiteral("newest kept");
+const QString kTakenOff = QStringLiteral("oldest taken off");
+
+void switchData(Sim1586A* sim, const QString& data)
+{
+    sim->setDataQuery(data == kNewest      ? Sim1586A::DataQuery::NewestKept
+                      : data == kTakenOff ? Sim1586A::DataQuery::OldestTaken
+                                          : Sim1586A::DataQuery::OldestKept);
+}
+
 // The timed scan of the simulator a stored reading of channel 101 came from.
 int scanOf(const QString& value)
 {
@@ -165,83 +178,91 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots_data()
     QTest::addColumn<bool>("pty");      // a serial line, else TCP
     QTest::addColumn<bool>("finished"); // a counted run's instrument took its last scan meanwhile
     QTest::addColumn<int>("startHeldMs"); // the instrument got to the run's start this much later
+    QTest::addColumn<QString>("data"); // what the simulator's "DATA?" answers (kDataMeanings)
     // A counted run's count outlasts its outage and the reconnection's
     // waits on a silent link by some intervals: one that ended meanwhile
     // with scans held is set up again ("finished").
-    // "answered": down as the last instrument answered a read, before the
-    // count that proves the answer its own (the scan still in the memory:
-    // read again);
+    // "answered": down as the last instrument answered a read ("DATA:READ?",
+    // which takes the scan off its memory), before the count that proves
+    // the answer its own: that scan is the one the outage may cost, its
+    // slot reported;
     // "count": down as the instrument answered that it holds no scan (the
-    // run asks again half a second later); "read": down as the scan read
-    // and proved is taken off the memory, that answer lost (the counts
-    // show it gone: the reading proved is the scan); "question": down there
-    // as well, and again for an interval on the reconnection's TRIG:COUN?;
-    // "untaken": down as the taking off goes out, before the instrument
-    // takes it (the scan stays in its memory, the answer never comes: the
-    // run reads it again after the reconnection). "read, then the other's":
-    // the first one's link goes as in "read"; the second's goes the same way
-    // as the recovery reads its scan of that row, after the first one's in
-    // doubt, and comes back an outage later.
+    // run asks again half a second later); "read": down as the instrument
+    // takes the scan off for the read, its answer lost (the counts show it
+    // gone: reported); "question": down there as well, and again for an
+    // interval on the reconnection's TRIG:COUN?; "untaken": down as the
+    // read goes out, before the instrument takes it (the scan stays in its
+    // memory, the answer never comes: the run reads it again after the
+    // reconnection). "read, then the other's": the first one's link goes as
+    // in "read"; the second's goes the same way as the recovery reads past
+    // its scan of the row lost, and comes back an outage later.
     // "silent…": the same places, the port still opening but nothing
     // answered ("silent" as "answered").
-    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false << 0;
-    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false << 0;
-    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false << 0;
-    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true << 0;
-    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false << 0;
-    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false << 0;
-    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false << 0;
-    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false << 0;
-    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false << 0;
+    QTest::newRow("counted, down 1 interval after a count") << 1 << 12 << 1 << "count" << true << false << false << 0 << kOldest;
+    QTest::newRow("counted, down 1 interval") << 1 << 12 << 1 << "answered" << true << false << false << 0 << kOldest;
+    QTest::newRow("counted, down 3 intervals") << 1 << 14 << 3 << "answered" << true << false << false << 0 << kOldest;
+    QTest::newRow("counted, down 8 intervals, finished meanwhile") << 1 << 9 << 8 << "answered" << true << false << true << 0 << kOldest;
+    QTest::newRow("until stopped, down 1 interval") << 1 << 0 << 1 << "answered" << true << false << false << 0 << kOldest;
+    QTest::newRow("until stopped, down 3 intervals after a count") << 1 << 0 << 3 << "count" << true << false << false << 0 << kOldest;
+    QTest::newRow("until stopped, down 8 intervals") << 1 << 0 << 8 << "answered" << true << false << false << 0 << kOldest;
+    QTest::newRow("two, counted, both down 3 intervals") << 2 << 14 << 3 << "answered" << true << false << false << 0 << kOldest;
+    QTest::newRow("two, until stopped, the second down 8 intervals") << 2 << 0 << 8 << "answered" << false << false << false << 0 << kOldest;
     QTest::newRow("counted, down 3 intervals and again on TRIG:COUN?")
-        << 1 << 14 << 3 << "question" << true << false << false << 0;
-    QTest::newRow("counted, down as a scan proved is taken off")
-        << 1 << 14 << 3 << "read" << true << false << false << 0;
-    QTest::newRow("two, until stopped, the second down as a scan proved is taken off")
-        << 2 << 0 << 3 << "read" << false << false << false << 0;
-    QTest::newRow("two, counted, both down as the second's scan proved is taken off")
-        << 2 << 14 << 1 << "read" << true << false << false << 0;
-    QTest::newRow("two, counted, the first down as its scan proved is taken off, then the second in the recovery")
-        << 2 << 16 << 2 << "read, then the other's" << true << false << false << 0;
-    QTest::newRow("silent, counted, 3 intervals as a scan proved is taken off")
-        << 1 << 22 << 3 << "silent read" << true << false << false << 0;
-    QTest::newRow("silent pty, two, counted, both 3 intervals as the second's scan proved is taken off")
-        << 2 << 22 << 3 << "silent read" << true << true << false << 0;
+        << 1 << 18 << 3 << "question" << true << false << false << 0 << kOldest;
+    QTest::newRow("counted, down as a read takes its scan off, unanswered")
+        << 1 << 14 << 3 << "read" << true << false << false << 0 << kOldest;
+    QTest::newRow("two, until stopped, the second down as a read takes its scan off, unanswered")
+        << 2 << 0 << 3 << "read" << false << false << false << 0 << kOldest;
+    QTest::newRow("two, counted, both down as a read of the second's takes its scan off, unanswered")
+        << 2 << 14 << 1 << "read" << true << false << false << 0 << kOldest;
+    QTest::newRow("two, counted, the first down as a read takes its scan off, then the second in the recovery")
+        << 2 << 22 << 2 << "read, then the other's" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent, counted, 3 intervals as a read takes its scan off, unanswered")
+        << 1 << 22 << 3 << "silent read" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent pty, two, counted, both 3 intervals as a read of the second's takes its scan off, unanswered")
+        << 2 << 22 << 3 << "silent read" << true << true << false << 0 << kOldest;
     QTest::newRow("counted, down 1 interval as a read goes out, before the instrument takes it")
-        << 1 << 12 << 1 << "untaken" << true << false << false << 0;
+        << 1 << 12 << 1 << "untaken" << true << false << false << 0 << kOldest;
     QTest::newRow("two, counted, both down 3 intervals as the second's read goes out, before it takes it")
-        << 2 << 14 << 3 << "untaken" << true << false << false << 0;
-    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false << 0;
-    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false << 0;
-    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false << 0;
-    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false << 0;
-    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false << 0;
-    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false << 0;
+        << 2 << 14 << 3 << "untaken" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent, until stopped, 3 intervals") << 1 << 0 << 3 << "silent" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent, counted, 8 intervals") << 1 << 27 << 8 << "silent" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent, counted, 12 intervals") << 1 << 32 << 12 << "silent" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent, two, counted, the second 3 intervals") << 2 << 22 << 3 << "silent" << false << false << false << 0 << kOldest;
+    QTest::newRow("silent, two, until stopped, both 8 intervals") << 2 << 0 << 8 << "silent" << true << false << false << 0 << kOldest;
     QTest::newRow("silent, counted, 3 intervals and again on TRIG:COUN?")
-        << 1 << 24 << 3 << "silent question" << true << false << false << 0;
+        << 1 << 24 << 3 << "silent question" << true << false << false << 0 << kOldest;
     QTest::newRow("silent, counted, 3 intervals as a read goes out, before the instrument takes it")
-        << 1 << 22 << 3 << "silent untaken" << true << false << false << 0;
-    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false << 0;
-    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false << 0;
+        << 1 << 22 << 3 << "silent untaken" << true << false << false << 0 << kOldest;
+    QTest::newRow("silent pty, counted, 1 interval") << 1 << 20 << 1 << "silent" << true << true << false << 0 << kOldest;
+    QTest::newRow("silent pty, until stopped, 8 intervals") << 1 << 0 << 8 << "silent" << true << true << false << 0 << kOldest;
     QTest::newRow("silent pty, two, until stopped, the second 12 intervals")
-        << 2 << 0 << 12 << "silent" << false << true << false << 0;
-    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false << 0;
+        << 2 << 0 << 12 << "silent" << false << true << false << 0 << kOldest;
+    QTest::newRow("silent pty, two, counted, both 3 intervals") << 2 << 22 << 3 << "silent" << true << true << false << 0 << kOldest;
     QTest::newRow("counted, down 1 interval, the start held up 500 ms")
-        << 1 << 12 << 1 << "answered" << true << false << false << 500;
+        << 1 << 12 << 1 << "answered" << true << false << false << 500 << kOldest;
     QTest::newRow("counted, down 3 intervals, the start held up 2,500 ms")
-        << 1 << 14 << 3 << "answered" << true << false << false << 2500;
+        << 1 << 14 << 3 << "answered" << true << false << false << 2500 << kOldest;
     QTest::newRow("silent pty, counted, 3 intervals, the start held up 2,500 ms")
-        << 1 << 22 << 3 << "silent" << true << true << false << 2500;
+        << 1 << 22 << 3 << "silent" << true << true << false << 2500 << kOldest;
+    for (const QString data : {kNewest, kTakenOff}) {
+        QTest::addRow("DATA? %s, counted, down 3 intervals", qPrintable(data))
+            << 1 << 14 << 3 << "answered" << true << false << false << 0 << data;
+        QTest::addRow("DATA? %s, silent pty, two, counted, both 3 intervals", qPrintable(data))
+            << 2 << 22 << 3 << "silent" << true << true << false << 0 << data;
+        QTest::addRow("DATA? %s, counted, down 1 interval as a read goes out, before the instrument takes it",
+                      qPrintable(data))
+            << 1 << 12 << 1 << "untaken" << true << false << false << 0 << data;
+    }
 }
 
 // The link goes after the third sample, at the point of the exchange the
 // row names, and comes back some intervals later; the instruments kept
 // their timers and memories. Every scan they took inside the run is stored,
-// in the slot it was taken in (never an earlier one), nothing is reported
-// missing, and the instruments are neither reset nor started again: a scan
-// read but not yet proved when the link went is still in the memory, and
-// one proved whose taking off went unanswered is the reading proved, as
-// the counts after the reconnection tell.
+// in the slot it was taken in (never an earlier one), but the one a read
+// took off the memory whose answer the link cut before its proof: its slot
+// is reported. The instruments are neither reset nor started again.
 // A counted run's whole count held cannot be told from a full memory: the
 // instruments are set up again after the run's end, the held scans a
 // reported gap.
@@ -255,12 +276,17 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     QFETCH(bool, pty);
     QFETCH(bool, finished);
     QFETCH(int, startHeldMs);
+    QFETCH(QString, data);
     const bool silent = cut.startsWith(QLatin1String("silent"));
     const bool again = cut.endsWith(QLatin1String("question"));
     // (A finished run is set up again, and its held scans reported.)
     const bool untaken = cut.endsWith(QLatin1String("untaken"));
     const bool thenOther = cut.endsWith(QLatin1String("then the other's"));
     const bool takenOff = cut.endsWith(QLatin1String("read")) || again || untaken || thenOther;
+    // The scans read whose answer the link cut before its proof: each such
+    // row is reported (the second one's, read past after the first one's
+    // row was lost, costs no other row).
+    const int lost = cut == QLatin1String("count") || untaken ? 0 : 1;
     // A counted timer found with its whole count held may be one whose
     // memory stopped storing while another timer runs on: set up again.
     const bool setUpAgain = finished;
@@ -274,10 +300,11 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         // Answers at once: the run reads on after an outage only once it has
         // seen a scan come between two answers of its count less than half
         // an interval apart, which answers of 100-450 ms at 1 s never allow
-        // (it then sets up again, rightly); which scans keep their slots is
-        // this test's point.
+        // (it then sets up again); which scans keep their slots is this
+        // test's point.
         sims.push_back(std::make_unique<SimServer>(
             MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce)));
+        switchData(sims.back()->as<Sim1586A>(), data);
         if (startHeldMs > 0) {
             SimFaults held = sims.back()->instrument()->faults();
             held.holdStartMs = startHeldMs;
@@ -327,8 +354,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     };
     // The last one's link goes at its point of the exchange, whenever the
     // run gets there, and the others' with it.
-    SimInstrument::LinkCut at{takenOff ? QStringLiteral("DATA:READ?") : QStringLiteral("DATA?"), QString(),
-                              !takenOff, silent, {}};
+    SimInstrument::LinkCut at{QStringLiteral("DATA:READ?"), QString(), !takenOff, silent, {}};
     if (cut == QLatin1String("count"))
         at = {QStringLiteral("DATA:POIN?"), QStringLiteral("0"), true, false, {}};
     at.taken = !untaken;
@@ -407,8 +433,13 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
             else
                 QVERIFY2(timerOf.at(row) == timer,
                          qPrintable(QStringLiteral("instrument %1, row %2: the row mixes timers: %3").arg(i).arg(row).arg(all)));
-            QVERIFY2(scan == first + row, qPrintable(QStringLiteral("instrument %1, timer %2: %3")
-                                                                     .arg(i).arg(timer).arg(all)));
+            // A row per scan, in the slot of its scan: a scan lost leaves
+            // its slot to the gap.
+            const qint64 slot = log.stamps.first().msecsTo(log.stamps.at(row)) / (kInterval * 1000);
+            QVERIFY2(setUpAgain || scan == first + slot,
+                     qPrintable(QStringLiteral("instrument %1, timer %2: %3").arg(i).arg(timer).arg(all)));
+            QVERIFY2(!setUpAgain || scan == first + row,
+                     qPrintable(QStringLiteral("instrument %1, timer %2: %3").arg(i).arg(timer).arg(all)));
             const QDateTime taken = sim->takenAt(scan, timer);
             QVERIFY2(taken.isValid(), qPrintable(QStringLiteral("instrument %1, timer %2, scan %3 never taken: %4")
                                                      .arg(i).arg(timer).arg(scan).arg(all)));
@@ -438,10 +469,7 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
     }
     for (int row = 1; row < log.stamps.size(); ++row) {
         const qint64 step = log.stamps.at(row - 1).msecsTo(log.stamps.at(row));
-        if (timerOf.at(row) == timerOf.at(row - 1))
-            QCOMPARE(step, qint64(kInterval * 1000));
-        else
-            QVERIFY2(step > kInterval * 1000, qPrintable(all));
+        QVERIFY2(step >= kInterval * 1000, qPrintable(all));
     }
     const QStringList audit = TestDatabase::auditLines();
     if (scans > 0)
@@ -456,6 +484,8 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         QCOMPARE(lines.count(QStringLiteral("*RST")), setUpAgain ? 2 : 1);
         QCOMPARE(lines.count(QStringLiteral("DATA:CLE")), setUpAgain ? 2 : 1);
         QCOMPARE(lines.count(QStringLiteral("INIT")), setUpAgain ? 2 : 1);
+        // The memory read by "DATA:READ?" alone.
+        QCOMPARE(lines.count(QStringLiteral("DATA?")), 0);
     }
     if (setUpAgain) {
         // The scans held when the count ended: reported, every slot of the
@@ -471,10 +501,10 @@ void tst_OnlineLinkDrop::scansOfTheOutageKeepTheirSlots()
         return;
     }
     if (scans > 0)
-        QCOMPARE(log.rows.size(), scans);
-    QCOMPARE(dialog->missedSamples(), 0);
-    QVERIFY2(audit.filter(QStringLiteral("未采集到数据")).isEmpty(), qPrintable(audit.join('\n')));
-    QVERIFY(m_prompt.messages().filter(QStringLiteral("不完整")).isEmpty());
+        QCOMPARE(log.rows.size(), scans - lost);
+    QCOMPARE(dialog->missedSamples(), lost);
+    QCOMPARE(audit.filter(QStringLiteral("未采集到数据")).isEmpty(), lost == 0);
+    QCOMPARE(m_prompt.messages().filter(QStringLiteral("不完整")).isEmpty(), lost == 0);
 }
 
 void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading_data()
@@ -566,7 +596,7 @@ void tst_OnlineLinkDrop::noiseAndBrokenRepliesStoreNoReading()
     } else if (stray) {
         StrayReplyProxy* strays = proxy->as<StrayReplyProxy>();
         const bool count = fault.contains(QLatin1String("count"));
-        strays->arm({QStringLiteral("DATA?"), 0, count ? QStringLiteral("DATA:POIN?") : QString(),
+        strays->arm({QStringLiteral("DATA:READ?"), 0, count ? QStringLiteral("DATA:POIN?") : QString(),
                      count ? QStringLiteral("0") : QString(), fault.endsWith(QLatin1String("after"))});
         QTRY_COMPARE_WITH_TIMEOUT(strays->sent().size(), 1, 60000);
     } else {
@@ -670,17 +700,24 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
     QTest::addColumn<QString>("during"); // "catch-up", "outage" or "reconnection"
     QTest::addColumn<int>("read");       // catch-up: scans read after the outage before the stop
     QTest::addColumn<bool>("pty");
-    QTest::addColumn<bool>("takingOff"); // the link goes as the scan read and proved is taken off
-    QTest::newRow("catch-up, stopped after 1 scan") << "catch-up" << 1 << false << false;
-    QTest::newRow("catch-up, stopped after 4 scans") << "catch-up" << 4 << false << false;
-    QTest::newRow("catch-up, stopped after 7 scans") << "catch-up" << 7 << false << false;
-    QTest::newRow("pty, catch-up, stopped after 4 scans") << "catch-up" << 4 << true << false;
-    QTest::newRow("outage, stopped while the run waits for 继续") << "outage" << 0 << false << false;
-    QTest::newRow("pty, outage, stopped while the run waits for 继续") << "outage" << 0 << true << false;
-    QTest::newRow("reconnection, stopped while it waits for an answer") << "reconnection" << 0 << false << false;
-    QTest::newRow("pty, reconnection, stopped while it waits for an answer") << "reconnection" << 0 << true << false;
-    QTest::newRow("taking off, outage, stopped while the run waits for 继续") << "outage" << 0 << false << true;
-    QTest::newRow("taking off, catch-up, stopped after 1 scan") << "catch-up" << 1 << false << true;
+    QTest::addColumn<bool>("takingOff"); // the link goes as a read takes its scan off, unanswered
+    QTest::addColumn<QString>("data");   // what the simulator's "DATA?" answers
+    QTest::newRow("catch-up, stopped after 1 scan") << "catch-up" << 1 << false << false << kOldest;
+    QTest::newRow("catch-up, stopped after 4 scans") << "catch-up" << 4 << false << false << kOldest;
+    QTest::newRow("catch-up, stopped after 7 scans") << "catch-up" << 7 << false << false << kOldest;
+    QTest::newRow("pty, catch-up, stopped after 4 scans") << "catch-up" << 4 << true << false << kOldest;
+    QTest::newRow("outage, stopped while the run waits for 继续") << "outage" << 0 << false << false << kOldest;
+    QTest::newRow("pty, outage, stopped while the run waits for 继续") << "outage" << 0 << true << false << kOldest;
+    QTest::newRow("reconnection, stopped while it waits for an answer") << "reconnection" << 0 << false << false << kOldest;
+    QTest::newRow("pty, reconnection, stopped while it waits for an answer") << "reconnection" << 0 << true << false << kOldest;
+    QTest::newRow("taking off, outage, stopped while the run waits for 继续") << "outage" << 0 << false << true << kOldest;
+    QTest::newRow("taking off, catch-up, stopped after 1 scan") << "catch-up" << 1 << false << true << kOldest;
+    for (const QString data : {kNewest, kTakenOff}) {
+        QTest::addRow("DATA? %s, catch-up, stopped after 4 scans", qPrintable(data))
+            << "catch-up" << 4 << false << false << data;
+        QTest::addRow("DATA? %s, pty, outage, stopped while the run waits for 继续", qPrintable(data))
+            << "outage" << 0 << true << false << data;
+    }
 }
 
 // A run until stopped loses its link (a network link goes down, a serial
@@ -690,17 +727,17 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame_data()
 // The run ends where the stop came, as a run ends at its end: every scan
 // the instrument took up to the stop is stored where the link carries, and
 // reported as the gap where it does not; none taken after the stop is
-// stored, none stamped before it was taken. The scan whose answer came
-// just before the link went, proved by nothing, is still in the memory and
-// read again; one proved whose taking off went unanswered is stored or, if
-// the stop comes before the counts tell whether it went, reported. After
-// 继续 the button tells that the run reconnects, and it stops the run.
+// stored, none stamped before it was taken. The scan whose read the link
+// cut before its proof (its answer come or not) was taken off the memory:
+// its slot is reported. After 继续 the button tells that the run
+// reconnects, and it stops the run.
 void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
 {
     QFETCH(QString, during);
     QFETCH(int, read);
     QFETCH(bool, pty);
     QFETCH(bool, takingOff);
+    QFETCH(QString, data);
     constexpr int kOutage = 10;
     PacedClock clock(1);
     ScopedClock installed(&clock);
@@ -711,12 +748,13 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     SimServer sim(MeasuringFluke::make(MeasuringFluke::kMeasureMsPerChannel, SerialAnswers::kAtOnce));
     QVERIFY(oneFluke(sim, pty, dir, 0, clock));
     Sim1586A* fluke = sim.as<Sim1586A>();
+    switchData(fluke, data);
     std::unique_ptr<ParametersOnLine> dialog(start());
     SampleLog log(dialog.get());
     QLineEdit* info = dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_Information"));
     QVERIFY(info);
     QTRY_VERIFY2_WITH_TIMEOUT(log.rows.size() >= 3, qPrintable(m_prompt.messages().join(QLatin1Char('\n'))), 60000);
-    fluke->cutLinkAt({takingOff ? QStringLiteral("DATA:READ?") : QStringLiteral("DATA?"), QString(), !takingOff, pty, {}});
+    fluke->cutLinkAt({QStringLiteral("DATA:READ?"), QString(), !takingOff, pty, {}});
     QTRY_VERIFY_WITH_TIMEOUT(fluke->linkCut(), 60000);
     const qint64 downMs = clock.monotonicMs();
     QTRY_COMPARE_WITH_TIMEOUT(button(dialog.get())->text(), QStringLiteral("继续"), 60000);
@@ -785,7 +823,10 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
                     .arg(scan)
                     .arg(taken.toString(QStringLiteral("hh:mm:ss.zzz")),
                          log.stamps.at(i).toString(QStringLiteral("hh:mm:ss.zzz")));
-        QVERIFY2(scan == first + i && taken.isValid() && taken <= log.stamps.at(i),
+        // In the slot of its scan: the scan the outage cut before its proof
+        // leaves its slot to the gap.
+        const qint64 slot = log.stamps.first().msecsTo(log.stamps.at(i)) / (kInterval * 1000);
+        QVERIFY2(scan == first + slot && taken.isValid() && taken <= log.stamps.at(i),
                  qPrintable(told.join(", ")));
         latestMs = std::max(latestMs, taken.msecsTo(log.stamps.at(i)));
     }
@@ -820,12 +861,14 @@ void tst_OnlineLinkDrop::stopEndsTheRunWhereItCame()
     QVERIFY(!audit.contains(QStringLiteral("数据验证|采集结束")));
     const QStringList incomplete = audit.filter(QStringLiteral("采集数据不完整"));
     if (during == QLatin1String("catch-up")) {
-        // Stopped with scans of the outage still in its memory. Reported at
-        // most: a scan taken so near the stop that the run cannot tell on
-        // which side of it.
+        // Stopped with scans of the outage still in its memory. Reported:
+        // the scan the outage cut before its proof, and at most a scan
+        // taken so near the stop that the run cannot tell on which side of
+        // it.
         QVERIFY2(surely > readAtStop + 1, qPrintable(what));
-        QVERIFY2(missed == 0 || (missed == 1 && surely < atMost), qPrintable(what));
-        QCOMPARE(incomplete.size(), missed);
+        QVERIFY2(missed == 1 || (missed == 2 && surely < atMost), qPrintable(what));
+        // One entry tells every gap.
+        QCOMPARE(incomplete.size(), missed > 0 ? 1 : 0);
         return;
     }
     // Nothing read since the link went: the scans taken up to the stop are
@@ -896,8 +939,13 @@ void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds_data()
 {
     // When the stop comes, in ms after the timer took its first scan.
     QTest::addColumn<int>("stopMs");
+    QTest::addColumn<QString>("data"); // what the simulator's "DATA?" answers
     for (int at : {7037, 7163, 7290, 7412, 7537, 7668, 7791, 7924})
-        QTest::addRow("stopped at +%d ms", at) << at;
+        QTest::addRow("stopped at +%d ms", at) << at << kOldest;
+    for (const QString data : {kNewest, kTakenOff}) {
+        for (int at : {7037, 7412, 7791})
+            QTest::addRow("DATA? %s, stopped at +%d ms", qPrintable(data), at) << at << data;
+    }
 }
 
 // A run of timed scans at 1 s over a serial line (answers after 200 ms, 2 ms
@@ -911,6 +959,7 @@ void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds_data()
 void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds()
 {
     QFETCH(int, stopMs);
+    QFETCH(QString, data);
     constexpr int kSeconds = 12;
     constexpr qint64 kSoonAfterStopMs = 250;
     PacedClock clock(kPace);
@@ -923,6 +972,7 @@ void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds()
     server.setFaults(faults);
     QVERIFY(server.openPty(dir.filePath(QStringLiteral("ttyFLUKE"))));
     Sim1586A* sim = server.as<Sim1586A>();
+    switchData(sim, data);
     RunInstrumentSetUp::Run asked = untilStopped(kFluke, 0, kInterval);
     asked.devices.first().SignalMode = QStringLiteral("串口");
     asked.devices.first().IP_COM = server.ptyPath();
@@ -1004,6 +1054,7 @@ void tst_OnlineLinkDrop::stopReadsWhatTheMemoryHolds()
     // Reported: taken by the stop, or so soon after it.
     QVERIFY2(scans.size() + missed <= before.size() + soonAfter, qPrintable(what));
     QCOMPARE(sim->timerStarts(), 1);
+    QVERIFY(!server.requests().contains(QStringLiteral("DATA?")));
 }
 
 QTEST_MAIN(tst_OnlineLinkDrop)

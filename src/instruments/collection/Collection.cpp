@@ -122,11 +122,6 @@ bool Collection::TriggerAndConfirm()
     return Trigger();
 }
 
-QStringList Collection::ReadMemoryInDoubt() const
-{
-    return {};
-}
-
 bool Collection::ReadMemoryCount(int&, qint64&, qint64&)
 {
     return false;

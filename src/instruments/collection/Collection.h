@@ -109,10 +109,10 @@ public:
     // channels) gave it, read back from the instrument: the scan list (those
     // channels on, and no other where the instrument can show it), each
     // channel's function, sensor and scaling settings, the unit and the
-    // rate. `held`: the scans its memory holds, as just asked (the first
-    // shows the scan list). NoAnswer when a question went unanswered or the
-    // answers came out of step (a line where no answer was due), for then
-    // the instrument told nothing; also from an instrument that cannot tell.
+    // rate. `held`: the scans its memory holds, as just asked. NoAnswer
+    // when a question went unanswered or the answers came out of step (a
+    // line where no answer was due), for then the instrument told nothing;
+    // also from an instrument that cannot tell.
     enum class SetUpCheck { Holds, Differs, NoAnswer };
     virtual SetUpCheck CheckSetUp(QString speed, QList<Collection::Channel> channels, int held);
 
@@ -138,18 +138,11 @@ public:
     // cost of the answer's bytes. An instrument without one triggers as
     // Trigger does.
     virtual bool TriggerAndConfirm();
-    // After a ReadMemory that returned false: the scan it read and proved
-    // when only its taking off the memory went unanswered or out of step,
-    // so that the memory may still hold it or not (the counts after a
-    // reconnection tell which); empty after any other failure, and once
-    // anything else has been sent. Instruments that take a scan off with
-    // its read never leave one in doubt.
-    virtual QStringList ReadMemoryInDoubt() const;
     // After a ReadMemory that succeeded, once: the scans the memory held
-    // besides the one read, as the count it asked to prove that one told,
-    // and when that count was sent and answered (monotonic ms), for the
-    // caller to take as a count of its own; false when it asked none, or
-    // anything else has been sent since.
+    // once the one read was taken off, as the count it asked to prove that
+    // one told, and when that count was sent and answered (monotonic ms),
+    // for the caller to take as a count of its own; false when it asked
+    // none, or anything else has been sent since.
     virtual bool ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs);
 
     // After a ReadData that returned false: true when the instrument ended a

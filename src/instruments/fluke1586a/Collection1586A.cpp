@@ -56,7 +56,6 @@ bool Collection1586A::Close()
 
 bool Collection1586A::WriteData(QString command)
 {
-    m_inDoubt.clear();
     m_readCount = Count();
     return m_reader.writeCommand(command);
 }
@@ -148,7 +147,7 @@ bool Collection1586A::GetScanState(ScanState& state)
     return GetPointCount(state.held);
 }
 
-Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels, int held)
+Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collection::Channel> channels, int)
 {
     // What SetChannel sends for these channels; a list it refuses was never
     // set up.
@@ -192,17 +191,38 @@ Collection::SetUpCheck Collection1586A::CheckSetUp(QString speed, QList<Collecti
             break;
         }
     }
-    // A channel added to the scan list adds its reading to every scan: the
-    // first one the memory holds shows it, in one question where asking
-    // every channel the instrument has would take one each. An empty memory
-    // holds none of another set-up's scans, and a later scan with a part
-    // too many is refused when it is read.
-    if (holds && held > 0) {
-        QString scan;
-        if (!askBack(QStringLiteral("DATA?\r\n"), scan))
-            return SetUpCheck::NoAnswer;
-        const int parts = scanned.size() + (ReferenceEnabled ? 1 : 0);
-        holds = scan.split(QLatin1Char(',')).size() == parts;
+    // A channel switched on beside the run's adds its reading to every
+    // scan: each channel of the front input and of the modules the run's
+    // channels lie on is asked whether it scans. A scan with a part too
+    // many (a channel of another module) is refused when it is read.
+    if (holds) {
+        constexpr int kChannelsPerModule = 22;
+        QList<int> modules;
+        for (const QString& number : qAsConst(scanned)) {
+            const int module = number.toInt() / 100;
+            if (module > 0 && !modules.contains(module))
+                modules << module;
+        }
+        std::sort(modules.begin(), modules.end());
+        QStringList others;
+        if (!scanned.contains(QStringLiteral("001")) && !ReferenceEnabled)
+            others << QStringLiteral("001");
+        for (const int module : qAsConst(modules)) {
+            for (int c = 1; c <= kChannelsPerModule; ++c) {
+                const QString number = QString::number(module * 100 + c);
+                if (!scanned.contains(number))
+                    others << number;
+            }
+        }
+        for (const QString& number : qAsConst(others)) {
+            QString state;
+            if (!askBack(QStringLiteral("ROUT:CHAN:STAT? (@%1)\r\n").arg(number), state))
+                return SetUpCheck::NoAnswer;
+            if (state.trimmed() != QLatin1String("0")) {
+                holds = false;
+                break;
+            }
+        }
     }
     if (!readBackInStep())
         return SetUpCheck::NoAnswer;
@@ -229,7 +249,7 @@ bool Collection1586A::readBackInStep()
     return m_reader.confirmInStep(QStringLiteral("*IDN?\r\n"), &Fluke1586AProtocol::isIdentity, ConfirmReplyAttempts);
 }
 
-bool Collection1586A::readReading(int attempts, QStringList& values, QString* raw, Count* proof)
+bool Collection1586A::readReading(int attempts, QStringList& values, Count* proof)
 {
     // Lines were waiting when the question went out: which line answers it
     // is unknown, and the count that led to it may have been another's.
@@ -276,8 +296,6 @@ bool Collection1586A::readReading(int attempts, QStringList& values, QString* ra
     }
     values = Fluke1586AProtocol::splitReading(reply, ReferenceEnabled, ExternalJunction, &ReferenceData);
     ++m_lastTicket;
-    if (raw)
-        *raw = reply;
     if (proof)
         *proof = {count, sentMs, Clock::instance().monotonicMs()};
     return true;
@@ -327,53 +345,18 @@ bool Collection1586A::ReadBuffer(QStringList& values)
 
 bool Collection1586A::ReadMemory(QStringList& values)
 {
-    // The oldest scan is read where it stays in the memory ("DATA?"), and
-    // taken off ("DATA:READ?") only once the count has proved the answer
-    // its own: a link that goes before the proof leaves the scan there, to
-    // be read again once the link is back, where a scan taken off with the
-    // read would be gone with an answer nothing proved.
-    if (!WriteData(QStringLiteral("DATA?\r\n")))
-        return scanMissed();
-    QString scan;
-    Count count;
-    QStringList read;
-    if (!readReading(1, read, &scan, &count))
-        return false;
-    // A count that says the memory is empty holds no scan to take off: the
-    // reading proved was no scan of it.
-    if (count.held < 1)
-        return scanMissed();
-    // The scan taken off is the one proved, answered again: any other line
-    // (another scan, a stray) leaves unknown what the memory still holds,
-    // as does an answer that never comes, and the reconnection's counts
-    // tell whether it went.
+    // "DATA:READ?" answers the oldest scan and takes it off the memory; the
+    // count asked right after it proves the answer the instrument's own and
+    // tells what the memory still holds. A link that goes before that proof
+    // leaves unknown whether the question got there: the reconnection's
+    // counts tell whether the scan went, and one gone unproved is a gap.
     if (!WriteData(QStringLiteral("DATA:READ?\r\n")))
         return scanMissed();
-    QString taken;
-    bool inStep = !m_reader.foundUnread();
-    if (inStep && !ReadData(taken)) {
-        inStep = false;
-    } else if (inStep && taken != scan) {
-        qCWarning(lcInstruments).noquote() << "scan taken off the memory differs from the one read:" << taken.left(80);
-        inStep = false;
-    }
-    if (!inStep) {
-        // The count that follows would not tell whether the scan went,
-        // nor be in step: it fails, and the reconnection's counts tell.
-        m_unanswered = true;
-        scanMissed();
-        m_inDoubt = read;
+    Count count;
+    if (!readReading(1, values, &count))
         return false;
-    }
-    values = read;
     m_readCount = count;
-    --m_readCount.held;
     return true;
-}
-
-QStringList Collection1586A::ReadMemoryInDoubt() const
-{
-    return m_inDoubt;
 }
 
 bool Collection1586A::ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs)

@@ -48,7 +48,6 @@ public:
     bool FetchData(QStringList& values) override;
     bool ReadBuffer(QStringList& values) override;
     bool ReadMemory(QStringList& values) override;
-    QStringList ReadMemoryInDoubt() const override;
     bool ReadMemoryCount(int& held, qint64& sentMs, qint64& answeredMs) override;
     bool Start() override;
     bool Stop() override;
@@ -74,15 +73,14 @@ public:
 private:
     bool writeAll(const QStringList& commands);
     bool ConfigureChannel(const Collection::Channel& channel);
-    // `raw`, when given, gets the reply as it came; `count`, the count that
-    // proved it.
+    // `count`, when given, gets the count that proved the reading.
     struct Count
     {
         int held = -1;
         qint64 sentMs = 0;
         qint64 answeredMs = 0;
     };
-    bool readReading(int attempts, QStringList& values, QString* raw = nullptr, Count* count = nullptr);
+    bool readReading(int attempts, QStringList& values, Count* count = nullptr);
     // One question of the set-up read-back and its answer; false also when
     // a line was found waiting as it went out.
     bool askBack(const QString& query, QString& reply);
@@ -94,8 +92,6 @@ private:
     TextLineReader m_reader;
     // The count that would have confirmed a reading went unanswered.
     bool m_unanswered = false;
-    // The scan proved whose taking off the memory went unanswered.
-    QStringList m_inDoubt;
     // The count that proved the last scan read from the memory, not yet
     // handed on (held -1: none).
     Count m_readCount;

@@ -169,10 +169,14 @@ void tst_Collection1586A::triggeredScansDrainTheMemory()
     // Polled every 500 ms of instrument time, as the online run does.
     QTRY_VERIFY_WITH_TIMEOUT((m_clock.sleepMs(500), pointCount() == 3), 10000);
     QTRY_VERIFY(!sim()->running());
-    // DATA? shows the oldest scan and leaves it in the memory.
-    QStringList oldest;
-    QVERIFY(m_driver->ReadBuffer(oldest));
-    QCOMPARE(oldest, values({101, 102}, 0));
+    // What "DATA?" answers is the simulator's switch; the memory stays.
+    QStringList buffered;
+    QVERIFY(m_driver->ReadBuffer(buffered));
+    QCOMPARE(buffered, values({101, 102}, 0));
+    QCOMPARE(pointCount(), 3);
+    sim()->setDataQuery(Sim1586A::DataQuery::NewestKept);
+    QVERIFY(m_driver->ReadBuffer(buffered));
+    QCOMPARE(buffered, values({101, 102}, 2));
     QCOMPARE(pointCount(), 3);
     for (int scan = 0; scan < 3; ++scan) {
         QStringList v;
@@ -199,24 +203,22 @@ void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan_data()
     QTest::addColumn<bool>("answered");   // after answering it
     QTest::addColumn<bool>("taken");      // the instrument took it in (else lost on the way)
     QTest::addColumn<int>("gone");        // scans the memory lost by it
-    QTest::addColumn<bool>("inDoubt");    // the read hands its proved scan over as in doubt
-    QTest::newRow("the scan answered, the count proving it not") << "DATA?" << true << true << 0 << false;
-    QTest::newRow("the scan unanswered") << "DATA?" << false << true << 0 << false;
-    QTest::newRow("the scan proved, its taking off unanswered") << "DATA:READ?" << false << true << 1 << true;
-    QTest::newRow("the scan proved, its taking off lost on the way") << "DATA:READ?" << false << false << 0 << true;
+    QTest::newRow("the read lost on the way") << "DATA:READ?" << false << false << 0;
+    QTest::newRow("the read unanswered") << "DATA:READ?" << false << true << 1;
+    QTest::newRow("the scan answered, the count proving it not") << "DATA:READ?" << true << true << 1;
+    QTest::newRow("the count proving it lost on the way") << "DATA:POIN?" << false << false << 1;
 }
 
 // The link goes in the middle of a read from the memory. A scan whose
-// answer no count has proved is never taken off: it is the next one read.
-// One proved whose taking off went unanswered is handed over as in doubt;
-// whether the memory still holds it is for the counts to tell.
+// answer no count has proved is never handed out; the read took it off the
+// memory once the instrument got the question, and the next read after a
+// reconnection hands out the oldest one the memory still holds.
 void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan()
 {
     QFETCH(QString, request);
     QFETCH(bool, answered);
     QFETCH(bool, taken);
     QFETCH(int, gone);
-    QFETCH(bool, inDoubt);
     QVERIFY(m_driver->SetChannel("快速", {thermocouple("101")}));
     QVERIFY(m_driver->SetScan(1, 0));
     QVERIFY(m_driver->Start());
@@ -224,14 +226,12 @@ void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan()
     QStringList first;
     QVERIFY(m_driver->ReadMemory(first));
     QCOMPARE(first, values({101}, 0));
-    QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty());
 
     m_sim->instrument()->cutLinkAt({request, QString(), answered, false, {}, taken});
     QStringList v{"stale"};
     QVERIFY(!m_driver->ReadMemory(v));
     QVERIFY(m_sim->instrument()->linkCut());
     QCOMPARE(v, QStringList{"stale"});
-    QCOMPARE(m_driver->ReadMemoryInDoubt(), inDoubt ? values({101}, 1) : QStringList());
     // Nothing gets through a link in doubt until it is opened again.
     QCOMPARE(pointCount(), -1);
     m_driver->Close();
@@ -240,19 +240,18 @@ void tst_Collection1586A::memoryReadTakesOffOnlyAProvedScan()
     QStringList next;
     QVERIFY(m_driver->ReadMemory(next));
     QCOMPARE(next, values({101}, 1 + gone));
-    QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty());
     QVERIFY(m_driver->Stop());
 }
 
 
 void tst_Collection1586A::memoryReadStaysInStep_data()
 {
-    QTest::addColumn<int>("at");          // the read's exchange: 1 DATA?, 2 DATA:POIN?, 3 DATA:READ?
+    QTest::addColumn<int>("at");          // the read's exchange: 1 DATA:READ?, 2 DATA:POIN?
     QTest::addColumn<QString>("stray");   // "earlier": its answer before with every digit 7; "scan":
                                           // the scan read, sent twice; "count": a count; empty: none
     QTest::addColumn<int>("strayAfterMs"); // -1: before the answer
     QTest::addColumn<int>("holdMs");      // the answer held this long, the next 300 ms after it
-    for (int at = 1; at <= 3; ++at) {
+    for (int at = 1; at <= 2; ++at) {
         for (const QString stray : {"earlier", "scan", "count"}) {
             QTest::addRow("%d, %s before the answer", at, qPrintable(stray)) << at << stray << -1 << 0;
             QTest::addRow("%d, %s 30 ms after the answer", at, qPrintable(stray)) << at << stray << 30 << 0;
@@ -266,7 +265,7 @@ void tst_Collection1586A::memoryReadStaysInStep_data()
 // memory, answers coming as a serial line gives them. Measured against what
 // the instrument holds: a read that succeeds took off exactly the scan it
 // hands out, and the count it hands on is what the memory then holds; one
-// that fails took off nothing, or only the scan it hands over as in doubt.
+// that fails took off that scan at most.
 // No later read on that link, nor after a reconnection, hands out any scan
 // but the oldest one held.
 void tst_Collection1586A::memoryReadStaysInStep()
@@ -309,21 +308,22 @@ void tst_Collection1586A::memoryReadStaysInStep()
     QStringList v{"stale"};
     const bool read = m_driver->ReadMemory(v);
     const int takenOff = oldest() - scan;
-    const QString what = QStringLiteral("read %1, %2 taken off, handed out %3, in doubt %4")
-                             .arg(read)
-                             .arg(takenOff)
-                             .arg(v.join(','), m_driver->ReadMemoryInDoubt().join(','));
+    const QString what = QStringLiteral("read %1, %2 taken off, handed out %3").arg(read).arg(takenOff).arg(v.join(','));
     if (read) {
         QVERIFY2(takenOff == 1 && v == values({101}, scan), qPrintable(what));
         int held = -1;
         qint64 sentMs = 0;
         qint64 answeredMs = 0;
         QVERIFY(m_driver->ReadMemoryCount(held, sentMs, answeredMs));
-        QCOMPARE(held, sim()->memoryCount());
+        // A line of a count's shape that came just before the count's answer
+        // passed for it: the true answer, still owed, fails the next read.
+        if (held != sim()->memoryCount()) {
+            QVERIFY2(stray == "count" || (stray == "earlier" && at == 1), qPrintable(what));
+            QStringList w;
+            QVERIFY2(!m_driver->ReadMemory(w), qPrintable(what));
+        }
     } else {
-        QVERIFY2(v == QStringList{"stale"}, qPrintable(what));
-        const QStringList doubt = m_driver->ReadMemoryInDoubt();
-        QVERIFY2(doubt.isEmpty() ? takenOff == 0 : (doubt == values({101}, scan) && takenOff <= 1), qPrintable(what));
+        QVERIFY2(v == QStringList{"stale"} && takenOff <= 1, qPrintable(what));
     }
     // Whatever was held or sent twice has come meanwhile.
     m_clock.sleepMs(9000);
@@ -331,18 +331,24 @@ void tst_Collection1586A::memoryReadStaysInStep()
         const int next = oldest();
         QStringList w;
         if (m_driver->ReadMemory(w)) {
-            QCOMPARE(w, values({101}, next));
+            // The scan the memory gave up last: a read that failed before,
+            // its question still on its way over a pty kept across the
+            // reconnection, may have taken the one before.
+            const int got = oldest() - 1;
+            QCOMPARE(w, values({101}, got));
+            QVERIFY(got == next || got == next + 1);
             continue;
         }
-        QVERIFY(m_driver->ReadMemoryInDoubt().isEmpty() ? oldest() == next : oldest() <= next + 1);
+        QVERIFY(oldest() <= next + 2);
         m_driver->Close();
         QVERIFY(openDriver());
     }
 }
 
 // A scan answer with a part too many or too few (the junction's counted) or
-// one that is no value is no scan: the read fails, hands out nothing and
-// takes nothing off the memory, and the next read gives that scan whole.
+// one that is no value is no scan: the read fails and hands out nothing;
+// the read took that scan off the memory, and the next read gives the one
+// after it whole.
 void tst_Collection1586A::brokenScansAreFailedReads()
 {
     Collection::Channel first = thermocouple("102", "外部补偿");
@@ -362,7 +368,7 @@ void tst_Collection1586A::brokenScansAreFailedReads()
         QCOMPARE(sim()->faultedScans().size(), faults.readingFaults);
         QStringList next;
         QVERIFY(m_driver->ReadMemory(next));
-        QCOMPARE(next, values({102, 103}, sim()->faultedScans().last()));
+        QCOMPARE(next, values({102, 103}, sim()->faultedScans().last() + 1));
     }
     QVERIFY(m_driver->Stop());
 }
@@ -668,6 +674,7 @@ void tst_Collection1586A::setUpReadsBackAsSet_data()
         << QStringList{"ROUT:CHAN:STAT OFF,(@101)", "ROUT:CHAN:STAT ON,(@104)", "TEMP:TC:TYPE K,(@104)"} << sent
         << false << differs << false;
     QTest::newRow("channel 110 added") << QStringList{"ROUT:CHAN:STAT ON,(@110)"} << sent << false << differs << false;
+    QTest::newRow("channel 122 added") << QStringList{"ROUT:CHAN:STAT ON,(@122)"} << sent << false << differs << false;
     QTest::newRow("front channel added") << QStringList{"ROUT:CHAN:STAT ON,(@001)"} << sent << false << differs
                                          << false;
     QTest::newRow("thermocouple J in place of K") << QStringList{"TEMP:TC:TYPE J,(@101)"} << sent << false << differs
@@ -715,7 +722,9 @@ void tst_Collection1586A::setUpReadsBackAsSet_data()
 // back from the instrument tells. Every setting the driver sent is asked by
 // its own query form and read in the instrument's notation (numbers in
 // exponent form, states as 1 and 0), and so is every setting the run leaves
-// to the reset before it; a scan held shows no other channel on.
+// to the reset before it; every other channel of the front input and of the
+// run's module reads back off. No scan is asked: what "DATA?" answers is
+// not the instrument's to tell.
 void tst_Collection1586A::setUpReadsBackAsSet()
 {
     QFETCH(QStringList, changed);
@@ -752,7 +761,7 @@ void tst_Collection1586A::setUpReadsBackAsSet()
     QVERIFY(!asked.isEmpty());
     for (const QString& request : asked) {
         QVERIFY2(request.section(' ', 0, 0).trimmed().endsWith('?'), qPrintable(request));
-        QVERIFY2(!request.startsWith("DATA:READ?"), qPrintable(request));
+        QVERIFY2(!request.startsWith("DATA?") && !request.startsWith("DATA:READ?"), qPrintable(request));
     }
 }
 

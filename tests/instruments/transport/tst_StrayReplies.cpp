@@ -486,7 +486,7 @@ void tst_StrayReplies::keptReadingsAreTheAnswersSent()
 void tst_StrayReplies::strayLineNeverHoldsTheSetUp_data()
 {
     QTest::addColumn<QString>("link");            // "tcp" or "pty"
-    QTest::addColumn<bool>("scanHeld");           // a scan in the memory, read back as the scan list
+    QTest::addColumn<bool>("scanHeld");           // a scan in the memory
     QTest::addColumn<QStringList>("changed");     // at the instrument's keys, after a read-back that holds
     QTest::addColumn<QString>("at");              // the question the stray line comes at (empty: none)
     QTest::addColumn<QString>("earlierTo");       // it is the latest answer to this question
@@ -521,8 +521,11 @@ void tst_StrayReplies::strayLineNeverHoldsTheSetUp_data()
         {"as set, an earlier 0 before the state's answer", false, {}, state, state, false, noAnswer},
         {"as set, the type sent again after its answer", false, {}, "TEMP:TC:TYPE?", {}, true, noAnswer},
         {"as set, an earlier 0 after the state's answer", false, {}, state, state, true, noAnswer},
-        {"as set, an earlier scan before the scan's answer", true, {}, "DATA?", {}, false, noAnswer},
-        {"as set, an earlier scan after the scan's answer", true, {}, "DATA?", {}, true, noAnswer},
+        // Channel 102, beside the run's, is asked after the front channel.
+        {"channel 102 added, an earlier 0 before its state's answer", true, {"ROUT:CHAN:STAT ON,(@102)"},
+         "ROUT:CHAN:STAT? (@102)", "ROUT:CHAN:STAT? (@001)", false, noAnswer},
+        {"as set, an earlier 0 after channel 102's state answer", true, {}, "ROUT:CHAN:STAT? (@102)",
+         "ROUT:CHAN:STAT? (@001)", true, noAnswer},
     };
     for (const char* link : {"tcp", "pty"}) {
         for (const Row& r : rows)

@@ -131,6 +131,12 @@ void Sim1586A::setCountInflated(int extra)
     m_countInflated = extra;
 }
 
+void Sim1586A::setDataQuery(DataQuery meaning)
+{
+    QMutexLocker lock(&mutex());
+    m_dataQuery = meaning;
+}
+
 void Sim1586A::atPanel(const QString& line)
 {
     QMutexLocker lock(&mutex());
@@ -461,6 +467,10 @@ void Sim1586A::command(const QString& line)
     } else if (head == QLatin1String("DATA?")) {
         if (m_memory.isEmpty())
             replyLine(QString());
+        else if (m_dataQuery == DataQuery::NewestKept)
+            replyScan(m_memory.last());
+        else if (m_dataQuery == DataQuery::OldestTaken)
+            replyScan(m_memory.takeFirst());
         else
             replyScan(m_memory.first());
     } else if (head == QLatin1String("MEM:LOG:NFIL?")) {

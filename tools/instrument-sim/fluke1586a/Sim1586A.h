@@ -77,6 +77,12 @@ public:
     // only commands without an answer ("ABOR", "INIT", a setting such as
     // "CALC:SCAL:STAT ON,(@101)").
     void atPanel(const QString& command);
+    // What "DATA?" answers, which the instrument's description leaves open:
+    // the oldest scan, left in the memory; the newest one stored, left in
+    // it; or the oldest, taken off as "DATA:READ?" takes it. An empty
+    // memory answers an empty line.
+    enum class DataQuery { OldestKept, NewestKept, OldestTaken };
+    void setDataQuery(DataQuery meaning);
     // Scans read a profile at their time instead of channelValue().
     void setProfile(std::shared_ptr<SimProfile> profile);
     // Answers that handed a scan over as the reading faults (SimFaults::
@@ -107,8 +113,8 @@ private:
     QString scanText(int index, qint64 atMs) const;
     QDateTime instrumentTime(qint64 atMs) const;
     void startLog();
-    // Answers "DATA?" with the oldest scan, or "DATA:READ?" with the scan
-    // taken off the memory, as the reading faults make it.
+    // Answers "DATA?" with the scan its meaning gives, or "DATA:READ?" with
+    // the scan taken off the memory, as the reading faults make it.
     void replyScan(const Scan& scan);
     void setClock(const QString& dateOrTime, bool isDate);
     // A setting command or its query form; false for any other line.
@@ -137,6 +143,7 @@ private:
     QList<QPair<qint64, qint64>> m_holds;
     int m_clockPpm = 0;
     int m_countInflated = 0;
+    DataQuery m_dataQuery = DataQuery::OldestKept;
     bool m_autoLog = false;
     int m_currentLog = -1;
     QList<Log> m_logs;
