@@ -54,6 +54,11 @@ void TextLineReader::refuteUnproved()
     // An answer that came in step after the readings before it stays their
     // proof, whatever comes later: only the link's identity decides them.
     m_tickets.refuteAfter(provedUpTo());
+    // But it is no answer the identity may be learnt from: the line that
+    // showed the link out of step may be the true answer behind it, and a
+    // twin of that stray coming later would otherwise make two answers
+    // alike, setting an identity that refutes every later proof.
+    m_latestAnswers.clear();
 }
 
 bool TextLineReader::takesAsConfirm(const QString& answer, const std::function<bool(const QString&)>& isItsAnswer)

@@ -107,7 +107,8 @@ public:
     // Confirmed stays so.
     //
     // The link's identity is what its instrument answered that question
-    // twice in a row, each asked on its own: one stray line shaped like the
+    // twice in a row, each asked on its own, with no line out of step
+    // between them or right after the first: one stray line shaped like the
     // answer comes once, and taken for the identity it would refute every
     // later proof until the link was opened anew. Until the identity is
     // known, the readings an answer came in step after stay Pending, and
@@ -158,7 +159,9 @@ private:
     // Every Pending reading Refuted, those waiting for the link's identity
     // included (the link went, or a settle must decide now).
     void refuteAll();
-    // The Pending readings that no answer has come in step after Refuted.
+    // The Pending readings that no answer has come in step after Refuted,
+    // and the answers towards the link's identity forgotten: two answers
+    // alike tell it only with nothing out of step after the first.
     void refuteUnproved();
     quint64 provedUpTo() const { return m_unknownProofs.empty() ? 0 : m_unknownProofs.back().upTo; }
     // Whether `answer` can be a confirming answer to the question just

@@ -865,6 +865,11 @@ void tst_TextLineReader::identityLearnt_data()
         << false << QStringList{strayFirst, id} << refuted << refuted << confirmed << 5;
     QTest::newRow("settled: a stray like it before the second answer, the first reading kept")
         << false << QStringList{id, strayFirst, id} << confirmed << confirmed << confirmed << 6;
+    // The second stray is the first one's twin: the question after the
+    // first showed it a stray (its true answer was waiting), so the two are
+    // no two answers alike; the instrument's own, twice, is the identity.
+    QTest::newRow("settled: two strays alike, the true answer found behind the first")
+        << false << QStringList{strayFirst, id, strayFirst, id} << refuted << refuted << confirmed << 7;
     QTest::newRow("settled: another identity first, then the instrument's")
         << false << QStringList{other, id} << refuted << refuted << confirmed << 4;
     // No two alike: the first settle gives up after six, and its reading
