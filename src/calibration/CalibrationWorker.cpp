@@ -342,6 +342,9 @@ bool CalibrationWorker::AcquireSamples(int count, int setPoint, int batch, int p
 {
     const int T = m_plan.scanInterval;
     Clock& clock = Clock::instance();
+    ProveLinks();
+    if (m_h.aborted())
+        return false;
     // Reaches the dialog before the window's first row, so it starts the
     // window's rows and figures afresh.
     emit WindowStart_signals(setPoint, batch, phase);
@@ -462,6 +465,19 @@ void CalibrationWorker::SettleHeld(qint64 withinMs)
         settle(m_collectionReadMs, [this] { return m_collection->SettleReadings(); });
     if (CriteriaWaiting())
         settle(m_criteriaReadMs, [this] { return m_criteria->SettleReadings(); });
+}
+
+void CalibrationWorker::ProveLinks()
+{
+    // A link that fails here fails the window's first read as well, which
+    // opens it anew as ever.
+    QStringList scan;
+    if (ScanOnce(scan))
+        m_collection->SettleReadings();
+    double reference = 0.0;
+    QString err;
+    if (m_criteria && ReferenceOnce(reference, err))
+        m_criteria->SettleReadings();
 }
 
 void CalibrationWorker::DropHeld()

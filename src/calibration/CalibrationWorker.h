@@ -113,6 +113,11 @@ private:
     // Asks the links holding undecided readings to decide them now; with
     // `withinMs` >= 0, only a link whose exchange is expected to fit.
     void SettleHeld(qint64 withinMs);
+    // A link's first proof after it opened asks its confirming question
+    // until two answers agree, twice the exchange a slot allows for: each
+    // link is made to prove a reading of its own (thrown away) before a
+    // window's first slot, so no slot of the window runs long for it.
+    void ProveLinks();
     bool CollectionWaiting() const;
     bool CriteriaWaiting() const;
     // Readings of a link about to be closed can no longer show themselves in
