@@ -307,13 +307,6 @@ bool RunTiming::placeScan(QDateTime& stamp, qint64 takenByMs, qint64 driftPpm, q
     m_stepped = wanted;
     // Never before it was taken.
     stamp = std::max(wanted, takenBy);
-    // Rows are stored to the whole second. A stamp back at the end of its
-    // slot after a late one may lie in that one's second: it takes the next
-    // second instead, so no two rows share one and none is earlier.
-    if (m_stamped.isValid()) {
-        const QDateTime secondAfter = m_stamped.addMSecs(1000 - m_stamped.time().msec());
-        stamp = std::max(stamp, secondAfter);
-    }
     m_stampedScan = scan;
     m_stamped = stamp;
     return true;

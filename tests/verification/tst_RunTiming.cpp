@@ -27,8 +27,6 @@ private slots:
     void restartedTimersKeepEveryScanOfTheRun();
     void restartedTimerStampsStayOnTheGrid_data();
     void restartedTimerStampsStayOnTheGrid();
-    void lateScanSharesNoStoredSecond_data();
-    void lateScanSharesNoStoredSecond();
 };
 
 void tst_RunTiming::clockedSlots_data()
@@ -312,50 +310,6 @@ void tst_RunTiming::restartedTimerStampsStayOnTheGrid()
         QCOMPARE(QTime::fromString(got.at(k - 1), QStringLiteral("hh:mm:ss.zzz"))
                      .msecsTo(QTime::fromString(got.at(k), QStringLiteral("hh:mm:ss.zzz"))),
                  10000);
-}
-
-void tst_RunTiming::lateScanSharesNoStoredSecond_data()
-{
-    // A run of 1 s slots named from a start this far into its second; the
-    // third scan's latest taking the counts left this late past its slot's
-    // end (a run behind its timer), the others at the end of their slots.
-    QTest::addColumn<int>("startMs");
-    QTest::addColumn<int>("lateMs");
-    QTest::newRow("late into the next second") << 700 << 358;
-    QTest::newRow("late to the next second's start") << 700 << 300;
-    QTest::newRow("late within its second") << 200 << 358;
-    QTest::newRow("start on the second, late 999 ms") << 0 << 999;
-    QTest::newRow("late by more than a slot") << 500 << 1400;
-}
-
-// Rows are stored to the whole second: the scans after a late one come back
-// to the ends of their slots, but never into a second a row already holds,
-// and none is stamped before it was taken.
-void tst_RunTiming::lateScanSharesNoStoredSecond()
-{
-    QFETCH(int, startMs);
-    QFETCH(int, lateMs);
-    RunTiming timing;
-    timing.begin(RunTiming::Moment{kOrigin.addMSecs(startMs), kOriginMs}, 1, 20, SampleGrid::Stamp::IntervalEnd);
-    timing.timerStarted({kOriginMs, kOriginMs});
-    QDateTime stamp;
-    QStringList seconds;
-    QStringList got;
-    for (int k = 0; k < 8; ++k) {
-        const qint64 beat = kOriginMs + k * 1000 + 5;
-        const qint64 takenBy = k == 2 ? beat + 995 + lateMs : beat;
-        QVERIFY(timing.placeScan(stamp, takenBy, TimerTrack::kMaxDriftPpm, beat));
-        got << stamp.toString(QStringLiteral("hh:mm:ss.zzz"));
-        QVERIFY2(stamp >= timing.grid().wallAt(takenBy), qPrintable(got.join(' ')));
-        const QString second = stamp.toString(QStringLiteral("hh:mm:ss"));
-        QVERIFY2(seconds.isEmpty() || seconds.last() < second, qPrintable(got.join(' ')));
-        seconds << second;
-    }
-    // Past the late one the stamps are back at the ends of their slots or,
-    // where that one took their second, at the start of the next: never a
-    // second or more after the end of their slot.
-    const qint64 pastSlotEnd = kOrigin.addMSecs(startMs + 8000).msecsTo(stamp);
-    QVERIFY2(pastSlotEnd > -50 && pastSlotEnd < 1000, qPrintable(got.join(' ')));
 }
 
 QTEST_MAIN(tst_RunTiming)
